@@ -49,8 +49,11 @@ int motor_move(unsigned short steps, int direction) {
   set_move_speed_p1d(kMoveSpeed);
   set_MMVT_p02(steps > kLongMove ? 1 : 0);
   set_MMV_p02(1);
+  // A status already pending must not cut the move short: only a read that
+  // fails during it does.
+  const UInt32 pending = si_gErrorCode;
   bool over = false;
-  for (int i = 0; i < kMovePolls && si_gErrorCode == 0; ++i) {
+  for (int i = 0; i < kMovePolls && si_gErrorCode == pending; ++i) {
     if (get_MMV_p02()) {
       over = true;
       break;

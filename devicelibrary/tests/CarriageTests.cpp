@@ -108,6 +108,12 @@ TEST_F(Carriage, CountedMovesSetMMVTAboveSixHundredStepsAndReportAMoveThatNeverE
   }
   EXPECT_EQ(emu->CarriagePosition(), 1u);
 
+  // A status left from an earlier step does not stop the move early.
+  si_gErrorCode = kDevStatusCarriageTimeout;
+  EXPECT_EQ(motor_move(50, 0), 1);
+  EXPECT_EQ(emu->CarriagePosition(), 51u);
+  si_gErrorCode = 0;
+
   emu->Configure("carriage=stuck");
   EXPECT_EQ(motor_move(100, 0), 0);
   EXPECT_EQ(si_gErrorCode, kDevStatusCarriageTimeout);

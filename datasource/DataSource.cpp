@@ -109,12 +109,11 @@ TW_UINT16 DS_Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 m
   // Nothing may unwind into the host.
   try {
     if (!sOpend && Is(dg, dat, msg, DG_CONTROL, DAT_STATUS, MSG_GET)) {
-      if (data) {
-        TW_UINT16 condition =
-            IsGuardHeldByThisProcess() ? TWCC_OPERATIONERROR : TWCC_MAXCONNECTIONS;
-        std::memcpy(static_cast<char*>(data) + offsetof(TW_STATUS, ConditionCode), &condition,
-                    sizeof condition);
-      }
+      if (!data) return TWRC_FAILURE;  // no status reaches a host that gave no record
+      TW_UINT16 condition =
+          IsGuardHeldByThisProcess() ? TWCC_OPERATIONERROR : TWCC_MAXCONNECTIONS;
+      std::memcpy(static_cast<char*>(data) + offsetof(TW_STATUS, ConditionCode), &condition,
+                  sizeof condition);
       return TWRC_SUCCESS;
     }
 

@@ -54,6 +54,10 @@ TEST_F(DataSourceTest, IdentityQueryNeedsNoFrameworkAndLeavesNothingBehind) {
   EXPECT_STREQ(id.ProductFamily, "Vellumix");
   EXPECT_STREQ(id.ProductName, "Quillect 7100R");
 
+  // A query without a record to fill answers failure, never success.
+  EXPECT_EQ(Call(DG_CONTROL, DAT_IDENTITY, MSG_GET, nullptr), TWRC_FAILURE);
+  EXPECT_EQ(Call(DG_CONTROL, DAT_STATUS, MSG_GET, nullptr), TWRC_FAILURE);
+
   EXPECT_TRUE(LogLines().empty());  // the framework was never loaded
   EXPECT_EQ(CountEntries("/proc/self/task"), threads);
   EXPECT_EQ(CountEntries("/proc/self/fd"), files);

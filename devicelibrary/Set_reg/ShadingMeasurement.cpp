@@ -309,34 +309,27 @@ void SmoothBlack(unsigned short* black, UInt32 n, bool twoPhases, const int thre
                  const int adds[3], const int offsets[3]) {
   const UInt32 phases = twoPhases ? 2 : 1;
   const UInt32 m = n / phases;
-  UInt16* s = reinterpret_cast<UInt16*>(NewPtr(Size(m + 1) * 2));
-  UInt32* sums = reinterpret_cast<UInt32*>(NewPtr(Size(m + 1) * 4));
-  if (!s || !sums) {
-    DisposePtr(reinterpret_cast<Ptr>(s));
-    DisposePtr(reinterpret_cast<Ptr>(sums));
-    return;  // left unsmoothed
-  }
+  constexpr UInt32 kWindow = 100;
   for (UInt32 c = 0; c < 3; ++c) {
     for (UInt32 f = 0; f < phases; ++f) {
       unsigned short* base = black + c * n + f;
-      sums[0] = 0;
+      // Each window runs forward from its own value, over values not yet
+      // replaced: the running means come from the measured values alone, and
+      // need no copy of them.
+      UInt32 sum = 0;
+      for (UInt32 k = 0; k < m && k < kWindow; ++k) sum += base[k * phases];
       for (UInt32 k = 0; k < m; ++k) {
-        s[k] = base[k * phases];
-        sums[k + 1] = sums[k] + s[k];
-      }
-      // Each window reads values not yet replaced: the running means come
-      // from the measured values alone.
-      for (UInt32 k = 0; k < m; ++k) {
-        const UInt32 w = m - k < 100 ? m - k : 100;
-        UInt16 a = UInt16((sums[k + w] - sums[k]) / w + UInt32(adds[c]));
-        if (std::abs(int(a) - int(s[k])) > thresholds[c]) a = s[k];
+        const UInt16 measured = base[k * phases];
+        const UInt32 w = m - k < kWindow ? m - k : kWindow;
+        UInt16 a = UInt16(sum / w + UInt32(adds[c]));
+        if (std::abs(int(a) - int(measured)) > thresholds[c]) a = measured;
         // The offset lowers the black level; it stops at 0 rather than
         // wrapping to a level near white.
         const int shifted = int(a) + offsets[c];
         base[k * phases] = UInt16(std::clamp(shifted, 0, 0xFFFF));
+        sum -= measured;
+        if (k + kWindow < m) sum += base[(k + kWindow) * phases];
       }
     }
   }
-  DisposePtr(reinterpret_cast<Ptr>(s));
-  DisposePtr(reinterpret_cast<Ptr>(sums));
 }

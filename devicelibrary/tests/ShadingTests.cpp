@@ -201,6 +201,35 @@ TEST_F(Shading, BlackSmoothingKeepsStepsAndStopsAtZero) {
   EXPECT_EQ(black[n + 150], 2500 - 256);  // the step is kept
   EXPECT_EQ(black[n + 10], 2000 - 256);
   EXPECT_EQ(black[2 * n + 299], 1000 - 256);
+
+  // A varying level at 2400 dpi: each phase is smoothed on its own, every
+  // value by the mean of the measured values from it forward (100 of them, or
+  // as many as remain), and a value far from its mean is kept.
+  const uint32_t wide = 2 * 257;
+  std::vector<unsigned short> measured(3 * wide);
+  for (uint32_t i = 0; i < measured.size(); ++i) {
+    measured[i] = static_cast<unsigned short>(3000 + (i * 7919) % 61 + (i % 2) * 500);
+  }
+  measured[wide + 2 * 40 + 1] = 9000;
+  const int keep[3] = {1000, 1000, 60}, add[3] = {3, 0, -2}, shift[3] = {0, -256, 0};
+  std::vector<unsigned short> smoothed = measured;
+  SmoothBlack(smoothed.data(), wide, true, keep, add, shift);
+  for (uint32_t c = 0; c < 3; ++c) {
+    for (uint32_t f = 0; f < 2; ++f) {
+      const uint32_t m = wide / 2;
+      for (uint32_t k = 0; k < m; ++k) {
+        const uint32_t w = std::min<uint32_t>(100, m - k);
+        uint32_t sum = 0;
+        for (uint32_t j = k; j < k + w; ++j) sum += measured[c * wide + f + 2 * j];
+        const int v = measured[c * wide + f + 2 * k];
+        int a = int(sum / w) + add[c];
+        if (std::abs(a - v) > keep[c]) a = v;
+        ASSERT_EQ(smoothed[c * wide + f + 2 * k], std::max(0, a + shift[c]))
+            << "channel " << c << " phase " << f << " value " << k;
+      }
+    }
+  }
+  EXPECT_EQ(smoothed[wide + 2 * 40 + 1], 9000 - 256);
 }
 
 TEST_F(Shading, TheSharedFileNamesTheLampThatMadeIt) {

@@ -54,20 +54,6 @@ UInt64 gDelivered = 0;
 bool gStarted = false;
 bool gAllRead = false;
 
-bool HorizontalResolution(UInt16 dpi) {
-  switch (dpi) {
-    case 75:
-    case 150:
-    case 300:
-    case 600:
-    case 1200:
-    case 2400:
-      return true;
-    default:
-      return false;
-  }
-}
-
 template <typename T>
 void Dispose(T*& p) {
   DisposePtr(reinterpret_cast<Ptr>(p));
@@ -115,8 +101,8 @@ void StoreLine(UInt8* out) {
 }  // namespace
 
 bool CheckScanParameter(SCANPARAMETER* p) {
-  if (!HorizontalResolution(p->xResolution)) return false;
-  if (!HorizontalResolution(p->yResolution) && p->yResolution != 4800) return false;
+  if (!IsScanResolution(p->xResolution, false) || !IsScanResolution(p->yResolution, true))
+    return false;
   if (p->left >= kMaxWidth || p->top >= kMaxLength || p->width == 0 || p->width > kMaxWidth ||
       p->length == 0 || p->length > kMaxLength || UInt32(p->left) + p->width > kMaxWidth ||
       UInt32(p->top) + p->length > kMaxLength)

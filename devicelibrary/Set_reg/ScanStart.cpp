@@ -56,22 +56,6 @@ void SetOffsets(UInt8 r, UInt8 g, UInt8 b) {
   set_AFE_addr_data_p25_p26(kAfeOffsetRed + 2, b);
 }
 
-bool Resolution(UInt16 dpi, bool alongTravel) {
-  switch (dpi) {
-    case 75:
-    case 150:
-    case 300:
-    case 600:
-    case 1200:
-    case 2400:
-      return true;
-    case 4800:
-      return alongTravel;
-    default:
-      return false;
-  }
-}
-
 UInt16 Factor(float f) { return static_cast<UInt16>(static_cast<UInt32>(f * 4096.0f)); }
 
 // The first pixel of the line at the horizontal resolution, from the
@@ -114,10 +98,26 @@ void ContinueSeries(int g) {
 
 }  // namespace
 
+bool IsScanResolution(UInt16 dpi, bool alongTravel) {
+  switch (dpi) {
+    case 75:
+    case 150:
+    case 300:
+    case 600:
+    case 1200:
+    case 2400:
+      return true;
+    case 4800:
+      return alongTravel;
+    default:
+      return false;
+  }
+}
+
 int si_StartScan(_StartScan_* record) {
   const UInt16 x = record->xResolution;
   const UInt16 y = record->yResolution;
-  if (!Resolution(x, false) || !Resolution(y, true) || (x == 2400 && y < 2400)) {
+  if (!IsScanResolution(x, false) || !IsScanResolution(y, true) || (x == 2400 && y < 2400)) {
     // The line reader aligns 2400-dpi lines by whole lines of delay along the
     // travel; below 2400 dpi there are none.
     si_gErrorCode = kDevStatusInvalid;

@@ -25,6 +25,10 @@ extern UInt32 data_compress;
 // Mode, horizontal resolution and bits of the last scan started.
 extern UInt16 pre_scanmode, pre_resolution, pre_bit;
 
+// A resolution a scan may have: 75 to 2400 dpi, each twice the one before,
+// and 4800 along the travel only.
+bool IsScanResolution(UInt16 dpi, bool alongTravel);
+
 // Starts the scan the record describes (copied into ScanPar). 1 when the
 // scan runs and the status word is 0; else 0 with the status set: 151 for
 // 2400 dpi across with less than 2400 along (no line delay to align by), 152

@@ -312,18 +312,6 @@ void GetResInfo(Handle h, ResID* id, ResType* type, StringPtr name) {
   SetErr(noErr);
 }
 
-void ReleaseResource(Handle h) {
-  Chain& c = TheChain();
-  std::lock_guard<std::mutex> g(c.lock);
-  auto [file, r] = FindHandle(c, h);
-  if (!r) return void(SetErr(resNotFound));
-  KeepChanges(r);
-  c.handles.erase(h);
-  r->handle = nullptr;
-  DisposeHandle(h);
-  SetErr(noErr);
-}
-
 void DetachResource(Handle h) {
   Chain& c = TheChain();
   std::lock_guard<std::mutex> g(c.lock);
@@ -333,6 +321,11 @@ void DetachResource(Handle h) {
   c.handles.erase(h);
   r->handle = nullptr;
   SetErr(noErr);
+}
+
+void ReleaseResource(Handle h) {
+  DetachResource(h);
+  if (ResError() == noErr) DisposeHandle(h);
 }
 
 void AddResource(Handle h, ResType type, ResID id, ConstStr255Param name) {

@@ -33,10 +33,6 @@ extern "C" {
   "Library/Image Capture/TWAIN Data Sources/Quillect " \
   "7100R.ds/Contents/Plugins/DeviceLibrary.plugin"
 
-/* The scanner model's device identity, as the ability record carries it and
- * as the framework's device-type table knows the model. */
-#define kScannerIdentity "QLS-7100R"
-
 /* The parameters of the next scan (36 bytes). */
 typedef struct SCANPARAMETER {
   uint16_t xResolution; /* 75, 150, 300, 600, 1200 or 2400 dpi */
@@ -71,7 +67,7 @@ typedef struct SCANPARAMETER {
  * their fields, every byte not listed is 0. */
 typedef struct SCANNERABILITYEX {
   char vendor[12];       /* "ORVEL" */
-  char identity[20];     /* kScannerIdentity */
+  char identity[20];     /* kScannerIdentity (usbdriver/ScannerIds.h) */
   char firmware[8];      /* "1.06" */
   char connection[12];   /* "USB1.1" or "USB2.0" */
   char unknown[8];       /* "UNKNOWN" */

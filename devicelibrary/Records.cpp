@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "usbdriver/ScannerIds.h"
+
 namespace {
 
 // The record is cleared first, so the text ends with a NUL inside its field.

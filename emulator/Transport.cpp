@@ -5,11 +5,11 @@
 #include <mutex>
 #include <vector>
 
-#include "devicelibrary/DeviceLibrary.h"
 #include "emulator/EmulatorControl.h"
 #include "emulator/Results.h"
 #include "emulator/RowCoder.h"
 #include "emulator/Scanner.h"
+#include "usbdriver/ScannerIds.h"
 #include "usbdriver/UsbDriver.h"
 
 namespace {

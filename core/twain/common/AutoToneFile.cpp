@@ -1,4 +1,4 @@
-#include "core/twain/ErrorSupport/AutoToneFile.h"
+#include "core/twain/common/AutoToneFile.h"
 
 #include "core/twain/BundleResources.h"
 #include "core/twain/DriverFiles.h"

@@ -1,4 +1,4 @@
-#include "core/twain/ErrorSupport/WindowPlacement.h"
+#include "core/twain/common/WindowPlacement.h"
 
 #include "platform/windowmgr/Ports.h"
 

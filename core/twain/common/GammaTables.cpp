@@ -1,4 +1,4 @@
-#include "core/twain/ErrorSupport/GammaTables.h"
+#include "core/twain/common/GammaTables.h"
 
 #include <cmath>
 

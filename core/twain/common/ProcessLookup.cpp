@@ -1,4 +1,4 @@
-#include "core/twain/ErrorSupport/ProcessLookup.h"
+#include "core/twain/common/ProcessLookup.h"
 
 #include <cstring>
 

@@ -1,4 +1,5 @@
-// The test of the scanner's memory run by the self test.
+// The check of the scanner memory run by the self test: a pattern written and
+// read back.
 #pragma once
 
 #include "platform/MacTypes.h"

@@ -3,15 +3,15 @@
 #include <vector>
 
 #include "devicelibrary/DeviceStatus.h"
-#include "devicelibrary/Set_reg/MemoryTest.h"
+#include "devicelibrary/Set_reg/MemoryCheck.h"
 #include "devicelibrary/tests/OnEmulator.h"
 #include "platform/memory/Memory.h"
 
 namespace {
 
-using MemoryTest = OnEmulator;
+using MemoryCheck = OnEmulator;
 
-TEST_F(MemoryTest, PassesOnSoundMemory) {
+TEST_F(MemoryCheck, PassesOnSoundMemory) {
   emu->Trace(0);
   EXPECT_TRUE(RAM_test());
   EXPECT_EQ(si_gErrorCode, 0u);
@@ -23,7 +23,7 @@ TEST_F(MemoryTest, PassesOnSoundMemory) {
   EXPECT_EQ(emu->ProtocolErrors(), 0u);
 }
 
-TEST_F(MemoryTest, ABadCellStopsTheTestAtItsBlockWithStatus4) {
+TEST_F(MemoryCheck, ABadCellStopsTheTestAtItsBlockWithStatus4) {
   emu->SetBadMemory(524288 + 1001, 0x10);
   UInt32 failed = 0xFFFFFFFF;
   EXPECT_FALSE(si_RAM_Test(0x5555, &failed));
@@ -42,7 +42,7 @@ TEST_F(MemoryTest, ABadCellStopsTheTestAtItsBlockWithStatus4) {
 constexpr uint32_t kFirstChunkWrite = 9;
 constexpr uint32_t kFirstChunkRead = 26;
 
-TEST_F(MemoryTest, TransferFailuresAndShortReadsGiveStatus155) {
+TEST_F(MemoryCheck, TransferFailuresAndShortReadsGiveStatus155) {
   for (uint32_t n : {kFirstChunkWrite, kFirstChunkRead}) {
     UInt32 failed = 0xFFFFFFFF;
     si_gErrorCode = 0;
@@ -60,7 +60,7 @@ TEST_F(MemoryTest, TransferFailuresAndShortReadsGiveStatus155) {
   EXPECT_EQ(failed, 0u);
 }
 
-TEST_F(MemoryTest, NoBufferGivesStatus152) {
+TEST_F(MemoryCheck, NoBufferGivesStatus152) {
   UInt32 failed = 7;
   vx::FailNextAllocations(1);
   EXPECT_FALSE(si_RAM_Test(0x5555, &failed));

@@ -1,4 +1,4 @@
-#include "devicelibrary/Set_reg/MemoryTest.h"
+#include "devicelibrary/Set_reg/MemoryCheck.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "core/twain/ErrorSupport/ThresholdFiles.h"
+#include "core/twain/common/ThresholdFiles.h"
 
 #include <climits>
 #include <cmath>

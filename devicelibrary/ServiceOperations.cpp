@@ -8,7 +8,7 @@
 #include "devicelibrary/Set_reg/Carriage.h"
 #include "devicelibrary/Set_reg/Delays.h"
 #include "devicelibrary/Set_reg/Lamps.h"
-#include "devicelibrary/Set_reg/MemoryTest.h"
+#include "devicelibrary/Set_reg/MemoryCheck.h"
 #include "devicelibrary/Set_reg/RegisterInit.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/WarmUp.h"

@@ -1,4 +1,4 @@
-#include "core/twain/ErrorSupport/DecimalText.h"
+#include "core/twain/common/DecimalText.h"
 
 #include <langinfo.h>
 #include <locale.h>

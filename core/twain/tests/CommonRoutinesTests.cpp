@@ -387,11 +387,11 @@ TEST(WindowPlacement, WindowsAreKeptInsideTheUsableScreen) {
 namespace {
 
 // A running application bundle of type "APPL" and signature "QLB%": a copy of
-// sleep inside "Panel Agent.app".
+// sleep inside "Panel Agent <pid>.app".
 class RunningApp {
  public:
   RunningApp() {
-    fs::path app = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "apps/Panel Agent.app";
+    fs::path app = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "apps" / (Name() + ".app");
     fs::create_directories(app / "Contents/MacOS");
     std::ofstream(app / "Contents/Info") << "identifier = com.test.panelagent\n"
                                          << "executable = agent\n"
@@ -417,6 +417,9 @@ class RunningApp {
     pid_ = -1;
   }
   pid_t Pid() const { return pid_; }
+  // Named after this test process, so that the same test running elsewhere
+  // on the machine is never the application found.
+  static std::string Name() { return "Panel Agent " + std::to_string(getpid()); }
 
  private:
   fs::path exe_;
@@ -428,8 +431,8 @@ class RunningApp {
 TEST(ProcessLookup, FindsARunningApplicationByTypeSignatureAndExactName) {
   RunningApp app;
   Str255 name, lower;
-  vx::SetPString("Panel Agent", name);
-  vx::SetPString("panel agent", lower);
+  vx::SetPString(RunningApp::Name().c_str(), name);
+  vx::SetPString(("panel agent " + std::to_string(getpid())).c_str(), lower);
   ProcessSerialNumber psn{9, 9};
   ASSERT_TRUE(FindProcess(Fcc("APPL"), Fcc("QLB%"), name, &psn));
   EXPECT_EQ(psn.highLongOfPSN, 1u);

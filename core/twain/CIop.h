@@ -10,6 +10,8 @@
 #include "platform/MacTypes.h"
 #include "platform/events/EventRecord.h"
 
+class CScanner;
+
 class CIop {
  public:
   // The protocol layer's notification entry the controller is made with: a
@@ -28,6 +30,9 @@ class CIop {
 
   // The one controller; null while none exists.
   static CIop* GetIop() { return sIop; }
+
+  // The scanner object the controller owns; null while there is none.
+  CScanner* GetScanner() const { return mScanner; }
 
   // The temporary folder the user chose for image cache files. Outputs are
   // optional. Without a user interface: -1, nothing changed.
@@ -81,6 +86,11 @@ class CIop {
   virtual OSErr GetPendingGet(TW_UINT16* /*count*/) { return kNotAvailable; }
   virtual OSErr GetPendingXfer(TW_UINT16* /*count*/) { return kNotAvailable; }
   virtual OSErr GetPendingReset() { return kNotAvailable; }
+
+ protected:
+  // Made when the controller initialises and deleted when the source
+  // closes, by the model controller.
+  CScanner* mScanner = nullptr;
 
  private:
   static CIop* sIop;

@@ -56,6 +56,7 @@ constexpr AlertType kNote = kAlertNoteAlert;
 constexpr AlertType kCaution = kAlertCautionAlert;
 
 constexpr SDriverMessage kDriverMessages[] = {
+    {-20070, kDriverMessageList, 30, kStop, 0, EForm::kPlain, 0},
     {-20065, kDriverMessageList, 29, kCaution, 0, EForm::kPlain, 0},
     {-20064, kSourceMessageList, 6, kCaution, 0, EForm::kPlain, 0},
     {-20063, kSourceMessageList, 5, kCaution, 1, EForm::kPlain, 0},

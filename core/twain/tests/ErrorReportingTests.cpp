@@ -84,6 +84,7 @@ TEST_F(ErrorReportingTest, EveryDriverCodeMapsToItsListItemTypeAndButtons) {
   };
   constexpr AlertType S = kAlertStopAlert, N = kAlertNoteAlert, C = kAlertCautionAlert;
   const Row rows[] = {
+      {-20070, 16021, 30, S, 0, false},
       {-20065, 16021, 29, C, 0, false},
       {-20064, 16026, 6, C, 0, false},
       {-20063, 16026, 5, C, 1, false},

@@ -1,0 +1,49 @@
+// The row buffer of a final scan: a bounded first-in, first-out store of
+// rows of one length between the scan thread, which appends finished rows,
+// and the memory transfer, which takes them out. The held rows always start
+// at the beginning of the store, the oldest first, so the transfer can
+// rotate them in place.
+//
+// The two threads are cooperative and neither yields inside a call, so each
+// call is whole with respect to the other; no lock is taken.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+class CImageBuffer {
+ public:
+  // Room for rows rows of rowBytes bytes, from temporary memory when it can
+  // be had. Throws LException with the memory error (-108 when none is
+  // given) when neither zone has the room.
+  CImageBuffer(UInt32 rowBytes, UInt32 rows);
+  ~CImageBuffer();
+  CImageBuffer(const CImageBuffer&) = delete;
+  CImageBuffer& operator=(const CImageBuffer&) = delete;
+
+  // One row: false when full.
+  bool Append(const UInt8* row);
+  // Up to *count rows: false when full (count unchanged); else as many as
+  // fit, and count becomes that number.
+  bool Append(const UInt8* rows, UInt32* count);
+  // Up to count of the oldest rows into buffer; count becomes what was
+  // copied (0 when empty).
+  void Read(UInt8* buffer, UInt32& count);
+  // Drops up to n of the oldest rows.
+  void Seek(UInt32 n);
+
+  void LockImage();
+  void UnlockImage();
+  // The first held row, or null without storage.
+  UInt8* GetImagePtr() const;
+  UInt32 GetCurrentPos() const { return mRowsHeld; }
+  UInt32 GetRowBytes() const { return mRowBytes; }
+  UInt32 GetCapacity() const { return mCapacity; }
+
+ private:
+  void DropFront(UInt32 n);
+
+  Handle mData = nullptr;
+  UInt32 mRowBytes;
+  UInt32 mCapacity;
+  UInt32 mRowsHeld = 0;
+};

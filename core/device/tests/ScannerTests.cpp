@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/device/CImageBuffer.h"
+#include "core/device/CScanFlow.h"
+#include "core/device/CScanner.h"
+#include "core/device/tests/ScannerTestSupport.h"
+#include "core/twain/BundleResources.h"
+#include "core/twain/ErrorSupport/ShowMessage.h"
+#include "platform/resources/Resources.h"
+
+namespace {
+
+SScanParam Param(double width, double height, UInt8 mode, UInt8 bits, UInt32 res = 300) {
+  SScanParam p;
+  p.xResolution = p.yResolution = float(res);
+  p.area.SetRect(0, 0, width, height);
+  p.deviceColorMode = p.colorMode = mode;
+  p.deviceBitsPerPixel = p.bitsPerPixel = bits;
+  return p;
+}
+
+}  // namespace
+
+TEST(Scanner, TheControllerOwnsTheScanner) {
+  EXPECT_EQ(CIop::GetIop(), nullptr);
+  ScannerIop iop;
+  EXPECT_EQ(CIop::GetIop()->GetScanner(), &iop.Scanner());
+}
+
+TEST(Scanner, DeviceNameIsTheSixteenCharacterProductName) {
+  TestScanner scanner;
+  UInt8 name[CScanner::kDeviceNameSize + 8];
+  std::memset(name, 'x', sizeof name);
+  scanner.GetDeviceName(name);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name)), "QLS-7100R       ");
+}
+
+TEST(Scanner, SecondModelFlag) {
+  EXPECT_FALSE(CScanner::Is2ndScanner());
+  CScanner::Set2ndDeviceMode(1);
+  EXPECT_TRUE(CScanner::Is2ndScanner());
+  CScanner::Set2ndDeviceMode(0);
+  EXPECT_FALSE(CScanner::Is2ndScanner());
+}
+
+TEST(Scanner, ScanGeometryFromTheParameters) {
+  TestScanner scanner;
+  SScanParam p = Param(100, 50, 2, 48, 150);
+  p.area.SetRect(10, 20, 110, 70);
+  scanner.SetScanParam(&p, false, 300, 600);
+  SScanInfo info;
+  scanner.GetScanInfo(&info);
+  EXPECT_EQ(info.left, 20);
+  EXPECT_EQ(info.top, 80);
+  EXPECT_EQ(info.width, 200);
+  EXPECT_EQ(info.height, 200);
+  EXPECT_EQ(info.bytesPerLine, 200u * 6);
+  EXPECT_EQ(info.threshold, 128);
+
+  // Without device resolutions the scanner chooses (the base: the output's).
+  scanner.SetScanParam(&p, false, 0, 600);
+  scanner.GetScanInfo(&info);
+  EXPECT_EQ(info.xResolution, 150u);
+  EXPECT_EQ(info.width, 100);
+}
+
+TEST(Scanner, BlackAndWhiteLinesAreWholeBytes) {
+  TestScanner scanner;
+  SScanParam p = Param(13, 5, 0, 1);
+  p.threshold = 100;
+  scanner.SetScanParam(&p, false, 300, 300);
+  SScanInfo info;
+  scanner.GetScanInfo(&info);
+  EXPECT_EQ(info.bytesPerLine, 2u);
+  EXPECT_EQ(info.width, 16);
+  EXPECT_EQ(info.threshold, 100);
+}
+
+// With flow word 10 = 2 the device threshold is remapped; otherwise it stays.
+TEST(Scanner, ThresholdRemapFollowsTheFlowRow) {
+  struct Case {
+    UInt32 grayToBW;
+    SInt16 threshold;
+    UInt8 expected;
+  } cases[] = {{2, 128, 142}, {2, 100, 110}, {2, 255, 255}, {2, 127, 140},
+               {2, 0, 0},     {1, 128, 128}, {1, 100, 100}, {3, 100, 100}};
+  for (const Case& c : cases) {
+    SScanFlow row{};
+    row.grayToBW = c.grayToBW;
+    EXPECT_EQ(CScanner::DeviceThreshold(c.threshold, &row), c.expected)
+        << c.threshold << " word " << c.grayToBW;
+  }
+  EXPECT_EQ(CScanner::DeviceThreshold(128, nullptr), 128);
+
+  // Through the scan parameters, with the current row of a final black and
+  // white scan (word 10 = 1).
+  CScanFlow flow;
+  ASSERT_NE(flow.Change({kFlowFinal, 0, kFlowBlackWhite}), nullptr);
+  TestScanner scanner;
+  SScanParam p = Param(8, 1, 0, 1);
+  p.threshold = 128;
+  scanner.SetScanParam(&p, false, 300, 300);
+  SScanInfo info;
+  scanner.GetScanInfo(&info);
+  EXPECT_EQ(info.threshold, 128);
+}
+
+TEST(Scanner, ProfilesAndTheFinalOnlyFlag) {
+  TestScanner scanner;
+  SCMMProfInfo source{}, destination{};
+  source.fileName[0] = 1;
+  source.fileName[1] = 'S';
+  destination.fileName[0] = 1;
+  destination.fileName[1] = 'D';
+  scanner.SetCMProf(kProfileSource, &source, 0);
+  scanner.SetCMProf(kProfileDestination, &destination, 1);
+  EXPECT_EQ(scanner.GetCMProf(kProfileSource, 1)->fileName[1], 'S');
+  EXPECT_EQ(scanner.GetCMProf(kProfileSource, 0)->fileName[1], 'S');
+  EXPECT_EQ(scanner.GetCMProf(kProfileDestination, 1), nullptr);
+  EXPECT_EQ(scanner.GetCMProf(kProfileDestination, 0)->fileName[1], 'D');
+  EXPECT_EQ(scanner.GetCMProf(EProfileType(2), 0), nullptr);
+  scanner.SetCMProf(kProfileDestination, &destination, 0);
+  EXPECT_NE(scanner.GetCMProf(kProfileDestination, 1), nullptr);
+}
+
+TEST(Scanner, DeviceTypeOfThisModel) {
+  for (SInt32 t = 0; t <= 9; ++t) EXPECT_EQ(CScanner::GetDeviceType(EDeviceType(t)), 0) << t;
+
+  StBundleRes framework{kFrameworkBundleID};
+  StCurResAndSetVXResFile current;
+  // A film unit with infrared, 16 bits per channel and a silent mode.
+  const SInt32 expected[] = {0, 1, 1, 0, 1, 1, 1, 0, 0, 0};
+  for (SInt32 t = 0; t <= 9; ++t) {
+    EXPECT_EQ(CScanner::GetDeviceType(EDeviceType(t)), expected[t]) << t;
+  }
+  EXPECT_EQ(CScanner::GetDeviceType(EDeviceType(-1)), 0);
+}

@@ -1,0 +1,13 @@
+// A colour-matching profile descriptor as the scanner, the capability record
+// and colour matching pass it around: the profile's file name, its
+// description and its 128-byte header.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+struct SCMMProfInfo {
+  Str255 fileName;     // length byte first
+  Str255 description;  // length byte first
+  UInt8 header[128];   // the profile's header, as the profile file holds it
+};
+static_assert(sizeof(SCMMProfInfo) == 640, "profile descriptors are stored whole");

@@ -9,10 +9,10 @@
 #include "core/twain/ErrorSupport/ShowMessage.h"
 #include "core/twain/MemoryBlocks.h"
 #include "core/twain/Values.h"
-#include "usbdriver/ScannerIds.h"
 #include "platform/classlib/LException.h"
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
+#include "usbdriver/ScannerIds.h"
 
 bool CScanner::sIs2ndScannerSelected = false;
 

@@ -10,6 +10,7 @@
 #include "core/device/tests/ScannerTestSupport.h"
 #include "core/twain/BundleResources.h"
 #include "core/twain/ErrorSupport/ShowMessage.h"
+#include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
 
 namespace {
@@ -138,4 +139,70 @@ TEST(Scanner, DeviceTypeOfThisModel) {
     EXPECT_EQ(CScanner::GetDeviceType(EDeviceType(t)), expected[t]) << t;
   }
   EXPECT_EQ(CScanner::GetDeviceType(EDeviceType(-1)), 0);
+}
+
+// New line geometry and one document of a multi-crop scan, by device mode.
+TEST(Scanner, LineGeometryFollowsTheDeviceMode) {
+  struct Case {
+    UInt8 mode, bits;
+    UInt32 bytesPerLine;
+    double width;       // from ResetImageInfo with bytesPerLine
+    UInt32 multiBytes;  // of a 13-pixel document
+  } cases[] = {
+      {1, 8, 100, 100, 13}, {1, 16, 100, 50, 26}, {2, 24, 300, 100, 39}, {2, 48, 600, 100, 78},
+      {0, 1, 2, 16, 2},     {1, 0, 100, 0, 0},  // no bits: no division by zero
+  };
+  for (const Case& c : cases) {
+    TestScanner scanner;
+    SScanParam p = Param(10, 10, c.mode, c.bits);
+    scanner.SetScanParam(&p, false, 300, 300);
+    EXPECT_EQ(scanner.ResetImageInfo(c.bytesPerLine, 77), noErr);
+    SScanInfo info;
+    scanner.GetScanInfo(&info);
+    EXPECT_EQ(info.width, c.width) << int(c.mode) << "/" << int(c.bits);
+    EXPECT_EQ(info.height, 77);
+    EXPECT_EQ(info.bytesPerLine, c.bytesPerLine);
+
+    scanner.SetMultiScanParam(600, 1200, 13, 40, 300);
+    scanner.GetScanInfo(&info);
+    EXPECT_EQ(info.bytesPerLine, c.multiBytes) << int(c.mode) << "/" << int(c.bits);
+    EXPECT_EQ(info.width, 13);  // not rounded to whole bytes
+    EXPECT_EQ(info.xResolution, 600u);
+    EXPECT_EQ(info.yResolution, 1200u);
+    EXPECT_EQ(info.left, 0);
+  }
+}
+
+TEST(Scanner, AMultiCropDocumentGetsItsOwnRowBuffer) {
+  TestScanner scanner;
+  SScanParam p = Param(10, 4, 1, 8);
+  scanner.SetScanParam(&p, false, 300, 300);
+  scanner.SetScanCallbackProc([](SInt16, void*, UInt8*) {}, &scanner);
+  scanner.StartMultiScan();
+  EXPECT_TRUE(scanner.IsScanMode());
+  ASSERT_NE(scanner.GetImageBuffer(), nullptr);
+  EXPECT_EQ(scanner.GetImageBuffer()->GetCapacity(), 4u);
+  scanner.FinishScan();
+  EXPECT_FALSE(scanner.IsScanMode());
+}
+
+TEST(Scanner, PreviewRowsBlock) {
+  TestScanner scanner;
+  SScanParam p = Param(10, 6, 2, 24, 75);
+  scanner.SetScanParam(&p, true, 75, 75);
+  ASSERT_EQ(scanner.StartPreview(true), noErr);
+  EXPECT_TRUE(scanner.IsPreScan());
+  SInt16 rows = -1;
+  UInt8* block = scanner.GetPreviewImage(&rows);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(rows, 0);
+  block[10 * 3 * 6 - 1] = 1;  // the whole block is there
+
+  // No memory: reported and recorded, and no block is left behind.
+  StDisableErr quiet;
+  vx::FailNextAllocations(4);
+  EXPECT_EQ(scanner.StartPreview(true), memFullErr);
+  vx::FailNextAllocations(0);
+  EXPECT_EQ(scanner.GetScanError(), memFullErr);
+  EXPECT_EQ(scanner.GetPreviewImage(static_cast<SInt16*>(nullptr)), nullptr);
 }

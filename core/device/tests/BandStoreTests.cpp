@@ -9,6 +9,7 @@
 
 #include "core/device/CForkStream.h"
 #include "core/device/CRotateBand.h"
+#include "core/twain/DriverFiles.h"
 #include "platform/files/Files.h"
 #include "platform/memory/Memory.h"
 
@@ -187,4 +188,17 @@ TEST_F(BandStore, WriteAndReadErrorsAreReported) {
   fs::resize_file(file, 20);
   std::vector<UInt8> out(40);
   EXPECT_EQ(store.Read(0, 10, 4, out.data()), eofErr);
+}
+
+// Without a controller the store goes to the per-user temporary folder.
+TEST(BandStoreFolder, TheTemporaryFolderHoldsTheStore) {
+  SInt16 volume;
+  SInt32 directory;
+  ASSERT_EQ(kFindTempFolder(&volume, &directory), noErr);
+  const fs::path file = fs::path(vx::PathForDirID(directory)) / "~VXRot.tmp";
+  {
+    CRotateBand store({0, 0}, CRotateBand::kRotate90, volume, directory);
+    EXPECT_TRUE(fs::exists(file)) << file;
+  }
+  EXPECT_FALSE(fs::exists(file));
 }

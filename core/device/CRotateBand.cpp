@@ -13,13 +13,16 @@ CRotateBand::CRotateBand(const SBandRect&, UInt32 mode, SInt16 volume, SInt32 di
   OSErr err = FSMakeFSSpec(volume, directory, sRotFileName, &spec);
   if (err != noErr && err != fnfErr) ThrowOSErr_(err);
   mFile = std::make_unique<LFileStream>(spec);
-  if (err == fnfErr) mFile->CreateNewDataFile(Fcc("????"), Fcc("????"), smSystemScript);
+  const bool created = err == fnfErr;
+  if (created) mFile->CreateNewDataFile(Fcc("????"), Fcc("????"), smSystemScript);
   try {
     mFile->OpenDataFork(fsRdWrPerm);
     mFile->SetLength(0);
   } catch (...) {
+    // Only a file made here goes: a name that is taken by something else
+    // (a folder, say) is left as it was.
     mFile.reset();
-    FSpDelete(&spec);
+    if (created) FSpDelete(&spec);
     throw;
   }
 }

@@ -158,6 +158,10 @@ TEST_F(BandStore, EmptyBandsAreNotListedAndTheFileGoesWithTheStore) {
 TEST_F(BandStore, AFolderThatCannotHoldTheFileThrows) {
   EXPECT_THROW(CRotateBand({0, 0}, 1, kVXVolume, 0x7ABCDEF), LException);
   EXPECT_FALSE(fs::exists(file));
+  // The name taken by a folder: refused, and the folder stays.
+  fs::create_directory(file);
+  EXPECT_THROW(CRotateBand({0, 0}, 1, kVXVolume, dirID), LException);
+  EXPECT_TRUE(fs::is_directory(file));
 }
 
 namespace {

@@ -120,10 +120,18 @@ void Normalise(UInt32* v, UInt32 count, UInt32 divisor) {
 
 void ScaleWidth(const kZoomInfo* z, const void* row, UInt32* out) {
   switch (z->bits) {
-    case 8: ScaleWidthT<UInt8, 1>(z, static_cast<const UInt8*>(row), out); break;
-    case 24: ScaleWidthT<UInt8, 3>(z, static_cast<const UInt8*>(row), out); break;
-    case 16: ScaleWidthT<UInt16, 1>(z, static_cast<const UInt16*>(row), out); break;
-    default: ScaleWidthT<UInt16, 3>(z, static_cast<const UInt16*>(row), out); break;
+    case 8:
+      ScaleWidthT<UInt8, 1>(z, static_cast<const UInt8*>(row), out);
+      break;
+    case 24:
+      ScaleWidthT<UInt8, 3>(z, static_cast<const UInt8*>(row), out);
+      break;
+    case 16:
+      ScaleWidthT<UInt16, 1>(z, static_cast<const UInt16*>(row), out);
+      break;
+    default:
+      ScaleWidthT<UInt16, 3>(z, static_cast<const UInt16*>(row), out);
+      break;
   }
   Normalise(out, z->dstSamples, z->hDivisor);
 }
@@ -195,7 +203,8 @@ bool ReduceHeight(kZoomInfo* z, const void* row) {
   if (z->pendingFirst) {
     for (UInt32 i = 0; i < count; ++i) z->accumulator[i] = z->pendingFirst * z->rowBuffer[i];
     z->pendingFirst = 0;
-    if (fresh) added = true;
+    if (fresh)
+      added = true;
     else {
       // The carried row began this destination row; the new one continues it.
       z->carry = 0;
@@ -223,11 +232,16 @@ SInt32 kErr_Encode(SInt32 code) { return code; }
 
 const char* kErr_Text(SInt32 code) {
   switch (code) {
-    case 0: return "no error";
-    case kImgErrNoMemory: return "no memory or call out of order";
-    case kImgErrBadArgument: return "bad argument";
-    case kImgErrScaleTooLarge: return "scale too large for the 32-bit sums";
-    default: return "unknown resampling status";
+    case 0:
+      return "no error";
+    case kImgErrNoMemory:
+      return "no memory or call out of order";
+    case kImgErrBadArgument:
+      return "bad argument";
+    case kImgErrScaleTooLarge:
+      return "scale too large for the 32-bit sums";
+    default:
+      return "unknown resampling status";
   }
 }
 

@@ -23,27 +23,27 @@ enum : SInt32 {
 
 // The state of one run, made by kImg_ZoomOpen and freed by kImg_ZoomClose.
 struct kZoomInfo {
-  UInt32 bits;            // 8, 16, 24 or 48
+  UInt32 bits;  // 8, 16, 24 or 48
   UInt32 srcWidth;
   UInt32 srcHeight;
   UInt32 dstWidth;
   UInt32 dstHeight;
-  UInt32 dstSamples;      // samples per destination row
-  UInt32 rowsReceived;    // source rows accepted
-  UInt32 rowsDelivered;   // destination rows read
-  UInt32 rowsReady;       // destination rows that can be read now
-  UInt32 vTablePos;       // next word of the vertical table (enlarging in height)
-  SInt32* hTable;         // width steps, or null for equal widths
-  SInt32* vTable;         // height steps, or null for equal heights
-  UInt32 hDivisor;        // 1, the source width, or 65,536; 1 once combined
-  UInt32 vDivisor;        // 1, the source height, 65,536, or both divisors combined
-  UInt32 toggle;          // which row block takes the next row when enlarging in height
-  UInt32* accumulator;    // dstWidth * 3 + 3 sums
-  UInt32* rowBuffer;      // a second block of the same size
-  UInt32 carry;           // reducing in height: the row buffer also starts the next row
-  UInt32 pendingFirst;    // reducing in height: weight of the first source row, 0 once added
-  UInt32 pendingWhole;    // source rows still to add with full weight
-  UInt32 pendingLast;     // weight of the last, partial source row
+  UInt32 dstSamples;     // samples per destination row
+  UInt32 rowsReceived;   // source rows accepted
+  UInt32 rowsDelivered;  // destination rows read
+  UInt32 rowsReady;      // destination rows that can be read now
+  UInt32 vTablePos;      // next word of the vertical table (enlarging in height)
+  SInt32* hTable;        // width steps, or null for equal widths
+  SInt32* vTable;        // height steps, or null for equal heights
+  UInt32 hDivisor;       // 1, the source width, or 65,536; 1 once combined
+  UInt32 vDivisor;       // 1, the source height, 65,536, or both divisors combined
+  UInt32 toggle;         // which row block takes the next row when enlarging in height
+  UInt32* accumulator;   // dstWidth * 3 + 3 sums
+  UInt32* rowBuffer;     // a second block of the same size
+  UInt32 carry;          // reducing in height: the row buffer also starts the next row
+  UInt32 pendingFirst;   // reducing in height: weight of the first source row, 0 once added
+  UInt32 pendingWhole;   // source rows still to add with full weight
+  UInt32 pendingLast;    // weight of the last, partial source row
 };
 
 // Opens a run. The destination size comes first. *info is null on failure

@@ -24,6 +24,8 @@ namespace {
 
 constexpr UInt32 kRunningProcess = 1;  // highLongOfPSN of a process's own number
 constexpr SInt32 kDefaultSystemVersion = 0x1040;
+// The colour-matching version that first matched 48-bit bitmaps.
+constexpr SInt32 kColorMatchingVersion = 0x260;
 
 std::mutex sFrontLock;
 bool sFrontSet = false;  // false: the caller's own process is in front
@@ -167,6 +169,10 @@ OSErr SameProcess(const ProcessSerialNumber* a, const ProcessSerialNumber* b, Bo
 
 OSErr Gestalt(OSType selector, SInt32* response) {
   if (!response) return paramErr;
+  if (selector == gestaltColorMatchingVersion) {
+    *response = kColorMatchingVersion;
+    return noErr;
+  }
   if (selector != gestaltSystemVersion) return gestaltUndefSelectorErr;
   SInt32 version = sSystemVersion.load();
   if (version == 0) {

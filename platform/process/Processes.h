@@ -69,11 +69,14 @@ OSErr GetProcessInformation(const ProcessSerialNumber* psn, ProcessInfoRec* info
 
 // Selectors of Gestalt.
 constexpr OSType gestaltSystemVersion = Fcc("sysv");
+constexpr OSType gestaltColorMatchingVersion = Fcc("cmtc");
 
 // gestaltSystemVersion answers the system version as 0xMMmb (0x1030 is
 // 10.3.0): the one set with vx::SetSystemVersion, else the environment
 // variable VELLUMIX_SYSTEM_VERSION (decimal or 0x hex), else 0x1040, a system
-// of the driver's own generation. Other selectors answer
+// of the driver's own generation. gestaltColorMatchingVersion answers 0x260:
+// colour matching (LittleCMS) matches 16-bit samples, as the version that
+// first matched 48-bit bitmaps did. Other selectors answer
 // gestaltUndefSelectorErr. paramErr without an output.
 OSErr Gestalt(OSType selector, SInt32* response);
 

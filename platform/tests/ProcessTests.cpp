@@ -80,6 +80,9 @@ TEST(Processes, SystemVersionIsASetting) {
   vx::SetSystemVersion(0);
   unsetenv("VELLUMIX_SYSTEM_VERSION");
   EXPECT_EQ(Gestalt(Fcc("cpuf"), &v), gestaltUndefSelectorErr);
+  // Colour matching handles 48-bit pixels.
+  ASSERT_EQ(Gestalt(Fcc("cmtc"), &v), noErr);
+  EXPECT_EQ(v, 0x260);
 }
 
 TEST(Processes, TheWalkFindsThisProcessWithItsExecutablesName) {

@@ -69,8 +69,10 @@ Axis MakeAxis(int n, int m) {
       int k = int(t / (m - 1));
       long r = t % (m - 1);
       UInt64 w = UInt64(r) * 65536 / UInt64(m - 1);
-      if (r == 0) a.taps[i] = {{k, 65536}};
-      else a.taps[i] = {{k, 65536 - w}, {k + 1, w}};
+      if (r == 0)
+        a.taps[i] = {{k, 65536}};
+      else
+        a.taps[i] = {{k, 65536 - w}, {k + 1, w}};
     }
   } else {
     for (int i = 0; i < m; ++i) a.taps[i] = {{i, 1}};
@@ -169,8 +171,8 @@ TEST(Resampling, MatchesTheExactWeightsForAnySizes) {
     int bits = bitsList[round % 4];
     int sw = 1 + int(rng() % 23), sh = 1 + int(rng() % 23);
     int dw = 1 + int(rng() % 23), dh = 1 + int(rng() % 23);
-    SCOPED_TRACE(testing::Message() << bits << " bits " << sw << "x" << sh << " -> " << dw << "x"
-                                    << dh);
+    SCOPED_TRACE(testing::Message()
+                 << bits << " bits " << sw << "x" << sh << " -> " << dw << "x" << dh);
     const int ch = bits == 24 || bits == 48 ? 3 : 1;
     const UInt32 top = bits == 16 || bits == 48 ? 65535 : 255;
     if (bits == 8 || bits == 24) {
@@ -198,17 +200,15 @@ TEST(Resampling, RefusedOpens) {
     SInt32 dw, dh, sw, sh, bits, status;
   };
   const Case cases[] = {
-      {0, 1, 1, 1, 8, 1776},         {1, 0, 1, 1, 8, 1776},
-      {1, 1, 0, 1, 8, 1776},         {1, 1, 1, 0, 8, 1776},
-      {-5, 1, 1, 1, 8, 1776},        {1, 1, 1, -1, 8, 1776},
-      {1, 1, 1, 1, 32, 1776},        {1, 1, 1, 1, 1, 1776},
-      {1, 1, 65537, 1, 16, 1777},    {1, 1, 1, 65537, 48, 1777},
-      {1, 1, 65536, 65536, 16, 0},   {1, 1, 16777217, 1, 8, 1777},
-      {1, 1, 16777216, 1, 24, 0},    {10, 10, 100000, 1, 24, 0},
+      {0, 1, 1, 1, 8, 1776},      {1, 0, 1, 1, 8, 1776},       {1, 1, 0, 1, 8, 1776},
+      {1, 1, 1, 0, 8, 1776},      {-5, 1, 1, 1, 8, 1776},      {1, 1, 1, -1, 8, 1776},
+      {1, 1, 1, 1, 32, 1776},     {1, 1, 1, 1, 1, 1776},       {1, 1, 65537, 1, 16, 1777},
+      {1, 1, 1, 65537, 48, 1777}, {1, 1, 65536, 65536, 16, 0}, {1, 1, 16777217, 1, 8, 1777},
+      {1, 1, 16777216, 1, 24, 0}, {10, 10, 100000, 1, 24, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.dw << "x" << c.dh << " <- " << c.sw << "x" << c.sh
-                                    << " at " << c.bits);
+    SCOPED_TRACE(testing::Message()
+                 << c.dw << "x" << c.dh << " <- " << c.sw << "x" << c.sh << " at " << c.bits);
     kZoomInfo* z = reinterpret_cast<kZoomInfo*>(16);
     EXPECT_EQ(kImg_ZoomOpen(&z, c.dw, c.dh, c.sw, c.sh, c.bits), c.status);
     EXPECT_EQ(z == nullptr, c.status != 0);

@@ -62,6 +62,7 @@ struct SToneParam {
 };
 
 class LGWorld;
+struct KunekuneData;
 
 class UImage {
  public:
@@ -153,5 +154,5 @@ class UImage {
   static void CurveFromBlackMiddleWhite(UInt8* table, UInt32 black, UInt32 middle, UInt32 white,
                                         const UInt32* grayBalance, const void* winding);
   // The shadow-segment points of a winding record (null: two points at 0).
-  static struct KunekuneData* TranslateWDParam(const void* winding);
+  static KunekuneData* TranslateWDParam(const void* winding);
 };

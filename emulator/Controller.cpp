@@ -49,6 +49,7 @@ void Controller::Configure(const ModelSettings& settings) {
   settings_ = settings;
   light_.Configure(settings);
   lamps_.Configure(settings);
+  stream_.Configure(settings);
   std::vector<std::string> errors;
   scene_.Configure(settings, &errors);
   for (const std::string& e : errors) std::fprintf(stderr, "emulator: %s\n", e.c_str());
@@ -291,23 +292,35 @@ bool Controller::Reference(const VxEmuReference& q, uint16_t* out) {
     ImageStream::GammaTable(memory_, c, r01 & 0x40, r01 & 0x80, registers_.Written(0x06) & 0x01,
                             &gamma[c]);
 
-  // Pixel centres in 1/2400 inch: across as sensor positions, along as the
-  // travel (1/4800 inch) where the glass row lies.
+  // Across, the pixels' centres as sensor positions; along, the glass rows.
+  // Each takes the scene over its footprint through the lens, as a pass
+  // does (Optics.h).
   const double sx = 2400.0 / q.xResolution, sy = 2400.0 / q.yResolution;
-  std::vector<int32_t> u(q.pixels);
-  for (uint32_t i = 0; i < q.pixels; ++i)
-    u[i] = int32_t(std::floor(q.left + (i + 0.5) * sx)) + scene_.GlassLeft();
-  const Scene::Positions at = scene_.Place(u);
-  std::vector<uint16_t> content[3];
-  for (auto& c : content) c.resize(q.pixels);
+  std::vector<double> centres(q.pixels);
+  for (uint32_t i = 0; i < q.pixels; ++i) centres[i] = q.left + (i + 0.5) * sx + scene_.GlassLeft();
+  const Taps across = MakeTaps(centres, sx, settings_.psf, settings_.idealOptics);
+  const Scene::Positions at = scene_.Place(across.cells);
+  std::vector<uint16_t> cells[3];
+  for (auto& c : cells) c.resize(across.cells.size());
+  std::vector<double> scene[3];
+  for (auto& c : scene) c.resize(q.pixels);
   const double scale = q.white / 65535.0;
   for (uint32_t k = 0; k < q.lines; ++k) {
-    const int32_t y = int32_t(std::floor(q.top + (k + 0.5) * sy));
-    scene_.Row(Scene::Light::kReflective, double(scene_.GlassEdge()) + 2.0 * y, at,
-               content[0].data(), content[1].data(), content[2].data());
+    for (auto& c : scene) std::fill(c.begin(), c.end(), 0.0);
+    for (const Tap& row :
+         SampleTaps(q.top + (k + 0.5) * sy, sy, settings_.psf, settings_.idealOptics)) {
+      scene_.Row(Scene::Light::kReflective, row.cell, at, cells[0].data(), cells[1].data(),
+                 cells[2].data());
+      for (int c : channels) {
+        for (size_t t = 0; t < across.index.size(); ++t) {
+          for (uint32_t i = 0; i < q.pixels; ++i)
+            scene[c][i] += double(row.weight) * across.weight[t][i] * cells[c][across.index[t][i]];
+        }
+      }
+    }
     for (uint32_t i = 0; i < q.pixels; ++i) {
       for (int c : channels) {
-        const long v = std::lround(content[c][i] * scale);
+        const long v = std::lround(float(scene[c][i]) * scale);
         *out++ = gamma[c][size_t(std::clamp(v, 0L, 65535L))];
       }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "emulator/Noise.h"
 #include "emulator/RowCoder.h"
 #include "emulator/ScannerMemory.h"
 
@@ -22,6 +23,8 @@ constexpr double kSensorMiddle = 10600.0;
 constexpr double kFalloff = 0.08;
 constexpr double kOddRowBehind = 8.0;  // 1/600 inch
 constexpr uint32_t kRecordsPerPage = 42;
+// Filtered rows kept for the lines to come: the most a line takes, and more.
+constexpr size_t kCachedRows = 24;
 
 uint32_t Big32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -49,6 +52,18 @@ void ImageStream::GammaTable(const ScannerMemory& memory, int c, bool firstOn, b
   }
 }
 
+double ImageStream::Response(const ModelSettings& m, int64_t element, int channel) {
+  if (!m.fixedPattern) return 1.0;
+  const uint64_t h = Hash(Key(m.seed, Draw::kGain), uint64_t(element));
+  return 1.0 + m.prnuPercent / 100.0 * Gaussian::Of(h, channel);
+}
+
+double ImageStream::DarkSignal(const ModelSettings& m, int64_t element, int channel) {
+  if (!m.fixedPattern) return 0.0;
+  const uint64_t h = Hash(Key(m.seed, Draw::kDark), uint64_t(element));
+  return m.dsnu * Gaussian::Of(h, channel);
+}
+
 void ImageStream::Start(const Pass& pass) {
   pass_ = pass;
   pass_.pixels = std::max<uint32_t>(pass_.pixels, 1);
@@ -58,16 +73,19 @@ void ImageStream::Start(const Pass& pass) {
   next_ = 0;
   line_.clear();
   lineAt_ = 0;
-  haveKey_ = false;
+  haveLine_ = false;
 }
 
 void ImageStream::Prepare() {
   prepared_ = true;
   const uint32_t n = pass_.pixels;
   const uint32_t avg = pass_.sensor2400 ? 1 : pass_.average;
+  // The sensor elements one of the mode's pixels takes together.
+  const uint32_t binned = pass_.sensor2400 ? 1 : pass_.reduced ? 4 : 2;
+  const double elements = double(binned) * avg;
 
-  // The sensor pixels of each output pixel: their shading records and
-  // their positions across.
+  // The sensor pixels of each output pixel: their shading records, their
+  // elements' fixed patterns and their positions across.
   const uint32_t lastSensor = (pass_.begin + n) * avg;
   std::vector<uint8_t> shading;
   if (pass_.blackShading || pass_.whiteShading) {
@@ -76,15 +94,19 @@ void ImageStream::Prepare() {
   }
   const bool dark =
       pass_.opticalBlack || !pass_.sensorPowered || pass_.light == Scene::Light::kNone;
-  std::vector<int32_t> centres(n);
+  noisy_ = model_.noise && pass_.sensorPowered;
+  const double read2 = model_.readNoise * model_.readNoise;
+  std::vector<double> centres(n);
   for (int c = 0; c < 3; ++c) {
     a_[c].assign(n, 0.0f);
     b_[c].assign(n, 0.0f);
+    q1_[c].assign(n, 0.0f);
+    q0_[c].assign(n, 0.0f);
   }
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t j = pass_.begin + i;
     double uSum = 0;
-    double aSum[3] = {}, bSum[3] = {};
+    double aSum[3] = {}, bSum[3] = {}, q1Sum[3] = {}, q0Sum[3] = {};
     for (uint32_t t = 0; t < avg; ++t) {
       const uint32_t s = j * avg + t;
       const double u = pass_.sensor2400 ? double(j) - 67.0
@@ -94,22 +116,44 @@ void ImageStream::Prepare() {
       const uint8_t* record = shading.empty() ? nullptr
                                               : shading.data() + (s / kRecordsPerPage) * 512 +
                                                     (s % kRecordsPerPage) * 12;
+      const int64_t first = int64_t(u) - binned / 2;
       for (int c = 0; c < 3; ++c) {
-        const double lit = dark ? 0.0 : pass_.gain[c] * pass_.lit[c] * Falloff(u);
-        const double black = pass_.sensorPowered ? pass_.black[c] : 0.0;
+        double response = 0, darkSignal = 0;
+        for (uint32_t e = 0; e < binned; ++e) {
+          response += Response(model_, first + e, c);
+          darkSignal += DarkSignal(model_, first + e, c);
+        }
+        response /= binned;
+        darkSignal /= binned;
+        const double g = pass_.gain[c];
+        const double signal = dark ? 0.0 : pass_.lit[c] * Falloff(u) * response;  // at gain 1
+        const double black =
+            pass_.sensorPowered ? pass_.black[c] + g * darkSignal : 0.0;
         const double gain = pass_.whiteShading ? Big16(record + 2 * c) / 16384.0 : 1.0;
         const double shadingBlack = pass_.blackShading ? Big16(record + 6 + 2 * c) : 0.0;
-        aSum[c] += lit * gain / 65535.0;
+        aSum[c] += g * signal * gain / 65535.0;
         bSum[c] += (black - shadingBlack) * gain;
+        // Shot noise of the signal, read noise, over the elements taken.
+        q1Sum[c] += gain * gain * g * g * signal / 65535.0 / model_.electrons / binned;
+        q0Sum[c] += gain * gain * g * g * read2 / binned;
       }
     }
-    centres[i] = int32_t(std::lround(uSum / avg));
+    // The middle of the elements taken (a lone element spans u to u + 1).
+    centres[i] = uSum / avg + (binned == 1 ? 0.5 : 0.0);
     for (int c = 0; c < 3; ++c) {
       a_[c][i] = float(aSum[c] / avg);
       b_[c][i] = float(bSum[c] / avg);
+      q1_[c][i] = float(q1Sum[c] / (double(avg) * avg));
+      q0_[c][i] = float(q0Sum[c] / (double(avg) * avg));
     }
   }
-  at_ = scene_.Place(centres);
+  // Across, a pixel takes its elements: one at 2400 dpi, else the mode's
+  // pixel width times those averaged.
+  const double across = pass_.sensor2400 ? 1.0 : elements;
+  across_ = MakeTaps(centres, across, model_.psf, model_.idealOptics);
+  at_ = scene_.Place(across_.cells);
+  mode_ = uint64_t(pass_.light) | (pass_.sensor2400 ? 0x10u : 0) | (pass_.reduced ? 0x20u : 0) |
+          uint64_t(avg) << 8;
 
   channels_.clear();
   if (pass_.colour)
@@ -150,13 +194,99 @@ void ImageStream::Prepare() {
     const double steps = std::round(double(pass_.lineTime) * 24.0 / stepTime);
     if (steps >= 1) step_ = steps * perStep;
   }
+  // Along, a line takes what passes it in one line time: the lines skipped
+  // between two delivered ones are never seen.
+  footprint_ = step_ / 2.0;
   step_ *= double(pass_.skip + 1);
 
+  const size_t cells = across_.cells.size();
   for (int c = 0; c < 3; ++c) {
-    content_[c].resize(n);
+    cells_[c].resize(cells);
+    filtered_[c].resize(n);
     odd_[c].resize(n);
+    noise_[c].resize(n);
     out_[c].resize(n);
   }
+  rows_.assign(kCachedRows, FilteredRow());
+  for (FilteredRow& row : rows_) {
+    for (auto& v : row.value) v.resize(n);
+  }
+}
+
+const ImageStream::FilteredRow& ImageStream::RowAt(Scene::Light light, int32_t y) {
+  const Scene::RowKey key = scene_.Key(light, y);
+  FilteredRow* oldest = &rows_[0];
+  for (FilteredRow& row : rows_) {
+    if (row.valid && row.key == key) {
+      row.used = ++uses_;
+      return row;
+    }
+    if (!row.valid || row.used < oldest->used) oldest = &row;
+  }
+  FilteredRow& row = *oldest;
+  row.key = key;
+  row.valid = true;
+  row.used = ++uses_;
+  scene_.Row(light, y, at_, cells_[0].data(), cells_[1].data(), cells_[2].data());
+  const uint32_t n = pass_.pixels;
+  const size_t taps = across_.index.size();
+  for (int c : channels_) {
+    float* out = row.value[size_t(c)].data();
+    const uint16_t* cells = cells_[c].data();
+    {
+      const uint32_t* index = across_.index[0].data();
+      const float* weight = across_.weight[0].data();
+      for (uint32_t i = 0; i < n; ++i) out[i] = weight[i] * float(cells[index[i]]);
+    }
+    for (size_t k = 1; k < taps; ++k) {
+      const uint32_t* index = across_.index[k].data();
+      const float* weight = across_.weight[k].data();
+      for (uint32_t i = 0; i < n; ++i) out[i] += weight[i] * float(cells[index[i]]);
+    }
+  }
+  return row;
+}
+
+bool ImageStream::Filter(Scene::Light light, double travel) {
+  const uint32_t n = pass_.pixels;
+  const double edge = scene_.GlassEdge();
+  const auto taps = [&](double at) {
+    if (model_.idealOptics) return std::vector<Tap>{{scene_.RowOf(at), 1.0f}};
+    // What passes the sensor while the carriage moves on by a line.
+    return SampleTaps((at - edge) / 2.0 + footprint_ / 2.0, footprint_, model_.psf, false);
+  };
+  const std::vector<Tap> even = taps(travel);
+  const std::vector<Tap> odd =
+      pass_.sensor2400 ? taps(travel - kOddRowBehind) : std::vector<Tap>();
+  keys_.clear();
+  for (const Tap& t : even) keys_.emplace_back(scene_.Key(light, t.cell), t.weight);
+  for (const Tap& t : odd) keys_.emplace_back(scene_.Key(light, t.cell), -t.weight);
+  if (haveLine_ && keys_ == lastKeys_) return true;
+  lastKeys_ = keys_;
+
+  const auto combine = [&](const std::vector<Tap>& rows, std::vector<float>* out) {
+    for (size_t k = 0; k < rows.size(); ++k) {
+      const FilteredRow& row = RowAt(light, rows[k].cell);
+      const float w = rows[k].weight;
+      for (int c : channels_) {
+        const float* in = row.value[size_t(c)].data();
+        float* o = out[c].data();
+        if (k == 0) {
+          for (uint32_t i = 0; i < n; ++i) o[i] = w * in[i];
+        } else {
+          for (uint32_t i = 0; i < n; ++i) o[i] += w * in[i];
+        }
+      }
+    }
+  };
+  combine(even, filtered_);
+  if (pass_.sensor2400) {
+    combine(odd, odd_);
+    for (int c : channels_) {
+      for (uint32_t i = (pass_.begin & 1) ? 0 : 1; i < n; i += 2) filtered_[c][i] = odd_[c][i];
+    }
+  }
+  return false;
 }
 
 void ImageStream::MakeLine() {
@@ -165,30 +295,44 @@ void ImageStream::MakeLine() {
   const bool dark = pass_.opticalBlack || !pass_.sensorPowered;
   const Scene::Light light = dark ? Scene::Light::kNone : pass_.light;
   const double travel = pass_.travel + feed_ + double(k) * step_;
-  const Scene::RowKey even = scene_.Key(light, travel);
-  const Scene::RowKey odd = pass_.sensor2400 ? scene_.Key(light, travel - kOddRowBehind) : even;
   lineAt_ = 0;
-  if (haveKey_ && even == even_ && odd == oddKey_) return;  // the same line again
-  even_ = even;
-  oddKey_ = odd;
-  haveKey_ = true;
+  const bool same = Filter(light, travel);
+  haveLine_ = true;
+  if (same && !noisy_) return;  // the same line again
 
-  scene_.Row(light, travel, at_, content_[0].data(), content_[1].data(), content_[2].data());
-  if (!(odd == even)) {
-    scene_.Row(light, travel - kOddRowBehind, at_, odd_[0].data(), odd_[1].data(), odd_[2].data());
-    for (uint32_t i = (pass_.begin & 1) ? 0 : 1; i < n; i += 2) {
-      for (int c = 0; c < 3; ++c) content_[c][i] = odd_[c][i];
+  if (noisy_) {
+    // One hash a pixel: a draw for each channel.
+    const uint64_t line = Key(model_.seed, Draw::kTemporal, uint64_t(std::llround(travel * 4)), mode_);
+    float* n0 = noise_[0].data();
+    float* n1 = noise_[1].data();
+    float* n2 = noise_[2].data();
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint64_t h = Hash(line, pass_.begin + i);
+      n0[i] = Gaussian::Of(h, 0);
+      n1[i] = Gaussian::Of(h, 1);
+      n2[i] = Gaussian::Of(h, 2);
     }
   }
   for (int c : channels_) {
-    const uint16_t* in = content_[c].data();
+    const float* in = filtered_[c].data();
     const float* a = a_[c].data();
     const float* b = b_[c].data();
     const uint16_t* gamma = gamma_[c].data();
     uint16_t* out = out_[c].data();
-    for (uint32_t i = 0; i < n; ++i) {
-      const float v = std::clamp(float(in[i]) * a[i] + b[i], 0.0f, 65535.0f);
-      out[i] = gamma[uint32_t(v)];
+    if (noisy_) {
+      const float* q1 = q1_[c].data();
+      const float* q0 = q0_[c].data();
+      const float* z = noise_[c].data();
+      for (uint32_t i = 0; i < n; ++i) {
+        const float sigma = std::sqrt(std::max(in[i] * q1[i] + q0[i], 0.0f));
+        const float v = std::clamp(in[i] * a[i] + b[i] + sigma * z[i], 0.0f, 65535.0f);
+        out[i] = gamma[uint32_t(v)];
+      }
+    } else {
+      for (uint32_t i = 0; i < n; ++i) {
+        const float v = std::clamp(in[i] * a[i] + b[i], 0.0f, 65535.0f);
+        out[i] = gamma[uint32_t(v)];
+      }
     }
   }
 
@@ -204,17 +348,37 @@ void ImageStream::MakeLine() {
   const size_t size = size_t(n) * channels_.size() * (pass_.wide ? 2 : 1);
   line_.resize(size);
   uint8_t* p = line_.data();
-  const auto put = [&](uint16_t v) {
-    if (pass_.wide) *p++ = uint8_t(v >> 8);
-    *p++ = uint8_t(pass_.wide ? v : v >> 8);
-  };
-  if (pass_.colour && pass_.byPixel) {
+  const bool byPixel = pass_.colour && pass_.byPixel;
+  if (pass_.wide) {
+    if (byPixel) {
+      for (uint32_t i = 0; i < n; ++i) {
+        for (int c = 0; c < 3; ++c) {
+          *p++ = uint8_t(out_[c][i] >> 8);
+          *p++ = uint8_t(out_[c][i]);
+        }
+      }
+    } else {
+      for (int c : channels_) {
+        const uint16_t* o = out_[c].data();
+        for (uint32_t i = 0; i < n; ++i) {
+          *p++ = uint8_t(o[i] >> 8);
+          *p++ = uint8_t(o[i]);
+        }
+      }
+    }
+  } else if (byPixel) {
+    const uint16_t* r = out_[0].data();
+    const uint16_t* g = out_[1].data();
+    const uint16_t* b = out_[2].data();
     for (uint32_t i = 0; i < n; ++i) {
-      for (int c : channels_) put(out_[c][i]);
+      p[3 * i] = uint8_t(r[i] >> 8);
+      p[3 * i + 1] = uint8_t(g[i] >> 8);
+      p[3 * i + 2] = uint8_t(b[i] >> 8);
     }
   } else {
     for (int c : channels_) {
-      for (uint32_t i = 0; i < n; ++i) put(out_[c][i]);
+      const uint16_t* o = out_[c].data();
+      for (uint32_t i = 0; i < n; ++i) *p++ = uint8_t(o[i] >> 8);
     }
   }
 }

@@ -5,9 +5,12 @@
 // never fail.
 //
 // A line: each pixel's sensor sample is
-//   black(c) + gain(c) x light(c) x falloff(u) x content(c)
+//   black(c) + gain(c) x (dark(u, c) + light(c) x falloff(u) x response(u, c)
+//                         x scene(c)) + noise
 // (the light model's terms; falloff 1 - 0.08 d^2 over the sensor, d the
-// distance from its middle, -1 to 1), then, as the pass sets it,
+// distance from its middle, -1 to 1; response and dark the elements' fixed
+// patterns; scene the content over the sample's footprint through the lens,
+// Optics.h; noise shot and read noise, Noise.h), then, as the pass sets it,
 //   black shading:  minus the pixel's black of the shading table
 //   white shading:  times its gain / 16384 (a gain of 0x8000 = 1.0 takes a
 //                   white 32000 above black to 64000)
@@ -30,10 +33,13 @@
 // stays where it is.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "emulator/Optics.h"
 #include "emulator/Scene.h"
+#include "emulator/Settings.h"
 
 namespace emu {
 
@@ -62,6 +68,15 @@ class ImageStream {
 
   ImageStream(const ScannerMemory& memory, const Scene& scene) : memory_(memory), scene_(scene) {}
 
+  // The sensor's and the lens's settings, for the passes started from now.
+  void Configure(const ModelSettings& settings) { model_ = settings; }
+
+  // An element's photo-response factor and dark signal (16-bit levels at
+  // gain 1.0), fixed for the scanner's life by its seed; element e spans
+  // sensor positions e to e + 1.
+  static double Response(const ModelSettings& model, int64_t element, int channel);
+  static double DarkSignal(const ModelSettings& model, int64_t element, int channel);
+
   // The channel's value map as a pass applies it after shading: the first
   // gamma table (65536 entries), the second at the value / 4, the inversion.
   static void GammaTable(const ScannerMemory& memory, int channel, bool first, bool second,
@@ -73,27 +88,50 @@ class ImageStream {
   void Read(uint8_t* out, uint32_t n);
 
  private:
+  // A row of the scene filtered across to the pass's pixels, per channel.
+  struct FilteredRow {
+    Scene::RowKey key;
+    std::array<std::vector<float>, 3> value;
+    uint64_t used = 0;
+    bool valid = false;
+  };
+
   void Prepare();
   void MakeLine();
+  const FilteredRow& RowAt(Scene::Light light, int32_t y);
+  // The scene over the footprints of the line at travel: into filtered_
+  // (the odd pixels of a staggered line from travel - its delay); answers
+  // whether it is the one the last line had.
+  bool Filter(Scene::Light light, double travel);
+  void Output(const float* scene, int c, const uint64_t lineKey);
 
   const ScannerMemory& memory_;
   const Scene& scene_;
+  ModelSettings model_;
   Pass pass_;
   bool active_ = false, prepared_ = false;
   uint32_t next_ = 0;  // raw lines made
   std::vector<uint8_t> line_;
   size_t lineAt_ = 0;
 
-  // Per output pixel and channel: sample = content x a + b, before gamma.
-  std::vector<float> a_[3], b_[3];
+  // Per output pixel and channel: sample = scene x a + b before gamma, its
+  // noise variance scene x q1 + q0.
+  std::vector<float> a_[3], b_[3], q1_[3], q0_[3];
+  bool noisy_ = false;
+  uint64_t mode_ = 0;  // the sensor's mode, in the noise's key
   std::vector<uint16_t> gamma_[3];
   std::vector<int> channels_;
-  Scene::Positions at_;
+  Taps across_;
+  Scene::Positions at_;  // the cells the taps take
+  double footprint_ = 1;  // along, rows
   double feed_ = 0, step_ = 8;
-  std::vector<uint16_t> content_[3], odd_[3], out_[3];
+  std::vector<uint16_t> cells_[3], out_[3];
+  std::vector<float> filtered_[3], odd_[3], noise_[3];
+  std::vector<FilteredRow> rows_;
+  uint64_t uses_ = 0;
+  std::vector<std::pair<Scene::RowKey, float>> keys_, lastKeys_;
   std::vector<uint8_t> bytes_;
-  bool haveKey_ = false;
-  Scene::RowKey even_, oddKey_;
+  bool haveLine_ = false;
 };
 
 }  // namespace emu

@@ -1,7 +1,10 @@
 #include "emulator/Scene.h"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+
+#include "emulator/Noise.h"
 
 namespace emu {
 
@@ -12,6 +15,10 @@ constexpr int32_t kFilmLeft = 6768;
 constexpr int32_t kFilmTop = 3159;
 constexpr uint16_t kWhite = 65535;
 constexpr uint16_t kMark = 1311;  // 2 %
+// The built-in strip's extent, where its grain lies and the adapter's dust.
+constexpr int32_t kFilmWidth = 3300, kFilmLength = 21600;
+// What dust lets through, of 65536: dark on the glass, opaque in the adapter.
+constexpr uint32_t kGlassDust = 5243, kFilmDust = 1966;
 
 // sRGB bytes to linear light.
 const std::array<uint16_t, 256>& Linear() {
@@ -46,10 +53,75 @@ void Scene::Configure(const ModelSettings& s, std::vector<std::string>* errors) 
       *content = LoadPngContent(path, dpi, film, &error);
       if (!*content && errors) errors->push_back(error);
     }
+    if (film) builtInFilm_ = !*content;
     if (!*content) *content = film ? MakeFilmChart() : MakeGlassChart();
   };
   load(s.glassPath, s.glassDpi, false, &glass_, &glassPath_, &glassDpi_);
   load(s.filmPath, s.filmDpi, true, &film_, &filmPath_, &filmDpi_);
+  grain_ = s.grainPercent / 100.0;
+  LayDust(s.dust, s.seed);
+}
+
+std::vector<Scene::Defect> Scene::Scatter(uint32_t count, uint64_t key, double width,
+                                          double height) {
+  std::vector<Defect> out;
+  for (uint32_t k = 0; k < count; ++k) {
+    const auto u = [&](uint64_t draw) { return Uniform(Hash(key, uint64_t(k) * 8 + draw)); };
+    Defect d{};
+    d.x0 = u(0) * width;
+    d.y0 = u(1) * height;
+    if (u(2) < 0.7) {
+      // A speck, 40 to 250 micrometres across.
+      d.x1 = d.x0;
+      d.y1 = d.y0;
+      d.radius = 2.0 + 10.0 * u(3);
+    } else {
+      // A hair or a fibre, 20 to 60 micrometres wide, 3 to 16 mm long.
+      const double length = 300.0 + 1200.0 * u(4), angle = 2.0 * M_PI * u(5);
+      d.x1 = d.x0 + length * std::cos(angle);
+      d.y1 = d.y0 + length * std::sin(angle);
+      d.radius = 1.0 + 2.0 * u(3);
+    }
+    d.top = int32_t(std::floor(std::min(d.y0, d.y1) - d.radius));
+    d.bottom = int32_t(std::ceil(std::max(d.y0, d.y1) + d.radius));
+    out.push_back(d);
+  }
+  return out;
+}
+
+void Scene::LayDust(uint32_t count, uint32_t seed) {
+  glassDust_ = Scatter(count, emu::Key(seed, Draw::kDust, 0), 20400.0, 28056.0);
+  filmDust_ = Scatter(count, emu::Key(seed, Draw::kDust, 1), double(kFilmWidth), double(kFilmLength));
+}
+
+bool Scene::Crosses(const std::vector<Defect>& defects, int32_t y) {
+  for (const Defect& d : defects) {
+    if (y >= d.top && y <= d.bottom) return true;
+  }
+  return false;
+}
+
+void Scene::Cover(const std::vector<Defect>& defects, int32_t y, const std::vector<int32_t>& xs,
+                  uint32_t share, uint16_t* r, uint16_t* g, uint16_t* b) {
+  const double py = y + 0.5;
+  for (const Defect& d : defects) {
+    if (y < d.top || y > d.bottom) continue;
+    const double lo = std::min(d.x0, d.x1) - d.radius, hi = std::max(d.x0, d.x1) + d.radius;
+    const auto first = std::lower_bound(xs.begin(), xs.end(), int32_t(std::floor(lo)));
+    const double dx = d.x1 - d.x0, dy = d.y1 - d.y0, length2 = dx * dx + dy * dy;
+    for (auto it = first; it != xs.end() && *it <= hi; ++it) {
+      const double px = *it + 0.5;
+      // The distance from the defect's spine (a point or a segment).
+      double t = length2 > 0 ? ((px - d.x0) * dx + (py - d.y0) * dy) / length2 : 0.0;
+      t = std::clamp(t, 0.0, 1.0);
+      const double ex = px - (d.x0 + t * dx), ey = py - (d.y0 + t * dy);
+      if (ex * ex + ey * ey >= d.radius * d.radius) continue;
+      const size_t i = size_t(it - xs.begin());
+      r[i] = uint16_t(r[i] * share >> 16);
+      g[i] = uint16_t(g[i] * share >> 16);
+      b[i] = uint16_t(b[i] * share >> 16);
+    }
+  }
 }
 
 Scene::Positions Scene::Place(const std::vector<int32_t>& u) const {
@@ -64,34 +136,51 @@ Scene::Positions Scene::Place(const std::vector<int32_t>& u) const {
   return at;
 }
 
-int32_t Scene::GlassY(double travel) const { return FloorHalf(travel - GlassEdge()); }
+int32_t Scene::RowOf(double travel) const { return FloorHalf(travel - GlassEdge()); }
 
-int32_t Scene::FilmY(double travel) const { return GlassY(travel) - kFilmTop; }
-
-Scene::RowKey Scene::Key(Light light, double travel) const {
+Scene::RowKey Scene::Key(Light light, int32_t y) const {
   RowKey key;
   key.light = light;
+  const int64_t own = int64_t(y) + (int64_t(1) << 40);
   switch (light) {
     case Light::kNone:
       break;
     case Light::kReflective:
-      if (travel < GlassEdge()) {
-        key.place = travel < 8.0 * (markLine_ - 3) ? 2 : 1;
+      if (y < 0) {
+        key.place = y < MarkRows() ? 2 : 1;
       } else {
         key.place = 3;
-        key.content = glass_->RowKey(GlassY(travel));
+        key.content = glass_->RowKey(y);
+        if (Crosses(glassDust_, y)) key.row = own;
       }
       break;
     case Light::kFilm:
     case Light::kInfrared:
       key.place = 3;
-      key.content = film_->RowKey(FilmY(travel));
+      key.content = film_->RowKey(y - kFilmTop);
+      if (Crosses(filmDust_, y - kFilmTop)) key.row = own;
       break;
   }
   return key;
 }
 
-void Scene::Row(Light light, double travel, const Positions& at, uint16_t* r, uint16_t* g,
+void Scene::Grain(int32_t y, const std::vector<int32_t>& xs, uint16_t* r, uint16_t* g,
+                  uint16_t* b) const {
+  if (y < 0 || y >= kFilmLength) return;
+  const uint64_t key = emu::Key(0, Draw::kGrain, uint64_t(uint32_t(y)));
+  const float strength = float(grain_);
+  for (size_t i = 0; i < xs.size(); ++i) {
+    if (xs[i] < 0 || xs[i] >= kFilmWidth) continue;
+    const uint64_t h = Hash(key, uint64_t(uint32_t(xs[i])));
+    uint16_t* const channels[3] = {r, g, b};
+    for (int c = 0; c < 3; ++c) {
+      const float v = channels[c][i] * (1.0f + strength * Gaussian::Of(h, c));
+      channels[c][i] = uint16_t(std::clamp(v, 0.0f, 65535.0f));
+    }
+  }
+}
+
+void Scene::Row(Light light, int32_t y, const Positions& at, uint16_t* r, uint16_t* g,
                 uint16_t* b) const {
   const size_t n = at.u.size();
   if (light == Light::kNone) {
@@ -100,8 +189,8 @@ void Scene::Row(Light light, double travel, const Positions& at, uint16_t* r, ui
     std::fill(b, b + n, 0);
     return;
   }
-  if (light == Light::kReflective && travel < GlassEdge()) {
-    const bool mark = travel < 8.0 * (markLine_ - 3);
+  if (light == Light::kReflective && y < 0) {
+    const bool mark = y < MarkRows();
     for (size_t i = 0; i < n; ++i) {
       const uint16_t v = mark && at.u[i] < 8 * markWidth_ - 20 ? kMark : kWhite;
       r[i] = g[i] = b[i] = v;
@@ -113,23 +202,29 @@ void Scene::Row(Light light, double travel, const Positions& at, uint16_t* r, ui
   b8_.resize(n);
   ir8_.resize(n);
   const std::array<uint16_t, 256>& linear = Linear();
+  const int32_t filmY = y - kFilmTop;
   if (light == Light::kReflective) {
-    glass_->Row(GlassY(travel), at.glass.data(), uint32_t(n), r8_.data(), g8_.data(), b8_.data(),
-                nullptr);
+    glass_->Row(y, at.glass.data(), uint32_t(n), r8_.data(), g8_.data(), b8_.data(), nullptr);
   } else {
-    film_->Row(FilmY(travel), at.film.data(), uint32_t(n), r8_.data(), g8_.data(), b8_.data(),
+    film_->Row(filmY, at.film.data(), uint32_t(n), r8_.data(), g8_.data(), b8_.data(),
                ir8_.data());
   }
   if (light == Light::kInfrared) {
     // Film dyes let infrared through; what blocks it is dust and the strip.
     for (size_t i = 0; i < n; ++i) r[i] = g[i] = b[i] = uint16_t(ir8_[i] * 257);
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      r[i] = linear[r8_[i]];
+      g[i] = linear[g8_[i]];
+      b[i] = linear[b8_[i]];
+    }
+  }
+  if (light == Light::kReflective) {
+    Cover(glassDust_, y, at.glass, kGlassDust, r, g, b);
     return;
   }
-  for (size_t i = 0; i < n; ++i) {
-    r[i] = linear[r8_[i]];
-    g[i] = linear[g8_[i]];
-    b[i] = linear[b8_[i]];
-  }
+  if (light == Light::kFilm && builtInFilm_ && grain_ > 0) Grain(filmY, at.film, r, g, b);
+  Cover(filmDust_, filmY, at.film, kFilmDust, r, g, b);
 }
 
 }  // namespace emu

@@ -18,6 +18,14 @@
 // which is where the device library's mark detection and begin-pixel rules
 // put them. Outside its content the glass shows white paper, the adapter
 // clear light.
+//
+// Rows: the glass's rows of 1/2400 inch, row y spanning the travel from
+// edge + 2y to edge + 2y + 2 (the strip's rows are those below 0).
+//
+// Beyond the content: dust (settings dust=N) lays N specks and hairs on the
+// glass, dark in visible light, and N in the film adapter, opaque to every
+// light; the built-in film has grain (settings grain), which the infrared
+// light does not see.
 #pragma once
 
 #include <cstdint>
@@ -49,27 +57,49 @@ class Scene {
   };
   Positions Place(const std::vector<int32_t>& u) const;
 
+  // The row holding a travel position.
+  int32_t RowOf(double travel) const;
+
   // Linear light (0 to 65535: reflectance, or transmittance under the film
-  // lights) per channel at the positions on the travel.
-  void Row(Light light, double travel, const Positions& at, uint16_t* r, uint16_t* g,
+  // lights) per channel at the positions on row y.
+  void Row(Light light, int32_t y, const Positions& at, uint16_t* r, uint16_t* g,
            uint16_t* b) const;
   // Rows with equal keys are equal.
   struct RowKey {
     Light light = Light::kNone;
     int place = 0;  // 0 dark, 1 the strip, 2 the strip with the mark, 3 content
     uint64_t content = 0;
+    int64_t row = 0;  // a row of its own (dust crosses it), else 0
     bool operator==(const RowKey&) const = default;
   };
-  RowKey Key(Light light, double travel) const;
+  RowKey Key(Light light, int32_t y) const;
 
  private:
-  int32_t GlassY(double travel) const;
-  int32_t FilmY(double travel) const;
+  // A speck (a disc) or a hair (a line of some width), in glass or film
+  // content positions (1/2400 inch).
+  struct Defect {
+    double x0, y0, x1, y1, radius;
+    int32_t top, bottom;  // the rows it touches
+  };
+  void LayDust(uint32_t count, uint32_t seed);
+  static std::vector<Defect> Scatter(uint32_t count, uint64_t key, double width, double height);
+  // Darkens the positions a defect covers on row y to share (of 65536).
+  static bool Crosses(const std::vector<Defect>& defects, int32_t y);
+  static void Cover(const std::vector<Defect>& defects, int32_t y, const std::vector<int32_t>& xs,
+                    uint32_t share, uint16_t* r, uint16_t* g, uint16_t* b);
+  void Grain(int32_t y, const std::vector<int32_t>& xs, uint16_t* r, uint16_t* g,
+             uint16_t* b) const;
+
+  // Rows of the strip below this one show the mark.
+  int32_t MarkRows() const { return (8 * (markLine_ - 3) - GlassEdge()) / 2; }
 
   int32_t markWidth_ = 10, markLine_ = 20;
   std::shared_ptr<Content> glass_, film_;
   std::string glassPath_, filmPath_;
   uint32_t glassDpi_ = 0, filmDpi_ = 0;
+  bool builtInFilm_ = true;
+  double grain_ = 0;
+  std::vector<Defect> glassDust_, filmDust_;
   mutable std::vector<uint8_t> r8_, g8_, b8_, ir8_;
 };
 

@@ -49,6 +49,41 @@ bool Triple(const std::string& s, uint32_t max, std::array<uint32_t, 3>* out) {
   return true;
 }
 
+// A decimal fraction "12" or "0.75", no larger than max.
+bool Decimal(const std::string& s, double max, double* out) {
+  const size_t dot = s.find('.');
+  const std::string whole = s.substr(0, dot);
+  const std::string part = dot == std::string::npos ? "" : s.substr(dot + 1);
+  if ((whole.empty() && part.empty()) || whole.size() > 6 || part.size() > 6) return false;
+  if (dot != std::string::npos && part.empty()) return false;
+  double v = 0, scale = 1;
+  for (char c : whole) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  for (char c : part) {
+    if (c < '0' || c > '9') return false;
+    scale /= 10;
+    v += (c - '0') * scale;
+  }
+  if (v > max) return false;
+  *out = v;
+  return true;
+}
+
+// "on", "off" or a strength (a decimal no larger than max).
+bool Strength(const std::string& value, double max, bool* on, double* strength) {
+  if (value == "on" || value == "off") {
+    *on = value == "on";
+    return true;
+  }
+  double v = 0;
+  if (!Decimal(value, max, &v)) return false;
+  *on = v > 0;
+  *strength = v;
+  return true;
+}
+
 bool Switch(const std::string& value, const char* on, const char* off, bool* out) {
   if (value != on && value != off) return false;
   *out = value == on;
@@ -117,6 +152,36 @@ bool ApplyModel(const std::string& key, const std::string& value, ModelSettings*
   if (key == "black") return Triple(value, 0xFFFF, &m->black);
   if (key == "white") return Triple(value, 0xFFFF, &m->white);
   if (key == "filmwhite") return Triple(value, 0xFFFF, &m->filmWhite);
+  if (key == "noise") {
+    bool on = true;
+    if (!Switch(value, "on", "off", &on)) return false;
+    m->noise = on;
+    return true;
+  }
+  if (key == "electrons") {
+    double v = 0;
+    if (!Decimal(value, 100000, &v) || v <= 0) return false;
+    m->electrons = v;
+    return true;
+  }
+  if (key == "readnoise") return Decimal(value, 10000, &m->readNoise);
+  if (key == "prnu") return Strength(value, 20, &m->fixedPattern, &m->prnuPercent);
+  if (key == "dsnu") return Decimal(value, 10000, &m->dsnu);
+  if (key == "optics") {
+    if (value != "real" && value != "ideal") return false;
+    m->idealOptics = value == "ideal";
+    return true;
+  }
+  if (key == "psf") return Decimal(value, 20, &m->psf);
+  if (key == "dust") return Number(value, 1000, &m->dust);
+  if (key == "grain") {
+    bool on = true;
+    double strength = m->grainPercent;
+    if (!Strength(value, 50, &on, &strength)) return false;
+    m->grainPercent = on ? (value == "on" ? 4.0 : strength) : 0.0;
+    return true;
+  }
+  if (key == "seed") return Number(value, 0xFFFFFFFFu, &m->seed);
   if (key == "irwhite") {
     if (!Number(value, 0xFFFF, &n)) return false;
     m->irWhite = n;

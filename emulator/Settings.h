@@ -37,6 +37,20 @@ struct ModelSettings {
   std::array<uint32_t, 3> white{40000, 44000, 38000};
   std::array<uint32_t, 3> filmWhite{30000, 28000, 24000};
   uint32_t irWhite = 20000;
+
+  // The sensor, the optics and what lies on the glass beyond the content
+  // (emulator/README.md, "Realism"). The defaults are a real scanner's.
+  bool noise = true;          // shot and read noise
+  double electrons = 4.0;     // electrons a 16-bit level of signal stands for
+  double readNoise = 12.0;    // read noise, 16-bit levels (standard deviation)
+  bool fixedPattern = true;   // photo-response and dark-signal non-uniformity
+  double prnuPercent = 1.5;   // each element's gain off by this spread
+  double dsnu = 20.0;         // each element's black off by this spread, levels
+  bool idealOptics = false;   // point samples through a perfect lens
+  double psf = 0.6;           // the lens's Gaussian, in sensor elements
+  uint32_t dust = 0;          // specks and hairs on the glass and in the adapter
+  double grainPercent = 4.0;  // the built-in film's grain
+  uint32_t seed = 1;          // the scanner's own: its fixed patterns and noise
 };
 
 struct Settings {

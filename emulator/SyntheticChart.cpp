@@ -5,10 +5,12 @@
 // to row.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "emulator/Content.h"
+#include "emulator/Noise.h"
 
 namespace emu {
 
@@ -27,6 +29,9 @@ enum class Fill {
   kChecker,
   kFilmBase,
   kPerforations,
+  kHalftone,
+  kSlantedEdge,
+  kTexture,
 };
 
 struct Region {
@@ -44,6 +49,9 @@ bool ChangesAlong(Fill f) {
     case Fill::kLandscape:
     case Fill::kChecker:
     case Fill::kPerforations:
+    case Fill::kHalftone:
+    case Fill::kSlantedEdge:
+    case Fill::kTexture:
       return true;
     default:
       return false;
@@ -90,6 +98,64 @@ inline Rgb Hue(int32_t h) {
 
 constexpr Rgb kRingColours[8] = {{220, 40, 40},   {250, 200, 40}, {40, 160, 70}, {40, 90, 200},
                                  {240, 240, 235}, {120, 50, 160}, {30, 30, 30},  {250, 130, 170}};
+
+// The halftone patch: round black dots on a screen of kScreenLpi lines an
+// inch at kScreenDegrees, printed from a grey image whose ink coverage runs
+// from kCoverageTop at the patch's top to kCoverageBottom at its bottom.
+constexpr double kScreenLpi = 200.0, kScreenDegrees = 45.0;
+constexpr double kCoverageTop = 0.10, kCoverageBottom = 0.70;
+constexpr Rgb kInk{20, 20, 22};
+// The slanted edge: dark left of a line kEdgeDegrees off the upright.
+constexpr double kEdgeDegrees = 5.0;
+constexpr Rgb kEdgeDark{40, 40, 40}, kEdgeLight{220, 220, 220};
+
+// The textured patch: value noise of four octaves (periods 96, 24, 6 and 2
+// units, weights 0.45, 0.3, 0.15, 0.1) tinting a bark-brown to a moss-green,
+// drawn once into a table of 2400-dpi cells.
+class Texture {
+ public:
+  static const Texture& Get(int32_t w, int32_t h) {
+    static const Texture texture(w, h);
+    return texture;
+  }
+  uint8_t At(int32_t x, int32_t y) const {
+    x = std::clamp(x, 0, w_ - 1);
+    y = std::clamp(y, 0, h_ - 1);
+    return cells_[size_t(y) * size_t(w_) + size_t(x)];
+  }
+
+ private:
+  Texture(int32_t w, int32_t h) : w_(w), h_(h), cells_(size_t(w) * size_t(h)) {
+    constexpr int32_t kPeriods[4] = {96, 24, 6, 2};
+    constexpr float kWeights[4] = {0.45f, 0.3f, 0.15f, 0.1f};
+    const uint64_t key = Key(0, Draw::kTexture);
+    std::vector<float> sum(cells_.size(), 0.0f);
+    for (int o = 0; o < 4; ++o) {
+      const int32_t p = kPeriods[o], cw = w / p + 2, ch = h / p + 2;
+      std::vector<float> lattice(size_t(cw) * size_t(ch));
+      for (size_t k = 0; k < lattice.size(); ++k)
+        lattice[k] = float(Uniform(Hash(key, (uint64_t(o) << 40) + k)));
+      for (int32_t y = 0; y < h; ++y) {
+        const int32_t j = y / p;
+        const float fy = float(y % p) / float(p);
+        const float* top = &lattice[size_t(j) * size_t(cw)];
+        const float* low = top + cw;
+        float* out = &sum[size_t(y) * size_t(w)];
+        for (int32_t x = 0; x < w; ++x) {
+          const int32_t i = x / p;
+          const float fx = float(x % p) / float(p);
+          const float a = top[i] + (top[i + 1] - top[i]) * fx;
+          const float b = low[i] + (low[i + 1] - low[i]) * fx;
+          out[x] += kWeights[o] * (a + (b - a) * fy);
+        }
+      }
+    }
+    for (size_t k = 0; k < sum.size(); ++k)
+      cells_[k] = uint8_t(std::clamp(sum[k] * 255.0f, 0.0f, 255.0f));
+  }
+  int32_t w_, h_;
+  std::vector<uint8_t> cells_;
+};
 
 class SyntheticChart : public Content {
  public:
@@ -240,6 +306,34 @@ class SyntheticChart : public Content {
         }
         break;
       }
+      case Fill::kHalftone: {
+        const double coverage = kCoverageTop + (kCoverageBottom - kCoverageTop) * ly / h;
+        const double radius2 = coverage / M_PI;  // in screen cells
+        const double a = kScreenDegrees * M_PI / 180.0, f = kScreenLpi / 2400.0;
+        const double ca = std::cos(a) * f, sa = std::sin(a) * f;
+        for (uint32_t i = i0; i < i1; ++i) {
+          const double lx = xs[i] - k.x0 + 0.5, yy = ly + 0.5;
+          double s = lx * ca + yy * sa, t = -lx * sa + yy * ca;
+          s -= std::round(s);
+          t -= std::round(t);
+          put(i, s * s + t * t < radius2 ? kInk : Rgb{k.r, k.g, k.b});
+        }
+        break;
+      }
+      case Fill::kSlantedEdge: {
+        const double edge = w / 2.0 + (ly + 0.5 - h / 2.0) * std::tan(kEdgeDegrees * M_PI / 180.0);
+        for (uint32_t i = i0; i < i1; ++i)
+          put(i, xs[i] - k.x0 + 0.5 < edge ? kEdgeDark : kEdgeLight);
+        break;
+      }
+      case Fill::kTexture: {
+        const Texture& texture = Texture::Get(w, h);
+        for (uint32_t i = i0; i < i1; ++i) {
+          const uint8_t v = texture.At(xs[i] - k.x0, ly);
+          put(i, MixRgb({92, 64, 40}, {120, 160, 70}, v, 255));
+        }
+        break;
+      }
       case Fill::kFilmBase:
         for (uint32_t i = i0; i < i1; ++i) {
           put(i, {k.r, k.g, k.b});
@@ -303,6 +397,10 @@ std::unique_ptr<Content> MakeGlassChart() {
   regions.push_back({10800, 8640, 19440, 15360, Fill::kRings, 0});
   regions.push_back({1440, 15840, 9120, 26880, Fill::kLandscape, 0});
   regions.push_back({10560, 16800, 19680, 25440, Fill::kChecker, 0});
+  // Textures with known parameters: a halftone, a slanted edge, fine texture.
+  regions.push_back({10560, 25680, 14400, 27840, Fill::kHalftone, 0, 235, 235, 232});
+  regions.push_back({14640, 25680, 16560, 27840, Fill::kSlantedEdge});
+  regions.push_back({16800, 25680, 19680, 27840, Fill::kTexture});
   return std::make_unique<SyntheticChart>(std::move(regions), Rgb{235, 235, 232},
                                           std::vector<Speck>{});
 }

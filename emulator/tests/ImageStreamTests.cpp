@@ -20,6 +20,10 @@ namespace {
 
 int32_t Code(ErrStat e) { return static_cast<int32_t>(e); }
 
+// The light model alone, without noise, fixed patterns or optics: what these
+// tests check comes out exact.
+const std::string kExact = "noise=off prnu=off optics=ideal ";
+
 // A pass as a test programs it.
 struct PassSetUp {
   bool colour = true;
@@ -40,7 +44,7 @@ class ImageStreamTest : public ::testing::Test {
     const SScannerUSBDesc desc{0, 0, 0, kScannerUsbVendor, kScannerUsbProduct};
     handle = emu.open(&desc, 0);
     ASSERT_NE(handle, nullptr);
-    emu->Configure("black=0,0,0 white=10000,20000,40000");
+    emu->Configure((kExact + "black=0,0,0 white=10000,20000,40000").c_str());
     PowerSensor();
   }
   void TearDown() override { emu.close(handle); }
@@ -181,7 +185,7 @@ TEST_F(ImageStreamTest, ShadingAndGammaComeFromTheScannerMemory) {
   const uint8_t shading[12] = {0x80, 0x00, 0x40, 0x00, 0xFF, 0xFF,
                                0x03, 0xE8, 0x03, 0xE8, 0x03, 0xE8};
   emu->PokeMemory(record, shading, 12);
-  emu->Configure("black=1000,1000,1000 white=20000,20000,20000");
+  emu->Configure((kExact + "black=1000,1000,1000 white=20000,20000,20000").c_str());
   PassSetUp p;
   p.transfer = 3;
   p.pixels = 1;
@@ -274,7 +278,7 @@ TEST_F(ImageStreamTest, LinesAlongTheTravelFollowTheScanTablesFeed) {
   PokeFeed(emu, 100, 16 * 1344 * 24 / 8);
   WriteRegister(0x09, uint8_t(1344 & 0xFF));
   WriteRegister(0x0A, uint8_t(1344 >> 8));
-  emu->Configure("black=0,0,0 white=60000,60000,60000");
+  emu->Configure((kExact + "black=0,0,0 white=60000,60000,60000").c_str());
   PassSetUp p;
   p.colour = false;
   p.pixels = 1;
@@ -310,7 +314,7 @@ std::string WritePng() {
 TEST_F(ImageStreamTest, ContentComesFromAPngFileAndItsAlphaIsTheFilmsInfrared) {
   const std::string png = WritePng();
   // One pixel an inch: each PNG pixel an inch wide and tall.
-  emu->Configure(("black=0,0,0 white=60000,60000,60000 irwhite=60000 glassdpi=1 filmdpi=1 glass=" +
+  emu->Configure((kExact + "black=0,0,0 white=60000,60000,60000 irwhite=60000 glassdpi=1 filmdpi=1 glass=" +
                   png + " film=" + png)
                      .c_str());
   WriteRegister(0x09, uint8_t(1344 & 0xFF));
@@ -363,7 +367,7 @@ TEST_F(ImageStreamTest, ContentComesFromAPngFileAndItsAlphaIsTheFilmsInfrared) {
 
 TEST_F(ImageStreamTest, TheReferenceIsTheGlassAtTheAreaAfterShadingAndGamma) {
   const std::string png = WritePng();
-  emu->Configure(("glassdpi=1 glass=" + png).c_str());
+  emu->Configure((kExact + "glassdpi=1 glass=" + png).c_str());
   // 1 dpi is no resolution of the scanner: 75 dpi over the first four
   // inches, a pixel's centre 16 units in.
   VxEmuReference q{75, 75, 0, 0, 300, 2, -1, 64000};
@@ -407,7 +411,7 @@ TEST_F(ImageStreamTest, TheReferenceIsTheGlassAtTheAreaAfterShadingAndGamma) {
 
 TEST_F(ImageStreamTest, LampsWarmUpAndCountTheirMinutes) {
   vx::SetVirtualClock(true);
-  emu->Configure("black=0,0,0 white=40000,40000,40000 warmup=4000");
+  emu->Configure((kExact + "black=0,0,0 white=40000,40000,40000 warmup=4000").c_str());
   WriteRegister(0x29, 0x00);
   WriteRegister(0x29, 0x10);
   WriteRegister(0x2C, 0x20);
@@ -431,7 +435,7 @@ TEST_F(ImageStreamTest, LampsWarmUpAndCountTheirMinutes) {
   EXPECT_EQ(emu->ReadRegister(0x2C), 0);  // the film lamp is off
 
   // A dim film lamp starts at a fifth of its light.
-  emu->Configure("black=0,0,0 filmwhite=40000,40000,40000 filmlamp=dim");
+  emu->Configure((kExact + "black=0,0,0 filmwhite=40000,40000,40000 filmlamp=dim").c_str());
   WriteRegister(0x29, 0x00);
   WriteRegister(0x2A, 0x10);
   WriteRegister(0x2B, 0x20);

@@ -41,6 +41,9 @@ const char kUsage[] =
     "  --mode MODE        rgb24, rgb48, grey8 or grey16 (rgb24)\n"
     "  --area L,T,W,H     the area on the glass in 1/2400 inch (the whole glass:\n"
     "                     0,0,20416,28064)\n"
+    "  --source SOURCE    flatbed (the glass under the flatbed lamp), film (the film\n"
+    "                     adapter under its lamp) or infrared (the adapter's infrared\n"
+    "                     light) (flatbed)\n"
     "  --speed high|full  the link the emulated scanner reports (as VELLUMIX_EMULATOR has it)\n"
     "  --usb              scan with the scanner on USB (UsbDriver) instead of the emulated one\n";
 
@@ -50,6 +53,7 @@ struct Options {
   uint8_t bitsPerPixel = 24;
   uint16_t area[4] = {0, 0, 20416, 28064};
   std::string speed;
+  bool film = false, infrared = false;  // the film adapter's lamp or its infrared light
   bool usb = false;
   std::string out;
 };
@@ -117,6 +121,14 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
         *error = "--area " + v + ": not four numbers LEFT,TOP,WIDTH,LENGTH";
         return false;
       }
+    } else if (arg == "--source") {
+      if (!value(&v)) return false;
+      if (v != "flatbed" && v != "film" && v != "infrared") {
+        *error = "--source " + v + ": not flatbed, film or infrared";
+        return false;
+      }
+      o->film = v != "flatbed";
+      o->infrared = v == "infrared";
     } else if (arg == "--speed") {
       if (!value(&v)) return false;
       if (v != "high" && v != "full") {
@@ -215,9 +227,11 @@ int Scanner::Scan(const Options& o) {
 
   // The lamp warms up over repeated calls, 30 ticks apart, for at most ten
   // minutes.
-  std::fprintf(log_, "devscan: warming up the flatbed lamp\n");
+  std::fprintf(log_, "devscan: warming up the %s\n",
+               o.infrared ? "infrared light" : o.film ? "film lamp" : "flatbed lamp");
   tagTPUParameter tpu{};
-  tpu.lightSource = 0;
+  tpu.lightSource = o.film ? 1 : 0;
+  tpu.infrared = o.infrared ? 1 : 0;
   const UInt32 first = TickCount();
   uint8_t status = Exec([&] { return (*d_)->SetTPUMode(&tpu); });
   while (status == kDevStatusLampNotReady && TickCount() - first < kLampWaitTicks) {
@@ -233,6 +247,7 @@ int Scanner::Scan(const Options& o) {
   p.width = o.area[2];
   p.length = o.area[3];
   p.colorMode = o.colorMode;
+  p.documentKind = o.film ? 2 : 0;
   p.bitsPerPixel = o.bitsPerPixel;
   if (!Ok("SetScanParameter", Exec([&] { return (*d_)->SetScanParameter(&p); }))) return 1;
 

@@ -1,0 +1,80 @@
+#include "emulator/Optics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace emu {
+
+namespace {
+
+constexpr double kSubSamples = 2.0;  // sub-samples across a footprint
+constexpr double kSmallest = 1.0 / 256.0;
+
+// The integral of the unit Gaussian's CDF (sigma s) from minus infinity to x.
+double Psi(double x, double s) {
+  if (s <= 0) return std::max(x, 0.0);
+  const double z = x / s;
+  const double cdf = 0.5 * std::erfc(-z / std::sqrt(2.0));
+  const double pdf = std::exp(-0.5 * z * z) / std::sqrt(2.0 * M_PI);
+  return x * cdf + s * pdf;
+}
+
+// The share of the footprint's box (width w) blurred by the Gaussian that
+// falls below x, relative to the centre.
+double Below(double x, double w, double s) { return (Psi(x + w / 2, s) - Psi(x - w / 2, s)) / w; }
+
+}  // namespace
+
+int32_t Pitch(double w) { return std::max<int32_t>(1, int32_t(std::floor(w / kSubSamples))); }
+
+std::vector<Tap> SampleTaps(double c, double w, double sigma, bool ideal) {
+  if (ideal) return {{int32_t(std::floor(c)), 1.0f}};
+  w = std::max(w, 1.0);
+  const int32_t p = Pitch(w);
+  const double reach = w / 2 + 3.5 * sigma + p;
+  // Grid points x stand for the cells from x + 1/2 - p/2 to x + 1/2 + p/2.
+  const int32_t first = int32_t(std::floor((c - reach) / p)) * p;
+  std::vector<Tap> taps;
+  double sum = 0, most = 0;
+  for (int32_t x = first; x <= c + reach; x += p) {
+    const double lo = x + 0.5 - p / 2.0 - c, hi = lo + p;
+    const double share = Below(hi, w, sigma) - Below(lo, w, sigma);
+    taps.push_back({x, float(share)});
+    most = std::max(most, share);
+  }
+  std::erase_if(taps, [&](const Tap& t) { return t.weight < most * kSmallest; });
+  for (const Tap& t : taps) sum += t.weight;
+  for (Tap& t : taps) t.weight = float(t.weight / sum);
+  return taps;
+}
+
+Taps MakeTaps(const std::vector<double>& centres, double w, double sigma, bool ideal) {
+  std::vector<std::vector<Tap>> each(centres.size());
+  size_t most = 1;
+  std::map<int32_t, uint32_t> cells;
+  for (size_t i = 0; i < centres.size(); ++i) {
+    each[i] = SampleTaps(centres[i], w, sigma, ideal);
+    most = std::max(most, each[i].size());
+    for (const Tap& t : each[i]) cells.emplace(t.cell, 0);
+  }
+  Taps taps;
+  for (auto& [cell, index] : cells) {
+    index = uint32_t(taps.cells.size());
+    taps.cells.push_back(cell);
+  }
+  taps.index.assign(most, std::vector<uint32_t>(centres.size(), 0));
+  taps.weight.assign(most, std::vector<float>(centres.size(), 0.0f));
+  for (size_t i = 0; i < centres.size(); ++i) {
+    for (size_t k = 0; k < most; ++k) {
+      // A sample with fewer taps repeats its first cell at no weight.
+      const bool real = k < each[i].size();
+      const Tap& t = real ? each[i][k] : each[i][0];
+      taps.index[k][i] = cells[t.cell];
+      taps.weight[k][i] = real ? t.weight : 0.0f;
+    }
+  }
+  return taps;
+}
+
+}  // namespace emu

@@ -111,22 +111,25 @@ constexpr Rgb kEdgeDark{40, 40, 40}, kEdgeLight{220, 220, 220};
 
 // The textured patch: value noise of four octaves (periods 96, 24, 6 and 2
 // units, weights 0.45, 0.3, 0.15, 0.1) tinting a bark-brown to a moss-green,
-// drawn once into a table of 2400-dpi cells.
+// drawn once, when first seen, into a table of 1200-dpi cells.
 class Texture {
  public:
   static const Texture& Get(int32_t w, int32_t h) {
     static const Texture texture(w, h);
     return texture;
   }
+  // The cell holding the patch's position (x, y), in 1/2400 inch.
   uint8_t At(int32_t x, int32_t y) const {
-    x = std::clamp(x, 0, w_ - 1);
-    y = std::clamp(y, 0, h_ - 1);
+    x = std::clamp(x / 2, 0, w_ - 1);
+    y = std::clamp(y / 2, 0, h_ - 1);
     return cells_[size_t(y) * size_t(w_) + size_t(x)];
   }
 
  private:
-  Texture(int32_t w, int32_t h) : w_(w), h_(h), cells_(size_t(w) * size_t(h)) {
-    constexpr int32_t kPeriods[4] = {96, 24, 6, 2};
+  Texture(int32_t width, int32_t height)
+      : w_(width / 2), h_(height / 2), cells_(size_t(w_) * size_t(h_)) {
+    const int32_t w = w_, h = h_;
+    constexpr int32_t kPeriods[4] = {48, 12, 3, 1};
     constexpr float kWeights[4] = {0.45f, 0.3f, 0.15f, 0.1f};
     const uint64_t key = Key(0, Draw::kTexture);
     std::vector<float> sum(cells_.size(), 0.0f);

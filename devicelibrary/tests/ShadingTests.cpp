@@ -3,6 +3,7 @@
 // resampling for a scan's resolution, the black smoothing, and the shading
 // file's lamp.
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/RegisterInit.h"
+#include "devicelibrary/Set_reg/RegisterMap.h"
+#include "devicelibrary/Set_reg/Registers.h"
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/SensorPower.h"
 #include "devicelibrary/Set_reg/Shading.h"
@@ -85,6 +88,55 @@ TEST_F(Shading, AFlatbedCalibrationAt2400DpiKeepsItsFileAndSendsItsTable) {
     EXPECT_LE(value(true, c, 10600), 2048u) << c;
     EXPECT_GT(value(true, c, 10600), 1500u) << c;
   }
+}
+
+// The column-to-column spread of a white pass over the calibration strip at
+// 1200 dpi, with the controller's shading on or off: the spread of the
+// differences between neighbouring columns' means (green, 50 lines), as a
+// share of the level, over the square root of 2.
+double ColumnSpread(bool shading) {
+  constexpr UInt16 kBegin = 1000, kPixels = 2000, kLines = 50;
+  const auto put = [](unsigned char reg, unsigned v) { set_value(reg, 0, 8, UInt8(v), 1); };
+  put(0x02, 0x00);
+  put(0x05, 0x01);  // colour, 1200 dpi
+  put(0x07, 1);
+  put(0x01, 0x20 | (shading ? 0x18 : 0));
+  put(0x06, 0x30);  // 16 bits
+  put(0x10, kBegin & 0xFF);
+  put(0x11, kBegin >> 8);
+  put(0x12, kPixels & 0xFF);
+  put(0x13, kPixels >> 8);
+  put(0x1B, kLines);
+  put(0x1C, 0);
+  put(0x20, 0x10);
+  put(0x29, 0x10);  // the flatbed lamp
+  put(0x02, 0x02);
+  set_RAM_buffer_p24();
+  std::vector<UInt8> bytes(size_t(kPixels) * 6 * kLines);
+  EXPECT_EQ(USB_ReadImageData(bytes.data(), UInt32(bytes.size())), 1);
+  put(0x02, 0x00);
+  std::vector<double> mean(kPixels, 0.0);
+  for (UInt32 l = 0; l < kLines; ++l) {
+    for (UInt32 i = 0; i < kPixels; ++i) {
+      const UInt8* g = &bytes[(size_t(l) * kPixels + i) * 6 + 2];
+      mean[i] += (g[0] << 8 | g[1]) / double(kLines);
+    }
+  }
+  double level = 0, squares = 0;
+  for (UInt32 i = 0; i + 1 < kPixels; ++i) {
+    level += mean[i] / (kPixels - 1);
+    squares += (mean[i + 1] - mean[i]) * (mean[i + 1] - mean[i]) / (kPixels - 1);
+  }
+  return std::sqrt(squares / 2) / level;
+}
+
+TEST_F(Shading, CalibrationRemovesTheSensorsNonUniformity) {
+  // Each element's gain is off by 1.5 % (the default), a 1200-dpi pixel
+  // takes two: 1.06 % from column to column without shading.
+  ASSERT_EQ(si_GetOpticalResShading(0, 1200), 1);
+  const double raw = ColumnSpread(false), shaded = ColumnSpread(true);
+  EXPECT_NEAR(raw, 0.015 / std::sqrt(2.0), 0.2 * 0.015 / std::sqrt(2.0));
+  EXPECT_LT(shaded, raw / 5) << "raw " << raw;
 }
 
 TEST_F(Shading, AFilmCalibrationTakesTheSharedFileForTheFilmLamp) {

@@ -261,7 +261,9 @@ int Scanner::Scan(const Options& o) {
     return stop(1);
   if (calibration != 0) {
     std::fprintf(log_, "devscan: calibrating\n");
-    if (!Ok("DoCalibration", Exec([&] { return (*d_)->DoCalibration(0, 0, 0); }))) return stop(1);
+    // The light to calibrate: 0 the flatbed lamp, 1 the film lamp, 2 infrared.
+    const uint8_t kind = o.infrared ? 2 : o.film ? 1 : 0;
+    if (!Ok("DoCalibration", Exec([&] { return (*d_)->DoCalibration(kind, 0, 0); }))) return stop(1);
   }
   tagDataStatus data{};
   if (!Ok("GetDataStatus", Exec([&] { return (*d_)->GetDataStatus(&data); }))) return stop(1);

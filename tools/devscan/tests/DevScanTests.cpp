@@ -24,6 +24,10 @@ constexpr uint16_t kShadedWhite = 64000;
 // a neighbouring pixel's by at most this many levels of 255 (the scan's
 // pixel grid may lie up to a pixel off the area's).
 constexpr int kTolerance = 3;
+// The reference is the noise-free mean of a scan: the comparisons take the
+// scanner without its sensor noise (its fixed patterns, its optics and the
+// shading that corrects them stay).
+constexpr const char* kNoiseless = "noise=off";
 
 struct Image {
   uint32_t width = 0, height = 0;
@@ -132,6 +136,7 @@ std::string AreaText(const Area& a) {
 }
 
 TEST_F(DevScan, ItsCommandGivesTheEmulatorsContentAtTheResolutionAndArea) {
+  setenv("VELLUMIX_EMULATOR", kNoiseless, 1);
   ASSERT_EQ(Run({"--res", "300", "--mode", "rgb24", "--area", "0,0,4800,4800", "--out", Out()}), 0)
       << log;
   Image im;
@@ -157,6 +162,7 @@ class DevScanModes : public DevScan, public ::testing::WithParamInterface<ModeCa
 
 TEST_P(DevScanModes, GiveTheReferenceImage) {
   const ModeCase& m = GetParam();
+  setenv("VELLUMIX_EMULATOR", kNoiseless, 1);
   ASSERT_EQ(Run({"--res", std::to_string(m.dpi), "--mode", m.mode, "--area", AreaText(m.area),
                  "--speed", m.speed, "--out", Out()}),
             0)
@@ -209,6 +215,7 @@ TEST_F(DevScan, RefusesBadOptionsWithUsage) {
       {"--res", "300"},
       {"--out"},
       {"--colour", "--out", Out()},
+      {"--source", "slide", "--out", Out()},
   };
   for (const auto& args : cases) {
     EXPECT_EQ(Run(args), 2) << args[0];
@@ -269,6 +276,40 @@ TEST_F(DevScan, AScannerLostWhileReadingFailsReadScanAndLeavesNoImage) {
       << log;
   EXPECT_FALSE(std::filesystem::exists(Out()));
   emu->Configure("");
+}
+
+TEST_F(DevScan, FilmSourcesScanTheStripInTheAdapterAndADeadFilmLampIsALampError) {
+  // Across the strip at frame 1: glass x 6242 is 480 units left of the film.
+  const std::vector<std::string> args = {"--res",  "150",        "--area",
+                                         "6242,3159,4260,3800", "--out", Out()};
+  std::vector<std::string> film = args;
+  film.insert(film.begin(), {"--source", "film"});
+  unsetenv("VELLUMIX_EMULATOR");
+  ASSERT_EQ(Run(film), 0) << log;
+  Image im;
+  ASSERT_TRUE(ReadPng(Out(), &im));
+  ASSERT_EQ(im.width, 266u);
+  const auto columns = [&](uint32_t from, uint32_t to) {
+    double sum = 0;
+    for (uint32_t y = 0; y < im.height; ++y) {
+      for (uint32_t x = from; x < to; ++x) sum += im.samples[(size_t(y) * im.width + x) * 3 + 1];
+    }
+    return sum / (double(to - from) * im.height);
+  };
+  EXPECT_GT(columns(5, 25), 200);  // the adapter's clear light beside the strip
+  EXPECT_LT(columns(48, 58), 40);  // the strip's dense base
+  film[1] = "infrared";
+  EXPECT_EQ(Run(film), 0) << log;
+
+  // A scanner switched on with a dead film lamp.
+  std::filesystem::remove(Out());
+  emu->PowerCycle();
+  setenv("VELLUMIX_EMULATOR", "filmlamp=dead", 1);
+  film[1] = "film";
+  EXPECT_EQ(Run(film), 1);
+  EXPECT_NE(log.find("SetTPUMode failed: status 178, lamp error"), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(Out()));
+  EXPECT_EQ(emu->OpenHandles(), 0);
 }
 
 TEST_F(DevScan, WithUsbItLooksForTheScannerOnUsb) {

@@ -303,14 +303,16 @@ void ImageStream::MakeLine() {
   if (noisy_) {
     // One hash a pixel: a draw for each channel.
     const uint64_t line = Key(model_.seed, Draw::kTemporal, uint64_t(std::llround(travel * 4)), mode_);
+    const float* normal = Gaussian::Table().data();
+    constexpr uint64_t kLane = (1u << Gaussian::kBits) - 1;
     float* n0 = noise_[0].data();
     float* n1 = noise_[1].data();
     float* n2 = noise_[2].data();
     for (uint32_t i = 0; i < n; ++i) {
       const uint64_t h = Hash(line, pass_.begin + i);
-      n0[i] = Gaussian::Of(h, 0);
-      n1[i] = Gaussian::Of(h, 1);
-      n2[i] = Gaussian::Of(h, 2);
+      n0[i] = normal[h & kLane];
+      n1[i] = normal[(h >> 16) & kLane];
+      n2[i] = normal[(h >> 32) & kLane];
     }
   }
   for (int c : channels_) {

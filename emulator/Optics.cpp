@@ -9,7 +9,10 @@ namespace emu {
 namespace {
 
 constexpr double kSubSamples = 2.0;  // sub-samples across a footprint
-constexpr double kSmallest = 1.0 / 256.0;
+// Taps below this share of the largest are left out: finer on the sensor's
+// own grid, where the lens's tails make the edge spread, coarser between
+// sub-samples, where they are lost in the sub-sampling anyway.
+constexpr double kSmallest = 1.0 / 256.0, kSmallestSubSampled = 1.0 / 16.0;
 
 // The integral of the unit Gaussian's CDF (sigma s) from minus infinity to x.
 double Psi(double x, double s) {
@@ -43,7 +46,8 @@ std::vector<Tap> SampleTaps(double c, double w, double sigma, bool ideal) {
     taps.push_back({x, float(share)});
     most = std::max(most, share);
   }
-  std::erase_if(taps, [&](const Tap& t) { return t.weight < most * kSmallest; });
+  const double smallest = p > 1 ? kSmallestSubSampled : kSmallest;
+  std::erase_if(taps, [&](const Tap& t) { return t.weight < most * smallest; });
   for (const Tap& t : taps) sum += t.weight;
   for (Tap& t : taps) t.weight = float(t.weight / sum);
   return taps;

@@ -9,7 +9,8 @@
 //   sample = sum over cells x of  weight(x) x scene(x),
 //   weight(x) = the integral over the cell of (box of width w, centred at c)
 //               convolved with (Gaussian of sigma), the weights made to sum
-//               to 1, those below 1/256 of the largest left out.
+//               to 1, those below 1/256 of the largest left out (1/16
+//               between sub-samples, below).
 //
 // Footprints wider than two cells are sub-sampled: every pitch-th cell
 // stands for the pitch cells around it (pitch = w / 2, at least 1), so a

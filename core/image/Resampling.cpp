@@ -110,11 +110,26 @@ void ScaleWidthT(const kZoomInfo* z, const S* s, UInt32* out) {
   }
 }
 
+// Exact unsigned division of 32-bit values by a divisor fixed for the run:
+// with c = ceil(2^64 / d), n / d = (c * n) >> 64 for every 32-bit n, a
+// multiplication instead of a division per sample.
+class Divider {
+ public:
+  explicit Divider(UInt32 d) : c_(d > 1 ? ~UInt64(0) / d + 1 : 0) {}
+  UInt32 operator()(UInt32 n) const {
+    return UInt32((static_cast<unsigned __int128>(c_) * n) >> 64);
+  }
+
+ private:
+  UInt64 c_;
+};
+
 void Normalise(UInt32* v, UInt32 count, UInt32 divisor) {
   if (divisor == kUnit) {
     for (UInt32 i = 0; i < count; ++i) v[i] >>= 16;
   } else if (divisor > 1) {
-    for (UInt32 i = 0; i < count; ++i) v[i] /= divisor;
+    const Divider div(divisor);
+    for (UInt32 i = 0; i < count; ++i) v[i] = div(v[i]);
   }
 }
 
@@ -157,13 +172,16 @@ void StoreRow(kZoomInfo* z, UInt8* dst, UInt32 stepBytes) {
     // The block written by the last send holds the newer row.
     const UInt32* newer = z->toggle ? z->accumulator : z->rowBuffer;
     const UInt32* older = z->toggle ? z->rowBuffer : z->accumulator;
-    if (d == kUnit)
+    if (d == kUnit) {
       store([&](UInt32 k) { return (w0 * older[k] + w1 * newer[k]) >> 16; });
-    else
-      store([&](UInt32 k) { return (w0 * older[k] + w1 * newer[k]) / d; });
+    } else {
+      const Divider div(d);
+      store([&](UInt32 k) { return div(w0 * older[k] + w1 * newer[k]); });
+    }
   } else if (d > 1) {
     const UInt32* acc = z->accumulator;
-    store([&](UInt32 k) { return acc[k] / d; });
+    const Divider div(d);
+    store([&](UInt32 k) { return div(acc[k]); });
   } else {
     const UInt32* acc = z->accumulator;
     store([&](UInt32 k) { return acc[k]; });

@@ -1,0 +1,179 @@
+#include "core/twain/OrvelParam.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/device/CScanner.h"
+#include "core/twain/CIop.h"
+#include "core/twain/DriverFiles.h"
+#include "core/twain/MemoryBlocks.h"
+#include "core/twain/Values.h"
+#include "platform/files/Files.h"
+#include "platform/resources/Resources.h"
+
+namespace {
+
+constexpr char kMagic[8] = {'V', 'X', 'I', 'P', 'P', 'D', 'E', 'F'};
+constexpr char kBlockTag[8] = {'I', 'P', 'P', 'B', ' ', ' ', ' ', ' '};
+
+// The loaded container: one per process, shared by every holder.
+struct SParamState {
+  CRefCount holders;
+  Ptr data = nullptr;
+  UInt32 size = 0;
+  SInt16 error = 0;
+};
+SParamState sParam;
+
+UInt32 Le32(const UInt8* p) { return UInt32(p[0]) | UInt32(p[1]) << 8 | UInt32(p[2]) << 16 | UInt32(p[3]) << 24; }
+UInt16 Le16(const UInt8* p) { return UInt16(p[0] | p[1] << 8); }
+
+// Whether [offset, offset + length) lies inside a file of size bytes.
+bool Inside(UInt64 offset, UInt64 length, UInt64 size) { return offset <= size && length <= size - offset; }
+
+// Closes the file on every way out of the loader.
+class StFile {
+ public:
+  SInt16 ref = 0;
+  ~StFile() {
+    if (ref) FSClose(ref);
+  }
+};
+
+OSErr LoadContainer(Ptr* block, UInt32* size) {
+  Str255 name;
+  GetIndString(name, CScanner::Is2ndScanner() ? kDriverNamesList2nd : kDriverNamesList, 1);
+  if (name[0] == 0) return resNotFound;
+  SInt16 vRefNum = 0;
+  SInt32 dirID = 0;
+  OSErr err = kFindPrefDriverFolder(&vRefNum, &dirID, true);
+  if (err != noErr) return err;
+  FSSpec spec;
+  err = FSMakeFSSpec(vRefNum, dirID, name, &spec);
+  if (err != noErr) return err;
+  StFile file;
+  err = FSpOpenDF(&spec, fsRdPerm, &file.ref);
+  if (err != noErr) {
+    file.ref = 0;
+    return err;
+  }
+  UInt8 head[16];
+  long count = sizeof head;
+  err = FSRead(file.ref, &count, head);
+  if (err == eofErr || (err == noErr && count < long(sizeof head))) return kParamNotContainer;
+  if (err != noErr) return err;
+  if (std::memcmp(head, kMagic, sizeof kMagic) != 0) return kParamNotContainer;
+  UInt32 declared = Le32(head + 12);
+  // A size smaller than the header cannot be a container; one larger than
+  // the file is short, and is refused before memory is taken for it.
+  if (declared < kParamHeaderSize) return kParamNotContainer;
+  long length = 0;
+  err = GetEOF(file.ref, &length);
+  if (err != noErr) return err;
+  if (UInt64(declared) > UInt64(length)) return kParamReadFailed;
+  Ptr data = kNewPtr(declared);
+  if (!data) return kParamNoMemory;
+  err = SetFPos(file.ref, fsFromStart, 0);
+  if (err != noErr) {
+    kDisposePtr(data);
+    return err;
+  }
+  count = long(declared);
+  err = FSRead(file.ref, &count, data);
+  if (err != noErr || count != long(declared)) {
+    kDisposePtr(data);
+    return kParamReadFailed;
+  }
+  *block = data;
+  *size = declared;
+  return noErr;
+}
+
+}  // namespace
+
+Ptr ReadParamFile(UInt32* size, SInt16* error) {
+  if (!CIop::GetIop()) return nullptr;
+  Ptr block = nullptr;
+  UInt32 loaded = 0;
+  OSErr err = LoadContainer(&block, &loaded);
+  *error = err;
+  if (err != noErr) return nullptr;
+  *size = loaded;
+  return block;
+}
+
+SInt16 LookupParamBlock(UInt32 moduleId, const UInt8* productId, UInt16 devTypeOption,
+                        UInt32 dataSize, const void* data, SParamSubBlock* out,
+                        UInt16 moduleOption, UInt16 entryField) {
+  const auto* file = static_cast<const UInt8*>(data);
+  if (!file || dataSize < kParamHeaderSize) return kParamBadHeader;
+  if (std::memcmp(file, kMagic, sizeof kMagic) != 0 || Le32(file + 8) != kParamContainerVersion) {
+    return kParamBadHeader;
+  }
+  if (Le32(file + 12) != dataSize) return kParamSizeMismatch;
+
+  // The directory walk stops at the end of the file: entries past it do
+  // not exist.
+  UInt32 count = Le32(file + 16);
+  const UInt8* dir = nullptr;
+  for (UInt64 n = 0; n < count; ++n) {
+    UInt64 at = kParamHeaderSize + n * kParamDirEntrySize;
+    if (!Inside(at, kParamDirEntrySize, dataSize)) break;
+    if (Le32(file + at) == moduleId) {
+      dir = file + at;
+      break;
+    }
+  }
+  if (!dir) return kParamNoModule;
+  if (Le16(dir + 4) != moduleOption) return kParamBadModule;
+  UInt32 blockSize = Le32(dir + 8);
+  UInt32 blockOffset = Le32(dir + 12);
+  if (!Inside(blockOffset, kParamBlockHeaderSize, dataSize)) return kParamBadModule;
+  const UInt8* block = file + blockOffset;
+  if (std::memcmp(block, kBlockTag, sizeof kBlockTag) != 0 || Le32(block + 8) != moduleId ||
+      Le32(block + 12) != blockSize) {
+    return kParamBadModule;
+  }
+
+  // Product entries are read only where they lie inside both the block
+  // and the file.
+  UInt64 entriesEnd = std::min<UInt64>(UInt64(blockOffset) + blockSize, dataSize);
+  UInt32 products = Le32(block + 16);
+  for (UInt64 n = 0; n < products; ++n) {
+    UInt64 at = UInt64(blockOffset) + kParamBlockHeaderSize + n * kParamProductEntrySize;
+    if (at + kParamProductEntrySize > entriesEnd) break;
+    const UInt8* entry = file + at;
+    if (std::memcmp(entry, productId, kParamProductIdSize) != 0) continue;
+    if (Le16(entry + 22) != devTypeOption) continue;
+    if (Le16(entry + 20) != entryField) return kParamBadEntry;
+    UInt32 subSize = Le32(entry + 24);
+    UInt64 subOffset = UInt64(blockOffset) + Le32(entry + 28);
+    if (!Inside(subOffset, subSize, dataSize)) return kParamBeyondFile;
+    out->size = subSize;
+    out->offset = UInt32(subOffset);
+    out->stampOffset = UInt32(at + 16);
+    return kParamFound;
+  }
+  return kParamNoProduct;
+}
+
+COrvelParam::COrvelParam() {
+  if (sParam.holders.AddRef() == 1) {
+    sParam.error = 0;
+    sParam.data = ReadParamFile(&sParam.size, &sParam.error);
+    if (!sParam.data) sParam.size = 0;
+  }
+}
+
+COrvelParam::~COrvelParam() {
+  if (sParam.holders.Release() > 0) return;
+  sParam.holders.Clear();
+  kDisposePtr(sParam.data);
+  sParam.data = nullptr;
+  sParam.size = 0;
+  sParam.error = 0;
+}
+
+Ptr COrvelParam::GetData() { return sParam.data; }
+UInt32 COrvelParam::GetDataSize() { return sParam.size; }
+SInt16 COrvelParam::GetError() { return sParam.error; }

@@ -4,9 +4,9 @@
 // source (repeated while the lamp warms up), parameters, calibration when the
 // library asks for it, data status, start, read until done, stop, terminate.
 //
-// Every operation goes through Exec, which reads the status byte after a
-// failed call and repeats a call answered 150 (busy) every 30 ticks, as the
-// framework's device wrappers do.
+// Every operation goes through the framework's device wrappers, which read
+// the status byte after a failed call and repeat a call answered 150 (busy)
+// every 30 ticks.
 
 #include "tools/devscan/DevScan.h"
 
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/device/DeviceLibraryBinding.h"
 #include "devicelibrary/DeviceLibraryLoader.h"
 #include "devicelibrary/DeviceStatus.h"
 #include "platform/time/Ticks.h"
@@ -180,23 +181,7 @@ bool SetEmulatorSpeed(const std::string& speed, std::string* error) {
 
 class Scanner {
  public:
-  Scanner(DeviceLibraryRef device, std::FILE* log) : d_(device), log_(log) {}
-
-  // One operation as the framework calls it: the status byte after a failed
-  // call, the call repeated every 30 ticks while it answers 150.
-  template <typename Call>
-  uint8_t Exec(Call call) {
-    uint8_t status = 0;
-    UInt32 next = 0;
-    do {
-      if (TickCount() > next) {
-        status = 0;
-        if (!call()) (*d_)->GetScannerStatus(&status);
-        next = TickCount() + kRetryTicks;
-      }
-    } while (status == kDevStatusBusy);
-    return status;
-  }
+  explicit Scanner(std::FILE* log) : log_(log) {}
 
   // True for status 0; else says which step failed and why.
   bool Ok(const char* step, uint8_t status) {
@@ -211,19 +196,19 @@ class Scanner {
  private:
   int Scan(const Options& o);
 
-  DeviceLibraryRef d_;
   std::FILE* log_;
 };
 
 int Scanner::Run(const Options& o, const std::string& transport) {
-  if (!Ok("FindScannerEx", Exec([&] { return (*d_)->FindScannerEx(transport.c_str()); }))) return 1;
+  std::string path = transport;  // the library takes a modifiable path
+  if (!Ok("FindScannerEx", exec_FindScannerEx(path.data()))) return 1;
   const int result = Scan(o);
-  const bool closed = Ok("TerminateDriver", Exec([&] { return (*d_)->TerminateDriver(); }));
+  const bool closed = Ok("TerminateDriver", exec_TerminateDriver());
   return result != 0 ? result : closed ? 0 : 1;
 }
 
 int Scanner::Scan(const Options& o) {
-  if (!Ok("InitializeScanner", Exec([&] { return (*d_)->InitializeScanner(); }))) return 1;
+  if (!Ok("InitializeScanner", exec_InitializeScanner())) return 1;
 
   // The lamp warms up over repeated calls, 30 ticks apart, for at most ten
   // minutes.
@@ -233,10 +218,10 @@ int Scanner::Scan(const Options& o) {
   tpu.lightSource = o.film ? 1 : 0;
   tpu.infrared = o.infrared ? 1 : 0;
   const UInt32 first = TickCount();
-  uint8_t status = Exec([&] { return (*d_)->SetTPUMode(&tpu); });
+  uint8_t status = exec_SetTPUMode(&tpu);
   while (status == kDevStatusLampNotReady && TickCount() - first < kLampWaitTicks) {
     Delay(kRetryTicks, nullptr);
-    status = Exec([&] { return (*d_)->SetTPUMode(&tpu); });
+    status = exec_SetTPUMode(&tpu);
   }
   if (!Ok("SetTPUMode", status)) return 1;
 
@@ -249,24 +234,24 @@ int Scanner::Scan(const Options& o) {
   p.colorMode = o.colorMode;
   p.documentKind = o.film ? 2 : 0;
   p.bitsPerPixel = o.bitsPerPixel;
-  if (!Ok("SetScanParameter", Exec([&] { return (*d_)->SetScanParameter(&p); }))) return 1;
+  if (!Ok("SetScanParameter", exec_SetScanParameter(&p))) return 1;
 
   // From here a scan is set up: it is stopped on every way out.
   const auto stop = [&](int result) {
-    const bool stopped = Ok("StopScan", Exec([&] { return (*d_)->StopScan(); }));
+    const bool stopped = Ok("StopScan", exec_StopScan());
     return result != 0 ? result : stopped ? 0 : 1;
   };
   uint8_t calibration = 0;
-  if (!Ok("GetCalibrationStatus", Exec([&] { return (*d_)->GetCalibrationStatus(&calibration); })))
+  if (!Ok("GetCalibrationStatus", exec_GetCalibrationStatus(&calibration)))
     return stop(1);
   if (calibration != 0) {
     std::fprintf(log_, "devscan: calibrating\n");
     // The light to calibrate: 0 the flatbed lamp, 1 the film lamp, 2 infrared.
     const uint8_t kind = o.infrared ? 2 : o.film ? 1 : 0;
-    if (!Ok("DoCalibration", Exec([&] { return (*d_)->DoCalibration(kind, 0, 0); }))) return stop(1);
+    if (!Ok("DoCalibration", exec_DoCalibration(kind, 0, 0))) return stop(1);
   }
   tagDataStatus data{};
-  if (!Ok("GetDataStatus", Exec([&] { return (*d_)->GetDataStatus(&data); }))) return stop(1);
+  if (!Ok("GetDataStatus", exec_GetDataStatus(&data))) return stop(1);
 
   const int channels = o.colorMode == 4 ? 3 : 1;
   const int bits = o.bitsPerPixel == 48 || o.bitsPerPixel == 16 ? 16 : 8;
@@ -284,7 +269,7 @@ int Scanner::Scan(const Options& o) {
   }
   std::fprintf(log_, "devscan: scanning %u x %u pixels, %d channel%s of %d bits\n", unsigned(width),
                unsigned(data.lines), channels, channels > 1 ? "s" : "", bits);
-  if (!Ok("StartScan", Exec([&] { return (*d_)->StartScan(); }))) return stop(1);
+  if (!Ok("StartScan", exec_StartScan())) return stop(1);
 
   const uint32_t band = std::max<uint32_t>(1, kReadBytes / data.bytesPerLine);
   std::vector<uint8_t> buffer(size_t(band) * data.bytesPerLine);
@@ -293,7 +278,7 @@ int Scanner::Scan(const Options& o) {
   for (uint32_t row = 0; row < data.lines;) {
     const uint32_t n = std::min(band, data.lines - row);
     if (!Ok("ReadScan",
-            Exec([&] { return (*d_)->ReadScan(&scratch, buffer.data(), n * data.bytesPerLine); })))
+            exec_ReadScan(&scratch, buffer.data(), n * data.bytesPerLine)))
       return stop(1);
     for (uint32_t k = 0; k < n; ++k) {
       if (!png.WriteRow(buffer.data() + size_t(k) * data.bytesPerLine)) {
@@ -337,18 +322,14 @@ int DevScanMain(int argc, char** argv, std::FILE* log) {
                  forced);
 
   const std::string library = vx::DeviceLibraryPlugInPath();
-  CFPlugInRef plugIn = nullptr;
-  DeviceLibraryRef device = vx::LoadDeviceLibrary(library.c_str(), &plugIn);
-  if (!device) {
+  if (load_library(nullptr) != noErr) {
     std::fprintf(log,
                  "devscan: cannot load the device library %s (VELLUMIX_LOCAL_DOMAIN names the "
                  "folder holding Library/, the build's local/ folder to run uninstalled)\n",
                  library.c_str());
-    if (plugIn) CFRelease(plugIn);
     return 2;
   }
-  const int result = Scanner(device, log).Run(o, o.usb ? kUsbTransport : kEmulatorTransport);
-  (*device)->Release(reinterpret_cast<void**>(&device));
-  CFRelease(plugIn);
+  const int result = Scanner(log).Run(o, o.usb ? kUsbTransport : kEmulatorTransport);
+  unload_library();
   return result;
 }

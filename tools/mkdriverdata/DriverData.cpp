@@ -7,6 +7,7 @@
 #include "platform/resources/ResourceContainer.h"
 #include "tools/mkdriverdata/Container.h"
 #include "tools/mkdriverdata/Description.h"
+#include "tools/mkdriverdata/ParamFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +90,14 @@ std::vector<std::string> Generate(const Options& options) {
   for (int list : kModelLists) {
     fs::path driverFolder = local / "Library" / "Preferences" / Item(lists, list, kDriverFolderItem);
     write(driverFolder / Item(lists, list, kContainerItem), container);
+  }
+
+  Description paramDescription = Description::FromFile((descriptions / "ParamDB.txt").string());
+  for (const ParamFile& f : ReadParamFiles(paramDescription)) {
+    for (int list : kModelLists) {
+      fs::path driverFolder = local / "Library" / "Preferences" / Item(lists, list, kDriverFolderItem);
+      write(driverFolder / Item(lists, list, f.item), f.data);
+    }
   }
   return written;
 }

@@ -86,12 +86,17 @@ TEST(MkDriverData, GeneratesUnderTheStringListsNames) {
   fs::path desc = root / "desc";
   fs::create_directories(desc / "Processing");
   std::ofstream(desc / "Processing" / "Grain.txt") << "module 0x10a00 product \"QLS-7100R\" u8 1 end end\n";
+  std::ofstream(desc / "ParamDB.txt") << "file 3 u32 2 end\nfile 6 ramp16 3 end\n";
   Options o{VX_CORE_RSRC, (root / "domain").string(), desc.string()};
   std::vector<std::string> written = Generate(o);
   fs::path prefs = root / "domain" / "Library" / "Preferences" / "Quillect 7100R";
   EXPECT_TRUE(fs::is_regular_file(prefs / "Quillect 7100R Processing.dat"));
   EXPECT_TRUE(fs::is_regular_file(prefs / "Quillect 7100R Model 2 Processing.dat"));
   EXPECT_EQ(fs::file_size(prefs / "Quillect 7100R Processing.dat"), 32u + 16u + 32u + 32u + 1u);
+  EXPECT_EQ(fs::file_size(prefs / "Quillect 7100R Model 2 Base Gamma.dat"), 4u);
+  std::ifstream reflective(prefs / "Quillect 7100R Reflective.dat", std::ios::binary);
+  std::string ramp((std::istreambuf_iterator<char>(reflective)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(ramp, std::string("\x00\x00\x7f\xff\xff\xff", 6));
   for (const std::string& f : written) EXPECT_TRUE(fs::exists(f)) << f;
   // A fault in a description leaves the files already there whole.
   std::ofstream(desc / "Processing" / "Grain.txt") << "module 0x10a00 product \"QLS-7100R\" u8 1\n";

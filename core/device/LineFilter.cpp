@@ -56,6 +56,52 @@ struct SRows {
   const SInt8* kernel[kFilterMaxSize];
 };
 
+// Exact division of sums up to a known bound by a fixed divisor in 32-bit
+// lanes: q = (n × magic) >> shift, exact while bound × divisor < 2^shift,
+// usable while bound × magic stays below 2^32 (8-bit samples) or magic
+// itself does (16-bit samples, with a 64-bit product).
+struct NarrowDivider {
+  NarrowDivider(std::uint32_t d, std::uint64_t bound) {
+    shift = 0;
+    while (shift < 48 && (bound * d) >> shift) ++shift;
+    magic = (std::uint64_t(1) << shift) / d + 1;
+  }
+  bool Fits32() const { return magic < (std::uint64_t(1) << 32) && bound32 * magic < (std::uint64_t(1) << 32); }
+  std::uint64_t magic;
+  std::uint64_t bound32 = 0;
+  int shift;
+};
+
+// The 3 × 3 kernel over whole rows, the case of every scan the filter
+// runs on; built for AVX2 as well where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void Smooth3x3Bytes(
+    const std::uint8_t* __restrict s0, const std::uint8_t* __restrict s1, const std::uint8_t* __restrict s2,
+    std::uint8_t* __restrict dst, long first, long last, long ch, const std::int32_t* k, std::uint32_t magic,
+    int shift) {
+  const long c2 = 2 * ch;
+  for (long s = first; s < last; ++s) {
+    std::int32_t sum = k[0] * s0[s] + k[1] * s0[s + ch] + k[2] * s0[s + c2] + k[3] * s1[s] + k[4] * s1[s + ch] +
+                       k[5] * s1[s + c2] + k[6] * s2[s] + k[7] * s2[s + ch] + k[8] * s2[s + c2];
+    sum = sum < 0 ? 0 : sum;
+    const std::uint32_t q = (std::uint32_t(sum) * magic) >> shift;
+    dst[s] = std::uint8_t(q > 255 ? 255 : q);
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void Smooth3x3Words(
+    const std::uint16_t* __restrict s0, const std::uint16_t* __restrict s1, const std::uint16_t* __restrict s2,
+    std::uint16_t* __restrict dst, long first, long last, long ch, const std::int32_t* k, std::uint32_t magic,
+    int shift) {
+  const long c2 = 2 * ch;
+  for (long s = first; s < last; ++s) {
+    std::int32_t sum = k[0] * s0[s] + k[1] * s0[s + ch] + k[2] * s0[s + c2] + k[3] * s1[s] + k[4] * s1[s + ch] +
+                       k[5] * s1[s + c2] + k[6] * s2[s] + k[7] * s2[s + ch] + k[8] * s2[s + c2];
+    sum = sum < 0 ? 0 : sum;
+    const std::uint64_t q = (std::uint64_t(std::uint32_t(sum)) * magic) >> shift;
+    dst[s] = std::uint16_t(q > 65535 ? 65535 : q);
+  }
+}
+
 // Columns whose whole kernel lies inside the image, with the divisor of the
 // full kernel rows: the same for every one of them.
 template <typename T, int kColumns>
@@ -64,27 +110,34 @@ void Interior(const FilterInfo& f, const SRows& rows, long x0, long x1, std::uin
   const long channels = f.bytesPerPixel / long(sizeof(T));
   const long first = x0 * channels, last = x1 * channels;
   const long shift = long(f.h - 1) * channels;
-  std::int32_t divisor = 0;
+  std::int32_t divisor = 0, positive = 0;
   for (int r = 0; r < rows.count; ++r) {
-    for (int c = 0; c < columns; ++c) divisor += rows.kernel[r][c];
+    for (int c = 0; c < columns; ++c) {
+      divisor += rows.kernel[r][c];
+      positive += std::max<std::int32_t>(rows.kernel[r][c], 0);
+    }
   }
   T* dst = reinterpret_cast<T*>(out + f.leftMargin);
   if (divisor <= 0) return;  // left as the centre samples by the caller
-  const Divider div{std::uint32_t(divisor)};
   const T* src[kFilterMaxSize];
   for (int r = 0; r < rows.count; ++r) src[r] = reinterpret_cast<const T*>(rows.data[r] + f.leftMargin) - shift;
   if (rows.count == 3 && kColumns == 3) {
-    const SInt8 *k0 = rows.kernel[0], *k1 = rows.kernel[1], *k2 = rows.kernel[2];
-    const T *s0 = src[0], *s1 = src[1], *s2 = src[2];
-    const long c1 = channels, c2 = 2 * channels;
-    for (long s = first; s < last; ++s) {
-      const std::int32_t sum = k0[0] * s0[s] + k0[1] * s0[s + c1] + k0[2] * s0[s + c2] + k1[0] * s1[s] +
-                               k1[1] * s1[s + c1] + k1[2] * s1[s + c2] + k2[0] * s2[s] + k2[1] * s2[s + c1] +
-                               k2[2] * s2[s + c2];
-      dst[s] = Clamp<T>(sum, div);
+    std::int32_t k[9];
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) k[r * 3 + c] = rows.kernel[r][c];
     }
-    return;
+    NarrowDivider narrow(std::uint32_t(divisor), std::uint64_t(kMax<T>) * std::uint64_t(positive));
+    narrow.bound32 = sizeof(T) == 1 ? std::uint64_t(kMax<T>) * std::uint64_t(positive) : 0;
+    if (narrow.Fits32()) {
+      if constexpr (sizeof(T) == 1) {
+        Smooth3x3Bytes(src[0], src[1], src[2], dst, first, last, channels, k, std::uint32_t(narrow.magic), narrow.shift);
+      } else {
+        Smooth3x3Words(src[0], src[1], src[2], dst, first, last, channels, k, std::uint32_t(narrow.magic), narrow.shift);
+      }
+      return;
+    }
   }
+  const Divider div{std::uint32_t(divisor)};
   for (long s = first; s < last; ++s) {
     std::int32_t sum = 0;
     for (int r = 0; r < rows.count; ++r) {

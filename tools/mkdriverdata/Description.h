@@ -54,7 +54,9 @@ class Bytes {
   void Put(std::uint64_t value, int width);
   void PutF32(float v);
   void PutF64(double v);
-  void PutText(const std::string& text) { data.insert(data.end(), text.begin(), text.end()); }
+  void PutText(const std::string& text) {
+    for (char c : text) data.push_back(std::uint8_t(c));
+  }
   void Zero(size_t count) { data.insert(data.end(), count, 0); }
   void Align(size_t to) {
     while (data.size() % to) data.push_back(0);

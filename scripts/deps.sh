@@ -3,7 +3,7 @@
 VX_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev
+  libpng-dev liblcms2-dev
   libusb-1.0-0-dev umockdev libumockdev-dev
 )
 

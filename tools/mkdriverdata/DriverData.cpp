@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/MacTypes.h"
 #include "platform/resources/ResourceContainer.h"
 #include "tools/mkdriverdata/Container.h"
 #include "tools/mkdriverdata/Description.h"
 #include "tools/mkdriverdata/ParamFiles.h"
+#include "tools/mkdriverdata/Profiles.h"
 
 namespace fs = std::filesystem;
 
@@ -19,6 +22,36 @@ namespace {
 constexpr int kModelLists[] = {16060, 16061};
 constexpr int kContainerItem = 1;
 constexpr int kDriverFolderItem = 2;
+constexpr int kFramesItem = 11;
+// The threshold files' list (16200); its item 4, the user's own override,
+// is not shipped.
+constexpr int kThresholdList = 16200;
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw DescriptionError(path.string() + ": cannot read");
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Threshold files: "file ITEM" then its integers, "end"; written one value a
+// line, each line ended by a carriage return as the readers expect.
+std::vector<std::pair<int, std::vector<std::uint8_t>>> ReadThresholds(Description& d) {
+  std::vector<std::pair<int, std::vector<std::uint8_t>>> files;
+  while (!d.AtEnd()) {
+    d.Expect("file");
+    const int item = int(d.Integer(1, 255));
+    std::string text;
+    while (!d.PeekWord("end")) {
+      if (!d.PeekNumber()) d.Fail("a value or \"end\" was expected");
+      const std::int64_t v = d.Integer(-0x7FFFFFFF, 0x7FFFFFFF);
+      if (v == -1) d.Fail("-1 reads as a missing value");
+      text += std::to_string(v) + "\r";
+    }
+    d.Expect("end");
+    files.emplace_back(item, std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
+  return files;
+}
 
 // Description files of a folder, in name order so the output is stable.
 std::vector<fs::path> DescriptionFiles(const fs::path& folder) {
@@ -97,6 +130,30 @@ std::vector<std::string> Generate(const Options& options) {
     for (int list : kModelLists) {
       fs::path driverFolder = local / "Library" / "Preferences" / Item(lists, list, kDriverFolderItem);
       write(driverFolder / Item(lists, list, f.item), f.data);
+    }
+  }
+
+  fs::path profiles = local / "Library" / "ColorSync" / "Profiles";
+  Description profileDescription = Description::FromFile((descriptions / "Profiles.txt").string());
+  for (const ProfileDescription& p : ReadProfiles(profileDescription)) {
+    const std::vector<std::uint8_t> bytes = BuildProfile(p);
+    for (int list : kModelLists) write(profiles / Item(lists, list, p.item), bytes);
+  }
+
+  // The film frame detector's parameters are key and value lines as they
+  // stand.
+  const std::vector<std::uint8_t> frames = ReadBytes(descriptions / "Frames.txt");
+  for (int list : kModelLists) {
+    write(local / "Library" / "Preferences" / Item(lists, list, kDriverFolderItem) / Item(lists, list, kFramesItem),
+          frames);
+  }
+
+  Description thresholdDescription = Description::FromFile((descriptions / "Thresholds.txt").string());
+  for (const auto& [item, bytes] : ReadThresholds(thresholdDescription)) {
+    for (int list : kModelLists) {
+      write(local / "Library" / "Preferences" / Item(lists, list, kDriverFolderItem) /
+                Item(lists, kThresholdList, item),
+            bytes);
     }
   }
   return written;

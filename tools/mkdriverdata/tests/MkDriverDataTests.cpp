@@ -84,6 +84,9 @@ TEST(MkDriverData, EmptyContainerIsAValidHeader) {
 TEST(MkDriverData, GeneratesUnderTheStringListsNames) {
   fs::path root = fs::path(std::getenv("VELLUMIX_TEST_ROOT"));
   fs::path desc = root / "desc";
+  fs::copy(fs::path(std::getenv("VELLUMIX_SOURCE_DIR")) / "resources" / "DriverData", desc,
+           fs::copy_options::recursive);
+  fs::remove_all(desc / "Processing");  // the one module below only
   fs::create_directories(desc / "Processing");
   std::ofstream(desc / "Processing" / "Grain.txt") << "module 0x10a00 product \"QLS-7100R\" u8 1 end end\n";
   std::ofstream(desc / "ParamDB.txt") << "file 3 u32 2 end\nfile 6 ramp16 3 end\n";
@@ -97,6 +100,11 @@ TEST(MkDriverData, GeneratesUnderTheStringListsNames) {
   std::ifstream reflective(prefs / "Quillect 7100R Reflective.dat", std::ios::binary);
   std::string ramp((std::istreambuf_iterator<char>(reflective)), std::istreambuf_iterator<char>());
   EXPECT_EQ(ramp, std::string("\x00\x00\x7f\xff\xff\xff", 6));
+  fs::path profiles = root / "domain" / "Library" / "ColorSync" / "Profiles";
+  EXPECT_TRUE(fs::is_regular_file(profiles / "Quillect 7100R Negative.icc"));
+  EXPECT_TRUE(fs::is_regular_file(profiles / "sRGB Display.icc"));
+  EXPECT_TRUE(fs::is_regular_file(prefs / "Quillect 7100R Binarize Thresholds.txt"));
+  EXPECT_TRUE(fs::is_regular_file(prefs / "Quillect 7100R Model 2 Frames.txt"));
   for (const std::string& f : written) EXPECT_TRUE(fs::exists(f)) << f;
   // A fault in a description leaves the files already there whole.
   std::ofstream(desc / "Processing" / "Grain.txt") << "module 0x10a00 product \"QLS-7100R\" u8 1\n";

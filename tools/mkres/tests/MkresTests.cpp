@@ -188,8 +188,8 @@ TEST(Mkres, TheFrameworkStringListsCompile) {
     EXPECT_EQ(Item(list, 4),
               "Library/Image Capture/TWAIN Data Sources/Quillect 7100R.ds/Contents/Plugins/"
               "UsbDriver.bundle");
-    for (SInt16 i = 1; i <= 11; ++i) EXPECT_NE(Item(list, i), "") << list << " item " << i;
-    EXPECT_EQ(Item(list, 12), "");
+    for (SInt16 i = 1; i <= 12; ++i) EXPECT_NE(Item(list, i), "") << list << " item " << i;
+    EXPECT_EQ(Item(list, 13), "");
   }
   EXPECT_EQ(Item(16062, 2), "Quillect 7100R Prefs");
   for (SInt16 i = 1; i <= 8; ++i) EXPECT_NE(Item(16062, i), "") << "16062 item " << i;

@@ -128,6 +128,9 @@ class CScanner {
   // The 16-character product name: the device name and seven spaces, as a
   // C string; name holds at least kDeviceNameSize + 8 bytes.
   virtual void GetDeviceName(UInt8* name);
+  // Whether the button manager must let go of the device while the driver
+  // uses it: always, for this model.
+  virtual Boolean IsNecessityBMInit() { return true; }
   virtual void CloseDriver();
   virtual UInt8 IsEnableFAU();
   virtual void GetScanInfo(SScanInfo* info);

@@ -87,6 +87,17 @@ class CIop {
   virtual OSErr GetPendingXfer(TW_UINT16* /*count*/) { return kNotAvailable; }
   virtual OSErr GetPendingReset() { return kNotAvailable; }
 
+  // The hand-over of the scanner with the button managers (item 5 of string
+  // lists 16050 and 16051). Connecting sends "VXOp" and waits for each
+  // answer: true when every one answered, or when none runs. Disconnecting
+  // sends "VXcl" after the user closed the main window, else "VXCl".
+  static Boolean SendConnectAppleEvent();
+  static void SendDisconnectAppleEvent();
+  // Set by the main window when the user closes it; cleared by the next
+  // "VXOp".
+  static void SetUICloseFlag(UInt8 flag) { sUICloseFlag = flag; }
+  static UInt8 sUICloseFlag;
+
  protected:
   // Made when the controller initialises and deleted when the source
   // closes, by the model controller.

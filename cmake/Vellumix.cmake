@@ -7,6 +7,14 @@ add_compile_options(-Wall -Wextra -Wno-multichar)
 if(VX_WERROR)
   add_compile_options(-Werror)
 endif()
+# Fuzzing: a configuration of its own, built with clang
+# (-DCMAKE_CXX_COMPILER=clang++ -DVX_BUILD_FUZZ=ON), every object
+# instrumented for libFuzzer and the sanitizers.
+option(VX_BUILD_FUZZ "Build the libFuzzer targets (with clang)" OFF)
+if(VX_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 if(VX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -109,4 +117,18 @@ function(vx_add_test name)
   set_property(TARGET ${name} APPEND PROPERTY BUILD_RPATH
     "${VX_FRAMEWORKS}/VellumixCore.framework/Contents/MacOS")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# vx_add_fuzz_target(<name> SOURCES ... LIBS ...)
+# A libFuzzer target, built only in the fuzzing configuration.
+function(vx_add_fuzz_target name)
+  if(NOT VX_BUILD_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY VX_FUZZ_TARGETS ${name})
 endfunction()

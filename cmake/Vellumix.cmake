@@ -7,17 +7,17 @@ add_compile_options(-Wall -Wextra -Wno-multichar)
 if(VX_WERROR)
   add_compile_options(-Werror)
 endif()
-# Fuzzing: a configuration of its own, built with clang
-# (-DCMAKE_CXX_COMPILER=clang++ -DVX_BUILD_FUZZ=ON), every object
-# instrumented for libFuzzer and the sanitizers.
-option(VX_BUILD_FUZZ "Build the libFuzzer targets (with clang)" OFF)
-if(VX_BUILD_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
-endif()
-if(VX_SANITIZE)
+if(VX_SANITIZE OR VX_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(VX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VX_FUZZ needs clang (scripts/fuzz configures it)")
+  endif()
+  # Every library the targets reach is instrumented for coverage; only the
+  # targets link libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # The local domain laid out by the build, so everything runs uninstalled.
@@ -119,16 +119,40 @@ function(vx_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# vx_add_fuzz_target(<name> SOURCES ... LIBS ...)
-# A libFuzzer target, built only in the fuzzing configuration.
-function(vx_add_fuzz_target name)
-  if(NOT VX_BUILD_FUZZ)
+# vx_add_fuzzer(<name> SOURCES ... [LIBS ...] [DEPENDS ...] [SEEDS ...])
+# One libFuzzer target, built only in the fuzz configuration (VX_FUZZ).
+# SEEDS are files or folders (every file below them) of the build or the
+# source tree that start its corpus; DEPENDS are the targets that make them.
+# scripts/fuzz builds every target and runs each for a bounded time.
+function(vx_add_fuzzer name)
+  if(NOT VX_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;DEPENDS;SEEDS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set_property(GLOBAL APPEND PROPERTY VX_FUZZ_TARGETS ${name})
+  set_property(TARGET ${name} APPEND PROPERTY BUILD_RPATH
+    "${VX_FRAMEWORKS}/VellumixCore.framework/Contents/MacOS")
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${name})
+  if(F_DEPENDS)
+    add_dependencies(fuzzers ${F_DEPENDS})
+  endif()
+  list(JOIN F_SEEDS "|" seeds)
+  set_property(GLOBAL APPEND PROPERTY VX_FUZZERS "${name}\t$<TARGET_FILE:${name}>\t${seeds}")
+endfunction()
+
+# Writes <build>/fuzzers.list: one line per fuzz target, its name, its
+# executable and its seeds separated by '|', the three separated by tabs.
+function(vx_write_fuzz_list)
+  if(NOT VX_FUZZ)
+    return()
+  endif()
+  get_property(lines GLOBAL PROPERTY VX_FUZZERS)
+  list(JOIN lines "\n" content)
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzzers.list" CONTENT "${content}\n")
 endfunction()

@@ -6,6 +6,8 @@ VX_PACKAGES=(
   libpng-dev liblcms2-dev
   libusb-1.0-0-dev umockdev libumockdev-dev
 )
+# What scripts/fuzz adds: clang with libFuzzer and the sanitizer runtimes.
+VX_FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 vx_install_deps() {
   local missing=()

@@ -19,7 +19,10 @@ bool ReadManifestKeys(const std::string& bundlePath, std::map<std::string, std::
   if (vx::files::ReadWholeFile(bundlePath + "/Contents/Info", &bytes, 64 * 1024) != noErr) {
     return false;
   }
-  std::string text(bytes.begin(), bytes.end());
+  return ParseManifest(std::string(bytes.begin(), bytes.end()), keys);
+}
+
+bool ParseManifest(const std::string& text, std::map<std::string, std::string>* keys) {
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -31,6 +34,24 @@ bool ReadManifestKeys(const std::string& bundlePath, std::map<std::string, std::
     if (eq == std::string::npos) return false;
     std::string key = Trim(line.substr(0, eq));
     if (key.empty() || !keys->emplace(key, Trim(line.substr(eq + 1))).second) return false;
+  }
+  return true;
+}
+
+bool SplitManifestPairs(const std::string& value,
+                        std::vector<std::pair<std::string, std::string>>* out) {
+  size_t start = 0;
+  while (start <= value.size() && !value.empty()) {
+    size_t end = value.find(',', start);
+    if (end == std::string::npos) end = value.size();
+    std::string entry = Trim(value.substr(start, end - start));
+    size_t colon = entry.find(':');
+    if (colon == std::string::npos) return false;
+    std::string a = Trim(entry.substr(0, colon)),
+                b = Trim(entry.substr(colon + 1));
+    if (a.empty() || b.empty()) return false;
+    out->emplace_back(a, b);
+    start = end + 1;
   }
   return true;
 }

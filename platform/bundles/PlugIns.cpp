@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/HexDigit.h"
 #include "platform/bundles/Manifest.h"
 #include "platform/files/FilesInternal.h"
 
@@ -76,31 +77,6 @@ bool IsIdentifier(const std::string& s) {
   return true;
 }
 
-// "a:b, c:d" as pairs; false when an entry is not two non-empty parts.
-bool SplitPairs(const std::string& value, std::vector<std::pair<std::string, std::string>>* out) {
-  size_t start = 0;
-  while (start <= value.size() && !value.empty()) {
-    size_t end = value.find(',', start);
-    if (end == std::string::npos) end = value.size();
-    std::string entry = vx::bundles::Trim(value.substr(start, end - start));
-    size_t colon = entry.find(':');
-    if (colon == std::string::npos) return false;
-    std::string a = vx::bundles::Trim(entry.substr(0, colon)),
-                b = vx::bundles::Trim(entry.substr(colon + 1));
-    if (a.empty() || b.empty()) return false;
-    out->emplace_back(a, b);
-    start = end + 1;
-  }
-  return true;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 OpaqueCFUUID::OpaqueCFUUID(const CFUUIDBytes& b) : bytes(b) {
@@ -127,7 +103,7 @@ bool ParseUUID(const char* text, CFUUIDBytes* bytes) {
       if (text[i] != '-') return false;
       continue;
     }
-    int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+    int hi = vx::HexDigit(text[i]), lo = vx::HexDigit(text[i + 1]);
     if (hi < 0 || lo < 0) return false;
     b.bytes[n++] = static_cast<UInt8>(hi << 4 | lo);
     ++i;
@@ -201,8 +177,8 @@ CFPlugInRef CFPlugInCreate(CFAllocatorRef, const char* path) {
   if (!bundle) return nullptr;
   const std::string where = vx::BundlePath(bundle);
   std::vector<std::pair<std::string, std::string>> factories, types;
-  bool ok = SplitPairs(ManifestValue(where, "factories"), &factories) &&
-            SplitPairs(ManifestValue(where, "types"), &types);
+  bool ok = vx::bundles::SplitManifestPairs(ManifestValue(where, "factories"), &factories) &&
+            vx::bundles::SplitManifestPairs(ManifestValue(where, "types"), &types);
   std::vector<std::pair<UUIDKey, std::string>> made;
   std::vector<std::pair<UUIDKey, UUIDKey>> typed;
   for (auto& [uuid, function] : factories) {

@@ -21,21 +21,6 @@ constexpr size_t kEntryHeaderSize = 12;
 constexpr size_t kMaxFileSize = size_t{256} << 20;
 constexpr UInt8 kResChanged = 0x02;  // a state in memory, never stored
 
-UInt32 Crc32(const UInt8* p, size_t n) {
-  static const std::array<UInt32, 256> table = [] {
-    std::array<UInt32, 256> t{};
-    for (UInt32 i = 0; i < 256; ++i) {
-      UInt32 c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  UInt32 crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
-
 UInt16 Get16(const UInt8* p) { return static_cast<UInt16>((p[0] << 8) | p[1]); }
 UInt32 Get32(const UInt8* p) {
   return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | UInt32(p[3]);
@@ -68,6 +53,21 @@ std::string Describe(ResType type, ResID id) {
 }
 
 }  // namespace
+
+UInt32 Crc32(const UInt8* p, size_t n) {
+  static const std::array<UInt32, 256> table = [] {
+    std::array<UInt32, 256> t{};
+    for (UInt32 i = 0; i < 256; ++i) {
+      UInt32 c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  UInt32 crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
 
 std::string TypeToText(ResType type) {
   std::string s;
@@ -111,7 +111,9 @@ OSErr ParseResourceContainer(const UInt8* bytes, size_t size, std::vector<Resour
     ResourceEntry e;
     e.type = Get32(p);
     e.id = static_cast<ResID>(Get16(p + 4));
-    e.attributes = p[6];
+    // "Changed" is a state of the resource in memory: a file that has the bit
+    // set (written by something else) does not make its resource changed.
+    e.attributes = static_cast<UInt8>(p[6] & ~kResChanged);
     size_t nameLength = p[7];
     size_t dataLength = Get32(p + 8);
     p += kEntryHeaderSize;

@@ -40,6 +40,10 @@ OSErr ReadResourceFile(const std::string& path, std::vector<ResourceEntry>* entr
 OSErr WriteResourceFile(const std::string& path, const std::vector<ResourceEntry>& entries,
                         std::string* why = nullptr);
 
+// The CRC-32 (IEEE polynomial, as zlib and PNG compute it) the header holds
+// of the body.
+UInt32 Crc32(const UInt8* bytes, size_t size);
+
 // "TYPE" for a type code, with bytes outside printable ASCII as \xHH.
 std::string TypeToText(ResType type);
 

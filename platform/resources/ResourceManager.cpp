@@ -354,7 +354,7 @@ void RemoveResource(Handle h) {
   if (!r || !file->writable) return void(SetErr(rmvResFailed));
   c.handles.erase(h);
   auto& list = file->resources;
-  list.erase(std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == r; }));
+  list.erase(std::find_if(list.begin(), list.end(), [res = r](auto& p) { return p.get() == res; }));
   file->mapChanged = true;
   SetErr(noErr);
 }

@@ -94,6 +94,13 @@ TEST(ResourceContainer, RoundTripKeepsOrderNamesAndAttributes) {
   EXPECT_EQ(out[1].type, Fcc("STR#"));
   EXPECT_EQ(out[2].data, in[2].data);
 
+  // A stored "changed" bit, which no writer of ours sets, is not read either.
+  ASSERT_EQ(vx::SerializeResourceContainer({in[0]}, &bytes), noErr);
+  bytes[20 + 6] |= resChanged;  // the first entry's attributes
+  Reseal(bytes);
+  ASSERT_EQ(vx::ParseResourceContainer(bytes.data(), bytes.size(), &out), noErr);
+  EXPECT_EQ(out[0].attributes, resPurgeable);
+
   in.push_back(Entry(kTest, 7, "again"));
   EXPECT_EQ(vx::SerializeResourceContainer(in, &bytes), paramErr);
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/HexDigit.h"
+
 namespace mkres {
 namespace {
 
@@ -23,13 +25,6 @@ size_t Utf8Length(const std::string& s, size_t i) {
   }
   if (n == 2 && b < 0xC2) return 0;  // overlong
   return n;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -123,8 +118,8 @@ Token Lexer::Quoted(char quote) {
           t.text.push_back('\t');
           break;
         case 'x': {
-          int hi = pos_ < text_.size() ? HexDigit(text_[pos_]) : -1;
-          int lo = pos_ + 1 < text_.size() ? HexDigit(text_[pos_ + 1]) : -1;
+          int hi = pos_ < text_.size() ? vx::HexDigit(text_[pos_]) : -1;
+          int lo = pos_ + 1 < text_.size() ? vx::HexDigit(text_[pos_ + 1]) : -1;
           if (hi < 0 || lo < 0) Fail("\\x needs two hexadecimal digits");
           t.text.push_back(static_cast<char>(hi * 16 + lo));
           pos_ += 2;

@@ -110,10 +110,12 @@ UInt32 FailInner(UInt32 fallback) {
 bool PassBusyTest() {
   if (gSysUsed == 0 && gScanFlag == 0) return true;
   if (gSysUsed == 1 && gScanFlag == 0) {
-    const UInt64 start = TickMilliseconds();
-    while (TickMilliseconds() - start < kBusyWaitMs) {
+    // Up to 30 ms for the operation in progress to end, a tick at a time.
+    for (int tick = 0; tick * kMillisecondsPerTick < kBusyWaitMs; ++tick) {
       if (gSysUsed == 0) return true;
+      DelayTime(1);
     }
+    if (gSysUsed == 0) return true;
   }
   gErrorCode = kDevStatusBusy;
   return false;

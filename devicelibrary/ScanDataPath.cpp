@@ -115,6 +115,11 @@ bool CheckScanParameter(SCANPARAMETER* p) {
   if (p->invert >= 2) return false;
   // The sensor's two rows lie whole lines apart only from 2400 dpi along.
   if (p->xResolution == 2400 && p->yResolution < 2400) return false;
+  // The data status record counts the scan's bytes in 32 bits: a larger scan
+  // could only be reported cut short.
+  const UInt64 pixels = UInt64(p->width) * p->xResolution / 2400;
+  const UInt64 lines = UInt64(p->length) * p->yResolution / 2400;
+  if (pixels * (p->bitsPerPixel / 8) * lines > 0xFFFFFFFFu) return false;
   return true;
 }
 

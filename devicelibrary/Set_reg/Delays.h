@@ -1,5 +1,6 @@
-// Waits and counters of the library. Every wait spins on the platform's tick
-// counter, one tick counted as 16.66 ms, without yielding.
+// Waits and counters of the library. Waits count the platform's ticks, one
+// tick counted as 16.66 ms, and sleep in the platform's Delay (which advances
+// the virtual clock by its length).
 #pragma once
 
 #include "platform/MacTypes.h"

@@ -143,6 +143,30 @@ TEST_F(Operations, ScanParametersAreCheckedAndMeasured) {
        }(),
        false, 0, 0},
       {"less than a pixel wide", Parameters(75, 4, 24, 0, 0, 31, 100), false, 0, 0},
+      // The data status counts bytes in 32 bits: 3.44 GB still fits.
+      {"colour 48 at 2400, the whole glass",
+       Parameters(2400, 4, 48, 0, 0, 20416, 28064), true, 122496, 28064},
+      {"colour 48 at 2400 x 4800, the whole glass (6.88 GB)",
+       [] {
+         SCANPARAMETER p = Parameters(2400, 4, 48, 0, 0, 20416, 28064);
+         p.yResolution = 4800;
+         return p;
+       }(),
+       false, 0, 0},
+      {"colour 48 at 2400 x 4800, one line less than 4 GiB",
+       [] {
+         SCANPARAMETER p = Parameters(2400, 4, 48, 0, 0, 20416, 17531);
+         p.yResolution = 4800;
+         return p;
+       }(),
+       true, 122496, 35062},
+      {"colour 48 at 2400 x 4800, one line more than 4 GiB",
+       [] {
+         SCANPARAMETER p = Parameters(2400, 4, 48, 0, 0, 20416, 17532);
+         p.yResolution = 4800;
+         return p;
+       }(),
+       false, 0, 0},
   };
   for (const auto& c : cases) {
     SCANPARAMETER p = c.p;

@@ -2,16 +2,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 
 namespace {
 
-std::atomic<bool> gVirtual{[] {
-  const char* v = std::getenv("VELLUMIX_VIRTUAL_CLOCK");
-  return v && std::strcmp(v, "0") != 0 && *v;
-}()};
+// The real clock unless a test or the emulator (asked by its settings) says
+// otherwise: nothing in the environment of an arbitrary process can skip a
+// real scanner's warm-up and settle times.
+std::atomic<bool> gVirtual{false};
 std::atomic<UInt32> gVirtualTicks{0};
 
 UInt32 RealTicks() {
@@ -33,9 +31,11 @@ void Delay(UInt32 numTicks, UInt32* finalTicks) {
     if (finalTicks) *finalTicks = now;
     return;
   }
-  UInt32 start = RealTicks();
-  while (UInt32(RealTicks() - start) < numTicks) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // Sleeps for what is left, so a long wait costs a few wake-ups, not a core.
+  const UInt32 start = RealTicks();
+  for (UInt32 elapsed; (elapsed = UInt32(RealTicks() - start)) < numTicks;) {
+    const UInt64 left = numTicks - elapsed;
+    std::this_thread::sleep_for(std::chrono::microseconds(left * 1000000 / 60 + 1));
   }
   if (finalTicks) *finalTicks = RealTicks();
 }

@@ -12,7 +12,8 @@
 // Ticks since an arbitrary start; wraps after 2^32 ticks.
 UInt32 TickCount();
 
-// Waits numTicks ticks; finalTicks (optional) receives TickCount after it.
+// Waits numTicks ticks, sleeping on the real clock (the virtual one moves on
+// by numTicks at once); finalTicks (optional) receives TickCount after it.
 void Delay(UInt32 numTicks, UInt32* finalTicks);
 
 namespace vx {

@@ -1,7 +1,5 @@
 #include "core/twain/MemoryBlocks.h"
 
-#include <cstring>
-
 #include "platform/memory/Memory.h"
 
 namespace {
@@ -15,14 +13,13 @@ Ptr kNewPtr(UInt32 size) {
   Handle h = nullptr;
   if (TempFreeMem() > kTempMemoryReserve) {
     OSErr err = noErr;
-    h = TempNewHandle(Size(size), &err);
+    h = TempNewHandleClear(Size(size), &err);
     if (h && err != noErr) {
       DisposeHandle(h);
       h = nullptr;
     }
     if (h) {
       HLockHi(h);
-      std::memset(*h, 0, size);
       return *h;
     }
   }

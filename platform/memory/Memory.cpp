@@ -80,6 +80,12 @@ Handle TempNewHandle(Size byteCount, OSErr* resultCode) {
   return h;
 }
 
+Handle TempNewHandleClear(Size byteCount, OSErr* resultCode) {
+  Handle h = Allocate(byteCount, true, true);
+  if (resultCode) *resultCode = h ? noErr : memFullErr;
+  return h;
+}
+
 void DisposeHandle(Handle h) {
   if (!h) return;
   Registry& r = Reg();

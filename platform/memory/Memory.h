@@ -29,6 +29,9 @@ OSErr PtrToHand(const void* src, Handle* h, Size size);
 // Temporary memory.
 Size TempFreeMem();
 Handle TempNewHandle(Size byteCount, OSErr* resultCode);
+// The same, cleared to zero. Large blocks come cleared from the system
+// (untouched pages read as zero), so nothing is written until it is used.
+Handle TempNewHandleClear(Size byteCount, OSErr* resultCode);
 
 // Non-relocatable blocks.
 Ptr NewPtr(Size byteCount);

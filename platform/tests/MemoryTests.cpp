@@ -39,6 +39,12 @@ TEST(Memory, TemporaryZoneAndItsFreeFigure) {
   EXPECT_TRUE(vx::IsTemporaryHandle(t));
   Handle a = NewHandle(10);
   EXPECT_FALSE(vx::IsTemporaryHandle(a));
+  Handle c = TempNewHandleClear(1 << 20, &err);
+  EXPECT_EQ(err, noErr);
+  EXPECT_TRUE(vx::IsTemporaryHandle(c));
+  EXPECT_EQ((*c)[0], 0);
+  EXPECT_EQ((*c)[(1 << 20) - 1], 0);
+  DisposeHandle(c);
   DisposeHandle(t);
   DisposeHandle(a);
   vx::ResetTempFreeMem();

@@ -1,0 +1,200 @@
+// The analysis and correction modules the image hands its pixels to, each
+// reached through one entry of a table. An entry that is null stands for a
+// module this build does not have yet: the image then does what it does when
+// that module fails (keeps its base curves, reports the document type as
+// unknown, uses the plain rectangle, renders without matching), or answers
+// kErrModuleNotAvailable where no such fallback exists. Tests put doubles
+// into the table; each module's own code fills its entry when it exists.
+//
+// The table is module state of the framework; it is read on the main thread
+// and the cooperative preview thread, which never run at once.
+#pragma once
+
+#include "core/image/CropPolygon.h"
+#include "platform/MacTypes.h"
+#include "platform/classlib/TArray.h"
+
+struct SCMMProfInfo;
+struct SImageParam;
+
+// A module this build does not have: the driver's own error.
+constexpr SInt16 kErrModuleNotAvailable = -20070;
+
+// Input record of automatic tone and document-type recognition.
+struct tagSTAD_IMAGE_INFO {
+  UInt16 documentType;  // 0x1080 reflective, 0x3100 positive film, 0x3200 negative film
+  UInt16 channels;
+  UInt16 bitsPerSample;
+  UInt16 mode;
+  UInt16 criteria;
+  UInt8 fill[2];
+  UInt32 width;
+  UInt32 rowBytes;
+  UInt32 height;
+  UInt32 xResolution;
+  UInt32 yResolution;
+  UInt32 areaLeft;
+  UInt32 areaTop;
+  UInt32 areaWidth;
+  UInt32 areaHeight;
+  UInt16 gammaInputBits;
+  UInt16 gammaOutputBits;
+};
+
+// Result record of automatic tone: the document type first; the word at
+// byte 12 is 1 when the red curve serves all three channels.
+struct tagSTAD_GAMMA_INFO {
+  UInt16 documentType;
+  UInt16 reserved0;
+  UInt32 reserved1[2];
+  UInt32 oneCurve;
+  UInt32 reserved2[12];
+};
+
+// Settings and image records of the adaptive unsharp mask.
+struct tagAUSM_PARAM {
+  UInt8 film;
+  UInt8 filmMode;  // 0 to 2
+  UInt8 negative;
+  UInt16 documentType;
+  UInt16 variant;
+  UInt16 entrySelector;
+};
+struct tagAUSM_IMAGE_INFO {
+  UInt32 width;
+  UInt32 rowBytes;
+  UInt32 height;  // the whole image at set-up, the band's rows at execution
+  UInt32 xResolution;
+  UInt32 yResolution;
+  UInt8 channels;
+  UInt8 bits;
+};
+
+// Faded-colour restoration records.
+struct SGerccDocument {
+  UInt16 kind;  // 1 film
+  UInt16 negative;
+  UInt16 documentType;
+};
+struct SGerccImage {
+  UInt32 width;
+  UInt32 height;
+  UInt32 rowBytes;
+  UInt32 zero;
+  UInt8 channels;
+  UInt8 bits;
+};
+
+// An image handed to the multi-crop engine.
+struct SMCImageInfo {
+  UInt32 colorMode;  // 1 grey 8, 2 grey 16, 3 RGB 8, 5 RGB 16
+  UInt32 width;
+  UInt32 height;
+  UInt32 rowBytes;
+  UInt32 xResolution;
+  UInt32 yResolution;
+  UInt32 originH;
+  UInt32 originV;
+  Ptr pixels;
+};
+
+// What block selection is given.
+struct SBlockSelectionParam {
+  UInt32 colorMode;
+  UInt32 resolution;
+  UInt32 width;
+  UInt32 height;
+  Ptr pixels;
+  UInt16 bytesPerSample;
+  UInt8 card;
+  UInt8 threshold;
+  UInt8 gammaFlag;
+};
+
+struct SImageModules {
+  // The container holder: holdContainer takes a hold and gives the bytes,
+  // the size and the load error (0 or a file-system error, -1 not a
+  // container, -2 no memory, -3 short read); releaseContainer ends it.
+  void (*holdContainer)(Ptr* data, UInt32* size, SInt16* error) = nullptr;
+  void (*releaseContainer)() = nullptr;
+  // AdaptiveGammaGenerate (mode, product, info, pixels, gamma record, 3 x
+  // 65,536 curves, container size, container) -> status, 0 on success.
+  UInt8 (*adaptiveGammaGenerate)(UInt8* mode, const char* product, tagSTAD_IMAGE_INFO* info,
+                                 Ptr pixels, tagSTAD_GAMMA_INFO* gamma, UInt16* curves,
+                                 UInt32 containerSize, Ptr container) = nullptr;
+  // DocumentTypeRecognize (mode, product, info, pixels, code out, container
+  // size, container) -> status.
+  UInt8 (*documentTypeRecognize)(UInt8* mode, const char* product, tagSTAD_IMAGE_INFO* info,
+                                 Ptr pixels, UInt16* code, UInt32 containerSize,
+                                 Ptr container) = nullptr;
+  // AusmInit, AusmExec (with the sizes of both buffers), AusmEnd.
+  UInt8 (*ausmInit)(const void* container, UInt32 containerSize, const UInt8* product,
+                    const tagAUSM_PARAM* param, const tagAUSM_IMAGE_INFO* source,
+                    const tagAUSM_IMAGE_INFO* destination) = nullptr;
+  UInt8 (*ausmExec)(const void* source, UInt32 sourceSize, const tagAUSM_IMAGE_INFO* band,
+                    void* destination, UInt32 destinationSize,
+                    tagAUSM_IMAGE_INFO* output) = nullptr;
+  UInt8 (*ausmEnd)() = nullptr;
+  // GERCCInciry (container, size, product, document, 6,712-byte work area,
+  // level, image, first pixel) -> status.
+  UInt8 (*gerccInciry)(Ptr container, UInt32 containerSize, const char* product,
+                       SGerccDocument* document, void* work, UInt16 level, SGerccImage* image,
+                       Ptr firstPixel) = nullptr;
+  // CMultiCropThread::DoSearchOnImage.
+  SInt32 (*searchOnImage)(const SMCImageInfo& image, SInt32 cropMode, TArray<SPoly>* polygons,
+                          unsigned long* count) = nullptr;
+  // CMultiCropThread::DoAdjustImage.
+  SInt32 (*adjustImage)(SPoly& polygon, SMCImageInfo input, SMCImageInfo& output,
+                        SInt32 mode) = nullptr;
+  // CMultiMode::CardPhotoDistinction -> 1 for a card.
+  SInt32 (*cardPhotoDistinction)(UInt32 colorMode, UInt32 xResolution, UInt32 yResolution,
+                                 UInt32 width, UInt32 height, Ptr pixels, UInt8 threshold,
+                                 const Rect& bounds) = nullptr;
+  // CBlockSelection (edges, keep apart): ExecuteBlockSelection, then
+  // GetBlockArea into areas -> 0 or an error.
+  SInt32 (*blockSelection)(UInt32 edges, bool keepApart, const SBlockSelectionParam& param,
+                           TArray<Rect>* areas) = nullptr;
+  // The base second gamma of the parameter database (CParamDB::GetData with
+  // type 0x10000007, the id, value and mode given, flags 8): three curves
+  // for a colour value (2), one for grey, or null when it has no record.
+  UInt16* (*baseGamma)(UInt32 id, UInt32 value, UInt8 mode) = nullptr;
+  // Software colour masking (UImage::GetSoftMaskingData and
+  // UImage::DoMaskingImage): applies the table of the key (film, negative,
+  // value) in place; with greenRows the red and blue coefficient rows are
+  // replaced by the green one first. Without it, or without a table for the
+  // key, the buffer is left as it is.
+  void (*softMasking)(SImageParam* image, UInt32 film, UInt8 negative, UInt32 value,
+                      bool greenRows) = nullptr;
+  // cmm_Open (source, destination, world out) -> 0 or 1283; cmm_Close.
+  SInt32 (*cmmOpen)(const SCMMProfInfo* source, const SCMMProfInfo* destination,
+                    void** world) = nullptr;
+  void (*cmmClose)(void* world) = nullptr;
+  // Matches a 48-bit buffer in place (width, height, row bytes) -> status.
+  SInt32 (*cmmMatch48)(void* world, Ptr data, UInt32 width, UInt32 height,
+                       UInt32 rowBytes) = nullptr;
+};
+
+SImageModules& ImageModules();
+
+// Keeps the image-processing parameter container loaded for its lifetime
+// (COrvelParam through StReadParamFile): the bytes the modules are handed.
+// Without the container holder, GetError answers kErrModuleNotAvailable.
+class StImageContainer {
+ public:
+  StImageContainer();
+  ~StImageContainer();
+  StImageContainer(const StImageContainer&) = delete;
+  StImageContainer& operator=(const StImageContainer&) = delete;
+  Ptr GetData() const { return data_; }
+  UInt32 GetDataSize() const { return size_; }
+  SInt16 GetError() const { return error_; }
+
+ private:
+  bool held_ = false;
+  Ptr data_ = nullptr;
+  UInt32 size_ = 0;
+  SInt16 error_ = 0;
+};
+
+// Closes a colour world through the table (nothing without a module).
+void cmm_Close(void* world);

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/image/CImage.h"
+#include "core/image/ImageModules.h"
+#include "core/image/UImage.h"
+#include "core/image/tests/ImageTestSupport.h"
+#include "platform/classlib/LGWorld.h"
+
+using imagetest::ImageCacheTest;
+using imagetest::Pixel;
+using imagetest::R;
+
+namespace {
+
+struct CallbackLog {
+  std::vector<std::pair<UInt32, UInt32>> calls;
+};
+CallbackLog* gLog = nullptr;
+
+void Record(UInt32 done, UInt32 total, UInt32, UInt32) {
+  if (gLog) gLog->calls.emplace_back(done, total);
+}
+
+class RenderTest : public imagetest::DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    UImage::Initialize();
+    identity.resize(kGammaCurveEntries);
+    for (UInt32 i = 0; i < kGammaCurveEntries; ++i) identity[i] = UInt16(i);
+    gLog = &log;
+  }
+  void TearDown() override {
+    CImage::SetProcessingCallback(nullptr, 0, 0, 20);
+    gLog = nullptr;
+    DriverTest::TearDown();
+  }
+
+  // A film image shown in black and white has no scan-flow row: its rows are
+  // drawn as they are, which keeps the geometry visible.
+  std::unique_ptr<CImage> Plain(SInt16 h, SInt16 w, SInt32 rotation, long mirror = 0) {
+    auto image = std::make_unique<CImage>(R(0, 0, h, w), 75, 8, 3, rotation, kImageFilm, mirror);
+    image->ConvertColor(kColorModeBlackWhite, false);
+    return image;
+  }
+  // A reflective colour preview with neutral tone curves.
+  std::unique_ptr<CImage> Preview(SInt16 h, SInt16 w) {
+    auto image = std::make_unique<CImage>(R(0, 0, h, w), 75, 8, 3, 0, kImageReflective, 0);
+    const UInt16* c = identity.data();
+    image->SetToneCurve(c, c, c, false);
+    return image;
+  }
+  static UInt32 At(const CImage& image, SInt32 h, SInt32 v) {
+    UInt32 p;
+    std::memcpy(&p, image.GetImage()->GetPixelAddr(h, v), 4);
+    return p;
+  }
+
+  std::vector<UInt16> identity;
+  CallbackLog log;
+};
+
+}  // namespace
+
+TEST_F(RenderTest, TwentyRowsPerCallbackGiveFiftyChunksAndFiftyOneCalls) {
+  auto image = Plain(1000, 8, 0);
+  std::vector<UInt8> rows(1000 * 8 * 3, 0x40);
+  image->SetRawData(0, 1000, rows.data());
+  CImage::SetProcessingCallback(&Record, 0, 0, 20);
+  EXPECT_EQ(image->ImageProcessing(0, 1000, true, true), noErr);
+  ASSERT_EQ(log.calls.size(), 51u);
+  EXPECT_EQ(log.calls[1], std::make_pair(20u, 1000u));
+  EXPECT_EQ(log.calls.back(), std::make_pair(1000u, 1000u));
+  EXPECT_EQ(At(*image, 7, 999), Pixel(0x40, 0x40, 0x40));
+}
+
+TEST_F(RenderTest, QuarterTurnsMapRawPixelsIntoTheOffscreen) {
+  auto image = Plain(100, 200, 1);
+  std::vector<UInt8> rows(100 * 200 * 3, 0);
+  rows[0] = 255;  // raw (0, 0) red
+  image->SetRawData(0, 100, rows.data());
+  image->ImageProcessing(0, 100, true, true);
+  Rect b;
+  image->GetImage()->GetBounds(b);
+  EXPECT_EQ(b.right, 100);
+  EXPECT_EQ(b.bottom, 200);
+  unsigned long ox, oy;
+  ASSERT_TRUE(image->RawToOffscreenPixel(0, 0, ox, oy));
+  EXPECT_EQ(ox, 99u);
+  EXPECT_EQ(oy, 0u);
+  EXPECT_EQ(image->GetOffscreenPixel(0, 0), Pixel(255, 0, 0));
+
+  image->RotateImage(2, true);
+  ASSERT_TRUE(image->RawToOffscreenPixel(0, 0, ox, oy));
+  EXPECT_EQ(ox, 199u);
+  EXPECT_EQ(oy, 99u);
+  EXPECT_EQ(image->GetOffscreenPixel(0, 0), Pixel(255, 0, 0));
+  EXPECT_EQ(At(*image, 199, 99), Pixel(255, 0, 0));
+
+  for (SInt32 rotation : {0, 1, 2, 3}) {
+    for (Boolean mirror : {false, true}) {
+      image->RotateImage(rotation, false);
+      image->MirrorImage(mirror, true, nullptr);
+      EXPECT_EQ(image->GetOffscreenPixel(0, 0), Pixel(255, 0, 0))
+          << "rotation " << rotation << " mirror " << int(mirror);
+      Rect o;
+      ASSERT_TRUE(image->RawToOffscreenRect(R(0, 0, 1, 1), o));
+      EXPECT_EQ(At(*image, o.left, o.top), Pixel(255, 0, 0));
+      EXPECT_EQ(o.right - o.left, 1);
+      EXPECT_EQ(o.bottom - o.top, 1);
+    }
+  }
+}
+
+TEST_F(RenderTest, QuarterTurnDrawsRowsAsColumns) {
+  auto image = Plain(2, 4, 1);
+  std::vector<UInt8> rows(2 * 4 * 3, 0);
+  for (int x = 0; x < 4; ++x) rows[3 * x] = UInt8(10 + x);  // row 0: red 10..13
+  image->SetRawData(0, 2, rows.data());
+  image->ImageProcessing(0, 2, true, true);
+  for (int v = 0; v < 4; ++v) {
+    EXPECT_EQ(At(*image, 1, v), Pixel(UInt8(10 + v), 0, 0));
+    EXPECT_EQ(At(*image, 0, v), Pixel(0, 0, 0));
+  }
+}
+
+TEST_F(RenderTest, NegativeImagesGetABlackBackground) {
+  for (Boolean negative : {false, true}) {
+    auto image = Plain(20, 4, 0);
+    image->NegaPosiImage(negative, false);
+    std::vector<UInt8> rows(20 * 4 * 3, 0x30);
+    image->SetRawData(0, 10, rows.data());
+    image->ImageProcessing(0, 10, false, true);
+    UInt8 back = negative ? 0 : 255;
+    EXPECT_EQ(At(*image, 0, 15), Pixel(back, back, back));
+    UInt8 shown = negative ? 0xCF : 0x30;
+    EXPECT_EQ(At(*image, 0, 5), Pixel(shown, shown, shown));
+  }
+}
+
+TEST_F(RenderTest, HiddenImageRendersOnceWhenShown) {
+  auto image = Plain(10, 4, 0);
+  std::vector<UInt8> rows(10 * 4 * 3, 1);
+  image->SetRawData(0, 10, rows.data());
+  CImage::SetProcessingCallback(&Record, 0, 0, 20);
+  image->SetVisible(false);
+  image->NegaPosiImage(true, true);
+  image->RotateImage(1, true);
+  EXPECT_TRUE(log.calls.empty());
+  EXPECT_EQ(image->GetPending() & 1, 1u);
+  EXPECT_EQ(image->GetImage(), nullptr);
+  image->SetVisible(true);
+  EXPECT_EQ(log.calls.size(), 2u);  // one chunk and the closing call
+  EXPECT_EQ(image->GetPending() & 1, 0u);
+  ASSERT_NE(image->GetImage(), nullptr);
+  EXPECT_EQ(image->GetImage()->GetWidth(), 10);
+}
+
+TEST_F(RenderTest, LockedRefreshDrawsNothing) {
+  auto image = Plain(4, 4, 0);
+  std::vector<UInt8> rows(48, 1);
+  image->SetRawData(0, 4, rows.data());
+  image->DisableRefresh();
+  image->ImageProcessing(0, 4, true, true);
+  EXPECT_EQ(image->GetImage(), nullptr);
+  image->EnableRefresh();
+  image->ImageProcessing(0, 4, true, true);
+  EXPECT_NE(image->GetImage(), nullptr);
+}
+
+TEST_F(RenderTest, UnsharpMaskWaitsForTheWholeImage) {
+  static int execs = 0;
+  SImageModules saved = ImageModules();
+  ImageModules().ausmInit = [](const void*, UInt32, const UInt8*, const tagAUSM_PARAM*,
+                               const tagAUSM_IMAGE_INFO*, const tagAUSM_IMAGE_INFO*) -> UInt8 {
+    return 0;
+  };
+  // Gives each row back once its input is in, and nothing on a flush.
+  ImageModules().ausmExec = [](const void* source, UInt32 size, const tagAUSM_IMAGE_INFO* in,
+                               void* destination, UInt32 room, tagAUSM_IMAGE_INFO* out) -> UInt8 {
+    ++execs;
+    EXPECT_GE(room, size);
+    out->height = in->height;
+    if (in->height) std::memcpy(destination, source, size);
+    return 0;
+  };
+  ImageModules().ausmEnd = []() -> UInt8 { return 0; };
+  auto image = Preview(300, 8);
+  std::vector<UInt8> rows(300 * 8 * 3, 0x80);
+  image->SetRawData(0, 300, rows.data());
+  image->SetUnsharp(true, false);
+  image->IsDirty();
+  image->ImageProcessing(100, 200, false, true);
+  EXPECT_EQ(execs, 0);
+  EXPECT_TRUE(image->IsDirty());
+  image->ImageProcessing(0, 300, true, true);
+  EXPECT_EQ(execs, 300);
+  EXPECT_FALSE(image->IsDirty());
+
+  // A module that never gives rows back ends the render with an error.
+  ImageModules().ausmExec = [](const void*, UInt32, const tagAUSM_IMAGE_INFO*, void*, UInt32,
+                               tagAUSM_IMAGE_INFO* out) -> UInt8 {
+    out->height = 0;
+    return 0;
+  };
+  EXPECT_EQ(image->ImageProcessing(0, 300, true, true), kImageErrToneOrUnsharp);
+  ImageModules() = saved;
+  // Without the module the render says so.
+  EXPECT_EQ(image->ImageProcessing(0, 300, true, true), kErrModuleNotAvailable);
+}
+
+TEST_F(RenderTest, MirrorSwapsQuarterTurns) {
+  auto image = Plain(2, 2, 1);
+  SInt32 rotation = -1;
+  image->MirrorImage(true, false, &rotation);
+  EXPECT_EQ(rotation, 3);
+  auto upright = Plain(2, 2, 2);
+  upright->MirrorImage(true, false, &rotation);
+  EXPECT_EQ(rotation, 2);
+  upright->SetThreshold(10, true);  // colour image: stored, neither marked nor rendered
+  auto colour = Preview(2, 2);
+  colour->IsDirty();
+  colour->SetThreshold(10, true);
+  EXPECT_EQ(colour->GetThreshold(), 10);
+  EXPECT_FALSE(colour->IsDirty());
+  EXPECT_EQ(colour->GetImage(), nullptr);
+}
+
+TEST_F(RenderTest, ChunkedNegativeRenderDrawsTheLastChunkOverAllRows) {
+  auto image = Plain(60, 2, 0);
+  image->NegaPosiImage(true, false);
+  std::vector<UInt8> rows(60 * 2 * 3, 0x10);
+  image->SetRawData(0, 60, rows.data());
+  struct Probe {
+    CImage* image;
+    std::vector<UInt32> seen;
+  };
+  static Probe probe;
+  probe = Probe{image.get(), {}};
+  CImage::SetProcessingCallback(
+      [](UInt32 done, UInt32, UInt32, UInt32) {
+        // Before the second chunk the first one is drawn, not yet inverted.
+        if (done == 20) probe.seen.push_back(*reinterpret_cast<UInt32*>(
+            probe.image->GetImage()->GetPixelAddr(0, 0)));
+      },
+      0, 0, 20);
+  image->ImageProcessing(0, 60, true, true);
+  ASSERT_EQ(probe.seen.size(), 1u);
+  EXPECT_EQ(probe.seen[0], Pixel(0x10, 0x10, 0x10));
+  EXPECT_EQ(At(*image, 1, 0), Pixel(0xEF, 0xEF, 0xEF));
+  EXPECT_EQ(At(*image, 1, 59), Pixel(0xEF, 0xEF, 0xEF));
+}
+
+TEST_F(RenderTest, RestorationBandRenderDrawsNothing) {
+  auto image = Preview(40, 4);
+  std::vector<UInt8> rows(40 * 4 * 3, 0x80);
+  image->SetRawData(0, 40, rows.data());
+  image->SetGERCC(EGercC(1), false, false);
+  image->ImageProcessing(0, 20, false, false);
+  EXPECT_EQ(image->GetImage(), nullptr);
+  EXPECT_TRUE(image->IsDirty());
+  // The whole render asks the restoration library, which this build has not.
+  EXPECT_EQ(image->ImageProcessing(0, 40, true, false), kErrModuleNotAvailable);
+  EXPECT_NE(image->GetImage(), nullptr);
+}
+
+// A film image in black and white matches no scan-flow row: the chain skips
+// every step a row would select and still draws its rows.
+TEST_F(RenderTest, ImageWithoutScanFlowRowRendersItsRows) {
+  auto image = Plain(3, 3, 0);
+  std::vector<UInt8> rows(27, 0x55);
+  image->SetRawData(0, 3, rows.data());
+  EXPECT_EQ(image->ImageProcessing(0, 3, true, true), noErr);
+  EXPECT_EQ(image->GetScanFlow(), nullptr);
+  EXPECT_EQ(At(*image, 2, 2), Pixel(0x55, 0x55, 0x55));
+}

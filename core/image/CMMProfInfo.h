@@ -8,6 +8,6 @@
 struct SCMMProfInfo {
   Str255 fileName;     // length byte first
   Str255 description;  // length byte first
-  UInt8 header[128];   // the profile's header, as the profile file holds it
+  UInt8 header[128];   // the profile header, numeric fields in host order (ColorMatching.h)
 };
 static_assert(sizeof(SCMMProfInfo) == 640, "profile descriptors are stored whole");

@@ -34,6 +34,7 @@ constexpr std::uintmax_t kMaxProfileBytes = 16u << 20;
 constexpr size_t kHeaderBytes = 128;
 
 UInt32 sOpenProfiles = 0;
+UInt32 sMatchCalls = 0;
 
 UInt32 Get32(const UInt8* p) {
   UInt32 v;
@@ -220,6 +221,7 @@ const SCMMProfInfo* CMProfileDescriptor(CMProfileRef profile) {
 }
 
 UInt32 cmm_OpenProfileCount() { return sOpenProfiles; }
+UInt32 cmm_MatchCount() { return sMatchCalls; }
 
 CMProfileRef GetProfileReference(const SCMMProfInfo* info, UInt8 role) {
   if (!info) return OpenSystemProfile();
@@ -259,7 +261,10 @@ OSErr cmm_Open(const SCMMProfInfo* source, const SCMMProfInfo* destination, CMWo
     w->rgb24 = cmsCreateTransform(src->handle, TYPE_RGB_8, dst->handle, TYPE_RGB_8, intent, 0);
     w->xrgb32 = cmsCreateTransform(src->handle, TYPE_ARGB_8, dst->handle, TYPE_ARGB_8, intent,
                                    cmsFLAGS_COPY_ALPHA);
-    w->rgb48 = cmsCreateTransform(src->handle, TYPE_RGB_16, dst->handle, TYPE_RGB_16, intent, 0);
+    // A precalculated table: evaluated curve by curve, 16-bit pixels would
+    // cost two powers a sample.
+    w->rgb48 = cmsCreateTransform(src->handle, TYPE_RGB_16, dst->handle, TYPE_RGB_16, intent,
+                                  cmsFLAGS_FORCE_CLUT);
     if (w->rgb24 && w->xrgb32 && w->rgb48) {
       *world = w;
       err = noErr;
@@ -282,6 +287,7 @@ OSErr cmm_Close(CMWorldRef world) {
 }
 
 OSErr CWMatchBitmap(CMWorldRef world, void* pixels, UInt32 count, UInt32 bitsPerPixel) {
+  ++sMatchCalls;
   if (!world) return kCMMMatchFailed;
   cmsHTRANSFORM t = bitsPerPixel == 24   ? world->rgb24
                     : bitsPerPixel == 32 ? world->xrgb32

@@ -6,8 +6,8 @@
 // files of the local domain's ColorSync profiles folder and of the user's
 // profile folder, searched in that order (each by file name), followed by the
 // system profile, which is sRGB. Every search reads the folders again:
-// nothing is cached, and no state is kept beyond the count of open profile
-// references (module state, for leak checks; one thread at a time).
+// nothing is cached, and no state is kept beyond two counters (open profile
+// references and matching calls; module state, one thread at a time).
 //
 // A descriptor's header is held in memory with every numeric field in host
 // order, at the offsets of the ICC header; ProfileHeaderToStored and
@@ -90,3 +90,5 @@ UInt32 ProfileHeaderColorSpace(const UInt8* header);
 
 // Profile references open now (for leak checks).
 UInt32 cmm_OpenProfileCount();
+// Calls of CWMatchBitmap so far (for statistics and tests).
+UInt32 cmm_MatchCount();

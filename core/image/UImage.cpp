@@ -64,6 +64,7 @@ void UImage::Terminate() {
   sCurves.degamma8 = nullptr;
   sCurves.degamma16 = nullptr;
   sCurves.softGamma18 = nullptr;
+  ReleaseSoftMasking();
 }
 
 Boolean UImage::IsColorSync48bit() { return sCurves.colorSync48bit; }

@@ -63,6 +63,8 @@ struct SToneParam {
 
 class LGWorld;
 struct KunekuneData;
+struct SMasking;
+struct SPDBHeader;
 
 class UImage {
  public:
@@ -155,4 +157,21 @@ class UImage {
                                         const UInt32* grayBalance, const void* winding);
   // The shadow-segment points of a winding record (null: two points at 0).
   static KunekuneData* TranslateWDParam(const void* winding);
+
+  // Colour masking (ColorMasking.h). The download table: 27 coefficients the
+  // caller owns; the identity, or the parameter database's record for the
+  // key (left unchanged when there is none). The software table: owned here
+  // and cached for the last key until another key or Terminate; null when
+  // the database has no usable record (none, or a scale of 0) or memory is
+  // short. DoMaskingImage works in place on 24-, 32- and 48-bit buffers.
+  static UInt16* MakeLinearMasking(UInt16* table);
+  static UInt16* GetDownloadMaskingData(SInt16 id, UInt8 mode, UInt32 value, UInt8 flag,
+                                        UInt16* table);
+  static SMasking* GetSoftMaskingData(SInt16 id, UInt8 mode, UInt32 value, UInt8 flag);
+  static void DoMaskingImage(const SImageParam* image, const SMasking* masking);
+
+ private:
+  static void ReleaseSoftMasking();
+  static SMasking* sMasking;
+  static SPDBHeader* sMaskHeader;
 };

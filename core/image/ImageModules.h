@@ -1,6 +1,7 @@
 // The analysis and correction modules the image hands its pixels to, each
-// reached through one entry of a table. An entry that is null stands for a
-// module this build does not have yet: the image then does what it does when
+// reached through one entry of a table (the parameter container and the
+// parameter database are filled in from the start). An entry that is null
+// stands for a module this build does not have yet: the image then does what it does when
 // that module fails (keeps its base curves, reports the document type as
 // unknown, uses the plain rectangle, renders without matching), or answers
 // kErrModuleNotAvailable where no such fallback exists. Tests put doubles

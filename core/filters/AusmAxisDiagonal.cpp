@@ -1,53 +1,62 @@
 // The axis-and-diagonal unsharp filter: the local mean comes from four axis
 // and four diagonal taps, the contrast from how the axis sum differs from the
 // diagonal sum. At the border a sum of fewer taps is scaled back to four.
+#include <algorithm>
+
 #include "core/filters/AusmPixels.h"
 
 namespace ausm {
 
 namespace {
 
-// The correction of one pixel from its sums: A and B per channel (scaled
-// to four taps), the high-byte sums that measure contrast, and the mean.
+constexpr UInt32 kChunk = 128;  // pixels summed at once
+
+// The correction of a run of pixels from their sums, per sample: the means,
+// and the axis and diagonal sums (high bytes for 16 bits, scaled to four
+// taps at the border) that measure contrast.
 template <class T, int C>
-inline void Finish(const tagAUSM_DATA& a, const UInt8* p, const UInt32 mean[C],
-                   const UInt32 highA[C], const UInt32 highB[C], UInt8* out) {
-  UInt32 contrast = 0;
-  for (int ch = 0; ch < C; ++ch) contrast += AbsDiff(highA[ch], highB[ch]);
-  if (C == 1) contrast *= 3;
-  for (int ch = 0; ch < C; ++ch) {
-    const UInt32 c = Load<T>(p + ch * sizeof(T));
-    Store<T>(out + ch * sizeof(T), Correct<T>(c, mean[ch], DosageTable<C>(a, ch)[contrast]));
+inline void Finish(const tagAUSM_DATA& a, const UInt8* p, const UInt32* mean, const UInt32* highA,
+                   const UInt32* highB, UInt32 pixels, UInt8* out) {
+  for (UInt32 i = 0; i < pixels; ++i) {
+    UInt32 contrast = 0;
+    for (int ch = 0; ch < C; ++ch) contrast += AbsDiff(highA[i * C + ch], highB[i * C + ch]);
+    if (C == 1) contrast *= 3;
+    for (int ch = 0; ch < C; ++ch) {
+      const UInt32 j = i * C + ch;
+      const UInt32 c = Load<T>(p + j * sizeof(T));
+      Store<T>(out + j * sizeof(T), Correct<T>(c, mean[j], DosageTable<C>(a, ch)[contrast]));
+    }
   }
 }
 
 template <class T, int C>
 void AxisDiagonalCenter(const Stage& s, UInt32 x0, UInt32 x1) {
   constexpr UInt32 pb = kPixelBytes<T, C>;
-  SInt32 axis[4], diagonal[4];
-  for (int k = 0; k < 4; ++k) {
-    axis[k] = s.maskA->list[kAllTaps].rowOffset[k];
-    diagonal[k] = s.maskB->list[kAllTaps].rowOffset[k];
-  }
-  const UInt8* p = s.row[kMaskHalf] + size_t(x0) * pb;
-  UInt8* o = s.out + size_t(x0) * pb;
-  for (UInt32 x = x0; x < x1; ++x, p += pb, o += pb) {
-    UInt32 mean[C], highA[C], highB[C];
-    for (int ch = 0; ch < C; ++ch) {
-      const UInt8* q = p + ch * sizeof(T);
-      UInt32 sa = 0, sb = 0, ha = 0, hb = 0;
-      for (int k = 0; k < 4; ++k) {
-        const UInt32 va = Load<T>(q + axis[k]), vb = Load<T>(q + diagonal[k]);
-        sa += va;
-        sb += vb;
-        ha += High<T>(va);
-        hb += High<T>(vb);
-      }
-      mean[ch] = (sa + sb) / 8;
-      highA[ch] = ha;
-      highB[ch] = hb;
+  const SInt32* axis = s.maskA->list[kAllTaps].rowOffset;
+  const SInt32* diagonal = s.maskB->list[kAllTaps].rowOffset;
+  for (UInt32 xa = x0; xa < x1; xa += kChunk) {
+    const UInt32 pixels = std::min(kChunk, x1 - xa), n = pixels * C;
+    const UInt8* p = s.row[kMaskHalf] + size_t(xa) * pb;
+    const AliasedSample<T>* a[4];
+    const AliasedSample<T>* b[4];
+    for (int k = 0; k < 4; ++k) {
+      a[k] = reinterpret_cast<const AliasedSample<T>*>(p + axis[k]);
+      b[k] = reinterpret_cast<const AliasedSample<T>*>(p + diagonal[k]);
     }
-    Finish<T, C>(*s.ausm, p, mean, highA, highB, o);
+    UInt32 mean[kChunk * C], highA[kChunk * C], highB[kChunk * C];
+    for (UInt32 j = 0; j < n; ++j) {
+      const UInt32 sa = UInt32(a[0][j]) + a[1][j] + a[2][j] + a[3][j];
+      const UInt32 sb = UInt32(b[0][j]) + b[1][j] + b[2][j] + b[3][j];
+      mean[j] = (sa + sb) / 8;
+      if (sizeof(T) == 1) {
+        highA[j] = sa;
+        highB[j] = sb;
+      } else {
+        highA[j] = High<T>(a[0][j]) + High<T>(a[1][j]) + High<T>(a[2][j]) + High<T>(a[3][j]);
+        highB[j] = High<T>(b[0][j]) + High<T>(b[1][j]) + High<T>(b[2][j]) + High<T>(b[3][j]);
+      }
+    }
+    Finish<T, C>(*s.ausm, p, mean, highA, highB, pixels, s.out + size_t(xa) * pb);
   }
 }
 
@@ -91,7 +100,7 @@ void AxisDiagonalBorder(const Stage& s, UInt32 x0, UInt32 x1) {
         mean[ch] = na + nb ? 8 * (sa + sb) / (na + nb) / 8 : c;
       }
     }
-    Finish<T, C>(*s.ausm, p, mean, highA, highB, s.out + size_t(x) * pb);
+    Finish<T, C>(*s.ausm, p, mean, highA, highB, 1, s.out + size_t(x) * pb);
   }
 }
 

@@ -82,7 +82,9 @@ void DivideImage(Stage& s) {
 
 void FreeStore(Stage& s) {
   kDisposePtr(s.store);
+  kDisposePtr(s.prefix);
   s.store = nullptr;
+  s.prefix = nullptr;
   s.storeSize = 0;
   s.storeRows = 0;
   s.received = 0;
@@ -93,7 +95,7 @@ void FreeStore(Stage& s) {
 // rows held back below it, and any rows that are ready but found no room in
 // the caller's destination: `extraRows` says how many of those can pile up
 // beyond its own held rows.
-UInt8 SetUpStage(Stage& s, tagFILTER_INFO* mask, ZoneFunctions f, UInt32 extraRows) {
+UInt8 SetUpStage(Stage& s, tagFILTER_INFO* mask, ZoneFunctions f, UInt32 extraRows, bool totals) {
   s.all = &s_AllImage[kWholeSource];
   s.pixelBytes = PixelBytes({0, 0, 0, 0, 0, s.all->channels, s.all->bits});
   s.stride = s.all->width * s.pixelBytes;
@@ -112,6 +114,13 @@ UInt8 SetUpStage(Stage& s, tagFILTER_INFO* mask, ZoneFunctions f, UInt32 extraRo
   if (!s.store) return kAusmNoMemory;
   s.storeSize = UInt32(size);
   s.storeRows = UInt32(rows);
+  if (totals) {
+    s.prefixStride = (s.all->width + 1) * s.all->channels;
+    const UInt64 totalsSize = rows * s.prefixStride * sizeof(UInt32);
+    if (totalsSize > 0x7FFFFFFFu) return kAusmNoMemory;
+    s.prefix = reinterpret_cast<UInt32*>(kNewPtr(UInt32(totalsSize)));
+    if (!s.prefix) return kAusmNoMemory;
+  }
   s.received = 0;
   s.delivered = 0;
   return kAusmOK;
@@ -129,19 +138,34 @@ UInt32 ReadyEnd(const Stage& s) {
 
 bool HasReady(const Stage& s) { return s.delivered < ReadyEnd(s); }
 
+UInt32* Totals(const Stage& s, UInt32 row) {
+  return s.prefix + size_t(row % s.storeRows) * s.prefixStride;
+}
+
+// The stage takes the row just written into its next slot.
+void Receive(Stage& s) {
+  if (s.prefix) PrefixRow(s, Slot(s, s.received), Totals(s, s.received));
+  ++s.received;
+}
+
 // Computes the stage's next row into `out`.
 void Emit(Stage& s, UInt8* out) {
   const UInt32 y = s.delivered, h = s.all->height;
   for (int dy = -kMaskHalf; dy <= kMaskHalf; ++dy) {
     const SInt64 r = SInt64(y) + dy;
     const bool reached = dy >= -s.top && dy <= s.bottom;
-    s.row[dy + kMaskHalf] = reached && r >= 0 && r < SInt64(h) ? Slot(s, UInt32(r)) : nullptr;
-    s.clampedRow[dy + kMaskHalf] =
-        reached ? Slot(s, UInt32(std::clamp<SInt64>(r, 0, SInt64(h) - 1))) : nullptr;
+    const bool inside = reached && r >= 0 && r < SInt64(h);
+    const UInt32 clamped = UInt32(std::clamp<SInt64>(r, 0, SInt64(h) - 1));
+    s.row[dy + kMaskHalf] = inside ? Slot(s, UInt32(r)) : nullptr;
+    s.clampedRow[dy + kMaskHalf] = reached ? Slot(s, clamped) : nullptr;
+    if (s.prefix) {
+      s.prefixRow[dy + kMaskHalf] = inside ? Totals(s, UInt32(r)) : nullptr;
+      s.clampedPrefixRow[dy + kMaskHalf] = reached ? Totals(s, clamped) : nullptr;
+    }
   }
   s.y = y;
   s.out = out;
-  FilterCalcRealOffset(s.maskA, s);
+  if (s.offsetsA) FilterCalcRealOffset(s.maskA, s);
   if (s.maskB) FilterCalcRealOffset(s.maskB, s);
 
   const tagAUSM_IMAGE_INFO_EX* z = s.zones.zone;
@@ -181,12 +205,12 @@ void PushRow(const UInt8* row, Sink& sink) {
   Stage& first = s_FuncType == kUnsharpOnly ? s_AusmInfo : s_SeepInfo;
   if (row) {
     std::memcpy(NextSlot(first), row, first.stride);
-    ++first.received;
+    Receive(first);
   }
   if (s_FuncType == kSeepThenUnsharp) {
     while (HasReady(s_SeepInfo)) {
       Emit(s_SeepInfo, NextSlot(s_AusmInfo));
-      ++s_AusmInfo.received;
+      Receive(s_AusmInfo);
       Deliver(s_AusmInfo, sink);
     }
     Deliver(s_AusmInfo, sink);
@@ -310,7 +334,8 @@ UInt8 AusmInit(const void* paramData, UInt32 paramSize, const UInt8* productId,
     FilterSet8(&s_SeepRing, SeepAusmData.seep.radius);
     s_SeepInfo.maskA = &s_SeepRing;
     s_SeepInfo.maskB = nullptr;
-    if (UInt8 st = SetUpStage(s_SeepInfo, &s_SeepRing, SeepFunctions(format), 0)) {
+    s_SeepInfo.offsetsA = true;
+    if (UInt8 st = SetUpStage(s_SeepInfo, &s_SeepRing, SeepFunctions(format), 0, false)) {
       ReleaseStores();
       return st;
     }
@@ -325,6 +350,7 @@ UInt8 AusmInit(const void* paramData, UInt32 paramSize, const UInt8* productId,
       s_AusmWork = s_Axis;
       s_AusmInfo.maskA = &s_Axis;
       s_AusmInfo.maskB = &s_Diagonal;
+      s_AusmInfo.offsetsA = true;
       f = AxisDiagonalFunctions(format);
     } else {
       FilterSetCircle(&s_Disc, radius);
@@ -332,9 +358,18 @@ UInt8 AusmInit(const void* paramData, UInt32 paramSize, const UInt8* productId,
       s_AusmWork = s_Disc;
       s_AusmInfo.maskA = &s_Disc;
       s_AusmInfo.maskB = &s_Ring;
+      // The disc is summed from running totals, not read tap by tap.
+      s_AusmInfo.offsetsA = false;
+      for (int r = 0; r < kMaskSpan; ++r) {
+        int taps = 0;
+        for (int c = 0; c < kMaskSpan; ++c) taps += s_Disc.coefficient[r][c] != 0;
+        s_AusmInfo.discHalfWidth[r] = taps / 2;
+      }
+      s_AusmInfo.discMagic = DiscMagic(s_Disc.totalWeight);
       f = DiscRingFunctions(format);
     }
-    if (UInt8 st = SetUpStage(s_AusmInfo, &s_AusmWork, f, seepHeld)) {
+    const bool totals = SeepAusmData.ausm.shape == 0;
+    if (UInt8 st = SetUpStage(s_AusmInfo, &s_AusmWork, f, seepHeld, totals)) {
       ReleaseStores();
       return st;
     }

@@ -1,75 +1,140 @@
 // The disc-and-ring unsharp filter: the local mean over a disc, the contrast
 // as the summed differences to eight ring taps. At the border a tap outside
 // the image takes the nearest pixel inside.
+//
+// The disc is summed row by row of the disc from running totals along each
+// kept row (its prefix sums), so a pixel costs two reads per row of the
+// disc whatever its radius, and whole runs of pixels are summed at once.
+#include <algorithm>
+#include <cstring>
+
 #include "core/filters/AusmPixels.h"
 
 namespace ausm {
 
 namespace {
 
-// The correction of one pixel from its disc sums and its ring taps.
+constexpr UInt32 kChunk = 128;  // pixels summed at once
+
+// The correction of a run of pixels from their disc sums and ring
+// contrasts, both per sample.
 template <class T, int C>
-inline void Finish(const Stage& s, const UInt8* p, const UInt32 discSum[C],
-                   const UInt8* const ring[8], UInt8* out) {
-  const UInt32 count = s.maskA->totalWeight;
-  UInt32 c[C], contrast = 0;
-  for (int ch = 0; ch < C; ++ch) c[ch] = Load<T>(p + ch * sizeof(T));
-  for (int k = 0; k < 8; ++k)
-    for (int ch = 0; ch < C; ++ch)
-      contrast += AbsDiff(High<T>(c[ch]), High<T>(Load<T>(ring[k] + ch * sizeof(T))));
-  if (C == 1) contrast *= 3;
-  for (int ch = 0; ch < C; ++ch) {
-    const SInt32 dose = DosageTable<C>(*s.ausm, ch)[contrast];
-    Store<T>(out + ch * sizeof(T), Correct<T>(c[ch], discSum[ch] / count, dose));
+inline void Finish(const Stage& s, const UInt8* p, const UInt32* discSum, const UInt32* contrast,
+                   UInt32 pixels, UInt8* out) {
+  const UInt64 magic = s.discMagic;
+  for (UInt32 i = 0; i < pixels; ++i) {
+    UInt32 index = 0;
+    for (int ch = 0; ch < C; ++ch) index += contrast[i * C + ch];
+    if (C == 1) index *= 3;
+    for (int ch = 0; ch < C; ++ch) {
+      const UInt32 j = i * C + ch;
+      const UInt32 mean = UInt32((discSum[j] * magic) >> kDiscShift);
+      const SInt32 dose = DosageTable<C>(*s.ausm, ch)[index];
+      Store<T>(out + j * sizeof(T), Correct<T>(Load<T>(p + j * sizeof(T)), mean, dose));
+    }
   }
 }
 
-template <class T, int C>
-inline void AddTaps(const tagTAP_LIST& list, const UInt8* p, UInt32 sum[C]) {
-  for (int i = 0; i < list.count; ++i)
-    for (int ch = 0; ch < C; ++ch) sum[ch] += Load<T>(p + list.rowOffset[i] + ch * sizeof(T));
+using Lanes = UInt32 __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const UInt32* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
-template <class T, int C>
-inline void SubtractTaps(const tagTAP_LIST& list, const UInt8* p, UInt32 sum[C]) {
-  for (int i = 0; i < list.count; ++i)
-    for (int ch = 0; ch < C; ++ch) sum[ch] -= Load<T>(p + list.rowOffset[i] + ch * sizeof(T));
+// The disc sums of `n` samples from the first of `xa`: each row of the disc
+// adds its totals at the run's right end less those before its left end.
+// Sixteen samples are summed over every row at once, in registers.
+template <int C>
+void DiscSums(const Stage& s, UInt32 xa, UInt32 n, UInt32* sum) {
+  const UInt32* right[kMaskSpan];
+  const UInt32* left[kMaskSpan];
+  int rows = 0;
+  for (int dy = -s.top; dy <= s.bottom; ++dy, ++rows) {
+    const SInt32 w = s.discHalfWidth[dy + kMaskHalf];
+    const UInt32* totals = s.prefixRow[dy + kMaskHalf];
+    right[rows] = totals + (xa + w + 1) * C;
+    left[rows] = totals + (xa - w) * C;
+  }
+  UInt32 j = 0;
+  for (; j + 16 <= n; j += 16) {
+    Lanes a = {}, b = {}, c = {}, d = {};
+    for (int r = 0; r < rows; ++r) {
+      const UInt32* hi = right[r] + j;
+      const UInt32* lo = left[r] + j;
+      a += LoadLanes(hi) - LoadLanes(lo);
+      b += LoadLanes(hi + 4) - LoadLanes(lo + 4);
+      c += LoadLanes(hi + 8) - LoadLanes(lo + 8);
+      d += LoadLanes(hi + 12) - LoadLanes(lo + 12);
+    }
+    std::memcpy(sum + j, &a, sizeof a);
+    std::memcpy(sum + j + 4, &b, sizeof b);
+    std::memcpy(sum + j + 8, &c, sizeof c);
+    std::memcpy(sum + j + 12, &d, sizeof d);
+  }
+  for (; j < n; ++j) {
+    UInt32 t = 0;
+    for (int r = 0; r < rows; ++r) t += right[r][j] - left[r][j];
+    sum[j] = t;
+  }
 }
 
-// The disc's sum runs along the row: the taps that end a run enter at each
-// pixel, the taps that start one leave after it.
+template <class T>
+inline void AddContrast(UInt32* __restrict contrast, const AliasedSample<T>* __restrict c,
+                        const AliasedSample<T>* __restrict tap, UInt32 n) {
+  for (UInt32 j = 0; j < n; ++j) contrast[j] += AbsDiff(High<T>(c[j]), High<T>(tap[j]));
+}
+
 template <class T, int C>
 void DiscRingCenter(const Stage& s, UInt32 x0, UInt32 x1) {
   constexpr UInt32 pb = kPixelBytes<T, C>;
-  const tagFILTER_INFO& disc = *s.maskA;
   const SInt32* ringOffset = s.maskB->list[kAllTaps].rowOffset;
-  const UInt8* p = s.row[kMaskHalf] + size_t(x0) * pb;
-  UInt8* o = s.out + size_t(x0) * pb;
-  UInt32 sum[C] = {};
-  AddTaps<T, C>(disc.list[kNotRunEnds], p, sum);
-  for (UInt32 x = x0; x < x1; ++x, p += pb, o += pb) {
-    AddTaps<T, C>(disc.list[kRunEnds], p, sum);
-    const UInt8* ring[8];
-    for (int k = 0; k < 8; ++k) ring[k] = p + ringOffset[k];
-    Finish<T, C>(s, p, sum, ring, o);
-    SubtractTaps<T, C>(disc.list[kRunStarts], p, sum);
+  for (UInt32 xa = x0; xa < x1; xa += kChunk) {
+    const UInt32 pixels = std::min(kChunk, x1 - xa), n = pixels * C;
+    UInt32 sum[kChunk * C], contrast[kChunk * C] = {};
+    DiscSums<C>(s, xa, n, sum);
+    const UInt8* p = s.row[kMaskHalf] + size_t(xa) * pb;
+    const AliasedSample<T>* c = reinterpret_cast<const AliasedSample<T>*>(p);
+    for (int k = 0; k < 8; ++k) {
+      const AliasedSample<T>* tap = reinterpret_cast<const AliasedSample<T>*>(p + ringOffset[k]);
+      AddContrast<T>(contrast, c, tap, n);
+    }
+    Finish<T, C>(s, p, sum, contrast, pixels, s.out + size_t(xa) * pb);
   }
 }
 
 template <class T, int C>
 void DiscRingBorder(const Stage& s, UInt32 x0, UInt32 x1) {
   constexpr UInt32 pb = kPixelBytes<T, C>;
-  const tagTAP_LIST& disc = s.maskA->list[kAllTaps];
   const tagTAP* ringTaps = s.maskB->list[kAllTaps].tap;
+  const SInt64 width = s.all->width;
   for (UInt32 x = x0; x < x1; ++x) {
-    UInt32 sum[C] = {};
-    for (int i = 0; i < disc.count; ++i) {
-      const UInt8* q = ClampedTapAt(s, x, disc.tap[i]);
-      for (int ch = 0; ch < C; ++ch) sum[ch] += Load<T>(q + ch * sizeof(T));
+    UInt32 sum[C] = {}, contrast[C] = {};
+    // Each row of the disc with its columns clamped: the pixels beyond
+    // either end of the row count as often as the end pixel.
+    for (int dy = -s.top; dy <= s.bottom; ++dy) {
+      const SInt64 w = s.discHalfWidth[dy + kMaskHalf];
+      const UInt32* prefix = s.clampedPrefixRow[dy + kMaskHalf];
+      const UInt8* row = s.clampedRow[dy + kMaskHalf];
+      const SInt64 from = SInt64(x) - w, to = SInt64(x) + w;
+      const SInt64 lo = std::max<SInt64>(from, 0), hi = std::min<SInt64>(to, width - 1);
+      for (int ch = 0; ch < C; ++ch) {
+        sum[ch] += prefix[(hi + 1) * C + ch] - prefix[lo * C + ch];
+        if (from < 0) sum[ch] += UInt32(-from) * Load<T>(row + ch * sizeof(T));
+        if (to >= width)
+          sum[ch] +=
+              UInt32(to - width + 1) * Load<T>(row + size_t(width - 1) * pb + ch * sizeof(T));
+      }
     }
-    const UInt8* ring[8];
-    for (int k = 0; k < 8; ++k) ring[k] = ClampedTapAt(s, x, ringTaps[k]);
-    Finish<T, C>(s, s.row[kMaskHalf] + size_t(x) * pb, sum, ring, s.out + size_t(x) * pb);
+    const UInt8* p = s.row[kMaskHalf] + size_t(x) * pb;
+    for (int k = 0; k < 8; ++k) {
+      const UInt8* tap = ClampedTapAt(s, x, ringTaps[k]);
+      for (int ch = 0; ch < C; ++ch)
+        contrast[ch] +=
+            AbsDiff(High<T>(Load<T>(p + ch * sizeof(T))), High<T>(Load<T>(tap + ch * sizeof(T))));
+    }
+    Finish<T, C>(s, p, sum, contrast, 1, s.out + size_t(x) * pb);
   }
 }
 
@@ -94,6 +159,20 @@ ZoneFunctions DiscRingFunctions(UInt32 format) {
       return {Ausm6BlockBorder48, Ausm6BlockCenter48};
     default:
       return {Ausm6BlockBorder24, Ausm6BlockCenter24};
+  }
+}
+
+// Running totals of each sample along a kept row, from 0 before the first
+// pixel; differences of two give any run's sum (modulo 2^32, exact since no
+// run reaches it).
+void PrefixRow(const Stage& s, const UInt8* row, UInt32* prefix) {
+  const UInt32 width = s.all->width, channels = s.all->channels;
+  for (UInt32 ch = 0; ch < channels; ++ch) prefix[ch] = 0;
+  if (s.all->bits == 8) {
+    for (UInt32 j = 0; j < width * channels; ++j) prefix[j + channels] = prefix[j] + row[j];
+  } else {
+    const AliasedSample<UInt16>* v = reinterpret_cast<const AliasedSample<UInt16>*>(row);
+    for (UInt32 j = 0; j < width * channels; ++j) prefix[j + channels] = prefix[j] + v[j];
   }
 }
 

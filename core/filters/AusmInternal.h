@@ -78,15 +78,21 @@ struct Stage {
   UInt8* store = nullptr;
   UInt32 storeSize = 0;
   UInt32 storeRows = 0;
-  UInt32 received = 0;   // rows handed to the stage
-  UInt32 delivered = 0;  // rows it has written
+  // The disc's stage keeps each row's running totals beside it.
+  UInt32* prefix = nullptr;
+  UInt32 prefixStride = 0;  // samples of a row of totals: (width + 1) x channels
+  UInt32 received = 0;      // rows handed to the stage
+  UInt32 delivered = 0;     // rows it has written
 
   SInt32 top = 0, bottom = 0, left = 0, right = 0;  // of the mask that cuts the zones
   tagZONE_INFO zones{};
   ZoneFunction border = nullptr;
   ZoneFunction centre = nullptr;
-  tagFILTER_INFO* maskA = nullptr;  // ring, axis or disc
-  tagFILTER_INFO* maskB = nullptr;  // diagonal or contrast ring
+  tagFILTER_INFO* maskA = nullptr;    // ring, axis or disc
+  tagFILTER_INFO* maskB = nullptr;    // diagonal or contrast ring
+  bool offsetsA = true;               // whether the centre reads mask A by row offsets
+  SInt32 discHalfWidth[kMaskSpan]{};  // the disc's row dy spans dx -w to w
+  UInt64 discMagic = 0;               // mean = (sum x magic) >> kDiscShift
   const tagSEEP_DATA* seep = nullptr;
   const tagAUSM_DATA* ausm = nullptr;
 
@@ -95,6 +101,8 @@ struct Stage {
   UInt32 y = 0;
   const UInt8* row[kMaskSpan]{};
   const UInt8* clampedRow[kMaskSpan]{};
+  const UInt32* prefixRow[kMaskSpan]{};
+  const UInt32* clampedPrefixRow[kMaskSpan]{};
   UInt8* out = nullptr;
 };
 
@@ -121,6 +129,13 @@ struct ZoneFunctions {
 ZoneFunctions SeepFunctions(UInt32 format);
 ZoneFunctions AxisDiagonalFunctions(UInt32 format);
 ZoneFunctions DiscRingFunctions(UInt32 format);
+// The running totals of a row the disc's stage has just received.
+void PrefixRow(const Stage& stage, const UInt8* row, UInt32* prefix);
+
+// Dividing a disc sum (below 2^27) by the disc's tap count (at most 1089)
+// as a multiply and shift gives the exact quotient.
+constexpr int kDiscShift = 38;
+inline UInt64 DiscMagic(UInt32 taps) { return ((UInt64(1) << kDiscShift) + taps - 1) / taps; }
 
 // Reads the settings of the matching entry (modes 1 and 2) without writing.
 UInt8 LoadSettings(tagAUSM_SETTINGS* settings, const tagAUSM_IMAGE_INFO* source,

@@ -8,6 +8,10 @@
 
 namespace ausm {
 
+// Samples read in runs straight from the kept rows, which are only bytes.
+template <class T>
+using AliasedSample __attribute__((may_alias)) = T;
+
 template <class T>
 inline UInt32 Load(const UInt8* p) {
   T v;

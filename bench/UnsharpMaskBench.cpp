@@ -5,11 +5,11 @@
 // Mpixel/s.
 //
 // Beside it, the same images through a general library's unsharp mask at
-// the same radius, when its command-line tool is installed (libvips-tools'
-// `vips sharpen`, imagemagick's `convert -unsharp`): those cases time the
+// the same radius when its command-line tool is installed (libvips-tools'
+// `vips sharpen`; not a dependency of the project): those cases time the
 // tool reading a PPM file and writing its result, so a plain copy through
 // the same tool is timed too, and the difference is the sharpening alone.
-// The tools use every core; the module uses one.
+// The tool uses every core, the module one; all figures are of wall time.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -142,34 +142,23 @@ bool Spawn(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// range: page, radius in tenths (0: plain copy), tool (0 vips, 1 ImageMagick).
+// range: page, radius in tenths (0: plain copy).
 void GeneralLibrary(benchmark::State& state) {
   const int page = int(state.range(0));
   const double radius = state.range(1) / 10.0;
-  const bool magick = state.range(2) == 1;
-  if (!Found(magick ? "convert" : "vips") || (magick && !Found("identify"))) {
-    state.SkipWithError("tool not installed");
+  if (!Found("vips")) {
+    state.SkipWithError("vips not installed");
     return;
   }
   const std::string in = PageFile(page);
-  const std::string out = in + (magick ? ".out.ppm" : ".out.v");
-  std::vector<std::string> args;
-  char sigma[32], geometry[64];
-  if (magick) {
-    // Radius is the kernel's half width; sigma half of it.
-    std::snprintf(geometry, sizeof geometry, "%gx%g", radius, radius / 2);
-    args = {"convert", in};
-    if (radius > 0) args.insert(args.end(), {"-unsharp", geometry});
-    args.push_back(out);
-  } else {
-    // vips cuts its mask where the Gaussian falls to 0.2 of its peak, at
-    // 1.79 sigma: that reach is the radius.
-    std::snprintf(sigma, sizeof sigma, "%g", radius / 1.79);
-    if (radius > 0)
-      args = {"vips", "sharpen", in, out, "--sigma", sigma};
-    else
-      args = {"vips", "copy", in, out};
-  }
+  const std::string out = in + ".out.v";
+  // vips cuts its mask where the Gaussian falls to 0.2 of its peak, at 1.79
+  // sigma: that reach is the radius.
+  char sigma[32];
+  std::snprintf(sigma, sizeof sigma, "%g", radius / 1.79);
+  const std::vector<std::string> args =
+      radius > 0 ? std::vector<std::string>{"vips", "sharpen", in, out, "--sigma", sigma}
+                 : std::vector<std::string>{"vips", "copy", in, out};
   for (auto _ : state) {
     if (!Spawn(args)) {
       state.SkipWithError("tool failed");
@@ -180,8 +169,8 @@ void GeneralLibrary(benchmark::State& state) {
   const Image& im = PageImage(page);
   state.counters["Mpixel/s"] = benchmark::Counter(double(im.width) * im.height / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate);
-  state.SetLabel(std::string(kPages[page].name) + (magick ? " convert" : " vips") +
-                 (radius > 0 ? " sharpen" : " copy only"));
+  state.SetLabel(std::string(kPages[page].name) +
+                 (radius > 0 ? " vips sharpen" : " vips copy only"));
 }
 
 }  // namespace
@@ -190,11 +179,12 @@ BENCHMARK(Unsharp)
     ->ArgNames({"page", "radius", "shape", "prefilter"})
     ->ArgsProduct({{0, 1}, {15, 160}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(2);
 
 BENCHMARK(GeneralLibrary)
-    ->ArgNames({"page", "radius", "tool"})
-    ->ArgsProduct({{0, 1}, {0, 15, 160}, {0, 1}})
+    ->ArgNames({"page", "radius"})
+    ->ArgsProduct({{0, 1}, {0, 15, 160}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);

@@ -34,8 +34,15 @@ namespace {
 TW_IDENTITY sIdentity{};
 bool sIdentityMade = false;
 bool sOpend = false;
+// The condition of the last failed MSG_OPENDS until a status query takes it:
+// the source manager asks right after the failure, when the source has
+// already closed itself, and hands the answer to the host.
+TW_UINT16 sFailedOpenCondition = TWCC_SUCCESS;
 CFBundleRef sCoreModule = nullptr;
 const TPMInterface* sTPMIntf = nullptr;
+
+// Another process holds the source.
+constexpr OSErr kGuardHeldElsewhere = -1;
 
 bool Is(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_UINT32 wantDg, TW_UINT16 wantDat,
         TW_UINT16 wantMsg) {
@@ -73,13 +80,34 @@ OSErr LoadFramework() {
   return sTPMIntf ? noErr : fnfErr;
 }
 
+// The framework is unloaded and the guard released whatever closing the
+// framework does.
 void CloseSource() {
+  struct ReleaseGuard {
+    ~ReleaseGuard() { DeleteSharedMemory(); }
+  } release;
   if (sOpend) {
     sOpend = false;
-    if (sTPMIntf) sTPMIntf->Close();
+    try {
+      if (sTPMIntf) sTPMIntf->Close();
+    } catch (...) {
+    }
     UnloadTPM();
   }
-  DeleteSharedMemory();
+}
+
+// Why an opening failed, as a status query will report it.
+TW_UINT16 FailedOpenCondition(OSErr err, TW_IDENTITY* origin) {
+  if (err == kGuardHeldElsewhere) return TWCC_MAXCONNECTIONS;
+  if (err == memFullErr) return TWCC_LOWMEMORY;
+  // The framework could not be loaded: the source has shown its own alert.
+  if (err != noErr || !sTPMIntf) return TWCC_OPERATIONERROR;
+  TW_STATUS status{};
+  if (sTPMIntf->Dispatch(origin, DG_CONTROL, DAT_STATUS, MSG_GET,
+                         reinterpret_cast<char*>(&status)) != TWRC_SUCCESS ||
+      status.ConditionCode == TWCC_SUCCESS)
+    return TWCC_BUMMER;
+  return status.ConditionCode;
 }
 
 }  // namespace
@@ -110,8 +138,10 @@ TW_UINT16 DS_Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 m
   try {
     if (!sOpend && Is(dg, dat, msg, DG_CONTROL, DAT_STATUS, MSG_GET)) {
       if (!data) return TWRC_FAILURE;  // no status reaches a host that gave no record
-      TW_UINT16 condition =
-          IsGuardHeldByThisProcess() ? TWCC_OPERATIONERROR : TWCC_MAXCONNECTIONS;
+      TW_UINT16 condition = sFailedOpenCondition;
+      sFailedOpenCondition = TWCC_SUCCESS;
+      if (condition == TWCC_SUCCESS)
+        condition = IsGuardHeldByThisProcess() ? TWCC_OPERATIONERROR : TWCC_MAXCONNECTIONS;
       std::memcpy(static_cast<char*>(data) + offsetof(TW_STATUS, ConditionCode), &condition,
                   sizeof condition);
       return TWRC_SUCCESS;
@@ -119,6 +149,7 @@ TW_UINT16 DS_Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 m
 
     const bool openDs = Is(dg, dat, msg, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS);
     TW_UINT16 result = TWRC_FAILURE;
+    OSErr err = noErr;
     if (Is(dg, dat, msg, DG_CONTROL, DAT_IDENTITY, MSG_GET)) {
       if (data) {
         TW_IDENTITY identity;
@@ -130,7 +161,6 @@ TW_UINT16 DS_Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 m
         result = TWRC_SUCCESS;
       }
     } else {
-      OSErr err = noErr;
       if (!sOpend) {
         if (!sIdentityMade) {
           sIdentity = TW_IDENTITY{};
@@ -140,10 +170,11 @@ TW_UINT16 DS_Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 m
         // The manager hands the source its identity, with the Id it assigned,
         // when it opens it; the source's messages to the manager carry it.
         if (openDs && data) std::memcpy(&sIdentity.Id, data, sizeof sIdentity.Id);
-        if (openDs && CreateSharedMemory() && !IsUnusedVellumix()) err = -1;
+        if (openDs) sFailedOpenCondition = TWCC_SUCCESS;
+        if (openDs && CreateSharedMemory() && !IsUnusedVellumix()) err = kGuardHeldElsewhere;
         if (err == noErr) err = LoadTPM();
+        if (err == noErr && sTPMIntf->Open(sIdentity) != 0) err = memFullErr;
         if (err != noErr) ReportLoadFailure(err);
-        if (sTPMIntf && err == noErr) sTPMIntf->Open(sIdentity);
         sOpend = true;
       }
       if (sTPMIntf && err == noErr) {
@@ -151,8 +182,10 @@ TW_UINT16 DS_Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 m
       }
     }
 
-    if (Is(dg, dat, msg, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS) ||
-        (openDs && result != TWRC_SUCCESS)) {
+    if (openDs && result != TWRC_SUCCESS) {
+      sFailedOpenCondition = FailedOpenCondition(err, origin);
+      CloseSource();
+    } else if (Is(dg, dat, msg, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS)) {
       CloseSource();
     }
     return result;

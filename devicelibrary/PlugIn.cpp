@@ -6,9 +6,12 @@
 // library from one thread at a time.
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "devicelibrary/DeviceLibrary.h"
+#include "devicelibrary/DeviceStatus.h"
+#include "devicelibrary/OperationSupport.h"
 #include "devicelibrary/Operations.h"
 #include "platform/bundles/PlugIns.h"
 
@@ -69,39 +72,57 @@ uint32_t GetAPIVersion(void*, PlugInAPIVersion* version) {
   return 0;
 }
 
+// An operation as its table slot: nothing it throws unwinds through the C
+// table; the operation fails with the status a caller can read, the memory
+// status for an allocation that failed.
+template <auto Operation>
+struct Slot;
+template <typename... Args, uint32_t (*Operation)(Args...)>
+struct Slot<Operation> {
+  static uint32_t Call(Args... args) noexcept {
+    try {
+      return Operation(args...);
+    } catch (const std::bad_alloc&) {
+      return Fail(kDevStatusNoMemory);
+    } catch (...) {
+      return Fail(kDevStatusInvalid);
+    }
+  }
+};
+
 const DeviceLibraryVTbl kOperations = {
-    Retain,
-    Release,
-    GetAPIVersion,
-    FindScannerEx,
-    InitializeDriver,
-    TerminateDriver,
-    InitializeScanner,
-    GetADFMode,
-    GetScannerAbilityEx,
-    GetTPUMode,
-    SetTPUMode,
-    ResetScannerParameter,
-    SetScanParameter,
-    GetScanParameter,
-    DoCalibration,
-    StartScan,
-    ReadScan,
-    StopScan,
-    GetDataStatus,
-    GetScannerStatus,
-    GetCalibrationStatus,
-    GetShadingData,
-    SetShadingData,
-    SetAGData,
-    GetAGData,
-    TestScanner,
-    SelfCheck,
-    InitialButton,
-    ReadPushButton,
-    SetFirstGamma,
-    SetSecondGamma,
-    SetMaskingTable,
+    Slot<Retain>::Call,
+    Slot<Release>::Call,
+    Slot<GetAPIVersion>::Call,
+    Slot<FindScannerEx>::Call,
+    Slot<InitializeDriver>::Call,
+    Slot<TerminateDriver>::Call,
+    Slot<InitializeScanner>::Call,
+    Slot<GetADFMode>::Call,
+    Slot<GetScannerAbilityEx>::Call,
+    Slot<GetTPUMode>::Call,
+    Slot<SetTPUMode>::Call,
+    Slot<ResetScannerParameter>::Call,
+    Slot<SetScanParameter>::Call,
+    Slot<GetScanParameter>::Call,
+    Slot<DoCalibration>::Call,
+    Slot<StartScan>::Call,
+    Slot<ReadScan>::Call,
+    Slot<StopScan>::Call,
+    Slot<GetDataStatus>::Call,
+    Slot<GetScannerStatus>::Call,
+    Slot<GetCalibrationStatus>::Call,
+    Slot<GetShadingData>::Call,
+    Slot<SetShadingData>::Call,
+    Slot<SetAGData>::Call,
+    Slot<GetAGData>::Call,
+    Slot<TestScanner>::Call,
+    Slot<SelfCheck>::Call,
+    Slot<InitialButton>::Call,
+    Slot<ReadPushButton>::Call,
+    Slot<SetFirstGamma>::Call,
+    Slot<SetSecondGamma>::Call,
+    Slot<SetMaskingTable>::Call,
 };
 
 // Always 0; the object (null when it could not be allocated) goes to *result.
@@ -128,13 +149,17 @@ ULONG IUnknownRelease(void* self) {
 }
 
 HRESULT QueryInterface(void* self, REFIID iid, LPVOID* ppv) {
-  if (IsUUID(iid, kIUnknownUUIDString)) {
-    IUnknownAddRef(self);
-    *ppv = self;
-    return S_OK;
-  }
-  if (IsUUID(iid, kDeviceLibraryInterface)) return CreateInterface(ppv);
   *ppv = nullptr;
+  try {
+    if (IsUUID(iid, kIUnknownUUIDString)) {
+      IUnknownAddRef(self);
+      *ppv = self;
+      return S_OK;
+    }
+    if (IsUUID(iid, kDeviceLibraryInterface)) return CreateInterface(ppv);
+  } catch (...) {
+    // Out of memory: the host sees no interface.
+  }
   return E_NOINTERFACE;
 }
 
@@ -142,13 +167,18 @@ HRESULT QueryInterface(void* self, REFIID iid, LPVOID* ppv) {
 
 extern "C" __attribute__((visibility("default"))) void* MyFactoryFunction(CFAllocatorRef,
                                                                           CFUUIDRef typeID) {
-  ScopedUUID type(CFUUIDCreateFromString(kCFAllocatorDefault, kDeviceLibraryPlugInType));
-  if (!CFEqual(typeID, type.ref)) return nullptr;
-  auto* instance = new (std::nothrow)
-      InstanceObject{nullptr, {nullptr, QueryInterface, IUnknownAddRef, IUnknownRelease}, 1};
-  if (!instance) return nullptr;
-  instance->table = &instance->storage;
-  ScopedUUID factory(CFUUIDCreateFromString(kCFAllocatorDefault, kDeviceLibraryFactory));
-  CFPlugInAddInstanceForFactory(factory.ref);
-  return instance;
+  // Nothing unwinds into the host: without memory there is no instance.
+  try {
+    ScopedUUID type(CFUUIDCreateFromString(kCFAllocatorDefault, kDeviceLibraryPlugInType));
+    if (!CFEqual(typeID, type.ref)) return nullptr;
+    std::unique_ptr<InstanceObject> instance(new (std::nothrow) InstanceObject{
+        nullptr, {nullptr, QueryInterface, IUnknownAddRef, IUnknownRelease}, 1});
+    if (!instance) return nullptr;
+    instance->table = &instance->storage;
+    ScopedUUID factory(CFUUIDCreateFromString(kCFAllocatorDefault, kDeviceLibraryFactory));
+    CFPlugInAddInstanceForFactory(factory.ref);
+    return instance.release();
+  } catch (...) {
+    return nullptr;
+  }
 }

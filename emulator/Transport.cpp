@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "emulator/EmulatorControl.h"
@@ -18,38 +19,57 @@ emu::Scanner& Device() { return emu::Scanner::Get(); }
 
 using Guard = std::lock_guard<std::mutex>;
 
+// Nothing unwinds through the C exports: what the model throws becomes the
+// transport's error for that request, as a real bus reports a failure.
+template <typename Fn>
+ErrStat Guarded(Fn request) noexcept {
+  try {
+    Guard g(Device().Lock());
+    return emu::AsErrStat(request());
+  } catch (const std::bad_alloc&) {
+    return emu::AsErrStat(emu::kNoMemory);
+  } catch (...) {
+    return emu::AsErrStat(emu::kOther);
+  }
+}
+
 }  // namespace
 
 extern "C" {
 
 SScannerHandle OpenUSBScannerDriver(const SScannerUSBDesc* descP, int) {
-  Guard g(Device().Lock());
-  return Device().Open(descP);
+  SScannerHandle handle = nullptr;
+  Guarded([&] {
+    handle = Device().Open(descP);
+    return emu::kOk;
+  });
+  return handle;
 }
 
 void CloseUSBScannerDriver(SScannerHandle inScannerHandle) {
-  Guard g(Device().Lock());
-  Device().Close(inScannerHandle);
+  Guarded([&] {
+    Device().Close(inScannerHandle);
+    return emu::kOk;
+  });
 }
 
 ErrStat SendCommand(SScannerHandle inScannerHandle, CommandBlockPtr pCmd) {
-  Guard g(Device().Lock());
-  return emu::AsErrStat(Device().Command(inScannerHandle, pCmd));
+  return Guarded([&] { return Device().Command(inScannerHandle, pCmd); });
 }
 
 ErrStat SendRead(SScannerHandle inScannerHandle, uint8_t* inBuff, uint32_t* ioCount) {
-  Guard g(Device().Lock());
-  return emu::AsErrStat(Device().Read(inScannerHandle, inBuff, ioCount));
+  return Guarded([&] { return Device().Read(inScannerHandle, inBuff, ioCount); });
 }
 
 ErrStat SendWrite(SScannerHandle inScannerHandle, const uint8_t* outBuff, uint32_t ioCount) {
-  Guard g(Device().Lock());
-  return emu::AsErrStat(Device().Write(inScannerHandle, outBuff, ioCount));
+  return Guarded([&] { return Device().Write(inScannerHandle, outBuff, ioCount); });
 }
 
 void ResetConfig(SScannerHandle inScannerHandle) {
-  Guard g(Device().Lock());
-  Device().ResetConfig(inScannerHandle);
+  Guarded([&] {
+    Device().ResetConfig(inScannerHandle);
+    return emu::kOk;
+  });
 }
 
 const VxEmulatorControl* VxEmulatorGetControl(void) {

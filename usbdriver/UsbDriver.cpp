@@ -9,6 +9,7 @@
 #include <libusb.h>
 
 #include <climits>
+#include <memory>
 #include <new>
 
 #include "usbdriver/TransferTimeout.h"
@@ -113,18 +114,22 @@ bool ClaimFirstInterface(SScannerContext& c) {
 
 extern "C" {
 
+// The only export that allocates beyond libusb: nothing it throws unwinds
+// through the C boundary; the opening fails instead.
 SScannerHandle OpenUSBScannerDriver(const SScannerUSBDesc* descP, int /*config*/) {
   if (descP == nullptr) return nullptr;
-  SScannerContext* c = new (std::nothrow) SScannerContext;
+  std::unique_ptr<SScannerContext> c(new (std::nothrow) SScannerContext);
   if (c == nullptr) return nullptr;
-  c->timeoutMs = usbdriver::TransferTimeoutFromEnvironment();
-  if (libusb_init(&c->usb) != 0) {
-    c->usb = nullptr;
-  } else {
+  try {
+    c->timeoutMs = usbdriver::TransferTimeoutFromEnvironment();
+    if (libusb_init(&c->usb) != 0) {
+      c->usb = nullptr;
+      return nullptr;
+    }
     c->dev = OpenLastMatching(c->usb, descP->usbVendor, descP->usbProduct);
-    if (c->dev != nullptr && ClaimFirstInterface(*c)) return c;
+    if (c->dev != nullptr && ClaimFirstInterface(*c)) return c.release();
+  } catch (...) {
   }
-  delete c;
   return nullptr;
 }
 

@@ -11,8 +11,8 @@ using TPMDispatchProcPtr = TW_UINT16 (*)(TW_IDENTITY* origin, TW_UINT32 dg, TW_U
                                          TW_UINT16 msg, char* data);
 
 struct TPMInterface {
-  SInt32 (*Open)(const TW_IDENTITY& identity);  // answers 0
-  SInt32 (*Close)();                            // answers 0
+  SInt32 (*Open)(const TW_IDENTITY& identity);  // answers 0; non-zero: not opened
+  SInt32 (*Close)();                            // answers 0; closed whatever it answers
   TPMDispatchProcPtr Dispatch;                  // answers the TWAIN return code
 };
 

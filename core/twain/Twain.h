@@ -161,17 +161,31 @@ struct TW_IMAGELAYOUT {
   TW_UINT32 FrameNumber;
 };
 
+// The 14-byte record: RefCon is 32 bits here (the 18-byte form with a
+// pointer-sized RefCon is TW_CALLBACK2).
 struct TW_CALLBACK {
   TW_MEMREF CallBackProc;
-  TW_UINTPTR RefCon;
+  TW_UINT32 RefCon;
   TW_INT16 Message;
 };
 
 #pragma pack(pop)
 
+// The offsets the Linux platform's TWAIN publishes: hosts and the source
+// manager read these records byte for byte.
 static_assert(sizeof(TW_IDENTITY) == 156);
-static_assert(sizeof(TW_CAPABILITY) == 12);
-static_assert(sizeof(TW_IMAGEMEMXFER) == 42);
+static_assert(offsetof(TW_IDENTITY, Version) == 4 && offsetof(TW_IDENTITY, ProtocolMajor) == 46 &&
+              offsetof(TW_IDENTITY, SupportedGroups) == 50 &&
+              offsetof(TW_IDENTITY, Manufacturer) == 54 &&
+              offsetof(TW_IDENTITY, ProductFamily) == 88 &&
+              offsetof(TW_IDENTITY, ProductName) == 122);
+static_assert(sizeof(TW_CAPABILITY) == 12 && offsetof(TW_CAPABILITY, hContainer) == 4);
+static_assert(sizeof(TW_IMAGEMEMXFER) == 42 && offsetof(TW_IMAGEMEMXFER, Memory) == 26 &&
+              offsetof(TW_MEMORY, TheMem) == 8);
+static_assert(sizeof(TW_USERINTERFACE) == 12 && sizeof(TW_EVENT) == 10 &&
+              sizeof(TW_PENDINGXFERS) == 6 && sizeof(TW_SETUPFILEXFER) == 260);
+static_assert(sizeof(TW_CALLBACK) == 14 && offsetof(TW_CALLBACK, RefCon) == 8 &&
+              offsetof(TW_CALLBACK, Message) == 12);
 static_assert(sizeof(TW_ONEVALUE) == 6);
 static_assert(sizeof(TW_RANGE) == 22);
 static_assert(offsetof(TW_ENUMERATION, ItemList) == 14);

@@ -3,13 +3,12 @@
 
 #include "core/twain/TwainProtocol.h"
 
-#include <dlfcn.h>
-
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/twain/CapabilityStore.h"
+#include "core/twain/ManagerEntry.h"
 #include "core/twain/TpmEntry.h"
 #include "core/twain/TripletHandlers.h"
 #include "core/twain/TwainProtocolState.h"
@@ -83,7 +82,7 @@ int CompareTriplets(const void* a, const void* b) { return std::memcmp(a, b, 8);
 // A source of protocol 1.9 finds the source manager's entry in the host
 // process; without it the message still reaches the host through DAT_EVENT.
 void NotifyHost(TW_UINT16 message) {
-  auto entry = reinterpret_cast<DSMENTRYPROC>(dlsym(RTLD_DEFAULT, "DSM_Entry"));
+  DSMENTRYPROC entry = FindManagerEntry();
   if (!entry) return;
   // The manager routes a source's message to the host named as destination;
   // its answer changes nothing here.
@@ -92,11 +91,18 @@ void NotifyHost(TW_UINT16 message) {
 
 }  // namespace
 
+// Open and Close, like Dispatch, let nothing unwind into the bundle: they are
+// called through its C table.
 SInt32 Open(const TW_IDENTITY& identity) {
   sAppResRefNum = CurResFile();
-  if (!sDSBundle) {
-    sDSBundle = new StBundleRes(kFrameworkBundleID);
-    sResRefNum = StBundleRes::GetBundleRes();
+  try {
+    if (!sDSBundle) {
+      sDSBundle = new StBundleRes(kFrameworkBundleID);
+      sResRefNum = StBundleRes::GetBundleRes();
+    }
+  } catch (...) {
+    UseResFile(sAppResRefNum);
+    return kOpenFailed;
   }
   std::memcpy(&sIdentity, &identity, sizeof sIdentity);
   std::qsort(sTripletTable, kTripletCount, sizeof(STriplet), CompareTriplets);
@@ -106,17 +112,28 @@ SInt32 Open(const TW_IDENTITY& identity) {
 }
 
 SInt32 Close() {
-  StCurResAndSetVXResFile frameworkResources;
-  delete CCapMgr::GetCapMgr();
-  if (CIop* iop = CIop::GetIop()) {
-    iop->CloseDriver();
-    delete iop;
+  SInt32 result = 0;
+  try {
+    StCurResAndSetVXResFile frameworkResources;
+    delete CCapMgr::GetCapMgr();
+    if (CIop* iop = CIop::GetIop()) {
+      // The controller goes whatever its closing throws: the source closes
+      // either way.
+      try {
+        iop->CloseDriver();
+      } catch (...) {
+        result = kCloseFailed;
+      }
+      delete iop;
+    }
+  } catch (...) {
+    result = kCloseFailed;
   }
   sResRefNum = -1;
   sAppResRefNum = -1;
   delete sDSBundle;
   sDSBundle = nullptr;
-  return 0;
+  return result;
 }
 
 TW_UINT16 Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, char* data) {

@@ -57,8 +57,15 @@ using TwDefaultEventProcPtr = void (*)(EventRecord* event);
 
 namespace tpm {
 
+// What Open and Close answer when they could not do their work (nothing
+// throws out of either).
+constexpr SInt32 kOpenFailed = memFullErr;
+constexpr SInt32 kCloseFailed = -1;
+
+// 0, or kOpenFailed when the framework's resources could not be opened.
 SInt32 Open(const TW_IDENTITY& identity);
-// Safe to call again when already closed.
+// Safe to call again when already closed. 0, or kCloseFailed when closing the
+// controller failed; the layer is closed either way.
 SInt32 Close();
 TW_UINT16 Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, char* data);
 

@@ -30,11 +30,10 @@ using DataSourceTest = SourceFixture;
 }  // namespace
 
 // The source manager loads every source to list it: loading and the identity
-// query load no framework, start no thread, keep no file open and leave
-// nothing mapped once the source is unloaded.
+// query load no framework, keep no file open and leave nothing mapped once the
+// source is unloaded. (Threads are not counted: a sanitizer may add its own.)
 TEST_F(DataSourceTest, IdentityQueryNeedsNoFrameworkAndLeavesNothingBehind) {
   UseFramework(VX_TEST_DOMAIN);
-  size_t threads = CountEntries("/proc/self/task");
   size_t files = CountEntries("/proc/self/fd");
   Load();
   TW_IDENTITY id{};
@@ -59,7 +58,6 @@ TEST_F(DataSourceTest, IdentityQueryNeedsNoFrameworkAndLeavesNothingBehind) {
   EXPECT_EQ(Call(DG_CONTROL, DAT_STATUS, MSG_GET, nullptr), TWRC_FAILURE);
 
   EXPECT_TRUE(LogLines().empty());  // the framework was never loaded
-  EXPECT_EQ(CountEntries("/proc/self/task"), threads);
   EXPECT_EQ(CountEntries("/proc/self/fd"), files);
   ASSERT_EQ(dlclose(handle), 0);
   handle = nullptr;
@@ -97,14 +95,33 @@ TEST_F(DataSourceTest, FailedOpeningUnloadsTheFrameworkAndReleasesTheGuard) {
   setenv("VELLUMIX_TEST_TPM_REFUSE_OPEN", "1", 1);
   Load();
   EXPECT_EQ(OpenDs(), TWRC_FAILURE);
-  EXPECT_EQ(LogLines(),
-            (std::vector<std::string>{"load", "open 9 Quillect 7100R",
-                                      "dispatch 1 3 0x0401 Test Host", "close", "unload"}));
+  // The framework is asked why before it goes.
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"load", "open 9 Quillect 7100R",
+                                                  "dispatch 1 3 0x0401 Test Host",
+                                                  "dispatch 1 8 0x0001 Test Host", "close",
+                                                  "unload"}));
   EXPECT_FALSE(ReadGuard(nullptr));
+  // The manager's status query right after the failure gets the failure's own
+  // condition, and only that one query.
+  EXPECT_EQ(Status(), TWCC_CHECKDEVICEONLINE);
   EXPECT_EQ(Status(), TWCC_MAXCONNECTIONS);
 
   unsetenv("VELLUMIX_TEST_TPM_REFUSE_OPEN");
   EXPECT_EQ(OpenDs(), TWRC_SUCCESS);
+  EXPECT_EQ(CloseDs(), TWRC_SUCCESS);
+}
+
+TEST_F(DataSourceTest, AFrameworkWhoseCloseThrowsIsStillUnloadedAndTheGuardReleased) {
+  UseFramework(VX_TEST_DOMAIN);
+  setenv("VELLUMIX_TEST_TPM_THROW_CLOSE", "1", 1);
+  Load();
+  ASSERT_EQ(OpenDs(), TWRC_SUCCESS);
+  ASSERT_TRUE(ReadGuard(nullptr));
+  CloseDs();
+  unsetenv("VELLUMIX_TEST_TPM_THROW_CLOSE");
+  EXPECT_EQ(LogLines().back(), "unload");
+  EXPECT_FALSE(ReadGuard(nullptr));
+  ASSERT_EQ(OpenDs(), TWRC_SUCCESS);  // and the source opens again
   EXPECT_EQ(CloseDs(), TWRC_SUCCESS);
 }
 
@@ -121,7 +138,7 @@ TEST_F(DataSourceTest, MissingFrameworkOrEntryTableShowsTheLoadAlert) {
               "scanner software again.");
     EXPECT_EQ(kit::Alerts().back().okText, "OK");
     EXPECT_FALSE(ReadGuard(nullptr));
-    EXPECT_EQ(Status(), TWCC_MAXCONNECTIONS);
+    EXPECT_EQ(Status(), TWCC_OPERATIONERROR);  // the source told the user itself
     dlclose(handle);
     handle = nullptr;
   }

@@ -51,14 +51,27 @@ class SourceFixture : public ::testing::Test {
     fs::create_directories(domain / "Library/Image Capture/TWAIN Data Sources");
     setenv("VELLUMIX_LOCAL_DOMAIN", domain.c_str(), 1);
     bundle = domain / "Library/Image Capture/TWAIN Data Sources/Quillect 7100R.ds";
-    for (const char* part : {"Contents/Info", "Contents/MacOS", "Contents/Resources"}) {
-      fs::create_directories((bundle / part).parent_path());
-      fs::copy(fs::path(VX_DATASOURCE_BUNDLE) / part, bundle / part, fs::copy_options::recursive);
+    CopyBundle();
+    // The guard's key keeps only 16 bits of the copy's inode, so another test
+    // process's copy can share it: such a copy is set aside (its inode stays
+    // taken) and made again.
+    for (int i = 0; i < 8 && shmget(GuardKey(), 0, 0) != -1; ++i) {
+      fs::rename(bundle, scratch / ("set-aside-" + std::to_string(i)));
+      CopyBundle();
     }
+    ASSERT_EQ(shmget(GuardKey(), 0, 0), -1) << "no guard key of this process's own";
     object = bundle / "Contents/MacOS/Quillect 7100R";
     log = scratch / "tpm.log";
     setenv("VELLUMIX_TEST_TPM_LOG", log.c_str(), 1);
     unsetenv("VELLUMIX_TEST_TPM_REFUSE_OPEN");
+    unsetenv("VELLUMIX_TEST_TPM_THROW_CLOSE");
+  }
+
+  void CopyBundle() {
+    for (const char* part : {"Contents/Info", "Contents/MacOS", "Contents/Resources"}) {
+      fs::create_directories((bundle / part).parent_path());
+      fs::copy(fs::path(VX_DATASOURCE_BUNDLE) / part, bundle / part, fs::copy_options::recursive);
+    }
   }
 
   void TearDown() override {

@@ -28,7 +28,7 @@ void* URegistrar::CreateObject(ClassIDT id, LStream* inStream) {
   auto& r = kit::TheSession().registrar;
   auto it = r.find(id);
   if (it == r.end())
-    throw kit::LayoutError(paramErr, "no class is registered for " + kit::ClassIDText(id));
+    throw kit::MissingClass(id, "no class is registered for " + kit::ClassIDText(id));
   return it->second.creator(inStream);
 }
 

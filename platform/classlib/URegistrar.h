@@ -50,7 +50,7 @@ class URegistrar {
                             kit::ClassKind kind = kit::ClassKind::Other);
   static Boolean IsRegistered(ClassIDT id);
   static kit::ClassKind KindOf(ClassIDT id);
-  // Throws kit::LayoutError for an id no one registered.
+  // Throws kit::MissingClass (a kit::LayoutError) for an id no one registered.
   static void* CreateObject(ClassIDT id, LStream* inStream);
   static void DisposeClassTable();
 };

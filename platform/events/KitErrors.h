@@ -31,4 +31,16 @@ class LayoutError : public LException {
   LayoutError(ExceptionCode code, const std::string& text) : LException(code, text.c_str()) {}
 };
 
+// A layout names a class no one registered: a part of the program that is
+// not there, not damaged data.
+class MissingClass : public LayoutError {
+ public:
+  MissingClass(FourCharCode classID, const std::string& text)
+      : LayoutError(paramErr, text), classID_(classID) {}
+  FourCharCode ClassID() const { return classID_; }
+
+ private:
+  FourCharCode classID_;
+};
+
 }  // namespace kit

@@ -7,8 +7,8 @@
 
 using namespace vxtest;
 
+// Its size is held at compile time; where its fields lie is checked here.
 TEST(Files, FSSpecKeepsItsStoredLayout) {
-  EXPECT_EQ(sizeof(FSSpec), 70u);
   EXPECT_EQ(offsetof(FSSpec, parID), 2u);
   EXPECT_EQ(offsetof(FSSpec, name), 6u);
 }

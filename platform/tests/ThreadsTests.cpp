@@ -61,7 +61,8 @@ TEST_F(ThreadsTest, RoundRobinInCreationOrderOneAtATime) {
   void* ra = nullptr;
   Make(a, 0, &ra);
   Make(b, 0);
-  while (vx::LiveThreadCount() > 0) YieldToAnyThread();
+  for (int i = 0; i < 100 && vx::LiveThreadCount() > 0; ++i) YieldToAnyThread();
+  ASSERT_EQ(vx::LiveThreadCount(), 0) << "the workers did not end";
   // a yields to b, b yields to the application thread, which starts the next round.
   EXPECT_EQ(gTrace, (std::vector<std::string>{"a0", "b0", "a1", "b1"}));
   EXPECT_EQ(ra, &a) << "the entry's result is kept";

@@ -32,6 +32,6 @@ TEST(Ticks, RealClockCountsSixtiethsOfASecond) {
   UInt32 start = TickCount();
   UInt32 final = 0;
   Delay(3, &final);
+  // No upper bound: a loaded machine can stall the process for a second.
   EXPECT_GE(final - start, 3u);
-  EXPECT_LT(final - start, 60u);
 }

@@ -1,11 +1,13 @@
 #include "core/twain/ErrorSupport/ModalDialogs.h"
 
+#include <cstdio>
 #include <exception>
 #include <string>
 
 #include "core/twain/CIop.h"
 #include "core/twain/ErrorSupport/MessageFormat.h"
 #include "platform/classlib/UDesktop.h"
+#include "platform/events/KitErrors.h"
 #include "platform/time/Ticks.h"
 #include "platform/windowmgr/Windows.h"
 
@@ -51,6 +53,11 @@ ShowDlog::ShowDlog(ResIDT windowId, OSErr& error, Boolean show) : mWindowID(wind
   GetPort(&mSavedPort);
   try {
     mWindow = LWindow::CreateWindow(windowId, nullptr);
+  } catch (const kit::MissingClass& e) {
+    std::fprintf(stderr, "Quillect 7100R: window %d cannot be shown: %s\n", int(windowId),
+                 e.what());
+    error = kWindowClassMissingErr;
+    return;
   } catch (const std::exception&) {
     mWindow = nullptr;
   }

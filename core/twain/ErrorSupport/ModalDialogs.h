@@ -17,6 +17,10 @@ enum : ResIDT {
   kNextImageWindowID = 602,    // waiting for the next image; cancel "IFni"
 };
 
+// A message window whose layout names a class that is not registered (the
+// progress dialog's own class 'Pred' is still to come): not "out of memory".
+constexpr OSErr kWindowClassMissingErr = unimpErr;
+
 constexpr PaneIDT kProgressBarID = Fcc("pPrg");
 constexpr PaneIDT kProgressTextID = Fcc("pPrc");
 
@@ -28,8 +32,10 @@ void DrawWindowNow(LPane* pane);
 // super commander (the top commander takes it).
 class ShowDlog {
  public:
-  // error: 0, or -108 when the window cannot be made (the guard then holds
-  // none). show: show and activate the window and draw it at once.
+  // error: 0; kWindowClassMissingErr when the layout names a class the
+  // program does not have (yet); -108 when the window cannot be made
+  // otherwise. Either way the guard then holds no window. show: show and
+  // activate the window and draw it at once.
   ShowDlog(ResIDT windowId, OSErr& error, Boolean show);
   // Closes the window (when it is still open), reactivates the desktop,
   // draws the top driver window left in front, and restores the port.

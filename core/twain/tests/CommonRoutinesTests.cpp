@@ -405,10 +405,11 @@ class RunningApp {
       execl(exe_.c_str(), "agent", "60", static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Wait (in real time) until the child runs the copy.
-    std::string link = "/proc/" + std::to_string(pid_) + "/exe";
-    for (int i = 0; i < 500 && fs::read_symlink(link).string() != exe_.string(); ++i) usleep(10000);
+    // Wait (in real time, up to 5 s) until the child runs the copy.
+    const std::string link = "/proc/" + std::to_string(pid_) + "/exe";
+    for (int i = 0; i < 500 && !(started_ = Runs(link)); ++i) usleep(10000);
   }
+  bool Started() const { return started_; }
   ~RunningApp() { Stop(); }
   void Stop() {
     if (pid_ <= 0) return;
@@ -422,17 +423,24 @@ class RunningApp {
   static std::string Name() { return "Panel Agent " + std::to_string(getpid()); }
 
  private:
+  bool Runs(const std::string& link) const {
+    std::error_code error;
+    return fs::read_symlink(link, error) == exe_;
+  }
+
   fs::path exe_;
   pid_t pid_ = -1;
+  bool started_ = false;
 };
 
 }  // namespace
 
 TEST(ProcessLookup, FindsARunningApplicationByTypeSignatureAndExactName) {
   RunningApp app;
+  ASSERT_TRUE(app.Started()) << "the application did not start within 5 s";
   Str255 name, lower;
-  vx::SetPString(RunningApp::Name().c_str(), name);
-  vx::SetPString(("panel agent " + std::to_string(getpid())).c_str(), lower);
+  vx::SetPString(RunningApp::Name(), name);
+  vx::SetPString("panel agent " + std::to_string(getpid()), lower);
   ProcessSerialNumber psn{9, 9};
   ASSERT_TRUE(FindProcess(Fcc("APPL"), Fcc("QLB%"), name, &psn));
   EXPECT_EQ(psn.highLongOfPSN, 1u);

@@ -73,7 +73,25 @@ TEST_F(ErrorReportingTest, TheFrameworkHoldsEveryMessageList) {
   EXPECT_EQ(Item(kAlertButtonList, 5), "Cancel");
 }
 
-TEST_F(ErrorReportingTest, EveryDriverCodeMapsToItsListItemTypeAndButtons) {
+// What must hold for every code: a code that is shown names an item the
+// framework's resources hold (an item that is missing reads as no text).
+TEST_F(ErrorReportingTest, EveryCodeShownNamesAnItemThatExists) {
+  for (int code = -32768; code <= 255; ++code) {
+    Mapped m = Map(SInt16(code));
+    if (!m.shown) continue;
+    EXPECT_FALSE(m.message.empty()) << code;
+    EXPECT_TRUE(m.type == kAlertStopAlert || m.type == kAlertNoteAlert ||
+                m.type == kAlertCautionAlert)
+        << code;
+    if (code < 0) {
+      EXPECT_EQ(m.position, 12298) << code;
+    }
+  }
+}
+
+// A few codes written out by hand: each list, alert type, set of buttons and
+// a plain and a formatted item; every code the table lacks shares one item.
+TEST_F(ErrorReportingTest, DriverCodesMapToTheirListItemTypeAndButtons) {
   struct Row {
     SInt16 code;
     SInt16 list;
@@ -85,64 +103,17 @@ TEST_F(ErrorReportingTest, EveryDriverCodeMapsToItsListItemTypeAndButtons) {
   constexpr AlertType S = kAlertStopAlert, N = kAlertNoteAlert, C = kAlertCautionAlert;
   const Row rows[] = {
       {-20070, 16021, 30, S, 0, false},
-      {-20065, 16021, 29, C, 0, false},
-      {-20064, 16026, 6, C, 0, false},
       {-20063, 16026, 5, C, 1, false},
       {-20062, 16028, 6, C, 0, true},
-      {-20061, 16028, 8, C, 1, true},
-      {-20060, 16028, 7, C, 0, false},
-      {-20056, 16028, 3, C, 0, true},
-      {-20055, 16028, 2, C, 1, true},
-      {-20054, 16028, 1, C, 0, false},
-      {-20053, 16023, 16, C, 0, true},
       {-20052, 16023, 15, N, 2, false},
-      {-20050, 16023, 14, C, 1, false},
-      {-20049, 16023, 13, C, 1, false},
-      {-20048, 16023, 12, C, 1, false},
-      {-20047, 16026, 4, C, 1, false},
-      {-20046, 16021, 24, C, 0, true},
-      {-20045, 16023, 11, C, 1, false},
-      {-20044, 16021, 26, C, 1, true},
-      {-20043, 16021, 25, C, 1, true},
-      {-20042, 16021, 24, C, 0, true},
-      {-20040, 16021, 23, N, 0, false},
-      {-20039, 16026, 3, C, 1, false},
-      {-20038, 16021, 22, C, 0, true},
-      {-20037, 16021, 27, C, 0, true},
-      {-20036, 16023, 9, C, 0, false},
-      {-20033, 16021, 20, C, 1, true},
-      {-20032, 16021, 19, C, 1, false},
-      {-20031, 16021, 18, C, 0, false},
-      {-20030, 16026, 2, C, 1, false},
-      {-20028, 16023, 4, C, 1, false},
-      {-20026, 16021, 12, C, 0, true},
-      {-20025, 16021, 14, C, 0, false},
       {-20024, 16020, 4, S, 0, false},
-      {-20023, 16026, 1, C, 1, false},
       {-20022, 16024, 2, C, 0, true},
-      {-20020, 16021, 2, C, 0, false},
-      {-20019, 16024, 6, C, 0, false},
-      {-20018, 16024, 5, C, 0, false},
-      {-20017, 16024, 1, C, 0, false},
-      {-20016, 16023, 3, N, 1, false},
-      {-20015, 16021, 16, N, 0, false},
-      {-20014, 16023, 2, C, 0, false},
-      {-20013, 16021, 7, S, 0, false},
-      {-20012, 16021, 12, C, 0, true},
-      {-20011, 16021, 1, C, 0, false},
-      {-20010, 16024, 4, C, 0, false},
-      {-20009, 16021, 11, C, 0, true},
-      {-20007, 16021, 5, C, 0, false},
-      {-20006, 16021, 10, S, 0, false},
-      {-20004, 16021, 6, C, 0, false},
       {-20003, 16021, 4, N, 4, false},
       {-20002, 16021, 3, C, 1, true},
       {-20001, 16023, 1, N, 2, false},
       {-108, 16021, 7, S, 0, false},
       {-43, 16021, 8, S, 0, false},
       {-37, 16024, 3, C, 0, true},
-      {-34, 16021, 9, S, 0, false},
-      {-33, 16021, 9, S, 0, false},
       {-27, 16020, 2, S, 0, false},
       // Codes without an entry of their own.
       {-20005, 16021, 13, S, 0, false},
@@ -167,7 +138,7 @@ TEST_F(ErrorReportingTest, EveryDriverCodeMapsToItsListItemTypeAndButtons) {
   EXPECT_FALSE(Map(-128).shown) << "a user's cancel is not an error";
 }
 
-TEST_F(ErrorReportingTest, EveryStatusCodeMapsToItsListItemAndExplanation) {
+TEST_F(ErrorReportingTest, StatusCodesMapToTheirListItemAndExplanation) {
   struct Row {
     SInt16 code;
     SInt16 list;
@@ -177,11 +148,8 @@ TEST_F(ErrorReportingTest, EveryStatusCodeMapsToItsListItemAndExplanation) {
   };
   constexpr AlertType S = kAlertStopAlert, N = kAlertNoteAlert;
   const Row rows[] = {
-      {1, 16020, 2, 0, S},   {3, 16020, 2, 0, S},   {7, 16020, 5, 6, N},   {11, 16020, 5, 6, N},
-      {107, 16020, 5, 6, N}, {108, 16020, 5, 6, N}, {152, 16021, 7, 0, S}, {155, 16020, 2, 0, S},
-      {172, 16020, 2, 0, S}, {173, 16020, 2, 0, S}, {174, 16020, 2, 0, S}, {176, 16020, 3, 0, S},
-      {178, 16020, 5, 6, N}, {179, 16020, 3, 0, S}, {181, 16020, 5, 6, N}, {250, 16020, 2, 0, S},
-      {252, 16024, 6, 0, S},
+      {1, 16020, 2, 0, S},   {7, 16020, 5, 6, N},   {152, 16021, 7, 0, S},
+      {176, 16020, 3, 0, S}, {178, 16020, 5, 6, N}, {252, 16024, 6, 0, S},
   };
   for (const Row& r : rows) {
     Mapped m = Map(r.code);

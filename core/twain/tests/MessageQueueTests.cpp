@@ -52,7 +52,9 @@ TEST_F(QueueTest, DelayOfOneSecond) {
   Handler h;
   sender.PostMessage(&h, 1, 0, 0, 60);
   UInt32 posted = vx::PeekTickCount();
-  while (h.heard.empty()) Idle();
+  // Each idle call reads the virtual clock: a second is well inside 1000 calls.
+  for (int i = 0; i < 1000 && h.heard.empty(); ++i) Idle();
+  ASSERT_EQ(h.heard.size(), 1u) << "not delivered";
   EXPECT_GE(vx::PeekTickCount() - posted, 60u);
 }
 

@@ -39,9 +39,9 @@ class EventCounter : public LAttachment {
 
 class ModalDialogTest : public ::testing::Test {
  protected:
-  ModalDialogTest() {
+  explicit ModalDialogTest(bool progressClass = true) {
     // Until the preview progress dialog's own class exists.
-    RegisterClassID_(LDialogBox, Fcc("Pred"));
+    if (progressClass) RegisterClassID_(LDialogBox, Fcc("Pred"));
   }
 
   // A driver window of the document class.
@@ -93,6 +93,21 @@ TEST_F(ModalDialogTest, AWindowThatCannotBeMadeIsOutOfMemory) {
     EXPECT_EQ(guard.GetWindow(), nullptr);
   }
   EXPECT_EQ(err, memFullErr);
+}
+
+class ModalDialogWithoutProgressClass : public ModalDialogTest {
+ protected:
+  ModalDialogWithoutProgressClass() : ModalDialogTest(false) {}
+};
+
+TEST_F(ModalDialogWithoutProgressClass, AMissingWindowClassIsItsOwnError) {
+  OSErr err = noErr;
+  {
+    ShowDlog guard(kProgressWindowID, err, true);
+    EXPECT_EQ(guard.GetWindow(), nullptr);
+  }
+  EXPECT_EQ(err, kWindowClassMissingErr);
+  EXPECT_NE(err, memFullErr);
 }
 
 TEST_F(ModalDialogTest, ClosingDrawsTheDriverWindowLeftInFront) {

@@ -2,17 +2,19 @@
 // in a scratch local domain. Its sTPM answers every triplet with success and
 // writes each call, and its loading and unloading, as a line to the file
 // $VELLUMIX_TEST_TPM_LOG names. With $VELLUMIX_TEST_TPM_REFUSE_OPEN set it
-// refuses MSG_OPENDS. Once opened, it announces a transfer to the host through
+// refuses MSG_OPENDS, as a framework that finds no scanner does (its status
+// then says TWCC_CHECKDEVICEONLINE); with $VELLUMIX_TEST_TPM_THROW_CLOSE set
+// its Close throws. Once opened, it announces a transfer to the host through
 // the source manager's DSM_Entry when the host process has one, as the
 // protocol layer does. Built without VX_TEST_WITH_TPM it has no sTPM at all.
-
-#include <dlfcn.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
+#include "core/twain/ManagerEntry.h"
 #include "core/twain/TpmEntry.h"
 
 namespace {
@@ -36,6 +38,7 @@ struct LoadMark {
 } sLoadMark;
 
 TW_IDENTITY sIdentity{};
+TW_UINT16 sCondition = TWCC_SUCCESS;
 
 [[maybe_unused]] SInt32 Open(const TW_IDENTITY& identity) {
   sIdentity = identity;
@@ -45,6 +48,7 @@ TW_IDENTITY sIdentity{};
 
 [[maybe_unused]] SInt32 Close() {
   Log("close");
+  if (std::getenv("VELLUMIX_TEST_TPM_THROW_CLOSE")) throw std::runtime_error("close failed");
   return 0;
 }
 
@@ -52,13 +56,20 @@ TW_IDENTITY sIdentity{};
                                     char* data) {
   Log("dispatch %u %u 0x%04x %s", unsigned(dg), unsigned(dat), unsigned(msg),
       origin ? origin->ProductName : "-");
-  if (dat == DAT_IDENTITY && msg == MSG_OPENDS && std::getenv("VELLUMIX_TEST_TPM_REFUSE_OPEN"))
+  if (dat == DAT_IDENTITY && msg == MSG_OPENDS && std::getenv("VELLUMIX_TEST_TPM_REFUSE_OPEN")) {
+    sCondition = TWCC_CHECKDEVICEONLINE;
     return TWRC_FAILURE;
+  }
   if (dat == DAT_IDENTITY && msg == MSG_OPENDS && origin) {
-    if (auto dsm = reinterpret_cast<DSMENTRYPROC>(dlsym(RTLD_DEFAULT, "DSM_Entry")))
+    if (DSMENTRYPROC dsm = FindManagerEntry())
       dsm(&sIdentity, origin, DG_CONTROL, DAT_NULL, MSG_XFERREADY, nullptr);
   }
-  if (dat == DAT_STATUS && data) std::memset(data, 0, sizeof(TW_STATUS));
+  if (dat == DAT_STATUS && data) {
+    TW_STATUS status{};
+    status.ConditionCode = sCondition;
+    std::memcpy(data, &status, sizeof status);
+    sCondition = TWCC_SUCCESS;
+  }
   return TWRC_SUCCESS;
 }
 

@@ -107,7 +107,9 @@ function(vx_add_test name)
   if(NOT VX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  # TIMEOUT: seconds for each of its tests, where the run's default is too
+  # short (long sweeps).
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE vxtestmain ${T_LIBS} GTest::gtest GTest::gmock)
   if(T_DEPENDS)
@@ -116,7 +118,11 @@ function(vx_add_test name)
   # Bundled libraries have no "lib" name the linker's search would find.
   set_property(TARGET ${name} APPEND PROPERTY BUILD_RPATH
     "${VX_FRAMEWORKS}/VellumixCore.framework/Contents/MacOS")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(T_TIMEOUT)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # vx_add_fuzzer(<name> SOURCES ... [LIBS ...] [DEPENDS ...] [SEEDS ...])

@@ -33,6 +33,9 @@ namespace {
 
 TW_IDENTITY sIdentity{};
 bool sIdentityMade = false;
+// The condition of an identity that could not be made from the resources,
+// for the status query that follows; 0 none.
+TW_UINT16 sIdentityCondition = 0;
 bool sOpend = false;
 // The condition of the last failed MSG_OPENDS until a status query takes it:
 // the source manager asks right after the failure, when the source has
@@ -140,6 +143,7 @@ TW_UINT16 DS_Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 m
       if (!data) return TWRC_FAILURE;  // no status reaches a host that gave no record
       TW_UINT16 condition = sFailedOpenCondition;
       sFailedOpenCondition = TWCC_SUCCESS;
+      if (condition == TWCC_SUCCESS) condition = sIdentityCondition;
       if (condition == TWCC_SUCCESS)
         condition = IsGuardHeldByThisProcess() ? TWCC_OPERATIONERROR : TWCC_MAXCONNECTIONS;
       std::memcpy(static_cast<char*>(data) + offsetof(TW_STATUS, ConditionCode), &condition,
@@ -154,24 +158,34 @@ TW_UINT16 DS_Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 m
       if (data) {
         TW_IDENTITY identity;
         std::memcpy(&identity, data, sizeof identity);
-        MakeIdentity(identity);
-        std::memcpy(data, &identity, sizeof identity);
-        sIdentity = identity;
-        sIdentityMade = true;
-        result = TWRC_SUCCESS;
+        // An identity with blank texts is no answer: the host hears of the
+        // failure and the user has seen the alert naming the file.
+        if (MakeIdentity(identity)) {
+          std::memcpy(data, &identity, sizeof identity);
+          sIdentity = identity;
+          sIdentityMade = true;
+          sIdentityCondition = 0;
+          result = TWRC_SUCCESS;
+        } else {
+          sIdentityCondition = TWCC_OPERATIONERROR;
+        }
       }
     } else {
       if (!sOpend) {
         if (!sIdentityMade) {
           sIdentity = TW_IDENTITY{};
-          MakeIdentity(sIdentity);
+          if (!MakeIdentity(sIdentity)) {
+            sIdentityCondition = TWCC_OPERATIONERROR;
+            err = resFNotFound;
+          }
           if (data) std::memcpy(&sIdentity.Id, data, sizeof sIdentity.Id);
         }
         // The manager hands the source its identity, with the Id it assigned,
         // when it opens it; the source's messages to the manager carry it.
         if (openDs && data) std::memcpy(&sIdentity.Id, data, sizeof sIdentity.Id);
         if (openDs) sFailedOpenCondition = TWCC_SUCCESS;
-        if (openDs && CreateSharedMemory() && !IsUnusedVellumix()) err = kGuardHeldElsewhere;
+        if (err == noErr && openDs && CreateSharedMemory() && !IsUnusedVellumix())
+          err = kGuardHeldElsewhere;
         if (err == noErr) err = LoadTPM();
         if (err == noErr && sTPMIntf->Open(sIdentity) != 0) err = memFullErr;
         if (err != noErr) ReportLoadFailure(err);

@@ -51,7 +51,7 @@ void FillVersion(const UInt8* vers, size_t size, TW_VERSION& version) {
   PutText(version.Info, info);
 }
 
-void MakeIdentity(TW_IDENTITY& identity) {
+bool MakeIdentity(TW_IDENTITY& identity) {
   StSourceResources resources;
   Handle vers = resources.IsOpen() ? Get1Resource(Fcc("vers"), 1) : nullptr;
   FillVersion(vers ? reinterpret_cast<const UInt8*>(*vers) : nullptr,
@@ -65,4 +65,7 @@ void MakeIdentity(TW_IDENTITY& identity) {
   Str255 product = {0};
   if (resources.IsOpen()) GetIndString(product, kProductNameList, 1);
   PutText(identity.ProductName, vx::ToString(product));
+  if (resources.IsOpen() && vers && product[0] != 0) return true;
+  ReportResourceFailure(resources.ResourceFilePath());
+  return false;
 }

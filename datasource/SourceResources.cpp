@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/bundles/Bundles.h"
+#include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 char sAnchor;  // an address inside this shared object
 
 int sDepth = 0;
+bool sResourceFailureShown = false;
 CFBundleRef sBundle = nullptr;
 SInt16 sRefNum = -1;
 std::string sPath;
@@ -70,6 +72,10 @@ bool StSourceResources::IsOpen() const { return sRefNum > 0; }
 
 const std::string& StSourceResources::BundlePath() const { return sPath; }
 
+std::string StSourceResources::ResourceFilePath() const {
+  return sBundle ? vx::BundleResourceFilePath(sBundle) : std::string();
+}
+
 void ShowAlertDialogMessage(ConstStr255Param message, ConstStr255Param explanation,
                             SInt16 alertType, SInt16) {
   StSourceResources resources;
@@ -96,4 +102,15 @@ void ReportLoadFailure(OSErr err) {
     GetIndString(message, kLoadAlertList, 3);
   }
   ShowAlertDialogMessage(message, explanation, kAlertStopAlert, 12298);
+}
+
+void ReportResourceFailure(const std::string& path) {
+  if (sResourceFailureShown) return;
+  sResourceFailureShown = true;
+  Str255 message, explanation;
+  vx::ToPString("The data source's resource file cannot be read: " +
+                    (path.empty() ? std::string("its bundle was not found") : path),
+                message);
+  vx::ToPString("The file is missing or damaged. Install the scanner driver again.", explanation);
+  ShowAlertDialogMessage(message, explanation, kAlertStopAlert, 0);
 }

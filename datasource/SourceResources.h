@@ -34,6 +34,9 @@ class StSourceResources {
   bool IsOpen() const;
   // The bundle's folder, or an empty string when no bundle was found.
   const std::string& BundlePath() const;
+  // The resource file the bundle's resources are read from (empty when no
+  // bundle was found).
+  std::string ResourceFilePath() const;
 
  private:
   SInt16 saved_;
@@ -49,3 +52,7 @@ void ShowAlertDialogMessage(ConstStr255Param message, ConstStr255Param explanati
 // The alert of a failed opening: memFullErr and fnfErr have one; other
 // errors are not shown.
 void ReportLoadFailure(OSErr err);
+
+// The alert of a resource file that cannot be read (missing, damaged), naming
+// it; its texts cannot come from that file. Shown once per load.
+void ReportResourceFailure(const std::string& path);

@@ -2,6 +2,7 @@
 // test and the counters an operation raises for its length.
 #pragma once
 
+#include "devicelibrary/USBCHIP/UsbBridge.h"
 #include "platform/MacTypes.h"
 
 // The status byte := status; answers 0 (the operation's failure).
@@ -9,6 +10,25 @@ UInt32 Fail(UInt32 status);
 // The status byte := the inner status word (fallback when that is 0) and
 // the scanner's error indication on; answers 0.
 UInt32 FailInner(UInt32 fallback);
+
+// An operation's result as its caller sees it: when a device fault was noted
+// while it ran (a failed request, a dropped controller, a table that did not
+// read back), the operation fails with that fault's status whatever its own
+// steps made of it, so no lost request ends in a success or passes for a
+// fault of the part that was being waited for.
+UInt32 TransportVerdict(UInt32 faultsBefore, UInt32 result);
+
+// The operation Op, called as the interface table calls it, with its result
+// judged by TransportVerdict.
+template <auto Op>
+struct Checked;
+template <typename... Args, UInt32 (*Op)(Args...)>
+struct Checked<Op> {
+  static UInt32 Call(Args... args) {
+    const UInt32 before = BeginFaultWatch();
+    return TransportVerdict(before, Op(args...));
+  }
+};
 
 // The ability record, produced when no valid one is kept.
 void EnsureScannerAbility();

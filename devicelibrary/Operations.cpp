@@ -107,6 +107,12 @@ UInt32 FailInner(UInt32 fallback) {
   return 0;
 }
 
+UInt32 TransportVerdict(UInt32 faultsBefore, UInt32 result) {
+  if (DeviceFaultCount() == faultsBefore) return result;
+  gErrorCode = FirstDeviceFault();
+  return 0;
+}
+
 bool PassBusyTest() {
   if (gSysUsed == 0 && gScanFlag == 0) return true;
   if (gSysUsed == 1 && gScanFlag == 0) {
@@ -151,7 +157,9 @@ UInt32 FindScannerEx(const char* transportPath) {
   USB_Init(nullptr);
   const SScannerUSBDesc desc = ScannerDescription();
   gScannerHandle = usbchip::OpenUSBScannerDriver(&desc, 0);
-  return gScannerHandle ? 1 : Fail(kDevStatusNoScanner);
+  if (!gScannerHandle) return Fail(kDevStatusNoScanner);
+  USB_ClearStaleSetUp();
+  return 1;
 }
 
 UInt32 InitializeDriver() { return 1; }
@@ -194,10 +202,9 @@ UInt32 InitializeScanner() {
 
   if (poweredOn || gInitCount == 0) {
     InitSharedValue();
-    if (!detect_carriage_unlock()) {
-      set_ERR_blink_p03(1);
-      return Fail(kDevStatusCarriageTimeout);
-    }
+    // A carriage that never left home is locked (179); one that never came
+    // back timed out (176).
+    if (!detect_carriage_unlock()) return FailInner(kDevStatusCarriageTimeout);
     incmac(&gInitCount);
   }
   gAfterInitFlag = 1;

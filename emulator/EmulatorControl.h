@@ -55,6 +55,16 @@ typedef struct VxEmuReference {
   uint16_t white;  /* the 16-bit level full reflectance reaches after shading */
 } VxEmuReference;
 
+/* What a request hook answers: the fault the request meets, as the setting of
+ * that name armed at it. */
+enum VxEmuHookFault {
+  kVxEmuHookNone = 0,
+  kVxEmuHookFail,
+  kVxEmuHookDisconnect,
+  kVxEmuHookShortRead,
+  kVxEmuHookDrop
+};
+
 typedef struct VxEmulatorControl {
   uint32_t size; /* sizeof(VxEmulatorControl) as the bundle knows it */
 
@@ -131,6 +141,13 @@ typedef struct VxEmulatorControl {
    * bits) into out; answers the samples written, or 0 when capacity is too
    * small or the request names no resolution. */
   uint32_t (*Reference)(const VxEmuReference* request, uint16_t* out, uint32_t capacity);
+
+  /* Calls hook before each request with its number (1 is the next request
+   * after this call) and arms the fault it answers (VxEmuHookFault) at that
+   * request, so that a test can fork at any request and fault it there. The
+   * hook runs under the scanner's lock: it must not call this table. Null,
+   * Configure and PowerCycle remove it. */
+  void (*SetRequestHook)(int (*hook)(uint32_t request, void* context), void* context);
 } VxEmulatorControl;
 
 #if defined(__GNUC__)

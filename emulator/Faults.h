@@ -11,6 +11,9 @@ namespace emu {
 class Faults {
  public:
   enum class Verdict { kServe, kFail, kGone, kShortRead };
+  // Called before each request with its number counted from SetHook; answers
+  // the fault armed at that request (VxEmuHookFault).
+  using Hook = int (*)(uint32_t request, void* context);
 
   // Forgets every fault and restarts the count of requests.
   void Clear();
@@ -19,6 +22,11 @@ class Faults {
   void DisconnectAt(uint32_t n) { disconnectAt_ = n ? count_ + n : 0; }
   void ShortReadAt(uint32_t n) { shortReadAt_ = n ? count_ + n : 0; }
   void DropAt(uint32_t n) { dropAt_ = n ? count_ + n : 0; }
+  void SetHook(Hook hook, void* context) {
+    hook_ = hook;
+    hookContext_ = context;
+    hookCount_ = 0;
+  }
 
   // Counts one request and says what becomes of it. A disconnect lasts until
   // the faults are cleared.
@@ -34,6 +42,9 @@ class Faults {
   uint64_t shortReadAt_ = 0;
   uint64_t dropAt_ = 0;
   bool gone_ = false;
+  Hook hook_ = nullptr;
+  void* hookContext_ = nullptr;
+  uint32_t hookCount_ = 0;
 };
 
 }  // namespace emu

@@ -1,14 +1,16 @@
 #include "emulator/Settings.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <vector>
 
+#include "platform/files/Files.h"
 #include "usbdriver/ScannerIds.h"
 
 namespace emu {
 
 namespace {
+
+constexpr size_t kMaxSettingsFile = 64 * 1024;
 
 // A whole decimal or 0x-prefixed hexadecimal number no larger than max.
 bool Number(const std::string& s, uint32_t max, uint32_t* out) {
@@ -275,17 +277,18 @@ std::string SettingsText(std::vector<std::string>* errors) {
   if (!v || !*v) return {};
   std::string value(v);
   if (value.find('=') != std::string::npos) return value;
-  std::ifstream in(value, std::ios::binary);
-  if (!in) {
-    if (errors) errors->push_back("unreadable settings file " + value);
+  // Only a regular file, and a small one: never a folder or a device.
+  std::vector<UInt8> bytes;
+  const OSErr err = vx::files::ReadWholeFile(value, &bytes, kMaxSettingsFile);
+  if (err == memFullErr) {
+    if (errors) errors->push_back("settings file larger than 64 KB " + value);
     return {};
   }
-  std::string text(std::istreambuf_iterator<char>(in), {});
-  if (text.size() > 64 * 1024) {
-    if (errors) errors->push_back("settings file too large " + value);
+  if (err != noErr) {
+    if (errors) errors->push_back("unreadable settings file (not a regular file?) " + value);
     return {};
   }
-  return text;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace emu

@@ -195,6 +195,10 @@ const VxEmulatorControl* VxEmulatorGetControl(void) {
         Guard g(Device().Lock());
         return Device().GetController().Reference(*request, out) ? uint32_t(samples) : 0;
       },
+      [](int (*hook)(uint32_t, void*), void* context) {
+        Guard g(Device().Lock());
+        Device().GetFaults().SetHook(hook, context);
+      },
   };
   return &table;
 }

@@ -47,7 +47,7 @@ void write_ini() {
     buffer[2 * i] = UInt8(*kBlock[i] >> 8);
     buffer[2 * i + 1] = UInt8(*kBlock[i]);
   }
-  USB_WriteBlockData(buffer, kBlockBytes, 0, kCalibrationBlockAddress);
+  USB_WriteTableData(buffer, kBlockBytes, 0, kCalibrationBlockAddress);
   DisposePtr(reinterpret_cast<Ptr>(buffer));
 }
 
@@ -67,7 +67,7 @@ void write_warmup() {
   if (!buffer) return;
   buffer[0] = book_warmup_ready ? 'M' : 'B';
   buffer[1] = xpa_warmup_ready ? 'M' : 'B';
-  USB_WriteBlockData(buffer, kFlagBytes, 0, kWarmUpFlagsAddress);
+  USB_WriteTableData(buffer, kFlagBytes, 0, kWarmUpFlagsAddress);
   DisposePtr(reinterpret_cast<Ptr>(buffer));
 }
 

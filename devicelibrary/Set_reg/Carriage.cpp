@@ -9,6 +9,7 @@
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/MotorTables.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
+#include "devicelibrary/USBCHIP/UsbBridge.h"
 
 UInt32 CarriageAtFAU = 0;
 UInt32 continue_count = 0;
@@ -17,7 +18,6 @@ UInt32 At_lock_check = 0;
 
 namespace {
 
-constexpr UInt8 kDroppedMarker = 132;
 constexpr int kMovePolls = 3000;
 constexpr UInt32 kMovePollMs = 10;
 constexpr int kSensorPolls = 1000;
@@ -25,7 +25,7 @@ constexpr UInt32 kSensorPollMs = 20;
 constexpr unsigned short kMoveSpeed = 16;
 constexpr unsigned short kLongMove = 600;  // more steps than this: MMVT
 
-bool Dropped() { return get_WD_timer_value_p04() == kDroppedMarker; }
+bool Dropped() { return ControllerDropped(); }
 
 int Fail(UInt32 status) {
   si_gErrorCode = status;
@@ -112,8 +112,9 @@ int detect_carriage_unlock() {
   const UInt64 t0 = TickMilliseconds();
   while (!get_at_home_p03() && TickMilliseconds() - t0 < 2000) {
   }
-  // Back within half a second: the carriage never left home.
-  if (TickMilliseconds() - t0 < 500) return 0;
+  // Back within half a second: the carriage never left home, held by its
+  // transport lock.
+  if (TickMilliseconds() - t0 < 500) return Fail(kDevStatusCarriageLocked);
 
   build_gohome_motor();
   At_lock_check = 0;

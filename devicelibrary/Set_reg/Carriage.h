@@ -33,7 +33,8 @@ int CheckCarriageAtLock();
 int si_Move_To_LP_From_HP();
 // The unlock test: the motor test runs for a second, then the carriage must
 // take at least 500 ms to come home. 1 when the carriage moves freely; 0
-// (no status of its own) when it does not.
+// with 179 (and the error indication) when it never left home, or with the
+// home wait's status when it did not start from home.
 int detect_carriage_unlock();
 // To the film adapter's calibration area; the counted move's result.
 int move_to_xpa_shading_pos();

@@ -54,13 +54,15 @@ int Tamsu_CCD_setting(unsigned char mode);
 
 // Reads one line of the programmed pass and its extremes per channel (16-bit
 // values when wide is non-zero, else the high bytes). The last value read;
-// when no line comes within the wait's bound: 155, every value 0.
+// when no line comes within the wait's bound: WaitForLine's status, every
+// value 0.
 unsigned short get_min_max_value(unsigned short* maxR, unsigned short* maxG, unsigned short* maxB,
                                  unsigned short* minR, unsigned short* minG, unsigned short* minB,
                                  unsigned char wide);
 // Waits, with reading started, until the output buffer or (any of them) the
 // memory holds a line, at most kLineWaitMs; stopWhenIdle also ends the wait
-// when the controller stops scanning. False after the bound, with 155.
+// when the controller stops scanning. False after the bound: 155 when the
+// controller has dropped the connection, else 176 (a stalled pass).
 bool WaitForLine(bool alsoMemory, bool stopWhenIdle);
 constexpr UInt32 kLineWaitMs = 10000;
 

@@ -49,9 +49,9 @@ int Download(unsigned char* table, unsigned char channel, unsigned long bytes, b
     packed[out++] = UInt8(entry >> 8);
     packed[out++] = UInt8(entry);
   }
-  const int sent = USB_WriteBlockData(packed, out, 0, address);
+  const int sent = USB_WriteTableData(packed, out, 0, address);
   DisposePtr(reinterpret_cast<Ptr>(packed));
-  if (!sent) si_gErrorCode = kDevStatusUsbFailure;
+  if (!sent && si_gErrorCode == 0) si_gErrorCode = kDevStatusUsbFailure;
   return sent ? 1 : 0;
 }
 

@@ -12,27 +12,13 @@ namespace {
 
 constexpr const char* kLampOffFile = "TKQ5316C.shd";
 constexpr unsigned short kDefaultLampOffCount = 12;
-constexpr OSType kCreator = Fcc("QL65");
-constexpr OSType kType = Fcc("????");
-
-// The byte at the start of the file; false when any step fails.
-bool StoreByte(UInt8 byte) {
-  FSSpec file;
-  OSErr err = DriverFile(kCreateFolder, kLampOffFile, &file);
-  if (err == fnfErr) err = FSpCreate(&file, kCreator, kType, 0);
-  if (err != noErr) return false;
-  SInt16 refNum;
-  if (FSpOpenDF(&file, fsWrPerm, &refNum) != noErr) return false;
-  long count = 1;
-  const bool written = FSWrite(refNum, &count, &byte) == noErr && count == 1;
-  // Closing is the flush here: the data go to the file system with it.
-  return FSClose(refNum) == noErr && written;
-}
 
 }  // namespace
 
 int si_SetLampOffCount(unsigned short time) {
-  if (!StoreByte(UInt8(time))) si_gErrorCode = kDevStatusFileError;
+  // The whole file is the byte; it replaces the old one whole or not at all.
+  const UInt8 byte = UInt8(time);
+  WriteDriverFile(kLampOffFile, &byte, 1);
   set_book_timeout_value_p29(UInt8(time / 4 > 255 ? 255 : time / 4));
   set_xpa_timeout_value_p2a(UInt8(time / 4 > 255 ? 255 : time / 4));
   return StatusCheck();

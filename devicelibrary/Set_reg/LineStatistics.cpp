@@ -6,20 +6,31 @@
 #include "devicelibrary/Set_reg/Delays.h"
 #include "devicelibrary/Set_reg/FrontEnd.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
+#include "devicelibrary/USBCHIP/UsbBridge.h"
 
 bool WaitForLine(bool alsoMemory, bool stopWhenIdle) {
   // Bounded: a controller that has stopped counting lines (the connection
-  // lost) would otherwise hold the library here for ever.
+  // lost, or a stalled pass) would otherwise hold the library here for ever.
   // A read that fails ends it as well.
   const UInt64 start = TickMilliseconds();
   const UInt32 before = si_gErrorCode;
   for (;;) {
     if (get_lineno_inbuffer_p19_p1a() != 0) return true;
     if (alsoMemory && get_lineno_RAM_p17_p18() != 0) return true;
-    if (stopWhenIdle && !get_scan_status_p02()) return si_gErrorCode == before;
-    if (si_gErrorCode != before || TickMilliseconds() - start >= kLineWaitMs) break;
+    if (stopWhenIdle && !get_scan_status_p02()) {
+      // A pass that ended has its last line in the statistics; a controller
+      // that dropped the connection never ran it.
+      if (ControllerDropped()) break;
+      return si_gErrorCode == before;
+    }
+    if (si_gErrorCode != before) return false;  // a failed read: its status stands
+    if (TickMilliseconds() - start >= kLineWaitMs) break;
   }
-  si_gErrorCode = kDevStatusUsbFailure;
+  if (si_gErrorCode != before) return false;
+  // No line in time: a controller that dropped the connection is a
+  // communication failure; one that scans without delivering lines is a
+  // stalled pass, a time-out of the scanning mechanism.
+  si_gErrorCode = ControllerDropped() ? kDevStatusUsbFailure : kDevStatusCarriageTimeout;
   return false;
 }
 

@@ -24,8 +24,8 @@ UInt32 Get(const UInt8* in) {
 }
 
 int Write(unsigned char* entries, unsigned short count, UInt32 address) {
-  if (USB_WriteBlockData(entries, UInt32(count) * 4, 0, address)) return 1;
-  si_gErrorCode = kDevStatusUsbFailure;
+  if (USB_WriteTableData(entries, UInt32(count) * 4, 0, address)) return 1;
+  if (si_gErrorCode == 0) si_gErrorCode = kDevStatusUsbFailure;
   return 0;
 }
 
@@ -44,10 +44,10 @@ int build_gohome_motor_table(const UInt32* profile, int count) {
   UInt8* last = table + 4 * (count - 1);
   Put(last, Get(last) | kSegmentEnd);
   set_gohome_step_p36(UInt8(count / 8 - 10));
-  const int written = USB_WriteBlockData(table, UInt32(count) * 4, 0, kGoHomeTableAddress);
+  const int written = USB_WriteTableData(table, UInt32(count) * 4, 0, kGoHomeTableAddress);
   DisposePtr(reinterpret_cast<Ptr>(table));
   if (written) return 1;
-  si_gErrorCode = kDevStatusUsbFailure;
+  if (si_gErrorCode == 0) si_gErrorCode = kDevStatusUsbFailure;
   return 0;
 }
 

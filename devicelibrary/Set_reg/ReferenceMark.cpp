@@ -14,14 +14,13 @@
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
+#include "devicelibrary/USBCHIP/UsbBridge.h"
 #include "platform/folders/Folders.h"
 #include "platform/memory/Memory.h"
 
 namespace {
 
 constexpr const char* kReferenceFile = "TKQ5316w.shd";
-constexpr OSType kCreator = Fcc("QL65");
-constexpr OSType kType = Fcc("????");
 constexpr long kReferenceBytes = 10;
 
 constexpr UInt16 kLines = 200;
@@ -62,21 +61,16 @@ bool FindMark(const UInt8* image, UInt32* w, UInt32* l) {
 }
 
 void WriteReferenceFile() {
-  FSSpec file;
-  OSErr err = DriverFile(kCreateFolder, kReferenceFile, &file);
-  if (err == fnfErr) err = FSpCreate(&file, kCreator, kType, 0);
-  if (err != noErr) return;
-  SInt16 refNum;
-  if (FSpOpenDF(&file, fsWrPerm, &refNum) != noErr) return;
   const UInt16 values[5] = {home_to_lock_lineno, home_to_glass_edge, xpa_x0, start_pixel, xpa_y0};
   UInt8 bytes[kReferenceBytes];
   for (int k = 0; k < 5; ++k) {
     bytes[2 * k] = UInt8(values[k] >> 8);
     bytes[2 * k + 1] = UInt8(values[k]);
   }
-  long count = kReferenceBytes;
-  FSWrite(refNum, &count, bytes);
-  FSClose(refNum);
+  // Best effort, as before: without the file the mark is looked for again.
+  const UInt32 status = si_gErrorCode;
+  WriteDriverFile(kReferenceFile, bytes, kReferenceBytes);
+  si_gErrorCode = status;
 }
 
 }  // namespace
@@ -92,6 +86,8 @@ void detect_black_mark() {
   }
   read_ini();
 
+  // A request lost anywhere in the set-up leaves the strip unreliable too.
+  const UInt32 faults = DeviceFaultCount();
   PARAMETERSETTING par;
   bool read = false;
   if (one_line_scan_start(0, kPixels, 0, 1, 0, &par)) {
@@ -130,7 +126,7 @@ void detect_black_mark() {
     read_image(kLines, image, block);
     // A strip that could not be read is analysed all the same (its missing
     // lines dark), but its positions are not kept in the file.
-    read = before == 0 && si_gErrorCode == 0;
+    read = before == 0 && si_gErrorCode == 0 && DeviceFaultCount() == faults;
     set_scan_p02(0);
     one_line_scan_end(&par);
   }

@@ -9,12 +9,12 @@
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/Registers.h"
 #include "devicelibrary/Set_reg/ScanRecords.h"
+#include "devicelibrary/USBCHIP/UsbBridge.h"
 
 namespace {
 
 constexpr UInt8 kPowerOnMarker = 7;
 constexpr UInt8 kInitialisedMarker = 8;
-constexpr UInt8 kDroppedMarker = 132;
 constexpr UInt8 kNoAdapter = 0x02;
 
 }  // namespace
@@ -29,7 +29,7 @@ int si_check_afterPowerOn(unsigned char* first) {
 }
 
 int si_check_disconnect() {
-  if (get_WD_timer_value_p04() != kDroppedMarker) return 1;
+  if (!ControllerDropped()) return 1;
   gErrorCode = kDevStatusUsbFailure;
   return 0;
 }

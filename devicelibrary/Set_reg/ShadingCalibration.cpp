@@ -15,6 +15,7 @@
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/SensorPower.h"
 #include "devicelibrary/Set_reg/Shading.h"
+#include "devicelibrary/USBCHIP/UsbBridge.h"
 #include "platform/memory/Memory.h"
 
 UInt32 DPI_2400_Shading = 0;
@@ -34,6 +35,37 @@ constexpr Size kShadingBuffer = 128000;
 constexpr Size kReducedBuffer = 80000;
 constexpr Size kTableBuffer = 280000;
 constexpr UInt32 kInfraredFilm = 3;
+
+// What a measurement must show before it is used or kept. The offset
+// calibration brings the black level to 2048 of the converter's 65535 and the
+// gain calibration the brightest white to 210/255 of it (about 54000): black
+// four times its aim, or white less than an eighth of the range above black,
+// means the sensor or the light did not do its part.
+constexpr UInt16 kMaxBlack = 8192;
+constexpr UInt32 kMinWhiteAboveBlack = 8192;
+
+// 0 when every sensor position of each channel has black below its limit and
+// white that margin above it, and no channel's white is flat; else the status
+// the measurement fails with (178).
+UInt32 CheckMeasurement(const UInt16* white, const UInt16* black, UInt32 n) {
+  for (UInt32 c = 0; c < 3; ++c) {
+    const UInt16* w = white + c * n;
+    const UInt16* b = black + c * n;
+    UInt16 lowest = 0xFFFF, highest = 0;
+    for (UInt32 p = 0; p < n; ++p) {
+      if (b[p] > kMaxBlack || UInt32(w[p]) < UInt32(b[p]) + kMinWhiteAboveBlack)
+        return kDevStatusLampError;
+      lowest = w[p] < lowest ? w[p] : lowest;
+      highest = w[p] > highest ? w[p] : highest;
+    }
+    if (lowest == highest) return kDevStatusLampError;
+  }
+  return 0;
+}
+
+UInt32 ValuesPerChannel(bool optical) {
+  return optical ? 21200 : analog_reduce ? 5300 : 10600;
+}
 
 template <typename T>
 void Dispose(T*& p) {
@@ -138,6 +170,9 @@ int si_GetOpticalResShading(unsigned char kind, unsigned short resolution) {
     get_ref_position();
   }
   In_calibration = 1;
+  // A request lost or a controller dropped while measuring makes the
+  // measurement worthless, whatever the steps made of it.
+  const UInt32 faults = DeviceFaultCount();
 
   const bool infrared = MURL_Shading != 0;
   if (optical) {
@@ -150,8 +185,21 @@ int si_GetOpticalResShading(unsigned char kind, unsigned short resolution) {
     release();
     return 0;
   }
+  UInt32 refused = DeviceFaultCount() != faults ? UInt32(kDevStatusUsbFailure) : 0;
+  if (!refused) refused = CheckMeasurement(white, black, ValuesPerChannel(optical));
+  if (refused) {
+    si_gErrorCode = refused;
+    set_ERR_blink_p03(1);
+    Dispose(table);
+    release();
+    return 0;
+  }
   si_CalculateShadingData(white, black, table);
-  si_DownloadShadingData(table, shading_table_length);
+  if (!si_DownloadShadingData(table, shading_table_length)) {
+    Dispose(table);
+    release();
+    return 0;
+  }
   if (optical && !write_shading_file(infrared ? "TKQ5316I.shd" : "TKQ5316.shd", white, black)) {
     Dispose(table);
     release();

@@ -14,38 +14,24 @@
 #include "devicelibrary/Set_reg/LibraryFiles.h"
 #include "devicelibrary/Set_reg/Shading.h"
 #include "platform/folders/Folders.h"
+#include "platform/memory/Memory.h"
 
 namespace {
 
 constexpr const char* kVisibleFile = "TKQ5316.shd";
 constexpr const char* kInfraredFile = "TKQ5316I.shd";
 constexpr const char* kLampSidecar = "TKQ5316.shd.lamp";
-constexpr OSType kCreator = Fcc("QL65");
-constexpr OSType kType = Fcc("Calb");
-constexpr OSType kSidecarType = Fcc("????");
 constexpr UInt32 kTableValues = 3 * kShadingValues;
 constexpr UInt32 kChunkValues = 2048;
+static_assert(kShadingFileBytes == 4 * kTableValues, "a white and a black table of 16 bits");
 constexpr UInt32 kInfraredFilm = 3;
 
-int FileError() {
-  si_gErrorCode = kDevStatusFileError;
-  return 0;
-}
-
-// A table's values, least significant byte first.
-bool WriteTable(SInt16 refNum, const unsigned short* values) {
-  UInt8 bytes[2 * kChunkValues];
-  for (UInt32 done = 0; done < kTableValues;) {
-    const UInt32 n = kTableValues - done < kChunkValues ? kTableValues - done : kChunkValues;
-    for (UInt32 k = 0; k < n; ++k) {
-      bytes[2 * k] = UInt8(values[done + k]);
-      bytes[2 * k + 1] = UInt8(values[done + k] >> 8);
-    }
-    long count = long(2 * n);
-    if (FSWrite(refNum, &count, bytes) != noErr || count != long(2 * n)) return false;
-    done += n;
+// A table's values, least significant byte first, into out.
+void PutTable(const unsigned short* values, UInt8* out) {
+  for (UInt32 k = 0; k < kTableValues; ++k) {
+    out[2 * k] = UInt8(values[k]);
+    out[2 * k + 1] = UInt8(values[k] >> 8);
   }
-  return true;
 }
 
 bool ReadTable(SInt16 refNum, unsigned short* values) {
@@ -70,20 +56,6 @@ long FileLength(const FSSpec& file) {
   return length;
 }
 
-void WriteSidecar(ShadingLamp lamp) {
-  FSSpec file;
-  OSErr err = DriverFile(kCreateFolder, kLampSidecar, &file);
-  if (err == noErr) err = FSpDelete(&file);
-  if (err != noErr && err != fnfErr) return;
-  if (FSpCreate(&file, kCreator, kSidecarType, 0) != noErr) return;
-  SInt16 refNum;
-  if (FSpOpenDF(&file, fsWrPerm, &refNum) != noErr) return;
-  const UInt8 byte = UInt8(lamp);
-  long count = 1;
-  const bool written = FSWrite(refNum, &count, &byte) == noErr && count == 1;
-  if (FSClose(refNum) != noErr || !written) FSpDelete(&file);
-}
-
 void DeleteSidecar() {
   FSSpec file;
   if (DriverFile(kDontCreateFolder, kLampSidecar, &file) == noErr) FSpDelete(&file);
@@ -97,34 +69,37 @@ int ReadShadingFile(const char* name, unsigned short* white, unsigned short* bla
     return 0;
   }
   FSSpec file;
-  if (DriverFile(kDontCreateFolder, name, &file) != noErr) return FileError();
-  if (FileLength(file) != kShadingFileBytes) return FileError();
+  if (DriverFile(kDontCreateFolder, name, &file) != noErr)
+    return ReportFileError(name, "missing: the scanner needs calibrating");
+  if (FileLength(file) != kShadingFileBytes) return ReportFileError(name, "not 254,400 bytes long");
   SInt16 refNum;
-  if (FSpOpenDF(&file, fsRdPerm, &refNum) != noErr) return FileError();
+  if (FSpOpenDF(&file, fsRdPerm, &refNum) != noErr) return ReportFileError(name);
   const bool read = ReadTable(refNum, white) && ReadTable(refNum, black);
   FSClose(refNum);
-  return read ? 1 : FileError();
+  return read ? 1 : ReportFileError(name);
 }
 
 }  // namespace
 
 int write_shading_file(const char* name, unsigned short* white, unsigned short* black) {
   const bool shared = std::strcmp(name, kVisibleFile) == 0;
-  FSSpec file;
-  OSErr err = DriverFile(kCreateFolder, name, &file);
-  if (err != noErr && err != fnfErr) return FileError();
-  // Until its data are whole again the file passes for no lamp's.
+  auto* bytes = reinterpret_cast<UInt8*>(NewPtr(kShadingFileBytes));
+  if (!bytes) {
+    si_gErrorCode = kDevStatusNoMemoryForTable;
+    return 0;
+  }
+  PutTable(white, bytes);
+  PutTable(black, bytes + kShadingFileBytes / 2);
+  // Until the sidecar names a lamp again the data pass for no lamp's; the
+  // data replace the old file whole or not at all, and the sidecar comes last.
   if (shared) DeleteSidecar();
-  if (err == noErr) FSpDelete(&file);
-  if (FSpCreate(&file, kCreator, kType, 0) != noErr) return FileError();
-  SInt16 refNum;
-  if (FSpOpenDF(&file, fsWrPerm, &refNum) != noErr) return FileError();
-  const bool written = WriteTable(refNum, white) && WriteTable(refNum, black);
-  const bool closed = FSClose(refNum) == noErr;
-  // Write errors are not the calibration's failure: its table is in the
-  // scanner already; a file left short is refused when it is read.
-  if (shared && written && closed) WriteSidecar(XPA_scan ? kShadingLampFilm : kShadingLampFlatbed);
-  return 1;
+  bool written = WriteDriverFile(name, bytes, size_t(kShadingFileBytes));
+  DisposePtr(reinterpret_cast<Ptr>(bytes));
+  if (written && shared) {
+    const UInt8 lamp = UInt8(XPA_scan ? kShadingLampFilm : kShadingLampFlatbed);
+    written = WriteDriverFile(kLampSidecar, &lamp, 1);
+  }
+  return written ? 1 : 0;
 }
 
 ShadingLamp StoredShadingLamp() {
@@ -146,7 +121,8 @@ ShadingLamp StoredShadingLamp() {
 }
 
 int ReadVisibleShading(ShadingLamp lamp) {
-  if (StoredShadingLamp() != lamp) return FileError();
+  if (StoredShadingLamp() != lamp)
+    return ReportFileError(kVisibleFile, "not this light's calibration: the scanner needs calibrating");
   return ReadShadingFile(kVisibleFile, SWhiteData, SBlackData);
 }
 

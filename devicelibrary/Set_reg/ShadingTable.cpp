@@ -65,8 +65,8 @@ int si_CalculateShadingData(unsigned short* white, unsigned short* black, unsign
 }
 
 int si_DownloadShadingData(unsigned char* table, unsigned long bytes) {
-  if (USB_WriteBlockData(table, UInt32(bytes), 1, 0)) return 1;
-  si_gErrorCode = kDevStatusUsbFailure;
+  if (USB_WriteTableData(table, UInt32(bytes), 1, 0)) return 1;
+  if (si_gErrorCode == 0) si_gErrorCode = kDevStatusUsbFailure;
   return 0;
 }
 

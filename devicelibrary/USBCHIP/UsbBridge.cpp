@@ -3,10 +3,12 @@
 #include "devicelibrary/USBCHIP/UsbBridge.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
 #include "devicelibrary/USBCHIP/TransportBinding.h"
+#include "platform/memory/Memory.h"
 
 SScannerHandle gScannerHandle = nullptr;
 
@@ -17,11 +19,18 @@ constexpr UInt8 kVendorIn = 0xC0;
 constexpr ErrStat kNoScanner = 0xFFFFFFFFu;
 
 UsbInterface gUsbInterface = {0, 0, 0, 0xFFFFFFFFu};
+UInt32 gDeviceFaults = 0;
+UInt8 gFirstFault = 0;
+
+ErrStat Counted(ErrStat result) {
+  if (result != 0) NoteDeviceFault(kDevStatusUsbFailure);
+  return result;
+}
 
 ErrStat Request(UInt8 requestType, UInt16 port, UInt16 index, UInt16 length, UInt8* data) {
-  if (!gScannerHandle) return kNoScanner;
+  if (!gScannerHandle) return Counted(kNoScanner);
   CommandBlock block{{requestType, 0, port, index, length}, data};
-  return usbchip::SendCommand(gScannerHandle, &block);
+  return Counted(usbchip::SendCommand(gScannerHandle, &block));
 }
 
 int Checked(ErrStat result) {
@@ -31,9 +40,10 @@ int Checked(ErrStat result) {
 }
 
 // One bulk transfer in chunks of at most kBulkChunk bytes, each announced by
-// a set-up. wholeChunks: a chunk that moves fewer bytes than announced fails.
-int Bulk(bool hostWrites, UInt8* in, const UInt8* out, UInt32 length, bool wholeChunks) {
+// a set-up. A chunk that moves fewer bytes than announced fails.
+int Bulk(bool hostWrites, UInt8* in, const UInt8* out, UInt32 length) {
   if (!gScannerHandle) {
+    NoteDeviceFault(kDevStatusUsbFailure);
     si_gErrorCode = kDevStatusUsbFailure;
     return 0;
   }
@@ -48,9 +58,10 @@ int Bulk(bool hostWrites, UInt8* in, const UInt8* out, UInt32 length, bool whole
     } else {
       UInt32 count = chunk;
       result = usbchip::SendRead(gScannerHandle, in + done, &count);
-      if (result == 0 && wholeChunks && count != chunk) result = kNoScanner;
+      if (result == 0 && count != chunk) result = kNoScanner;
     }
     if (result != 0) {
+      NoteDeviceFault(kDevStatusUsbFailure);
       si_gErrorCode = kDevStatusUsbFailure;
       return 0;
     }
@@ -95,16 +106,60 @@ int setSDRamAddr(UInt32 address) {
 
 int USB_WriteBlockData(const UInt8* buffer, UInt32 length, UInt8 flag, UInt32 address) {
   if ((address != 0 || flag != 0) && !setSDRamAddr(address - 1)) return 0;
-  return USB_WriteAddrPort(kRegisterDataPort) && Bulk(true, nullptr, buffer, length, true);
+  return USB_WriteAddrPort(kRegisterDataPort) && Bulk(true, nullptr, buffer, length);
 }
 
 int USB_ReadBlockData(UInt8* buffer, UInt32 length, UInt8 flag, UInt32 address) {
   if ((address != 0 || flag == 1) && !setSDRamAddr(address)) return 0;
-  return USB_WriteAddrPort(kRegisterDataPort) && Bulk(false, buffer, nullptr, length, true);
+  return USB_WriteAddrPort(kRegisterDataPort) && Bulk(false, buffer, nullptr, length);
+}
+
+int USB_WriteTableData(const UInt8* buffer, UInt32 length, UInt8 flag, UInt32 address) {
+  if (!USB_WriteBlockData(buffer, length, flag, address)) return 0;
+  auto* back = reinterpret_cast<UInt8*>(NewPtr(Size(length)));
+  if (!back) {
+    si_gErrorCode = kDevStatusNoMemoryForTable;
+    return 0;
+  }
+  const bool read = USB_ReadBlockData(back, length, 1, address);
+  const bool same = read && std::memcmp(back, buffer, length) == 0;
+  DisposePtr(reinterpret_cast<Ptr>(back));
+  if (!read) return 0;
+  if (same) return 1;
+  NoteDeviceFault(kDevStatusTableTransfer);
+  si_gErrorCode = kDevStatusTableTransfer;
+  return 0;
 }
 
 int USB_ReadImageData(UInt8* buffer, UInt32 length) {
-  return Bulk(false, buffer, nullptr, length, false);
+  if (!Bulk(false, buffer, nullptr, length)) return 0;
+  if (ControllerDropped()) {
+    si_gErrorCode = kDevStatusUsbFailure;
+    return 0;
+  }
+  return USB_WriteAddrPort(kRegisterDataPort);
+}
+
+bool ControllerDropped() {
+  UInt8 marker = 0;
+  if (!USB_ReadRegisterData(0x04, &marker)) return true;
+  if (marker != kDroppedMarker) return false;
+  NoteDeviceFault(kDevStatusUsbFailure);
+  return true;
+}
+
+UInt32 DeviceFaultCount() { return gDeviceFaults; }
+
+UInt32 BeginFaultWatch() {
+  gFirstFault = 0;
+  return gDeviceFaults;
+}
+
+UInt8 FirstDeviceFault() { return gFirstFault; }
+
+void NoteDeviceFault(UInt8 status) {
+  if (!gFirstFault) gFirstFault = status;
+  ++gDeviceFaults;
 }
 
 int USB_WriteRegister(UInt8 reg, UInt8 value) {
@@ -142,6 +197,13 @@ int USB_GetConnectionType(UInt8* type) {
 void USB_SetVersion(UInt16 version) { gUsbInterface.version = version; }
 
 UInt16 USB_GetVersion() { return gUsbInterface.version; }
+
+void USB_ClearStaleSetUp() {
+  if (!gScannerHandle) return;
+  UInt8 status = 0;
+  CommandBlock block{{kVendorIn, 0, kPortBridgeStatus, 0, 1}, &status};
+  usbchip::SendCommand(gScannerHandle, &block);
+}
 
 void USB_Init(UsbInterface** state) {
   gUsbInterface = {0, 0, 0, 0xFFFFFFFFu};

@@ -66,9 +66,17 @@ int setSDRamAddr(UInt32 address);
 // A block read that delivers fewer bytes than asked fails.
 int USB_WriteBlockData(const UInt8* buffer, UInt32 length, UInt8 flag, UInt32 address);
 int USB_ReadBlockData(UInt8* buffer, UInt32 length, UInt8 flag, UInt32 address);
+// A table written as USB_WriteBlockData writes it, then read back from its
+// address and compared: a faulty memory cell under it, or a write the
+// controller lost, fails with 175 (a device fault). 127 without memory for
+// the comparison.
+int USB_WriteTableData(const UInt8* buffer, UInt32 length, UInt8 flag, UInt32 address);
 // Image data through the data port, which stays selected while the scanner
-// sends; only the transport's result counts, as the library reads whole
-// blocks past the end of the data.
+// sends. A chunk that moves fewer bytes than its set-up announced fails (the
+// scanner sends whole blocks, past the end of the data too). After the data
+// the controller's state marker is read, and the data port selected again: a
+// controller that has dropped the connection sends no image, so what came is
+// refused (155).
 int USB_ReadImageData(UInt8* buffer, UInt32 length);
 
 // A register of the bridge itself (port 0x8C).
@@ -88,3 +96,28 @@ void USB_SetVersion(UInt16 version);
 UInt16 USB_GetVersion();
 // Resets the bridge state and hands out its address.
 void USB_Init(UsbInterface** state);
+// One read of the bridge status whose answer does not count: a bridge still
+// waiting for a bulk transfer announced before the scanner was let go (the
+// transfer lost with the connection) refuses it and is ready again.
+void USB_ClearStaleSetUp();
+
+// The controller's state marker (register 0x04) once it has dropped the
+// connection: the bridge still answers, but the controller does nothing.
+constexpr UInt8 kDroppedMarker = 0x84;
+// True when the state marker reads dropped; the read itself failing counts
+// as a transport failure.
+bool ControllerDropped();
+
+// Device faults: failed requests, a dropped controller, a table that did not
+// read back as written. An operation that saw one has lost a request's effect
+// or its answer, whatever its own steps made of that, and fails with the
+// first fault's status (see TransportVerdict).
+//
+// The faults noted since the library was loaded.
+UInt32 DeviceFaultCount();
+// Forgets which fault came first; the count to compare with afterwards.
+UInt32 BeginFaultWatch();
+// The status of the first fault since BeginFaultWatch (0 none).
+UInt8 FirstDeviceFault();
+// Counts a fault found above the bridge, with the status it means.
+void NoteDeviceFault(UInt8 status);

@@ -124,13 +124,24 @@ TEST_F(Bridge, FailedRequestsAndShortBlockReadsAreCommunicationFailures) {
   ASSERT_EQ(emu.Events(kVxEmuBulkIn).size(), 1u);
   EXPECT_EQ(emu.Events(kVxEmuBulkIn)[0].length, 63u);
 
-  // Image data keep the transport's result alone: the library reads whole
-  // blocks past the end of the data.
+  // Image data too: a short chunk would leave stale bytes in the block.
   si_gErrorCode = 0;
   ASSERT_TRUE(USB_WriteAddrPort(kRegisterDataPort));
   emu->ShortReadAt(2);
+  EXPECT_FALSE(USB_ReadImageData(buffer, 64));
+  EXPECT_EQ(si_gErrorCode, kDevStatusUsbFailure);
+
+  // A dropped controller sends no image: the whole block read is refused,
+  // and the data port is selected again after the check of its state.
+  si_gErrorCode = 0;
+  emu->Configure("");
+  ASSERT_TRUE(USB_WriteAddrPort(kRegisterDataPort));
   EXPECT_TRUE(USB_ReadImageData(buffer, 64));
-  EXPECT_EQ(si_gErrorCode, 0u);
+  EXPECT_TRUE(USB_ReadImageData(buffer, 64));  // the bridge takes a bulk read only from the data port
+  emu->DropAt(1);
+  EXPECT_FALSE(USB_ReadImageData(buffer, 64));
+  EXPECT_EQ(si_gErrorCode, kDevStatusUsbFailure);
+  emu->Configure("");
 }
 
 TEST_F(Bridge, WithNoScannerOpenNothingIsSentAndEveryRequestFails) {

@@ -34,7 +34,8 @@ TEST_F(Carriage, UnlockTestPassesOnlyWhenTheCarriageTakesHalfASecondToComeHome) 
     At_lock_check = 1;
     const uint32_t before = vx::PeekTickCount();
     EXPECT_EQ(detect_carriage_unlock(), c.result) << c.settings;
-    EXPECT_EQ(si_gErrorCode, 0u) << c.settings;                   // the callers report the failure
+    // A carriage back at once never left home: it is locked.
+    EXPECT_EQ(si_gErrorCode, c.result ? 0u : UInt32(kDevStatusCarriageLocked)) << c.settings;
     EXPECT_LT(vx::PeekTickCount() - before, 240u) << c.settings;  // within four seconds
     EXPECT_EQ(At_lock_check, c.result ? 0u : 1u) << c.settings;
     EXPECT_EQ(emu->WrittenRegister(0x2E), c.result ? 255 : 40) << c.settings;

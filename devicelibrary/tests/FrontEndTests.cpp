@@ -153,20 +153,26 @@ TEST_F(FrontEnd, ASaturatedLineLowersTheLampUntilItsBrightestPixelsStayAtTwoHund
   EXPECT_EQ(WritesTo(0x2C)[9], 1023 & 0xFF);
 }
 
-TEST_F(FrontEnd, LineWaitsEndWith155WhenLinesStopComing) {
+TEST_F(FrontEnd, LineWaitsEndWith176OnAStalledPassAnd155OnADroppedController) {
   emu->Configure("stall=on");
   unsigned short v[6] = {9, 9, 9, 9, 9, 9};
   const uint32_t before = vx::PeekTickCount();
   get_min_max_value(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], 1);
-  EXPECT_EQ(si_gErrorCode, kDevStatusUsbFailure);
+  EXPECT_EQ(si_gErrorCode, kDevStatusCarriageTimeout);
   EXPECT_EQ(std::vector<unsigned short>(v, v + 6), std::vector<unsigned short>(6, 0));
   EXPECT_GE(vx::PeekTickCount() - before, uint32_t(kLineWaitMs / 16.67));
   EXPECT_EQ(emu->WrittenRegister(0x02) & 0x02, 0);  // reading stopped
 
   si_gErrorCode = 0;
   EXPECT_EQ(AFEOffset(1200), 0);
-  EXPECT_EQ(si_gErrorCode, kDevStatusUsbFailure);
+  EXPECT_EQ(si_gErrorCode, kDevStatusCarriageTimeout);
   EXPECT_EQ(emu->WrittenRegister(0x06) & 0x40, 0);  // optical black off again
+
+  emu->Configure("drop=1");
+  si_gErrorCode = 0;
+  get_min_max_value(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], 1);
+  EXPECT_EQ(si_gErrorCode, kDevStatusUsbFailure);
+  emu->Configure("");
 }
 
 TEST_F(FrontEnd, CalibrationsStopWhenTheirPassCannotBeSetUp) {

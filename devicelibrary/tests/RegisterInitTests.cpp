@@ -102,14 +102,14 @@ TEST_F(RegisterInit, LampOffTimeComesFromItsFileAndGoesBackToIt) {
     int field;
   } cases[] = {{"\x28", 10},  // 40
                {std::string("\x00", 1), 0},
-               {"\xC8\x01", 15},  // 200: the field is held at 15, the file keeps its byte
+               {"\xC8\x01", 15},  // 200: the field is held at 15; the file is the byte
                {"", 3}};          // no byte: the default 12
   for (const auto& c : cases) {
     std::ofstream(LampOffFile(), std::ios::binary | std::ios::trunc) << c.contents;
     ASSERT_EQ(si_InitializeAllRegister(), 1);
     EXPECT_EQ(emu->WrittenRegister(0x29) & 0x1F, 0x10 | c.field) << int(c.field);
     EXPECT_EQ(emu->WrittenRegister(0x2A) & 0x1F, c.field) << int(c.field);
-    std::string expected = c.contents.empty() ? std::string("\x0C") : c.contents;
+    std::string expected = c.contents.empty() ? std::string("\x0C") : c.contents.substr(0, 1);
     const std::vector<char> bytes = FileBytes(LampOffFile());
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
   }

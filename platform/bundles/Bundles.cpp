@@ -204,9 +204,8 @@ void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, const char* function
 }
 
 SInt16 CFBundleOpenBundleResourceMap(CFBundleRef bundle) {
-  if (!Checked(bundle) || bundle->executable.empty()) return -1;
-  std::string file = bundle->path + "/Contents/Resources/" + bundle->executable + ".rsrc";
-  return vx::OpenResourceFile(file, false);
+  const std::string file = vx::BundleResourceFilePath(bundle);
+  return file.empty() ? SInt16(-1) : vx::OpenResourceFile(file, false);
 }
 
 void CFBundleCloseBundleResourceMap(CFBundleRef bundle, SInt16 refNum) {
@@ -216,6 +215,11 @@ void CFBundleCloseBundleResourceMap(CFBundleRef bundle, SInt16 refNum) {
 namespace vx {
 
 std::string BundlePath(CFBundleRef bundle) { return Checked(bundle) ? bundle->path : ""; }
+
+std::string BundleResourceFilePath(CFBundleRef bundle) {
+  if (!Checked(bundle) || bundle->executable.empty()) return {};
+  return bundle->path + "/Contents/Resources/" + bundle->executable + ".rsrc";
+}
 
 CFBundleRef BundleContainingAddress(const void* address) {
   Dl_info info{};

@@ -59,6 +59,9 @@ namespace vx {
 
 // The bundle's canonical folder path.
 std::string BundlePath(CFBundleRef bundle);
+// Contents/Resources/<executable>.rsrc of the bundle (whether it exists or
+// not), or an empty string for a bundle without an executable.
+std::string BundleResourceFilePath(CFBundleRef bundle);
 // The bundle whose Contents/MacOS holds the shared object containing address,
 // so a library can find its own bundle; null when that object is not in a
 // bundle. Kept by the process; not retained for the caller.

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/MacTypes.h"
 
@@ -163,3 +164,17 @@ std::string ToString(ConstStr255Param p);
 void ToPString(const std::string& s, StringPtr out, size_t capacity = 256);
 
 }  // namespace vx
+
+namespace vx::files {
+
+// Replaces the file at path by bytes: written to a temporary file in the same
+// folder, flushed, then renamed over it, so a crash leaves either the old or
+// the new file. A new file gets mode 0666 less the umask; an existing one
+// keeps its mode.
+OSErr WriteFileAtomically(const std::string& path, const void* bytes, size_t size);
+// Reads a whole regular file of at most maxBytes bytes: fnfErr for a path
+// that is not a regular file (a folder, a device), memFullErr for a larger
+// one, read before anything of it is read.
+OSErr ReadWholeFile(const std::string& path, std::vector<UInt8>* out, size_t maxBytes);
+
+}  // namespace vx::files

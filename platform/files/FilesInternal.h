@@ -35,12 +35,4 @@ bool IsResourceFileOpen(const std::string& path);
 // True when this process has the data fork of that file open.
 bool IsDataForkOpen(const std::string& path);
 
-// Replaces the file at path by bytes: written to a temporary file in the same
-// folder, flushed, then renamed over it, so a crash leaves either the old or
-// the new file. A new file gets mode 0666 less the umask; an existing one
-// keeps its mode.
-OSErr WriteFileAtomically(const std::string& path, const void* bytes, size_t size);
-// Reads a whole regular file of at most maxBytes bytes.
-OSErr ReadWholeFile(const std::string& path, std::vector<UInt8>* out, size_t maxBytes);
-
 }  // namespace vx::files

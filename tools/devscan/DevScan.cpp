@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "core/device/DeviceLibraryBinding.h"
 #include "devicelibrary/DeviceLibraryLoader.h"
 #include "devicelibrary/DeviceStatus.h"
+#include "platform/files/Files.h"
 #include "platform/time/Ticks.h"
 #include "tools/devscan/PngWriter.h"
 
@@ -164,14 +164,16 @@ bool SetEmulatorSpeed(const std::string& speed, std::string* error) {
     if (std::strchr(env, '=')) {
       text = env;
     } else {
-      std::ifstream file(env, std::ios::binary);
-      text.assign(kMaxSettingsFile, '\0');
-      file.read(text.data(), std::streamsize(text.size()));
-      if (file.bad() || (!file.eof() && !file)) {
-        *error = std::string("VELLUMIX_EMULATOR names ") + env + ", which cannot be read";
+      // Only a regular file of at most 64 KB, as the emulator reads it.
+      std::vector<UInt8> bytes;
+      const OSErr err = vx::files::ReadWholeFile(env, &bytes, kMaxSettingsFile);
+      if (err != noErr) {
+        *error = std::string("VELLUMIX_EMULATOR names ") + env +
+                 (err == memFullErr ? ", which is larger than 64 KB"
+                                    : ", which is not a regular file that can be read");
         return false;
       }
-      text.resize(size_t(file.gcount()));
+      text.assign(bytes.begin(), bytes.end());
     }
   }
   text += "\nspeed=" + speed + "\n";
@@ -197,6 +199,7 @@ class Scanner {
   int Scan(const Options& o);
 
   std::FILE* log_;
+  bool imageWritten_ = false;
 };
 
 int Scanner::Run(const Options& o, const std::string& transport) {
@@ -204,7 +207,11 @@ int Scanner::Run(const Options& o, const std::string& transport) {
   if (!Ok("FindScannerEx", exec_FindScannerEx(path.data()))) return 1;
   const int result = Scan(o);
   const bool closed = Ok("TerminateDriver", exec_TerminateDriver());
-  return result != 0 ? result : closed ? 0 : 1;
+  // Once the image is written the status says so; a failure after it is a
+  // warning beside it.
+  if (!closed && imageWritten_)
+    std::fprintf(log_, "devscan: the image is whole; the scanner failed after it\n");
+  return result != 0 ? result : closed || imageWritten_ ? 0 : 1;
 }
 
 int Scanner::Scan(const Options& o) {
@@ -295,13 +302,17 @@ int Scanner::Scan(const Options& o) {
     }
   }
   std::fprintf(log_, "\n");
-  const int stopped = stop(0);
+  // Every row is in: the image is whole whatever the stop says, and it is
+  // kept; a failed stop is reported as what it is.
+  const bool stopped = Ok("StopScan", exec_StopScan());
   if (!png.Close()) {
-    std::fprintf(log_, "devscan: %s: %s\n", o.out.c_str(), png.error().c_str());
+    std::fprintf(log_, "devscan: %s\n", png.error().c_str());
     return 1;
   }
-  if (stopped == 0) std::fprintf(log_, "devscan: wrote %s\n", o.out.c_str());
-  return stopped;
+  std::fprintf(log_, "devscan: wrote %s\n", o.out.c_str());
+  if (!stopped) std::fprintf(log_, "devscan: the image is whole; the scanner failed after it\n");
+  imageWritten_ = true;
+  return 0;
 }
 
 }  // namespace

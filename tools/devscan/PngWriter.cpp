@@ -1,10 +1,14 @@
 #include "tools/devscan/PngWriter.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -26,7 +30,35 @@ PngWriter::~PngWriter() { Abandon(); }
 bool PngWriter::Open(const std::string& path, uint32_t width, uint32_t height, int channels,
                      int bits, uint32_t dpi) {
   path_ = path;
-  file_ = std::fopen(path.c_str(), "wb");
+  struct stat target;
+  if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+    error_ = path + " is a folder";
+    return false;
+  }
+  if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    // A pipe or a device takes the image as it comes.
+    file_ = std::fopen(path.c_str(), "wb");
+  } else {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = folder + "." + leaf + ".XXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());
+    if (fd >= 0) {
+      temporary_ = buffer.data();
+      const mode_t mask = umask(0);
+      umask(mask);
+      fchmod(fd, 0666 & ~mask);
+      file_ = fdopen(fd, "wb");
+      if (!file_) {
+        close(fd);
+        unlink(temporary_.c_str());
+        temporary_.clear();
+      }
+    }
+  }
   if (!file_) {
     error_ = path + ": " + std::strerror(errno);
     return false;
@@ -83,13 +115,22 @@ bool PngWriter::Close() {
   png_infop info = static_cast<png_infop>(info_);
   png_destroy_write_struct(&png, &info);
   png_ = info_ = nullptr;
+  if (std::fflush(file_) != 0 || (!temporary_.empty() && fsync(fileno(file_)) != 0))
+    return Fail(path_);
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!closed) {
-    error_ = path_ + ": " + std::strerror(errno);
-    std::remove(path_.c_str());
+  if (!closed) return Fail(path_);
+  if (!temporary_.empty()) {
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) return Fail(path_);
+    temporary_.clear();
   }
-  return closed;
+  return true;
+}
+
+bool PngWriter::Fail(const std::string& what) {
+  error_ = what + ": " + std::strerror(errno);
+  Abandon();
+  return false;
 }
 
 void PngWriter::Abandon() {
@@ -102,6 +143,10 @@ void PngWriter::Abandon() {
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
-    std::remove(path_.c_str());
+  }
+  // Only the file this writer made is removed, never the target.
+  if (!temporary_.empty()) {
+    std::remove(temporary_.c_str());
+    temporary_.clear();
   }
 }

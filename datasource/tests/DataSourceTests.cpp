@@ -1,5 +1,6 @@
 #include <dirent.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -171,4 +172,32 @@ TEST_F(DataSourceTest, CopyOutsideTheBundleFindsItsBundleInTheLocalDomain) {
   EXPECT_TRUE(ReadGuard(nullptr));  // keyed by the bundle's path, as for the bundle's own object
   ASSERT_EQ(CloseDs(), TWRC_SUCCESS);
   EXPECT_EQ(LogLines().front(), "load");
+}
+
+// A damaged resource file gives no identity with blank texts: the query
+// fails with a condition, and the alert names the file.
+TEST_F(DataSourceTest, DamagedResourceFileFailsTheIdentityAndNamesTheFile) {
+  const fs::path resources = bundle / "Contents/Resources/Quillect 7100R.rsrc";
+  const std::string whole = [&] {
+    std::ifstream in(resources, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  ASSERT_GT(whole.size(), 64u);
+  std::string flipped = whole;
+  flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x5A);
+  for (const std::string& damaged : {whole.substr(0, whole.size() / 2), flipped}) {
+    std::ofstream(resources, std::ios::binary | std::ios::trunc) << damaged;
+    Load();
+    const size_t alerts = kit::Alerts().size();
+    TW_IDENTITY id{};
+    EXPECT_EQ(Call(DG_CONTROL, DAT_IDENTITY, MSG_GET, &id), TWRC_FAILURE);
+    EXPECT_EQ(Status(), TWCC_OPERATIONERROR);
+    ASSERT_EQ(kit::Alerts().size(), alerts + 1);
+    EXPECT_NE(kit::Alerts().back().message.find(resources.filename().string()), std::string::npos)
+        << kit::Alerts().back().message;
+    EXPECT_EQ(OpenDs(), TWRC_FAILURE);
+    dlclose(handle);
+    handle = nullptr;
+  }
+  std::ofstream(resources, std::ios::binary | std::ios::trunc) << whole;
 }

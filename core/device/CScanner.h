@@ -195,6 +195,11 @@ class CScanner {
   void SetMonitorGamma(double gamma) { mMonitorGamma = gamma; }
   double GetMonitorGamma() const { return mMonitorGamma; }
   ERemoveDust GetMurlSetting() const { return ERemoveDust(mRemoveDust); }
+  EColorSetting GetColorSetting() const { return EColorSetting(mColorSetting); }
+  bool IsDescreen() const { return mDescreen != 0; }
+  bool IsUnsharpMask() const { return mUnsharpMask != 0; }
+  bool IsMirror() const { return mMirror != 0; }
+  SInt16 GetThreshold() const { return mThreshold; }
 
   // Source (copied) and destination profile; finalOnly keeps the destination
   // out of previews.

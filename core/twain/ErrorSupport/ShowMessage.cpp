@@ -56,6 +56,8 @@ constexpr AlertType kNote = kAlertNoteAlert;
 constexpr AlertType kCaution = kAlertCautionAlert;
 
 constexpr SDriverMessage kDriverMessages[] = {
+    {-20072, kDriverMessageList, 32, kStop, 0, EForm::kPlain, 0},
+    {-20071, kDriverMessageList, 31, kStop, 0, EForm::kPlain, 0},
     {-20070, kDriverMessageList, 30, kStop, 0, EForm::kPlain, 0},
     {-20065, kDriverMessageList, 29, kCaution, 0, EForm::kPlain, 0},
     {-20064, kSourceMessageList, 6, kCaution, 0, EForm::kPlain, 0},

@@ -102,6 +102,8 @@ TEST_F(ErrorReportingTest, DriverCodesMapToTheirListItemTypeAndButtons) {
   };
   constexpr AlertType S = kAlertStopAlert, N = kAlertNoteAlert, C = kAlertCautionAlert;
   const Row rows[] = {
+      {-20072, 16021, 32, S, 0, false},
+      {-20071, 16021, 31, S, 0, false},
       {-20070, 16021, 30, S, 0, false},
       {-20063, 16026, 5, C, 1, false},
       {-20062, 16028, 6, C, 0, true},

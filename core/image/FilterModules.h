@@ -1,0 +1,112 @@
+// The image-processing modules the final-scan band object and its line
+// pipeline call: reflective dust and scratch removal (Murl2), descreening
+// (Moire), the grain filter (GercG), faded-colour restoration (GERCC) and the
+// adaptive unsharp mask (Ausm). Each is reached through this table; an entry
+// left null is a module this build does not have. A scan that needs a
+// missing module fails with kErrFilterModuleMissing and its message; a
+// missing cancel entry does nothing.
+//
+// The table is module state, set once by the framework (and by tests).
+#pragma once
+
+#include "core/filters/AdaptiveUnsharpMask.h"
+#include "platform/MacTypes.h"
+
+// The driver's error of a scan that asks for a correction this build lacks.
+constexpr OSErr kErrFilterModuleMissing = -20071;
+// The driver's error of a line pipeline whose stages stopped letting rows out
+// before the scan had all its rows.
+constexpr OSErr kErrLinePipelineStalled = -20072;
+
+// Murl2 band records: width, row bytes, rows, two further words, the
+// resolutions, bits per pixel and the band flags (1 first band, 2 last band).
+struct tagMURL2_IMAGE_INFO {
+  UInt32 width;
+  UInt32 rowBytes;
+  UInt32 rows;
+  UInt32 reserved1;
+  UInt32 reserved2;
+  UInt32 xResolution;
+  UInt32 yResolution;
+  UInt16 bitsPerPixel;
+  UInt16 flags;
+};
+
+struct tagMOIRE_IMAGE_INFO {
+  UInt16 channels;  // 1 grey, 3 colour
+  UInt16 bits;      // 8 or 16 per sample
+  UInt32 width;
+  UInt32 rowBytes;
+  UInt32 rows;
+  UInt32 xResolution;
+  UInt32 yResolution;
+  UInt16 alignment;
+};
+
+// The grain filter's line record: its current input line slot, the output
+// line (set before each call) and the flag it sets when it emitted a line.
+struct tagGERCG_LINE_INFO {
+  void* input;
+  void* output;
+  UInt32 ready;
+};
+
+struct tagGERCG_IMAGE_INFO {
+  UInt32 width;
+  UInt32 rows;
+  UInt32 xResolution;
+  UInt32 yResolution;
+  UInt16 channels;
+  UInt16 bits;
+};
+
+struct tagGERCG_DOCUMENT_INFO {
+  UInt16 film;
+  UInt16 negative;
+  UInt16 documentType;
+};
+
+struct tagGERCC_LINE_INFO {
+  UInt32 width;
+  UInt32 rowBytes;
+  UInt8 channels;  // 3
+  UInt8 bits;      // 8 or 16
+};
+
+constexpr UInt32 kGercCWorkSize = 6712;
+// Murl2 status for no memory.
+constexpr UInt8 kModuleNoMemory = 224;
+
+struct SFilterModules {
+  UInt8 (*Murl2BandHeight)(UInt32* extraRows, UInt32 xResolution, UInt32 yResolution, UInt8 mode,
+                           UInt16 documentType, const UInt8* productName, const void* paramData,
+                           UInt32 paramSize);
+  UInt8 (*Murl2Execute)(tagMURL2_IMAGE_INFO* destinationInfo, void* destination,
+                        const tagMURL2_IMAGE_INFO* sourceInfo, const void* source, UInt8 mode,
+                        UInt16 documentType, const UInt8* productName, const void* paramData,
+                        UInt32 paramSize);
+  void (*Murl2Cancel)();
+  UInt32 (*MoireCalcDestImage)(tagMOIRE_IMAGE_INFO* destinationInfo,
+                               const tagMOIRE_IMAGE_INFO* sourceInfo, UInt32 xRatio, UInt32 yRatio);
+  UInt8 (*MoireExecute)(tagMOIRE_IMAGE_INFO* destinationInfo, void* destination,
+                        const tagMOIRE_IMAGE_INFO* sourceInfo, const void* source, UInt32 xRatio,
+                        UInt32 yRatio, UInt8 firstBand, UInt8 lastBand, const UInt8* productName);
+  void (*MoireCancel)();
+  UInt8 (*GercGInit)(const void* paramData, UInt32 paramSize, const UInt8* productName,
+                     const tagGERCG_DOCUMENT_INFO* document, const tagGERCG_IMAGE_INFO* image,
+                     UInt8 mode, tagGERCG_LINE_INFO* line);
+  UInt8 (*GercGLine)(tagGERCG_LINE_INFO* line);
+  UInt8 (*GercGEnd)();
+  UInt8 (*GERCCExecute)(void* workArea, const tagGERCC_LINE_INFO* line, const void* source,
+                        void* destination);
+  UInt8 (*AusmInit)(const void* paramData, UInt32 paramSize, const UInt8* productId,
+                    const tagAUSM_PARAM* param, const tagAUSM_IMAGE_INFO* source,
+                    const tagAUSM_IMAGE_INFO* destination);
+  UInt8 (*AusmExec)(const void* source, UInt32 sourceSize, const tagAUSM_IMAGE_INFO* band,
+                    void* destination, UInt32 destinationSize, tagAUSM_IMAGE_INFO* output);
+  UInt8 (*AusmEnd)();
+};
+
+// The modules of this build: the adaptive unsharp mask; the others are not
+// part of it yet.
+SFilterModules& FilterModules();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/image/CImage.h"
+#include "core/image/UImage.h"
 #include "platform/classlib/LGWorld.h"
 
 Rect CImage::OffscreenBounds() const {
@@ -17,21 +18,9 @@ Rect CImage::OffscreenBounds() const {
 }
 
 LGWorld* CImage::UpdateOffscreen(const RGBColor* background) {
-  Rect bounds = OffscreenBounds();
-  if (mOffscreen) {
-    const Rect& old = mOffscreen->GetBounds();
-    if (old.top == bounds.top && old.left == bounds.left && old.bottom == bounds.bottom &&
-        old.right == bounds.right) {
-      return mOffscreen;
-    }
-    delete mOffscreen;
-    mOffscreen = nullptr;
-  }
-  try {
-    mOffscreen = new LGWorld(bounds, 32, useTempMem, nullptr, nullptr, background);
-  } catch (...) {
-    mOffscreen = new LGWorld(bounds, 32, 0, nullptr, nullptr, background);
-  }
+  LGWorld* current = mOffscreen;
+  mOffscreen = nullptr;  // deleted by the update when its bounds change
+  mOffscreen = UImage::UpdateOffscreen(current, OffscreenBounds(), background);
   return mOffscreen;
 }
 

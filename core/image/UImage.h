@@ -137,6 +137,15 @@ class UImage {
   // any other kind black. Null for another depth or when memory is short.
   static CTabHandle CreateCTabHandle(SInt16 depth, SInt16 kind);
 
+  // Offscreens. CreateOffscreen asks for temporary memory first and falls
+  // back once to the heap; a second failure throws LException. UpdateOffscreen
+  // keeps a current offscreen whose bounds equal the rectangle, else deletes
+  // it and makes a 32-bit one of the bounds with the background colour.
+  static LGWorld* CreateOffscreen(const Rect& bounds, SInt16 pixelDepth, CTabHandle colorTable,
+                                  const RGBColor* background);
+  static LGWorld* UpdateOffscreen(LGWorld* current, const Rect& bounds,
+                                  const RGBColor* background);
+
   // Tone curves. GetDefaultParam writes the neutral settings.
   static void GetDefaultParam(SToneParam* param);
   // Three curves of `levels` entries (256 or 65,536; tables may be null).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/image/UImage.h"
+#include "platform/classlib/LGWorld.h"
 #include "core/twain/MemoryBlocks.h"
 #include "platform/memory/Memory.h"
 
@@ -321,3 +322,33 @@ TEST(UImagePixels, ColourTablesByDepthAndKind) {
 }
 
 }  // namespace
+
+// An offscreen is kept while its bounds stay, replaced when they change, and
+// made on the heap when temporary memory is short.
+TEST(UImageOffscreen, KeptReplacedAndMadeOnTheHeapWhenTemporaryMemoryIsShort) {
+  const Rect small{0, 0, 20, 30};
+  LGWorld* world = UImage::UpdateOffscreen(nullptr, small, nullptr);
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->GetDepth(), 32);
+  EXPECT_EQ(UImage::UpdateOffscreen(world, small, nullptr), world);
+
+  const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  const Rect large{0, 0, 40, 50};
+  world = UImage::UpdateOffscreen(world, large, &white);
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->GetWidth(), 50);
+  EXPECT_EQ(world->GetHeight(), 40);
+  const UInt8* pixel = world->GetPixelAddr(49, 39);
+  ASSERT_NE(pixel, nullptr);
+  EXPECT_EQ(pixel[1], 0xFF);
+  delete world;
+
+  CTabHandle table = UImage::CreateCTabHandle(8, 0);
+  ASSERT_NE(table, nullptr);
+  vx::FailNextAllocations(1);  // temporary memory is short: the heap serves
+  LGWorld* grey = UImage::CreateOffscreen(small, 8, table, nullptr);
+  ASSERT_NE(grey, nullptr);
+  EXPECT_EQ(grey->GetDepth(), 8);
+  delete grey;
+  DisposeCTable(table);
+}

@@ -20,7 +20,7 @@
 
 // Statuses of the cmm_ functions.
 enum : OSErr {
-  kCMMFolderError = 1281,        // profile folder or file specification failed
+  kCMMFolderError = 1281,        // profile folder or file record could not be made
   kCMMProfileOpenError = 1282,   // a profile could not be opened
   kCMMProfileNotAvailable = 1283,  // profile or colour world not available
   kCMMMatchFailed = 2306,        // a bitmap could not be matched

@@ -19,7 +19,7 @@ struct SCMMProfInfo;
 struct SImageParam;
 
 // A module this build does not have: the driver's own error.
-constexpr SInt16 kErrModuleNotAvailable = -20070;
+constexpr SInt16 kErrModuleNotAvailable = -20071;  // a correction this version does not have
 
 // Input record of automatic tone and document-type recognition.
 struct tagSTAD_IMAGE_INFO {

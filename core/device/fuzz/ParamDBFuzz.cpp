@@ -71,12 +71,13 @@ OSErr GetEOF(SInt16, long* logEOF) {
   return noErr;
 }
 OSErr FSRead(SInt16, long* count, void* buffer) {
+  const long wanted = *count;
   const long left = long(gFile.size()) - gPosition;
-  const long n = std::min(*count, left);
-  std::memcpy(buffer, gFile.data() + gPosition, size_t(n));
+  const long n = std::max(0L, std::min(wanted, left));
+  if (n > 0) std::memcpy(buffer, gFile.data() + gPosition, size_t(n));
   gPosition += n;
   *count = n;
-  return n < *count ? OSErr{eofErr} : OSErr{noErr};
+  return n < wanted ? OSErr{eofErr} : OSErr{noErr};
 }
 OSErr FSClose(SInt16) { return noErr; }
 void GetIndString(Str255 s, SInt16, SInt16) { s[0] = 0; }

@@ -9,10 +9,10 @@ const UInt8 CRotateBand::sRotFileName[] = "\x0A~VXRot.tmp";
 
 CRotateBand::CRotateBand(const SBandRect&, UInt32 mode, SInt16 volume, SInt32 directory)
     : mMode(mode) {
-  FSSpec spec{};
-  OSErr err = FSMakeFSSpec(volume, directory, sRotFileName, &spec);
+  FSSpec fileSpec{};
+  OSErr err = FSMakeFSSpec(volume, directory, sRotFileName, &fileSpec);
   if (err != noErr && err != fnfErr) ThrowOSErr_(err);
-  mFile = std::make_unique<LFileStream>(spec);
+  mFile = std::make_unique<LFileStream>(fileSpec);
   const bool created = err == fnfErr;
   if (created) mFile->CreateNewDataFile(Fcc("????"), Fcc("????"), smSystemScript);
   try {
@@ -22,16 +22,16 @@ CRotateBand::CRotateBand(const SBandRect&, UInt32 mode, SInt16 volume, SInt32 di
     // Only a file made here goes: a name that is taken by something else
     // (a folder, say) is left as it was.
     mFile.reset();
-    if (created) FSpDelete(&spec);
+    if (created) FSpDelete(&fileSpec);
     throw;
   }
 }
 
 CRotateBand::~CRotateBand() {
-  FSSpec spec;
-  mFile->GetSpecifier(spec);
+  FSSpec fileSpec;
+  mFile->GetSpecifier(fileSpec);
   mFile.reset();  // closes the fork
-  FSpDelete(&spec);
+  FSpDelete(&fileSpec);
 }
 
 OSErr CRotateBand::Append(const SBandRect& band, UInt8* data) {

@@ -165,9 +165,9 @@ bool CParamDB::LoadParamFile(const SPDBDesc& desc, SLoaded* slot) {
     slot->size = 0;
   }
   if (folderError_ != noErr) return false;
-  FSSpec spec;
+  FSSpec fileSpec;
   SInt16 ref = 0;
-  if (FSMakeFSSpec(vRefNum_, dirID_, desc.fileName, &spec) != noErr || FSpOpenDF(&spec, fsRdPerm, &ref) != noErr) {
+  if (FSMakeFSSpec(vRefNum_, dirID_, desc.fileName, &fileSpec) != noErr || FSpOpenDF(&fileSpec, fsRdPerm, &ref) != noErr) {
     return false;
   }
   long length = 0;

@@ -110,13 +110,13 @@ class CImage {
   // Writes size bytes at the section's offset, creating the file and
   // extending it to the raw section first. False on any file failure, with
   // no file left open.
-  static Boolean SetImageData(const FSSpec& spec, EImageDataType section, const void* data,
+  static Boolean SetImageData(const FSSpec& fileSpec, EImageDataType section, const void* data,
                               long size);
   // Reads a section into buffer. size is the buffer's capacity on entry and
   // the bytes read on return; a raw section longer or shorter than the buffer
   // is a failure (the file was not written for this image). A missing file
   // reads nothing (size 0) and answers true.
-  static Boolean GetImageData(const FSSpec& spec, EImageDataType section, void* buffer,
+  static Boolean GetImageData(const FSSpec& fileSpec, EImageDataType section, void* buffer,
                               long& size);
   // Sets the cache folder, restarts the name counter, deletes the spool
   // files left there and allocates the four shared tables (throws -108).

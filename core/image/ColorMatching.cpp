@@ -310,11 +310,11 @@ OSErr GetProfileNameAndHeader(SCMMProfInfo* info, UInt8 useSystemProfile) {
     OSErr err = FindFolder(kLocalDomain, kColorSyncProfilesFolderType, kDontCreateFolder, &volume,
                            &dir);
     if (err != noErr) return err;
-    FSSpec spec;
-    err = FSMakeFSSpec(volume, dir, info->fileName, &spec);
+    FSSpec fileSpec;
+    err = FSMakeFSSpec(volume, dir, info->fileName, &fileSpec);
     if (err != noErr) return err;
     std::vector<UInt8> bytes;
-    if (!ReadFile(vx::PathFromFSSpec(spec), &bytes, kMaxProfileBytes)) return kCMMProfileOpenError;
+    if (!ReadFile(vx::PathFromFSSpec(fileSpec), &bytes, kMaxProfileBytes)) return kCMMProfileOpenError;
     p = OpenFromBytes(bytes, vx::ToString(info->fileName));
     if (!p) return kCMMProfileOpenError;
   }

@@ -90,14 +90,14 @@ void CImage::GetDataOffsetAndSize(EImageDataType section, long& offset, long& si
   }
 }
 
-Boolean CImage::SetImageData(const FSSpec& spec, EImageDataType section, const void* data,
+Boolean CImage::SetImageData(const FSSpec& fileSpec, EImageDataType section, const void* data,
                              long size) {
   if (!data || size < 0) return false;
   long offset = 0, sectionSize = 0;
   GetDataOffsetAndSize(section, offset, sectionSize);
   if (sectionSize != 0 && size > sectionSize) return false;
 
-  FSSpec file = spec;
+  FSSpec file = fileSpec;
   OSErr err = FSpCreate(&file, kUnknownCode, kUnknownCode, 0);
   if (err != noErr && err != dupFNErr) return false;
   SInt16 ref = 0;
@@ -112,11 +112,11 @@ Boolean CImage::SetImageData(const FSSpec& spec, EImageDataType section, const v
   return ok;
 }
 
-Boolean CImage::GetImageData(const FSSpec& spec, EImageDataType section, void* buffer,
+Boolean CImage::GetImageData(const FSSpec& fileSpec, EImageDataType section, void* buffer,
                              long& size) {
   long capacity = size;
   size = 0;
-  FSSpec file = spec;
+  FSSpec file = fileSpec;
   SInt16 ref = 0;
   OSErr err = FSpOpenDF(&file, fsRdPerm, &ref);
   if (err == fnfErr) return true;
@@ -176,8 +176,8 @@ void CImage::ReleaseImageCache() {
   for (const std::string& leaf : spools) {
     Str255 name;
     vx::ToPString(leaf, name);
-    FSSpec spec;
-    if (FSMakeFSSpec(sVRefNum, sParID, name, &spec) == noErr) FSpDelete(&spec);
+    FSSpec fileSpec;
+    if (FSMakeFSSpec(sVRefNum, sParID, name, &fileSpec) == noErr) FSpDelete(&fileSpec);
   }
 }
 

@@ -42,11 +42,11 @@ OSErr LoadContainer(Ptr* block, UInt32* size) {
   SInt32 dirID = 0;
   OSErr err = kFindPrefDriverFolder(&vRefNum, &dirID, true);
   if (err != noErr) return err;
-  FSSpec spec;
-  err = FSMakeFSSpec(vRefNum, dirID, name, &spec);
+  FSSpec fileSpec;
+  err = FSMakeFSSpec(vRefNum, dirID, name, &fileSpec);
   if (err != noErr) return err;
   StFile file;
-  err = FSpOpenDF(&spec, fsRdPerm, &file.ref);
+  err = FSpOpenDF(&fileSpec, fsRdPerm, &file.ref);
   if (err != noErr) {
     file.ref = 0;
     return err;

@@ -30,9 +30,9 @@ ExceptionCode Thrown(const std::function<void()>& call) {
 
 TEST(FileStream, RoundTripsAFile) {
   std::string dir = ScratchFolder();
-  FSSpec spec = SpecIn(dir, "stream.dat");
+  FSSpec fileSpec = SpecIn(dir, "stream.dat");
   {
-    LFileStream out(spec);
+    LFileStream out(fileSpec);
     out.CreateNewDataFile(Fcc("????"), Fcc("????"), smSystemScript);
     out.OpenDataFork(fsRdWrPerm);
     out << UInt32(0x01020304) << SInt16(-2) << 1.5;
@@ -42,7 +42,7 @@ TEST(FileStream, RoundTripsAFile) {
   }  // closed by its destructor
   EXPECT_EQ(ReadFile(dir + "/stream.dat").substr(0, 6), std::string("\x01\x02\x03\x04\xFF\xFE", 6));
 
-  LFileStream in(spec);
+  LFileStream in(fileSpec);
   in.OpenDataFork(fsRdPerm);
   UInt32 a;
   SInt16 b;
@@ -109,11 +109,11 @@ namespace {
 
 // In a child process whose files cannot grow past 4096 bytes: 0 when the
 // write that crosses the limit is reported with what fitted.
-int WriteBeyondTheLimit(const FSSpec& spec) {
+int WriteBeyondTheLimit(const FSSpec& fileSpec) {
   signal(SIGXFSZ, SIG_IGN);
   rlimit limit{4096, 4096};
   setrlimit(RLIMIT_FSIZE, &limit);
-  LFileStream s(spec);
+  LFileStream s(fileSpec);
   s.CreateNewDataFile(0, 0, smSystemScript);
   s.OpenDataFork(fsRdWrPerm);
   std::vector<char> block(10000, 'z');
@@ -128,6 +128,6 @@ int WriteBeyondTheLimit(const FSSpec& spec) {
 // A file that cannot grow (here: the process's file size limit) takes what
 // fits and reports the rest as an error, never as written.
 TEST(FileStream, WriteToAFullFileIsReported) {
-  FSSpec spec = SpecIn(ScratchFolder(), "full");
-  EXPECT_EXIT(_exit(WriteBeyondTheLimit(spec)), ::testing::ExitedWithCode(0), "");
+  FSSpec fileSpec = SpecIn(ScratchFolder(), "full");
+  EXPECT_EXIT(_exit(WriteBeyondTheLimit(fileSpec)), ::testing::ExitedWithCode(0), "");
 }

@@ -54,10 +54,10 @@ OSErr kFindPrefDriverFolder(SInt16* vRefNum, SInt32* dirID, Boolean) {
 }
 Ptr kNewPtr(UInt32 size) { return static_cast<Ptr>(std::calloc(1, size ? size : 1)); }
 void kDisposePtr(void* pointer) { std::free(pointer); }
-OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name, FSSpec* spec) {
-  spec->vRefNum = vRefNum;
-  spec->parID = dirID;
-  std::memcpy(spec->name, name, size_t(std::min<int>(name[0], 63)) + 1);
+OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name, FSSpec* fileSpec) {
+  fileSpec->vRefNum = vRefNum;
+  fileSpec->parID = dirID;
+  std::memcpy(fileSpec->name, name, size_t(std::min<int>(name[0], 63)) + 1);
   const std::string n = Name(name);
   return n == "fuzz.dat" || n == "base.dat" ? OSErr{noErr} : OSErr{fnfErr};
 }

@@ -28,9 +28,9 @@ std::string Scratch() {
 }
 
 FSSpec SpecOf(const std::string& path) {
-  FSSpec spec{};
-  vx::FSSpecFromPath(path, &spec);
-  return spec;
+  FSSpec fileSpec{};
+  vx::FSSpecFromPath(path, &fileSpec);
+  return fileSpec;
 }
 
 void WriteBytes(const std::string& path, size_t n) {

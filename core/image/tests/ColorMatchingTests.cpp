@@ -122,7 +122,7 @@ TEST_F(ColorMatchingTest, ExactMatchBeatsFileNameAndLastNameWins) {
 TEST_F(ColorMatchingTest, OnlyAcceptedProfilesServeTheirRole) {
   struct {
     const char* name;
-    SProfileSpec spec;
+    SProfileSpec fileSpec;
     UInt8 role;
     bool chosen;
   } cases[] = {
@@ -136,7 +136,7 @@ TEST_F(ColorMatchingTest, OnlyAcceptedProfilesServeTheirRole) {
       {"cmyk.icc", {.cls = cmsSigOutputClass, .cmyk = true}, kCMMDestinationRole, false},
   };
   for (const auto& c : cases) {
-    Install(localProfiles_, c.name, c.spec);
+    Install(localProfiles_, c.name, c.fileSpec);
     const SCMMProfInfo info = Describe(c.name);
     const std::string found = Found(info, c.role);
     EXPECT_EQ(found.rfind(c.name, 0) == 0, c.chosen) << c.name << " -> " << found;

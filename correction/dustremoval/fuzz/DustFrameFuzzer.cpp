@@ -1,0 +1,39 @@
+// Fuzz target of the visible and infrared files: four bytes choose the
+// frame's geometry (size, channels, bits, inversion, resolution), the rest
+// are the bytes of the two files, repeated to fill them, so any content and
+// any length of either file meets the library.
+#include <cstddef>
+#include <cstdint>
+
+#include "correction/dustremoval/fuzz/DustFuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 5) return 0;
+  static const UInt32 kResolutions[] = {600, 1200, 2400, 4800};
+  dusttest::FrameSpec spec;
+  spec.dpi = kResolutions[data[0] & 3];
+  spec.inverted = (data[0] >> 2) & 1;
+  spec.channels = (data[0] & 8) ? 3 : 1;
+  spec.bits = (data[0] & 16) ? 16 : 8;
+  spec.width = 24 + data[1] % 120;
+  spec.lines = 12 + data[2] % 140;
+  spec.defects = false;
+  dusttest::Frame f = dusttest::MakeFrame(spec);
+  const uint8_t* body = data + 4;
+  const size_t n = size - 4;
+  for (size_t i = 0; i < f.visible.size(); ++i) f.visible[i] = body[i % n];
+  for (size_t i = 0; i < f.infrared.size(); ++i) f.infrared[i] = body[(i * 7 + 3) % n];
+  // Files cut short or left long.
+  const size_t cut = data[3] & 3;
+  if (cut == 1) f.visible.resize(f.visible.size() / 2);
+  if (cut == 2) f.infrared.resize(f.infrared.size() - 1);
+  if (cut == 3) f.infrared.push_back(0);
+
+  dusttest::Record r;
+  r.resolution = spec.dpi;
+  r.inverted = spec.inverted;
+  r.stepX = r.stepY = UInt16(spec.dpi >= 2400 ? 2 : 1);
+  r.thresholdMethod = data[3] >> 6 < 3 ? data[3] >> 6 : 1;
+  dustfuzz::RunFrame(f.vis, f.visible, f.ir, f.infrared, dusttest::ContainerWith({r}), 2);
+  return 0;
+}

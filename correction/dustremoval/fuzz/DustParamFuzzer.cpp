@@ -1,0 +1,30 @@
+// Fuzz target of the dust-removal module reader. The input is two selector
+// bytes (resolution and inversion, level) and then a parameter container.
+// A container that reads is run over a small synthetic frame, so its values
+// drive every stage too.
+#include <cstddef>
+#include <cstdint>
+
+#include "correction/dustremoval/fuzz/DustFuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  static const UInt32 kResolutions[] = {600, 1200, 2400, 4800};
+  dusttest::FrameSpec spec;
+  spec.dpi = kResolutions[data[0] & 3];
+  spec.inverted = (data[0] >> 2) & 1;
+  spec.channels = (data[0] & 8) ? 3 : 1;
+  spec.bits = (data[0] & 16) ? 16 : 8;
+  spec.width = 96;
+  spec.lines = 90;
+  const UInt16 level = data[1] % 3;
+  const std::vector<UInt8> container(data + 2, data + size);
+  const dusttest::Frame f = dusttest::MakeFrame(spec);
+  tagDUST_CORRECT_PARAM c{};
+  tagDUST_SCALE_PARAM s{};
+  const UInt8 status = Set_Correct_Param(container.data(), UInt32(container.size()), &f.vis, &c, &s,
+                                         dusttest::kProduct, level);
+  if (status != kDustOK) return 0;
+  dustfuzz::RunFrame(f.vis, f.visible, f.ir, f.infrared, container, level);
+  return 0;
+}

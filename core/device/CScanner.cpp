@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/device/CImageBuffer.h"
+#include "core/device/CPreviewThread.h"
 #include "core/device/CScanFlow.h"
 #include "core/twain/CThread.h"
 #include "core/twain/ErrorSupport/ShowMessage.h"
@@ -28,24 +30,35 @@ constexpr UInt8 kModeColor = 2;
 // answers with the one model this driver serves.
 CScanner::CScanner() { std::strncpy(mDeviceName, kScannerIdentity, kDeviceNameSize - 1); }
 
-// The worker threads join the object with the device layer's threads; until
-// then none is ever made, so only the buffers are freed here.
 CScanner::~CScanner() {
   kDisposePtr(mPreviewRows);
+  if (mPreviewThread) mPreviewThread->DeleteThread();
   delete mImageBuffer;
 }
 
 UInt8 CScanner::Find(UInt8) { return 0; }
 
-OSErr CScanner::Initialize() { return noErr; }
+// The preview worker, made once and suspended until the first preview.
+OSErr CScanner::Initialize() {
+  if (mPreviewThread) return noErr;
+  try {
+    mPreviewThread = new CPreviewThread(this, kThreadStackSize);
+  } catch (const LException& e) {
+    return OSErr(e.GetErrorCode());
+  } catch (const std::bad_alloc&) {
+    return memFullErr;
+  }
+  return noErr;
+}
 
-// Without the preview and scan threads nothing would ever read the device:
-// the run ends at once with the driver's own error, recorded so that every
-// waiting loop stops too.
+// Without a worker nothing would ever read the device: the run ends at once
+// with the driver's own error, recorded so that every waiting loop stops too.
 OSErr CScanner::Preview() {
   ClearScanError();
   mRowsReceived = 0;
-  return SetScanError(kErrNoScanThread);
+  if (!mPreviewThread) return SetScanError(kErrNoScanThread);
+  mPreviewThread->Resume();
+  return noErr;
 }
 
 OSErr CScanner::Scan() {
@@ -136,8 +149,10 @@ OSErr CScanner::StartPreview(bool preview) {
   if (OSErr err = PrepareScan(preview)) return err;
   kDisposePtr(mPreviewRows);
   mPreviewRows = nullptr;
+  mPreviewRowsBytes = 0;
   UInt64 bytes = UInt64(GetImageWidthBytes()) * ConvertCoord_<UInt32>(mOutputArea.Height());
   if (bytes <= 0xFFFFFFFFu) mPreviewRows = reinterpret_cast<UInt8*>(kNewPtr(UInt32(bytes)));
+  if (mPreviewRows) mPreviewRowsBytes = bytes;
   if (!mPreviewRows) {
     ShowMessage(memFullErr);
     return SetScanError(memFullErr);
@@ -317,9 +332,13 @@ void CScanner::StartMultiScan() {
   CreateImageBuffer();
 }
 
-// The worker threads do not exist yet in this build, so there is never one
-// to wait for.
-void CScanner::WaitThreadClosed(bool) {}
+// The scan thread joins the object with the final scan; until then there is
+// never one to wait for.
+void CScanner::WaitThreadClosed(bool preview) {
+  CThread* thread = preview ? static_cast<CThread*>(mPreviewThread) : nullptr;
+  if (!thread) return;
+  while (thread->GetState() != kStoppedThreadState) CThread::Yield(thread);
+}
 
 // Rows of at most 2 MB in all, but always room for one row (a wider row
 // would make the scan thread wait forever) and never a division by an empty

@@ -170,6 +170,10 @@ class CScanner {
   void CreateImageBuffer();
   UInt32 GetImageWidthBytes();
   void SetPreviewImage(CImage* image);
+  // The size of the preview rows block, and the preview thread's count of
+  // the rows it has stored.
+  UInt64 GetPreviewRowsBytes() const { return mPreviewRowsBytes; }
+  void AddPreviewRows(UInt32 rows) { mRowsReceived += rows; }
   bool IsScanMode() const { return mScanning != 0; }
   bool IsPreScan() const { return mPreScan != 0; }
   bool IsFAUMode() const { return mScanInfo.film != 0; }
@@ -276,6 +280,7 @@ class CScanner {
   UInt8 mColorMode = 0;
   UInt8 mBitsPerPixel = 0;
   UInt8* mPreviewRows = nullptr;
+  UInt64 mPreviewRowsBytes = 0;
   UInt32 mLinesRead = 0;
   UInt32 mRowsReceived = 0;
   CPreviewThread* mPreviewThread = nullptr;

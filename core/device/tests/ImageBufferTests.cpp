@@ -150,14 +150,18 @@ TEST(ScannerRows, RowsPassFromTheScanToTheTransfer) {
   EXPECT_EQ(std::vector<UInt8>(out.begin(), out.begin() + 12), Rows(1, 3));
 }
 
-TEST(ScannerRows, PreviewAndScanEndWithTheDriversOwnErrorUntilTheThreadsExist) {
+TEST(ScannerRows, AScanEndsWithTheDriversOwnErrorUntilItsThreadExists) {
   TestScanner scanner;
   EXPECT_EQ(scanner.Initialize(), noErr);
-  EXPECT_EQ(scanner.Preview(), kErrNoScanThread);
-  EXPECT_EQ(scanner.GetScanError(), kErrNoScanThread);
-  scanner.ClearScanError();
   EXPECT_EQ(scanner.Scan(), kErrNoScanThread);
   EXPECT_EQ(scanner.GetScanError(), kErrNoScanThread);
-  scanner.WaitThreadClosed(true);  // no thread: returns at once
-  scanner.WaitThreadClosed(false);
+  scanner.WaitThreadClosed(false);  // no thread: returns at once
+}
+
+TEST(ScannerRows, APreviewWithoutItsImageEndsWithAnError) {
+  TestScanner scanner;
+  EXPECT_EQ(scanner.Initialize(), noErr);
+  EXPECT_EQ(scanner.Preview(), noErr);
+  scanner.WaitThreadClosed(true);
+  EXPECT_EQ(scanner.GetScanError(), paramErr);
 }

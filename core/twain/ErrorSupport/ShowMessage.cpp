@@ -56,6 +56,7 @@ constexpr AlertType kNote = kAlertNoteAlert;
 constexpr AlertType kCaution = kAlertCautionAlert;
 
 constexpr SDriverMessage kDriverMessages[] = {
+    {-20073, kDriverMessageList, 33, kStop, 0, EForm::kPlain, 0},
     {-20072, kDriverMessageList, 32, kStop, 0, EForm::kPlain, 0},
     {-20071, kDriverMessageList, 31, kStop, 0, EForm::kPlain, 0},
     {-20070, kDriverMessageList, 30, kStop, 0, EForm::kPlain, 0},

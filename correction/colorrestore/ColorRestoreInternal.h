@@ -1,0 +1,156 @@
+// The routines behind ColorRestore's entries: the parameter record and its
+// reader, the set-up of the work area, pixel access, colour conversions and
+// the six steps. They are exported as well (tests and tools call them); the
+// callers of the library need only ColorRestore.h.
+#pragma once
+
+#include <cstdint>
+
+#include "correction/colorrestore/ColorRestore.h"
+
+#define GERCC_EXPORT __attribute__((visibility("default")))
+
+// One record of module 0x00010900 as read: quotients as doubles, the rest as
+// unsigned words (the six targets are signed in the block).
+struct tagGERCC_PARAM {
+  double dMarginX, dMarginY;
+  std::uint32_t dwNeutralU, dwNeutralV;
+  std::uint32_t dwToneDivisor;
+  std::uint32_t dwHueLevel1, dwHueLevel2, dwHueLevel3;
+  std::uint32_t dwGrayLevel1, dwGrayLevel2;
+  std::uint32_t dwSmooth;
+  double dBlendFactor, dChromaScale, dMeanFactor;
+  std::uint32_t dwBlackLevel, dwBlackMinPercent, dwBlackPercent, dwBlackRedDiff, dwBlackBlueDiff;
+  std::uint32_t dwWhiteLevel, dwWhiteMinPercent, dwWhitePercent, dwWhiteRedDiff, dwWhiteBlueDiff;
+  double dWhiteU, dWhiteV;
+  std::uint32_t dwContrastUpper, dwContrastLower, dwContrastPerChannel;
+  std::uint32_t dwContrastTargetR, dwContrastTargetG, dwContrastTargetB;
+  std::uint32_t dwContrastOffset;
+  std::uint32_t dwHighShadowUpper, dwHighShadowLower;
+  double dReserved1, dReserved2;
+  std::uint32_t dwReserved1, dwReserved2;
+  std::uint32_t dwHighShadowPerChannel;
+  double dHighPercentR, dHighPercentG, dHighPercentB;
+  double dShadowPercentR, dShadowPercentG, dShadowPercentB;
+  std::int32_t dwHighTargetR, dwHighTargetG, dwHighTargetB;
+  std::int32_t dwShadowTargetR, dwShadowTargetG, dwShadowTargetB;
+  double dShineR, dShineG, dShineB;
+};
+
+using GERCC_View = std::uint8_t (*)(const tagGERCC_PARAM*, tagGERCC_RC_BIT_INFO_DAT*,
+                                    const tagGERCC_IMAGE_INFO*, const void*);
+using GERCC_Exec = std::uint8_t (*)(const tagGERCC_RC_BIT_INFO_DAT*, const tagGERCC_LINE_INFO*,
+                                    void*);
+
+extern "C" {
+
+// Step switches in step order, all 1 at load.
+extern GERCC_EXPORT std::uint32_t gExecFlug[6];
+
+// Checks.
+GERCC_EXPORT std::uint8_t GERCC_ChkImageInfo(const tagGERCC_IMAGE_INFO* image);
+GERCC_EXPORT std::uint8_t GERCC_ChkImageSize(const tagGERCC_IMAGE_INFO* image);
+GERCC_EXPORT std::uint8_t GERCC_ChkDocumentInfo(tagGERCC_DOCUMENT_INFO* document);
+GERCC_EXPORT std::uint8_t GERCC_ChkLineInfo(const tagGERCC_LINE_INFO* line);
+
+// The parameter block.
+GERCC_EXPORT std::uint32_t GERCC_IntelToDW(const std::uint8_t* bytes, int n);
+GERCC_EXPORT std::int16_t GERCC_IntelToSHORT(const std::uint8_t* bytes);
+GERCC_EXPORT std::int32_t GERCC_IntelToLONG(const std::uint8_t* bytes);
+GERCC_EXPORT std::uint8_t GERCC_IntelToDouble(const std::uint8_t* a, const std::uint8_t* b, int n,
+                                              double* result);
+GERCC_EXPORT std::uint8_t GERCC_SetParam(tagGERCC_PARAM* param, const void* data,
+                                         std::uint32_t size, const char* productId,
+                                         const tagGERCC_DOCUMENT_INFO* document,
+                                         std::uint16_t level);
+GERCC_EXPORT std::uint8_t GERCC_CHK_ParamDat(const tagGERCC_PARAM* param);
+
+// Set-up of the work area.
+GERCC_EXPORT void SetConvParam(const tagGERCC_PARAM* param, void* workArea, tagGERCC_PARAM* param8,
+                               tagGERCC_PARAM* param16);
+GERCC_EXPORT void SaveDataToRCinfo(const tagGERCC_PARAM* param, tagGERCC_RC_BIT_INFO_DAT* record);
+GERCC_EXPORT void SetMinMaxDataToRCinfo(tagGERCC_RC_BIT_INFO_DAT* record, std::uint8_t bits);
+GERCC_EXPORT void Conv_Dat_Bit(void* workArea, std::uint8_t analysedBits);
+GERCC_EXPORT std::uint8_t ExecLineRestore(GERCC_Exec step, const tagGERCC_RC_BIT_INFO_DAT* record,
+                                          const tagGERCC_IMAGE_INFO* image, void* base);
+
+// Pixel access: red, green, blue of pixel x (of line y).
+GERCC_EXPORT void GetImagePixelValue(const tagGERCC_IMAGE_INFO* image, const void* base,
+                                     std::uint32_t x, std::uint32_t y, std::uint32_t rgb[3]);
+GERCC_EXPORT void SetImagePixelValue(const tagGERCC_IMAGE_INFO* image, void* base, std::uint32_t x,
+                                     std::uint32_t y, const std::uint32_t rgb[3]);
+GERCC_EXPORT void GetLinePixelValue(const tagGERCC_LINE_INFO* line, const void* buffer,
+                                    std::uint32_t x, std::uint32_t rgb[3]);
+GERCC_EXPORT void SetLinePixelValue(const tagGERCC_LINE_INFO* line, void* buffer, std::uint32_t x,
+                                    const std::uint32_t rgb[3]);
+
+// Colour conversions. YUVtoRGB truncates and raises negative values to 0.
+GERCC_EXPORT void RGBtoYUV(double r, double g, double b, double* y, double* u, double* v);
+GERCC_EXPORT void YUVtoRGB(double y, double u, double v, std::int32_t* r, std::int32_t* g,
+                           std::int32_t* b);
+GERCC_EXPORT void RGBtoHLS(std::int32_t r, std::int32_t g, std::int32_t b, std::int32_t* h,
+                           std::int32_t* l, std::int32_t* s);
+GERCC_EXPORT int Minus_DW(const void* a, const void* b);
+
+// The steps: analyses and line routines.
+GERCC_EXPORT std::uint8_t ViewColorToneBalance(const tagGERCC_PARAM*, tagGERCC_RC_BIT_INFO_DAT*,
+                                               const tagGERCC_IMAGE_INFO*, const void*);
+GERCC_EXPORT std::uint8_t ViewBlackBalance(const tagGERCC_PARAM*, tagGERCC_RC_BIT_INFO_DAT*,
+                                           const tagGERCC_IMAGE_INFO*, const void*);
+GERCC_EXPORT std::uint8_t ViewWhiteBalance(const tagGERCC_PARAM*, tagGERCC_RC_BIT_INFO_DAT*,
+                                           const tagGERCC_IMAGE_INFO*, const void*);
+GERCC_EXPORT std::uint8_t ViewContrastBalance(const tagGERCC_PARAM*, tagGERCC_RC_BIT_INFO_DAT*,
+                                              const tagGERCC_IMAGE_INFO*, const void*);
+GERCC_EXPORT std::uint8_t ViewHighShadowBalance(const tagGERCC_PARAM*, tagGERCC_RC_BIT_INFO_DAT*,
+                                                const tagGERCC_IMAGE_INFO*, const void*);
+GERCC_EXPORT std::uint8_t ExecColorToneBalance(const tagGERCC_RC_BIT_INFO_DAT*,
+                                               const tagGERCC_LINE_INFO*, void*);
+GERCC_EXPORT std::uint8_t ExecBlackBalance(const tagGERCC_RC_BIT_INFO_DAT*,
+                                           const tagGERCC_LINE_INFO*, void*);
+GERCC_EXPORT std::uint8_t ExecWhiteBalance(const tagGERCC_RC_BIT_INFO_DAT*,
+                                           const tagGERCC_LINE_INFO*, void*);
+GERCC_EXPORT std::uint8_t ExecContrastBalance(const tagGERCC_RC_BIT_INFO_DAT*,
+                                              const tagGERCC_LINE_INFO*, void*);
+GERCC_EXPORT std::uint8_t ExecHighShadowBalance(const tagGERCC_RC_BIT_INFO_DAT*,
+                                                const tagGERCC_LINE_INFO*, void*);
+GERCC_EXPORT std::uint8_t ExecShineHigher(const tagGERCC_RC_BIT_INFO_DAT*,
+                                          const tagGERCC_LINE_INFO*, void*);
+}
+
+namespace gercc {
+
+// The four steps that change each channel on its own (black, white,
+// contrast, highlight and shadow) run as one table per channel: entry v is
+// what the switched-on steps make of sample v. The tables are made for a
+// record and kept per thread, so a scan's lines share those of its first.
+enum : unsigned {
+  kCurveBlack = 1,
+  kCurveWhite = 2,
+  kCurveContrast = 4,
+  kCurveHighShadow = 8,
+};
+void ChannelLine(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint32_t width, std::uint8_t bits,
+                 unsigned mask, std::uint8_t* line);
+
+// The line's colour tone and shine, pixel by pixel, shared by the step
+// routines and the line entry so both give the same samples.
+void ToneLine(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint32_t width, std::uint8_t bits,
+              std::uint8_t* line);
+void ShineLine(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint32_t width, std::uint8_t bits,
+               std::uint8_t* line);
+
+// The largest sample of a record of that depth.
+inline std::uint32_t MaxSample(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint8_t bits) {
+  const std::uint32_t top = bits == 16 ? 65535u : 255u;
+  return record.dwMaxValue < top ? record.dwMaxValue : top;
+}
+
+// A double as a sample: truncated, 0 when not positive (or not a number), at
+// most max.
+inline std::uint32_t ToSample(double v, std::uint32_t max) {
+  if (!(v > 0)) return 0;
+  if (v >= double(max)) return max;
+  return std::uint32_t(v);
+}
+
+}  // namespace gercc

@@ -1,0 +1,649 @@
+// The six restoration steps: colour tone, black balance, white balance,
+// contrast, highlight and shadow, shine. Each analysis measures the analysis
+// area as the earlier steps left it and writes its part of the work-area
+// record; each line routine reads only the record.
+//
+// Module state: dwRGB_Hist, the highlight and shadow histograms (one
+// analysis at a time), and per thread the cached channel tables of the line
+// routines.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "correction/colorrestore/ColorRestoreInternal.h"
+
+using namespace gercc;
+
+namespace {
+
+std::uint32_t dwRGB_Hist[65536][3];
+
+// Samples of 8 or 16 bits, little-endian, read and written in place.
+struct Sample8 {
+  static std::uint32_t Get(const std::uint8_t* p, int c) { return p[c]; }
+  static void Set(std::uint8_t* p, int c, std::uint32_t v) { p[c] = std::uint8_t(v); }
+  static constexpr std::uint32_t kPixel = 3;
+};
+struct Sample16 {
+  static std::uint32_t Get(const std::uint8_t* p, int c) {
+    return std::uint32_t(p[2 * c] | p[2 * c + 1] << 8);
+  }
+  static void Set(std::uint8_t* p, int c, std::uint32_t v) {
+    p[2 * c] = std::uint8_t(v);
+    p[2 * c + 1] = std::uint8_t(v >> 8);
+  }
+  static constexpr std::uint32_t kPixel = 6;
+};
+
+// Calls f(r, g, b) for every pixel of the area.
+template <class S, class F>
+void ForEachPixel(const tagGERCC_IMAGE_INFO& area, const void* first, F&& f) {
+  const auto* row = static_cast<const std::uint8_t*>(first) + area.firstPixelOffset;
+  for (std::uint32_t y = 0; y < area.height; ++y, row += area.bytesPerRow) {
+    const std::uint8_t* p = row;
+    for (std::uint32_t x = 0; x < area.width; ++x, p += S::kPixel)
+      f(S::Get(p, 0), S::Get(p, 1), S::Get(p, 2));
+  }
+}
+
+template <class F>
+void ForEach(const tagGERCC_IMAGE_INFO& area, const void* first, F&& f) {
+  if (area.bits == 16)
+    ForEachPixel<Sample16>(area, first, f);
+  else
+    ForEachPixel<Sample8>(area, first, f);
+}
+
+// Within lo and hi, whatever the limits a damaged work area holds.
+double Limit(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+double Luma(double r, double g, double b) { return 0.299 * r + 0.587 * g + 0.114 * b; }
+
+std::uint32_t LumaIndex(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t max) {
+  return ToSample(Luma(r, g, b), max);
+}
+
+double Pixels(const tagGERCC_IMAGE_INFO& area) { return double(area.width) * area.height; }
+
+std::uint32_t MaxOf(const tagGERCC_IMAGE_INFO& area) { return area.bits == 16 ? 65535 : 255; }
+
+// The luma histogram of black and white balance; null when there is no memory.
+std::unique_ptr<std::uint32_t[]> LumaHistogram(std::uint32_t levels) {
+  return std::unique_ptr<std::uint32_t[]>(new (std::nothrow) std::uint32_t[levels]());
+}
+
+// Keeps the red and blue means within their differences of green.
+void HoldToGreen(std::uint64_t& r, std::uint64_t g, std::uint64_t& b, std::uint64_t redDiff,
+                 std::uint64_t blueDiff) {
+  r = std::min(r, g + redDiff);
+  b = std::min(b, g + blueDiff);
+  if (g >= redDiff) r = std::max(r, g - redDiff);
+  if (g >= blueDiff) b = std::max(b, g - blueDiff);
+}
+
+}  // namespace
+
+extern "C" {
+
+std::uint8_t ViewColorToneBalance(const tagGERCC_PARAM* p, tagGERCC_RC_BIT_INFO_DAT* r,
+                                  const tagGERCC_IMAGE_INFO* area, const void* first) {
+  struct Level {
+    std::uint64_t neutral[3], neutralCount, colour[3], colourCount;
+  };
+  auto levels = std::unique_ptr<Level[]>(new (std::nothrow) Level[256]());
+  if (!levels) return kGerccBadArgument;
+  std::uint32_t sectors[6] = {};
+  std::uint64_t neutralTotal = 0;
+  const unsigned shift = area->bits == 16 ? 8 : 0;
+  const double nu = p->dwNeutralU, nv = p->dwNeutralV;
+  ForEach(*area, first, [&](std::uint32_t R, std::uint32_t G, std::uint32_t B) {
+    R >>= shift, G >>= shift, B >>= shift;
+    double y, u, v;
+    RGBtoYUV(R, G, B, &y, &u, &v);
+    Level& l = levels[ToSample(y, 255)];
+    if (-nu < u && u < nu && -nv < v && v < nv) {
+      l.neutral[0] += R, l.neutral[1] += G, l.neutral[2] += B;
+      ++l.neutralCount;
+      ++neutralTotal;
+    } else {
+      l.colour[0] += R, l.colour[1] += G, l.colour[2] += B;
+      ++l.colourCount;
+    }
+    std::int32_t h, light, sat;
+    RGBtoHLS(std::int32_t(R), std::int32_t(G), std::int32_t(B), &h, &light, &sat);
+    const int sector = h >= 31 && h <= 330 ? (h - 31) / 60 : 5;
+    ++sectors[sector];
+  });
+
+  const double pixels = Pixels(*area);
+  const double grayShare = 100.0 * double(neutralTotal) / pixels;
+  std::qsort(sectors, 6, sizeof sectors[0], Minus_DW);
+  const double hueShare = 100.0 * (double(sectors[0]) + sectors[1] + sectors[2]) / pixels;
+  double divisor = 1;
+  if (!(p->dwHueLevel2 > hueShare || p->dwGrayLevel1 > grayShare))
+    divisor = hueShare / p->dwToneDivisor;
+  // A divisor of 0 (no pixel in the rarer hues, or none to divide by) would
+  // make the correction unbounded: the table is then taken as it is.
+  if (!(divisor > 0) || !std::isfinite(divisor)) divisor = 1;
+
+  if (p->dwGrayLevel2 <= grayShare || p->dwGrayLevel1 > grayShare) {
+    for (int n = 0; n < 256; ++n) {
+      Level& l = levels[n];
+      for (int c = 0; c < 3; ++c) l.colour[c] += l.neutral[c];
+      l.colourCount += l.neutralCount;
+    }
+  }
+  std::uint32_t table[256][3] = {};
+  std::uint64_t total[3] = {}, count = 0;
+  for (int n = 0; n < 256; ++n) {
+    const Level& l = levels[n];
+    for (int c = 0; c < 3; ++c) {
+      total[c] += l.colour[c];
+      if (l.colourCount) table[n][c] = std::uint32_t(l.colour[c] / l.colourCount);
+    }
+    count += l.colourCount;
+  }
+  if (count == 0) return kGerccBadArgument;
+  if (p->dwSmooth != 0) {
+    std::uint32_t smooth[256][3];
+    for (int n = 0; n < 256; ++n) {
+      const int lo = std::max(0, n - 10), hi = std::min(255, n + 10);
+      for (int c = 0; c < 3; ++c) {
+        std::uint64_t sum = 0;
+        for (int k = lo; k <= hi; ++k) sum += table[k][c];
+        smooth[n][c] = std::uint32_t(sum / std::uint64_t(hi - lo + 1));
+      }
+    }
+    std::memcpy(table, smooth, sizeof table);
+  }
+  r->dGrayShare = grayShare;
+  r->dHueShare = hueShare;
+  r->dToneDivisor = divisor;
+  r->dwMeanR = std::uint32_t(total[0] / count);
+  r->dwMeanG = std::uint32_t(total[1] / count);
+  r->dwMeanB = std::uint32_t(total[2] / count);
+  std::memcpy(r->dwToneTable, table, sizeof table);
+  return kGerccOK;
+}
+
+std::uint8_t ViewBlackBalance(const tagGERCC_PARAM* p, tagGERCC_RC_BIT_INFO_DAT* r,
+                              const tagGERCC_IMAGE_INFO* area, const void* first) {
+  const std::uint32_t max = MaxOf(*area);
+  auto hist = LumaHistogram(max + 1);
+  if (!hist) return kGerccBadArgument;
+  std::uint64_t sum[3] = {}, dark = 0;
+  const std::uint32_t level = p->dwBlackLevel;
+  ForEach(*area, first, [&](std::uint32_t R, std::uint32_t G, std::uint32_t B) {
+    ++hist[LumaIndex(R, G, B, max)];
+    if (R <= level && G <= level && B <= level) {
+      sum[0] += R, sum[1] += G, sum[2] += B;
+      ++dark;
+    }
+  });
+  const double pixels = Pixels(*area);
+  if (!(100.0 * double(dark) / pixels >= p->dwBlackMinPercent)) {
+    // Too few dark pixels: the darkest share of the image stands for black.
+    std::uint64_t counted = 0;
+    std::uint32_t j = max;
+    for (std::uint32_t n = 0; n <= max; ++n) {
+      counted += hist[n];
+      if (100.0 * double(counted) / pixels > p->dwBlackPercent) {
+        j = n;
+        break;
+      }
+    }
+    sum[0] = sum[1] = sum[2] = dark = 0;
+    ForEach(*area, first, [&](std::uint32_t R, std::uint32_t G, std::uint32_t B) {
+      if (LumaIndex(R, G, B, max) <= j) {
+        sum[0] += R, sum[1] += G, sum[2] += B;
+        ++dark;
+      }
+    });
+  }
+  std::uint64_t mr = dark ? sum[0] / dark : 0, mg = dark ? sum[1] / dark : 0,
+                mb = dark ? sum[2] / dark : 0;
+  HoldToGreen(mr, mg, mb, p->dwBlackRedDiff, p->dwBlackBlueDiff);
+  r->dwBlackR = std::uint32_t(std::min<std::uint64_t>(max, mr));
+  r->dwBlackRef = std::uint32_t(mg);
+  r->dwBlackB = std::uint32_t(std::min<std::uint64_t>(max, mb));
+  return kGerccOK;
+}
+
+std::uint8_t ViewWhiteBalance(const tagGERCC_PARAM* p, tagGERCC_RC_BIT_INFO_DAT* r,
+                              const tagGERCC_IMAGE_INFO* area, const void* first) {
+  const std::uint32_t max = MaxOf(*area);
+  auto hist = LumaHistogram(max + 1);
+  if (!hist) return kGerccBadArgument;
+  std::uint64_t sum[3] = {}, bright = 0;
+  double ratioR = 0, ratioB = 0;
+  const std::uint32_t level = p->dwWhiteLevel;
+  auto add = [&](std::uint32_t R, std::uint32_t G, std::uint32_t B) {
+    sum[0] += R, sum[1] += G, sum[2] += B;
+    ++bright;
+    const double y = Luma(R, G, B);
+    if (y != 0) ratioR += R / y, ratioB += B / y;
+  };
+  ForEach(*area, first, [&](std::uint32_t R, std::uint32_t G, std::uint32_t B) {
+    ++hist[LumaIndex(R, G, B, max)];
+    if (R >= level && G >= level && B >= level) add(R, G, B);
+  });
+  const double pixels = Pixels(*area);
+  if (!(100.0 * double(bright) / pixels >= p->dwWhiteMinPercent)) {
+    // Too few bright pixels: the brightest share of the image stands for white.
+    std::uint64_t counted = 0;
+    std::uint32_t k = 0;
+    for (std::uint32_t n = max + 1; n-- > 0;) {
+      counted += hist[n];
+      if (100.0 * double(counted) / pixels > p->dwWhitePercent) {
+        k = n;
+        break;
+      }
+    }
+    sum[0] = sum[1] = sum[2] = bright = 0;
+    ratioR = ratioB = 0;
+    ForEach(*area, first, [&](std::uint32_t R, std::uint32_t G, std::uint32_t B) {
+      if (LumaIndex(R, G, B, max) >= k) add(R, G, B);
+    });
+  }
+  std::uint64_t mr = bright ? sum[0] / bright : 0, mg = bright ? sum[1] / bright : 0,
+                mb = bright ? sum[2] / bright : 0;
+  HoldToGreen(mr, mg, mb, p->dwWhiteRedDiff, p->dwWhiteBlueDiff);
+  mr = std::min<std::uint64_t>(mr, max);
+  mb = std::min<std::uint64_t>(mb, max);
+  const double yw = std::trunc(Luma(double(mr), double(mg), double(mb)));
+  double gainR = 1, gainB = 1;
+  if (ratioR != 0 && ratioB != 0) {
+    // A channel whose mean is 0 cannot be scaled toward white: it keeps its gain of 1.
+    if (mr != 0) gainR = (2.0 * mg + (p->dWhiteU + p->dWhiteV) * yw) / (2.0 * mr);
+    if (mb != 0) gainB = (2.0 * mg + (p->dWhiteU - p->dWhiteV) * yw) / (2.0 * mb);
+    gainR = std::clamp(gainR, 0.0, 10.0);
+    gainB = std::clamp(gainB, 0.0, 10.0);
+  }
+  r->dWhiteGainR = gainR;
+  r->dWhiteGainB = gainB;
+  return kGerccOK;
+}
+
+std::uint8_t ViewContrastBalance(const tagGERCC_PARAM* p, tagGERCC_RC_BIT_INFO_DAT* r,
+                                 const tagGERCC_IMAGE_INFO* area, const void* first) {
+  const std::uint32_t upper = p->dwContrastUpper, lower = p->dwContrastLower;
+  if (upper == 0 || upper < lower) {
+    r->dPowerR = r->dPowerG = r->dPowerB = r->dContrastMean = -1;
+    return kGerccOK;
+  }
+  std::uint64_t sum[3] = {}, count = 0;
+  ForEach(*area, first, [&](std::uint32_t R, std::uint32_t G, std::uint32_t B) {
+    if (R > lower && R < upper && G > lower && G < upper && B > lower && B < upper) {
+      sum[0] += R, sum[1] += G, sum[2] += B;
+      ++count;
+    }
+  });
+  const double m[3] = {double(count ? sum[0] / count : p->dwContrastTargetR),
+                       double(count ? sum[1] / count : p->dwContrastTargetG),
+                       double(count ? sum[2] / count : p->dwContrastTargetB)};
+  const double v = (m[0] + m[1] + m[2]) / 3;
+  double t[3] = {double(p->dwContrastTargetR), double(p->dwContrastTargetG),
+                 double(p->dwContrastTargetB)};
+  if (v > t[0] && v > t[1] && v > t[2]) {
+    // A light image keeps some of its lightness: the targets move up with it.
+    const double half = double((MaxOf(*area) + 1) / 2);
+    for (double& target : t) {
+      const double moved = std::trunc(target + p->dwContrastOffset + v - half);
+      target = moved > 0 ? moved : 0;
+    }
+  }
+  const double u = upper;
+  // A target or mean of 0 has no exponent: that channel keeps its samples.
+  auto power = [u](double target, double mean) {
+    if (mean == u || !(target > 0) || !(mean > 0)) return 1.0;
+    return std::log(target / u) / std::log(mean / u);
+  };
+  double* powers[3] = {&r->dPowerR, &r->dPowerG, &r->dPowerB};
+  for (int c = 0; c < 3; ++c)
+    *powers[c] = p->dwContrastPerChannel != 0 ? power(t[c], m[c]) : power(t[c], v);
+  r->dContrastMean = v;
+  return kGerccOK;
+}
+
+std::uint8_t ViewHighShadowBalance(const tagGERCC_PARAM* p, tagGERCC_RC_BIT_INFO_DAT* r,
+                                   const tagGERCC_IMAGE_INFO* area, const void* first) {
+  const std::uint32_t max = MaxOf(*area);
+  std::memset(dwRGB_Hist, 0, sizeof(dwRGB_Hist[0]) * (max + 1));
+  ForEach(*area, first, [&](std::uint32_t R, std::uint32_t G, std::uint32_t B) {
+    ++dwRGB_Hist[R][0];
+    ++dwRGB_Hist[G][1];
+    ++dwRGB_Hist[B][2];
+  });
+  const std::uint32_t top = std::min(p->dwHighShadowUpper, max);
+  const std::uint32_t bottom = std::min(p->dwHighShadowLower, max);
+  // Highlight and shadow points of one histogram (a channel, or all three
+  // summed when channels is 3).
+  auto points = [&](int channel, int channels, double highPercent, double shadowPercent,
+                    std::uint32_t* high, std::uint32_t* shadow) {
+    auto count = [&](std::uint32_t level) {
+      std::uint64_t c = 0;
+      for (int k = channel; k < channel + channels; ++k) c += dwRGB_Hist[level][k];
+      return c;
+    };
+    std::uint64_t n = 0;
+    for (std::uint32_t level = bottom; level <= top; ++level) n += count(level);
+    std::uint32_t h = top, s = bottom;
+    if (top >= bottom) {
+      const double highWanted = std::trunc(double(n) * highPercent / 100);
+      const double shadowWanted = std::trunc(double(n) * shadowPercent / 100);
+      std::uint64_t run = 0;
+      h = bottom;
+      for (std::uint32_t level = top + 1; level-- > bottom;) {
+        run += count(level);
+        if (double(run) >= highWanted) {
+          h = level;
+          break;
+        }
+      }
+      run = 0;
+      s = top;
+      for (std::uint32_t level = bottom; level <= top; ++level) {
+        run += count(level);
+        if (double(run) >= shadowWanted) {
+          s = level;
+          break;
+        }
+      }
+    }
+    if (s >= h) {
+      if (h < max) {
+        s = h;
+        ++h;
+      } else {
+        s = max - 1;
+      }
+    }
+    *high = h;
+    *shadow = s;
+  };
+  std::uint32_t* highs[3] = {&r->dwHighR, &r->dwHighG, &r->dwHighB};
+  std::uint32_t* shadows[3] = {&r->dwShadowR, &r->dwShadowG, &r->dwShadowB};
+  if (p->dwHighShadowPerChannel != 0) {
+    const double hp[3] = {p->dHighPercentR, p->dHighPercentG, p->dHighPercentB};
+    const double sp[3] = {p->dShadowPercentR, p->dShadowPercentG, p->dShadowPercentB};
+    for (int c = 0; c < 3; ++c) {
+      std::uint32_t h, s;
+      points(c, 1, hp[c], sp[c], &h, &s);
+      *highs[c] = h;
+      *shadows[c] = s;
+    }
+  } else {
+    std::uint32_t h, s;
+    points(0, 3, p->dHighPercentR, p->dShadowPercentR, &h, &s);
+    for (int c = 0; c < 3; ++c) {
+      *highs[c] = h;
+      *shadows[c] = s;
+    }
+  }
+  return kGerccOK;
+}
+
+}  // extern "C"
+
+namespace gercc {
+
+namespace {
+
+// Line samples as doubles for the tone and shine passes.
+template <class S>
+void ToneLineOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uint8_t* line) {
+  constexpr bool k16 = S::kPixel == 6;
+  const std::uint32_t max = MaxSample(r, k16 ? 16 : 8);
+  // The colour differences of each luma's table row, divided once per line.
+  double ut[256], vt[256];
+  for (int n = 0; n < 256; ++n) {
+    double y;
+    RGBtoYUV(r.dwToneTable[n][0], r.dwToneTable[n][1], r.dwToneTable[n][2], &y, &ut[n], &vt[n]);
+    ut[n] /= r.dToneDivisor;
+    vt[n] /= r.dToneDivisor;
+  }
+  double ym, um, vm;
+  RGBtoYUV(r.dwMeanR, r.dwMeanG, r.dwMeanB, &ym, &um, &vm);
+  const double hue = r.dHueShare, gray = r.dGrayShare;
+  const bool blend = r.dwHueLevel1 > hue;
+  const bool nearGrey = r.dwGrayLevel2 > gray;
+  const bool towardMean = r.dwHueLevel3 <= hue && r.dwGrayLevel1 > gray;
+  const bool opposite = r.dwHueLevel2 <= hue && r.dwGrayLevel1 > gray;
+  const bool halve = r.dwGrayLevel1 <= gray && r.dwGrayLevel2 > gray;
+  const double limitU = r.dwNeutralU * r.dChromaScale, limitV = r.dwNeutralV * r.dChromaScale;
+  const double meanChroma = (std::fabs(um) + std::fabs(vm)) * r.dMeanFactor;
+  const double scale = k16 ? 256.0 : 1.0;
+  std::uint8_t* p = line;
+  for (std::uint32_t x = 0; x < width; ++x, p += S::kPixel) {
+    double y, u, v;
+    RGBtoYUV(S::Get(p, 0), S::Get(p, 1), S::Get(p, 2), &y, &u, &v);
+    if (k16) y /= 256, u /= 256, v /= 256;
+    const std::uint32_t n = ToSample(y, 255);
+    double tu = ut[n], tv = vt[n];
+    const double au = std::fabs(u), av = std::fabs(v);
+    if (blend && (tu != 0 || tv != 0)) {
+      const double reach = (std::fabs(tu) + std::fabs(tv)) * r.dBlendFactor;
+      if (au + av < reach) {
+        const double g = (au + av) / reach;
+        tu = (1 - g) * u + g * tu;
+        tv = (1 - g) * v + g * tv;
+      }
+    }
+    if (nearGrey) {
+      if (limitU > au) tu = tu * au / limitU;
+      if (limitV > av) tv = tv * av / limitV;
+    }
+    if (towardMean) {
+      const double s = au + av;
+      if (s >= meanChroma) {
+        tu = tv = 0;
+      } else {
+        tu *= 1 - s / meanChroma;
+        tv *= 1 - s / meanChroma;
+      }
+    }
+    if (opposite) {
+      if (u * tu < 0) tu *= std::exp(-au / std::fabs(tu));
+      if (v * tv < 0) tv *= std::exp(-av / std::fabs(tv));
+    }
+    if (halve) tu /= 2, tv /= 2;
+    u = Limit((u - tu) * scale, r.dChromaMin, r.dChromaMax);
+    v = Limit((v - tv) * scale, r.dChromaMin, r.dChromaMax);
+    std::int32_t R, G, B;
+    YUVtoRGB(y * scale, u, v, &R, &G, &B);
+    S::Set(p, 0, std::min<std::uint32_t>(R, max));
+    S::Set(p, 1, std::min<std::uint32_t>(G, max));
+    S::Set(p, 2, std::min<std::uint32_t>(B, max));
+  }
+}
+
+template <class S>
+void ShineLineOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uint8_t* line) {
+  const std::uint32_t max = MaxSample(r, S::kPixel == 6 ? 16 : 8);
+  const double f[3] = {r.dShineR, r.dShineG, r.dShineB};
+  std::uint8_t* p = line;
+  for (std::uint32_t x = 0; x < width; ++x, p += S::kPixel) {
+    const std::uint32_t c[3] = {S::Get(p, 0), S::Get(p, 1), S::Get(p, 2)};
+    const double y = std::trunc(Luma(c[0], c[1], c[2]));
+    for (int k = 0; k < 3; ++k) S::Set(p, k, ToSample(y + std::trunc((c[k] - y) * f[k]), max));
+  }
+}
+
+template <class S>
+void CurvesLineOf(const std::uint16_t (*table)[65536], std::uint32_t width, std::uint8_t* line) {
+  std::uint8_t* p = line;
+  for (std::uint32_t x = 0; x < width; ++x, p += S::kPixel) {
+    S::Set(p, 0, table[0][S::Get(p, 0)]);
+    S::Set(p, 1, table[1][S::Get(p, 1)]);
+    S::Set(p, 2, table[2][S::Get(p, 2)]);
+  }
+}
+
+// What the switched-on channel steps make of sample v of channel c.
+std::uint32_t CurveValue(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t max, unsigned mask, int c,
+                         std::uint32_t v) {
+  if (mask & kCurveBlack && c != 1) {
+    const std::int64_t shifted =
+        std::int64_t(v) + r.dwBlackRef - (c == 0 ? r.dwBlackR : r.dwBlackB);
+    v = std::uint32_t(std::clamp<std::int64_t>(shifted, 0, max));
+  }
+  if (mask & kCurveWhite && c != 1) v = ToSample(v * (c == 0 ? r.dWhiteGainR : r.dWhiteGainB), max);
+  if (mask & kCurveContrast && r.dwContrastUpper != 0 && r.dwContrastUpper >= r.dwContrastLower) {
+    const double u = r.dwContrastUpper;
+    const double power = c == 0 ? r.dPowerR : c == 1 ? r.dPowerG : r.dPowerB;
+    v = ToSample(u * std::pow(v / u, power), max);
+  }
+  if (mask & kCurveHighShadow) {
+    const int k = r.dwHighShadowPerChannel != 0 ? c : 0;
+    const std::uint32_t highs[3] = {r.dwHighR, r.dwHighG, r.dwHighB};
+    const std::uint32_t shadows[3] = {r.dwShadowR, r.dwShadowG, r.dwShadowB};
+    const std::uint32_t t1s[3] = {r.dwHighTargetR, r.dwHighTargetG, r.dwHighTargetB};
+    const std::uint32_t t0s[3] = {r.dwShadowTargetR, r.dwShadowTargetG, r.dwShadowTargetB};
+    const double s = shadows[k], h = highs[k];
+    const double t0 = std::int32_t(t0s[k]), t1 = std::int32_t(t1s[k]);
+    v = ToSample(t0 + (v - s) * (t1 - t0) / (h - s), max);
+  }
+  return v;
+}
+
+// The record's fields the channel steps read, as the cache's key.
+struct CurveKey {
+  std::uint32_t bits, mask, max;
+  std::uint32_t black[3];
+  double white[2];
+  std::uint32_t upper, lower;
+  double powers[3];
+  std::uint32_t points[6];
+  std::uint32_t targets[6];
+  std::uint32_t perChannel;
+};
+
+struct CurveCache {
+  bool valid = false;
+  CurveKey key;
+  std::uint16_t table[3][65536];
+};
+
+CurveKey KeyOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, unsigned mask) {
+  CurveKey k;
+  std::memset(&k, 0, sizeof k);
+  k.bits = bits;
+  k.mask = mask;
+  k.max = MaxSample(r, bits);
+  if (mask & kCurveBlack)
+    k.black[0] = r.dwBlackR, k.black[1] = r.dwBlackRef, k.black[2] = r.dwBlackB;
+  if (mask & kCurveWhite) k.white[0] = r.dWhiteGainR, k.white[1] = r.dWhiteGainB;
+  if (mask & kCurveContrast) {
+    k.upper = r.dwContrastUpper;
+    k.lower = r.dwContrastLower;
+    k.powers[0] = r.dPowerR, k.powers[1] = r.dPowerG, k.powers[2] = r.dPowerB;
+  }
+  if (mask & kCurveHighShadow) {
+    const std::uint32_t points[6] = {r.dwHighR,   r.dwHighG,   r.dwHighB,
+                                     r.dwShadowR, r.dwShadowG, r.dwShadowB};
+    const std::uint32_t targets[6] = {r.dwHighTargetR,   r.dwHighTargetG,   r.dwHighTargetB,
+                                      r.dwShadowTargetR, r.dwShadowTargetG, r.dwShadowTargetB};
+    std::memcpy(k.points, points, sizeof points);
+    std::memcpy(k.targets, targets, sizeof targets);
+    k.perChannel = r.dwHighShadowPerChannel != 0;
+  }
+  return k;
+}
+
+}  // namespace
+
+void ChannelLine(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uint8_t bits,
+                 unsigned mask, std::uint8_t* line) {
+  // One table set per thread, made again only when the record's values
+  // change, so that a scan's lines share the tables of its first line.
+  thread_local std::unique_ptr<CurveCache> cache;
+  if (!cache) cache.reset(new (std::nothrow) CurveCache);
+  const CurveKey key = KeyOf(r, bits, mask);
+  if (!cache) {
+    // No memory for the tables: the same values, sample by sample.
+    const std::uint32_t pixel = bits == 16 ? 6 : 3;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = line + std::size_t(x) * pixel;
+      for (int c = 0; c < 3; ++c) {
+        if (bits == 16)
+          Sample16::Set(p, c, CurveValue(r, key.max, mask, c, Sample16::Get(p, c)));
+        else
+          Sample8::Set(p, c, CurveValue(r, key.max, mask, c, Sample8::Get(p, c)));
+      }
+    }
+    return;
+  }
+  if (!cache->valid || std::memcmp(&cache->key, &key, sizeof key) != 0) {
+    const std::uint32_t levels = bits == 16 ? 65536 : 256;
+    for (int c = 0; c < 3; ++c)
+      for (std::uint32_t v = 0; v < levels; ++v)
+        cache->table[c][v] = std::uint16_t(CurveValue(r, key.max, mask, c, v));
+    std::memcpy(&cache->key, &key, sizeof key);
+    cache->valid = true;
+  }
+  if (bits == 16)
+    CurvesLineOf<Sample16>(cache->table, width, line);
+  else
+    CurvesLineOf<Sample8>(cache->table, width, line);
+}
+
+void ToneLine(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uint8_t bits,
+              std::uint8_t* line) {
+  if (bits == 16)
+    ToneLineOf<Sample16>(r, width, line);
+  else
+    ToneLineOf<Sample8>(r, width, line);
+}
+
+void ShineLine(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uint8_t bits,
+               std::uint8_t* line) {
+  if (bits == 16)
+    ShineLineOf<Sample16>(r, width, line);
+  else
+    ShineLineOf<Sample8>(r, width, line);
+}
+
+}  // namespace gercc
+
+extern "C" {
+
+std::uint8_t ExecColorToneBalance(const tagGERCC_RC_BIT_INFO_DAT* r, const tagGERCC_LINE_INFO* line,
+                                  void* buffer) {
+  ToneLine(*r, line->width, line->bits, static_cast<std::uint8_t*>(buffer));
+  return kGerccOK;
+}
+
+std::uint8_t ExecBlackBalance(const tagGERCC_RC_BIT_INFO_DAT* r, const tagGERCC_LINE_INFO* line,
+                              void* buffer) {
+  ChannelLine(*r, line->width, line->bits, kCurveBlack, static_cast<std::uint8_t*>(buffer));
+  return kGerccOK;
+}
+
+std::uint8_t ExecWhiteBalance(const tagGERCC_RC_BIT_INFO_DAT* r, const tagGERCC_LINE_INFO* line,
+                              void* buffer) {
+  ChannelLine(*r, line->width, line->bits, kCurveWhite, static_cast<std::uint8_t*>(buffer));
+  return kGerccOK;
+}
+
+std::uint8_t ExecContrastBalance(const tagGERCC_RC_BIT_INFO_DAT* r, const tagGERCC_LINE_INFO* line,
+                                 void* buffer) {
+  ChannelLine(*r, line->width, line->bits, kCurveContrast, static_cast<std::uint8_t*>(buffer));
+  return kGerccOK;
+}
+
+std::uint8_t ExecHighShadowBalance(const tagGERCC_RC_BIT_INFO_DAT* r,
+                                   const tagGERCC_LINE_INFO* line, void* buffer) {
+  ChannelLine(*r, line->width, line->bits, kCurveHighShadow, static_cast<std::uint8_t*>(buffer));
+  return kGerccOK;
+}
+
+std::uint8_t ExecShineHigher(const tagGERCC_RC_BIT_INFO_DAT* r, const tagGERCC_LINE_INFO* line,
+                             void* buffer) {
+  ShineLine(*r, line->width, line->bits, static_cast<std::uint8_t*>(buffer));
+  return kGerccOK;
+}
+
+}  // extern "C"

@@ -60,6 +60,22 @@ void Scene::Configure(const ModelSettings& s, std::vector<std::string>* errors) 
   load(s.filmPath, s.filmDpi, true, &film_, &filmPath_, &filmDpi_);
   grain_ = s.grainPercent / 100.0;
   LayDust(s.dust, s.seed);
+  guide_ = s.guide[0] <= 255;
+  for (int i = 0; i < 3; ++i) {
+    // Full reflectance comes out of the shading at 64000 of 65535: aim at
+    // the middle of the 8-bit step.
+    const double light = (s.guide[i] + 0.5) * 256.0 * 65535.0 / 64000.0;
+    guideLight_[i] = uint16_t(std::min(light, 65535.0));
+  }
+}
+
+void Scene::Guide(int32_t y, const std::vector<int32_t>& xs, uint16_t* r, uint16_t* g,
+                  uint16_t* b) const {
+  constexpr int32_t kLeft = 9000, kRight = 12000, kEdgeTop = 2362, kEdgeBottom = 3307;
+  const uint16_t v = guideLight_[y < kEdgeTop ? 0 : y < kEdgeBottom ? 1 : 2];
+  for (size_t i = 0; i < xs.size(); ++i) {
+    if (xs[i] >= kLeft && xs[i] < kRight) r[i] = g[i] = b[i] = v;
+  }
 }
 
 std::vector<Scene::Defect> Scene::Scatter(uint32_t count, uint64_t key, double width,
@@ -151,7 +167,7 @@ Scene::RowKey Scene::Key(Light light, int32_t y) const {
       } else {
         key.place = 3;
         key.content = glass_->RowKey(y);
-        if (Crosses(glassDust_, y)) key.row = own;
+        if (Crosses(glassDust_, y) || InGuide(y)) key.row = own;
       }
       break;
     case Light::kFilm:
@@ -220,6 +236,7 @@ void Scene::Row(Light light, int32_t y, const Positions& at, uint16_t* r, uint16
     }
   }
   if (light == Light::kReflective) {
+    if (InGuide(y)) Guide(y, at.glass, r, g, b);
     Cover(glassDust_, y, at.glass, kGlassDust, r, g, b);
     return;
   }

@@ -22,6 +22,12 @@
 // Rows: the glass's rows of 1/2400 inch, row y spanning the travel from
 // edge + 2y to edge + 2y + 2 (the strip's rows are those below 0).
 //
+// The film guide (settings guide=A,B,C): lying on the glass, its edge crosses
+// the strip where the driver looks for it (9000 to 12000 across, the top two
+// inches): a dark holder above 2362 (2.5 cm), a light edge down to 3307
+// (3.5 cm), dark again below, each band's light chosen so that a grey scan
+// with linear tables gives its 8-bit mean.
+//
 // Beyond the content: dust (settings dust=N) lays N specks and hairs on the
 // glass, dark in visible light, and N in the film adapter, opaque to every
 // light; the built-in film has grain (settings grain), which the infrared
@@ -93,7 +99,15 @@ class Scene {
   // Rows of the strip below this one show the mark.
   int32_t MarkRows() const { return (8 * (markLine_ - 3) - GlassEdge()) / 2; }
 
+  // The film guide's bands over rows [0, kGuideBottom) of the glass.
+  bool InGuide(int32_t y) const { return guide_ && y >= 0 && y < kGuideBottom; }
+  void Guide(int32_t y, const std::vector<int32_t>& xs, uint16_t* r, uint16_t* g,
+             uint16_t* b) const;
+  static constexpr int32_t kGuideBottom = 4800;  // 2 inches
+
   int32_t markWidth_ = 10, markLine_ = 20;
+  bool guide_ = false;
+  uint16_t guideLight_[3] = {0, 0, 0};
   std::shared_ptr<Content> glass_, film_;
   std::string glassPath_, filmPath_;
   uint32_t glassDpi_ = 0, filmDpi_ = 0;

@@ -176,6 +176,13 @@ bool ApplyModel(const std::string& key, const std::string& value, ModelSettings*
   }
   if (key == "psf") return Decimal(value, 20, &m->psf);
   if (key == "dust") return Number(value, 1000, &m->dust);
+  if (key == "guide") {
+    if (value == "off") {
+      m->guide = {256, 0, 0};
+      return true;
+    }
+    return Triple(value, 255, &m->guide);
+  }
   if (key == "grain") {
     bool on = true;
     double strength = m->grainPercent;

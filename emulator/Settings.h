@@ -51,6 +51,10 @@ struct ModelSettings {
   uint32_t dust = 0;          // specks and hairs on the glass and in the adapter
   double grainPercent = 4.0;  // the built-in film's grain
   uint32_t seed = 1;          // the scanner's own: its fixed patterns and noise
+  // The film guide on the glass: the 8-bit means a linear grey scan gives of
+  // its three bands across the detection strip (dark holder, light edge,
+  // dark holder); off when guide[0] is above 255.
+  std::array<uint32_t, 3> guide{256, 0, 0};
 };
 
 struct Settings {

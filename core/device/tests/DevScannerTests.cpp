@@ -2,24 +2,17 @@
 // device records of a scan and the masking table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
-#include "core/device/CVX100.h"
+#include "core/device/tests/DeviceTestSupport.h"
 
 namespace {
 
-class BareVX100 : public CVX100 {
+class BareVX100 : public OpenVX100 {
  public:
-  BareVX100() {
-    mBasicResolution = 2400;
-    mBedWidth = 20416;
-    mBedLength = 28064;
-  }
-  using CDevScanner::mFilmScanArea;
-  using CScanner::mDeviceOptions;
-  using CScanner::mPreScan;
-  using CScanner::mScanInfo;
-  using CScanner::mThumbnailMode;
+  BareVX100() { SetBed(); }
 };
 
 }  // namespace
@@ -154,4 +147,62 @@ TEST(DevScanner, FilmAdapterRecordChoosesTheLight) {
     EXPECT_EQ(tpu.filmSelector, c.selector) << "kind " << c.kind << " preview " << int(c.preview);
     EXPECT_EQ(tpu.unused9[0], 0);
   }
+}
+
+namespace {
+
+// A 75-dpi grey strip of this model whose three bands have the given means.
+std::vector<UInt8> Strip(UInt8 a, UInt8 b, UInt8 c) {
+  std::vector<UInt8> pixels(59 * 118);
+  for (UInt32 y = 0; y < 118; ++y) {
+    const UInt8 v = y < 73 ? a : y < 103 ? b : c;
+    std::fill_n(pixels.begin() + y * 59, 59, v);
+  }
+  return pixels;
+}
+
+}  // namespace
+
+TEST(FilmDetection, TheStripLiesAtTheGuidesEdgeForThisModel) {
+  SFBCheckArea area{};
+  const UInt32 input[4] = {75, 2400, 20416, 28064};
+  EXPECT_EQ(FBCheckCalcScanArea("QLS-7100R       ", input, &area), 0);
+  EXPECT_EQ(area.colorCode, 1);
+  EXPECT_EQ(area.left, 295u);
+  EXPECT_EQ(area.top, 0u);
+  EXPECT_EQ(area.width, 59u);
+  EXPECT_EQ(area.height, 118u);
+  EXPECT_EQ(area.basicLeft, 9440u);
+  EXPECT_EQ(area.basicHeight, 3776u);
+  EXPECT_DOUBLE_EQ(area.widthMm, 20.0);
+  EXPECT_EQ(GetDevType("QLS-7100R       "), kDevTypeThisModel);
+  EXPECT_EQ(GetDevType("Another scanner"), kDevTypeUnknown);
+}
+
+TEST(FilmDetection, TheDarkLightDarkPatternAndItsLimits) {
+  struct Case {
+    UInt8 a, b, c;
+    UInt16 found;
+  };
+  const Case cases[] = {
+      {10, 30, 10, 1}, {10, 16, 10, 1}, {10, 15, 10, 0}, {10, 42, 10, 0}, {10, 41, 10, 1},
+      {3, 12, 3, 0},   {24, 35, 10, 0}, {23, 35, 10, 1}, {10, 35, 24, 0}, {10, 20, 16, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<UInt8> pixels = Strip(c.a, c.b, c.c);
+    const SFBCheckImage image{59, 59, 118, 75, 1, pixels.data()};
+    UInt16 result = 9;
+    EXPECT_EQ(FBCheckExecute("QLS-7100R       ", &image, &result), 0);
+    EXPECT_EQ(result, c.found) << int(c.a) << " " << int(c.b) << " " << int(c.c);
+  }
+  // A colour strip is not what this model scans: refused before the check.
+  const std::vector<UInt8> pixels = Strip(10, 30, 10);
+  const SFBCheckImage colour{59, 59, 118, 75, 3, pixels.data()};
+  UInt16 result = 0;
+  EXPECT_EQ(FBCheckExecute("QLS-7100R       ", &colour, &result), 1);
+  EXPECT_EQ(result, 2);
+  // Too short for the bands: no pattern, nothing read past the strip.
+  const SFBCheckImage shortStrip{59, 59, 20, 75, 1, pixels.data()};
+  EXPECT_EQ(FBCheckExecute("QLS-7100R       ", &shortStrip, &result), 0);
+  EXPECT_EQ(result, 0);
 }

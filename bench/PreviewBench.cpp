@@ -1,0 +1,122 @@
+// A full-bed colour preview at 75 and at 300 dpi from the emulated scanner
+// (virtual clock) through the model scanner's preview thread, into a preview
+// image, with a handler of the row messages that only counts rows. Reported:
+// Mpixel/s of the whole preview, and the framework's own share, the time
+// spent outside the device reads (the device library and the emulator,
+// measured apart as in the scan data path benchmark), as MB/s of raw rows.
+// A USB 2.0 scanner delivers about 40 MB/s: the framework should take at
+// least ten times that.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "core/device/CPreviewThread.h"
+#include "core/device/CVX100.h"
+#include "core/image/CImage.h"
+#include "core/image/UImage.h"
+#include "core/twain/BundleResources.h"
+#include "core/twain/ErrorSupport/ShowMessage.h"
+#include "core/twain/MessageQueue.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The device reads, timed apart.
+class TimedVX100 : public CVX100 {
+ public:
+  OSErr ReadScan(SInt32 lines, UInt8* buffer) override {
+    const auto start = Clock::now();
+    const OSErr err = CVX100::ReadScan(lines, buffer);
+    device += Clock::now() - start;
+    return err;
+  }
+  Clock::duration device{};
+};
+
+class RowCounter : public CMessageHandler {
+ public:
+  void HandleMessage(SInt32 message, unsigned long first, unsigned long end) override {
+    if (message == kMsgPreviewRows) rows += end - first;
+  }
+  unsigned long rows = 0;
+};
+
+void Preview(benchmark::State& state, UInt32 dpi) {
+  setenv("VELLUMIX_EMULATOR", "clock=virtual", 1);
+  setenv("VELLUMIX_TRANSPORT", "Library/Vellumix/Emulator.bundle", 1);
+  setenv("VELLUMIX_LOCAL_DOMAIN", VX_BUILD_LOCAL_DOMAIN, 0);
+  const auto cache = std::filesystem::temp_directory_path() / "vx-preview-bench";
+  std::filesystem::create_directories(cache);
+  StBundleRes framework{kFrameworkBundleID};
+  StCurResAndSetVXResFile current;
+  StDisableErr silent;
+  CImage::InitializeImageCache(kVXVolume, vx::DirIDForPath(cache.string()));
+  UImage::Initialize();
+  CMessageSender sender;
+  RowCounter counter;
+  TimedVX100 scanner;
+  if (scanner.Initialize() != noErr) {
+    state.SkipWithError("the emulated scanner did not open");
+    return;
+  }
+  std::vector<UInt16> linear(65536);
+  for (UInt32 i = 0; i < linear.size(); ++i) linear[i] = UInt16(i);
+  UInt16 identity[27] = {8192, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0,
+                         0,    0, 0, 0, 0, 0, 8192};
+  const SInt16 width = SInt16(20416 * dpi / 2400), height = SInt16(28064 * dpi / 2400);
+  UInt64 bytes = 0, pixels = 0;
+  Clock::duration total{}, device{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto image =
+        std::make_unique<CImage>(Rect{0, 0, height, width}, long(dpi), 8, 3, 0, kImageReflective, 0);
+    image->SetToneCurve(linear.data(), linear.data(), linear.data(), false);
+    SScanParam p;
+    p.xResolution = p.yResolution = float(dpi);
+    p.area.SetRect(0, 0, width, height);
+    p.colorMode = p.deviceColorMode = 2;
+    p.bitsPerPixel = p.deviceBitsPerPixel = 24;
+    scanner.SetScanParam(&p, true, dpi, dpi);
+    scanner.SetDownload2ndGamma(linear.data(), linear.data(), linear.data());
+    scanner.SetDownloadMasking(identity);
+    scanner.SetPreviewImage(image.get());
+    scanner.device = {};
+    counter.rows = 0;
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    scanner.Preview();
+    scanner.WaitThreadClosed(true);
+    total += Clock::now() - start;
+    device += scanner.device;
+    if (scanner.GetScanError() != noErr || counter.rows != UInt32(height)) {
+      state.SkipWithError("the preview failed");
+      break;
+    }
+    pixels += UInt64(width) * UInt64(height);
+    bytes += UInt64(width) * 3 * UInt64(height);
+  }
+  const double seconds = std::chrono::duration<double>(total).count();
+  const double own = std::chrono::duration<double>(total - device).count();
+  state.counters["Mpixel/s"] = seconds > 0 ? double(pixels) / seconds / 1e6 : 0;
+  state.counters["framework_MB/s"] = own > 0 ? double(bytes) / own / 1e6 : 0;
+  state.counters["framework_share_%"] = seconds > 0 ? 100.0 * own / seconds : 0;
+  scanner.CloseDriver();
+  UImage::Terminate();
+  CImage::ReleaseImageCache();
+}
+
+void Preview75(benchmark::State& state) { Preview(state, 75); }
+void Preview300(benchmark::State& state) { Preview(state, 300); }
+
+}  // namespace
+
+BENCHMARK(Preview75)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(Preview300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+BENCHMARK_MAIN();

@@ -32,6 +32,8 @@ struct RGBColor;
 struct SImageParam;
 struct SScanFlow;
 struct SCMMProfInfo;
+struct OpaqueCMWorld;
+using CMWorldRef = OpaqueCMWorld*;
 struct tagSTAD_IMAGE_INFO;
 
 // What the image shows: 0 reflective document, 1 film, 2 film of the second
@@ -319,7 +321,7 @@ class CImage {
   virtual OSErr DoDegamma(SImageParam* param, Ptr destination, UInt32 destRowBytes);
   virtual OSErr DoSoftMasking(SImageParam* param);
   virtual OSErr DoSoftGamma(SImageParam* param);
-  OSErr DoColorSync(void* world, SImageParam* param);
+  OSErr DoColorSync(CMWorldRef world, SImageParam* param);
   OSErr DoGERCC(SImageParam* param);
   OSErr DoAdvUSM(SImageParam* param, bool filmMode);
   void Rotate(const SImageParam* param, unsigned long destRow, unsigned long rows);
@@ -383,7 +385,7 @@ class CImage {
   CImage* mBaseImage = nullptr;
   Boolean mSkipAdjust = false;
   UInt16* mBaseGamma[3] = {nullptr, nullptr, nullptr};
-  void* mColorWorld = nullptr;
+  CMWorldRef mColorWorld = nullptr;
   void* mGercCInfo = nullptr;
   FSSpec mSpool{};
   Boolean m1stDirty = false;

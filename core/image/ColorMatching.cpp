@@ -298,6 +298,20 @@ OSErr CWMatchBitmap(CMWorldRef world, void* pixels, UInt32 count, UInt32 bitsPer
   return noErr;
 }
 
+OSErr cmm_MatchRows(CMWorldRef world, void* rows, UInt32 width, UInt32 height, UInt32 rowBytes,
+                    UInt32 bitsPerPixel) {
+  const UInt32 pixelBytes = bitsPerPixel / 8;
+  for (UInt32 y = 0; y < height; ++y) {
+    UInt8* row = static_cast<UInt8*>(rows) + size_t(y) * rowBytes;
+    for (UInt32 x = 0; x < width; x += kColorMatchChunk) {
+      const UInt32 n = std::min(kColorMatchChunk, width - x);
+      if (CWMatchBitmap(world, row + size_t(x) * pixelBytes, n, bitsPerPixel) != noErr)
+        return kCMMMatchFailed;
+    }
+  }
+  return noErr;
+}
+
 OSErr GetProfileNameAndHeader(SCMMProfInfo* info, UInt8 useSystemProfile) {
   if (!info) return paramErr;
   CMProfileRef p = nullptr;

@@ -49,6 +49,12 @@ OSErr cmm_Close(CMWorldRef world);
 // G, B (X kept); 48 bits R, G, B 16-bit samples in host order. 0, or 2306
 // for a null world, another pixel size or a failed conversion.
 OSErr CWMatchBitmap(CMWorldRef world, void* pixels, UInt32 count, UInt32 bitsPerPixel);
+// Matches height rows of width pixels in place, each row in calls of at most
+// kColorMatchChunk pixels: 0, or 2306 at the first call that fails (the rows
+// before it stay matched).
+constexpr UInt32 kColorMatchChunk = 10000;
+OSErr cmm_MatchRows(CMWorldRef world, void* rows, UInt32 width, UInt32 height, UInt32 rowBytes,
+                    UInt32 bitsPerPixel);
 
 // Fills a descriptor: with useSystemProfile, from the system profile; else
 // from the profile file the descriptor names in the local domain's profiles

@@ -172,15 +172,7 @@ OSErr FImage::DoColorToGray(UInt8 greenOnly) {
 OSErr FImage::DoColorSync(CMWorldRef world) {
   if (!IsColor()) return noErr;
   if (!world) return kCMMMatchFailed;
-  for (UInt32 y = 0; y < mHeight; ++y) {
-    UInt8* row = reinterpret_cast<UInt8*>(mData) + size_t(y) * mRowBytes;
-    for (UInt32 x = 0; x < mWidth; x += kColorMatchChunk) {
-      const UInt32 n = std::min(kColorMatchChunk, mWidth - x);
-      if (CWMatchBitmap(world, row + size_t(x) * mBytesPerPixel, n, mDepth) != noErr)
-        return kCMMMatchFailed;
-    }
-  }
-  return noErr;
+  return cmm_MatchRows(world, mData, mWidth, mHeight, mRowBytes, mDepth);
 }
 
 OSErr FImage::DoMurl2(const UInt8* deviceName, UInt32 bandCount, UInt32 bandIndex, UInt8 mode,

@@ -24,9 +24,6 @@ struct SMasking;
 // Depth codes of a band (bits per pixel).
 enum : UInt32 { kDepthBW = 1, kDepthGray = 8, kDepthGray16 = 16, kDepthRGB = 24, kDepthRGB48 = 48 };
 
-// Pixels of one row handed to the colour-matching engine in one call.
-constexpr UInt32 kColorMatchChunk = 10000;
-
 class FImage {
  public:
   using Executor = SInt16 (FImage::*)();

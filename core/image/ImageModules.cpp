@@ -44,6 +44,9 @@ SImageModules Defaults() {
   m.holdContainer = &HoldContainer;
   m.releaseContainer = &ReleaseContainer;
   m.baseGamma = &DatabaseBaseGamma;
+  m.ausmInit = &AusmInit;
+  m.ausmExec = &AusmExec;
+  m.ausmEnd = &AusmEnd;
   return m;
 }
 
@@ -52,10 +55,6 @@ SImageModules Defaults() {
 SImageModules& ImageModules() {
   static SImageModules modules = Defaults();
   return modules;
-}
-
-void cmm_Close(void* world) {
-  if (world && ImageModules().cmmClose) ImageModules().cmmClose(world);
 }
 
 StImageContainer::StImageContainer() {

@@ -1,22 +1,20 @@
 // The analysis and correction modules the image hands its pixels to, each
-// reached through one entry of a table (the parameter container and the
-// parameter database are filled in from the start). An entry that is null
-// stands for a module this build does not have yet: the image then does what it does when
-// that module fails (keeps its base curves, reports the document type as
-// unknown, uses the plain rectangle, renders without matching), or answers
-// kErrModuleNotAvailable where no such fallback exists. Tests put doubles
-// into the table; each module's own code fills its entry when it exists.
+// reached through one entry of a table, filled in with the modules this build
+// has. An entry that is null stands for a module this build does not have
+// yet: the image then does what it does when that module fails (keeps its
+// base curves, reports the document type as unknown, uses the plain
+// rectangle), or answers kErrModuleNotAvailable where no such fallback
+// exists. Tests put doubles into the table. Colour matching and colour
+// masking belong to the image library itself and are called directly.
 //
 // The table is module state of the framework; it is read on the main thread
 // and the cooperative preview thread, which never run at once.
 #pragma once
 
+#include "core/filters/AdaptiveUnsharpMask.h"
 #include "core/image/CropPolygon.h"
 #include "platform/MacTypes.h"
 #include "platform/classlib/TArray.h"
-
-struct SCMMProfInfo;
-struct SImageParam;
 
 // A module this build does not have: the driver's own error.
 constexpr SInt16 kErrModuleNotAvailable = -20071;  // a correction this version does not have
@@ -50,25 +48,6 @@ struct tagSTAD_GAMMA_INFO {
   UInt32 reserved1[2];
   UInt32 oneCurve;
   UInt32 reserved2[12];
-};
-
-// Settings and image records of the adaptive unsharp mask.
-struct tagAUSM_PARAM {
-  UInt8 film;
-  UInt8 filmMode;  // 0 to 2
-  UInt8 negative;
-  UInt16 documentType;
-  UInt16 variant;
-  UInt16 entrySelector;
-};
-struct tagAUSM_IMAGE_INFO {
-  UInt32 width;
-  UInt32 rowBytes;
-  UInt32 height;  // the whole image at set-up, the band's rows at execution
-  UInt32 xResolution;
-  UInt32 yResolution;
-  UInt8 channels;
-  UInt8 bits;
 };
 
 // Faded-colour restoration records.
@@ -159,20 +138,6 @@ struct SImageModules {
   // type 0x10000007, the id, value and mode given, flags 8): three curves
   // for a colour value (2), one for grey, or null when it has no record.
   UInt16* (*baseGamma)(UInt32 id, UInt32 value, UInt8 mode) = nullptr;
-  // Software colour masking (UImage::GetSoftMaskingData and
-  // UImage::DoMaskingImage): applies the table of the key (film, negative,
-  // value) in place; with greenRows the red and blue coefficient rows are
-  // replaced by the green one first. Without it, or without a table for the
-  // key, the buffer is left as it is.
-  void (*softMasking)(SImageParam* image, UInt32 film, UInt8 negative, UInt32 value,
-                      bool greenRows) = nullptr;
-  // cmm_Open (source, destination, world out) -> 0 or 1283; cmm_Close.
-  SInt32 (*cmmOpen)(const SCMMProfInfo* source, const SCMMProfInfo* destination,
-                    void** world) = nullptr;
-  void (*cmmClose)(void* world) = nullptr;
-  // Matches a 48-bit buffer in place (width, height, row bytes) -> status.
-  SInt32 (*cmmMatch48)(void* world, Ptr data, UInt32 width, UInt32 height,
-                       UInt32 rowBytes) = nullptr;
 };
 
 SImageModules& ImageModules();
@@ -197,5 +162,3 @@ class StImageContainer {
   SInt16 error_ = 0;
 };
 
-// Closes a colour world through the table (nothing without a module).
-void cmm_Close(void* world);

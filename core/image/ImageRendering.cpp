@@ -10,6 +10,8 @@
 
 #include "core/device/CScanFlow.h"
 #include "core/image/CImage.h"
+#include "core/image/ColorMasking.h"
+#include "core/image/ColorMatching.h"
 #include "core/image/ImageModules.h"
 #include "core/image/Resampling.h"
 #include "core/image/UImage.h"
@@ -138,11 +140,8 @@ OSErr CImage::ImageProcessing(long firstRow, long endRow, unsigned char applyFir
       SetScanFlow(nullptr);
       if (matching) {
         cmm_Close(mColorWorld);
-        mColorWorld = nullptr;
-        if (ImageModules().cmmOpen &&
-            ImageModules().cmmOpen(mSourceProfile, mDestinationProfile, &mColorWorld) != 0) {
-          mColorWorld = nullptr;
-        }
+        // Without a world the render goes on unmatched.
+        cmm_Open(mSourceProfile, mDestinationProfile, &mColorWorld);
       }
     }
     if (sCallback) sCallback(UInt32(cur - firstRow), rows, sCallbackUserData1, sCallbackUserData2);
@@ -326,10 +325,20 @@ OSErr CImage::DoDegamma(SImageParam* param, Ptr destination, UInt32 destRowBytes
 
 OSErr CImage::DoSoftMasking(SImageParam* param) {
   const bool colour = IsColorMode(mColorMode);
-  if (ImageModules().softMasking) {
-    ImageModules().softMasking(param, mImageClass != kImageReflective ? 1 : 0, IsNegativeFilm(),
-                               colour ? 2 : 1, !colour);
+  const SMasking* table = UImage::GetSoftMaskingData(mImageClass != kImageReflective ? 1 : 0,
+                                                     IsNegativeFilm(), colour ? 2 : 1, 0);
+  if (!table) return noErr;
+  if (colour) {
+    UImage::DoMaskingImage(param, table);
+    return noErr;
   }
+  // A grey image takes the green row for all three.
+  SMasking grey = *table;
+  for (SInt32 j = 0; j < std::min<SInt32>(grey.terms, kMaskingTerms); ++j) {
+    grey.coefficient[0][j] = grey.coefficient[1][j];
+    grey.coefficient[2][j] = grey.coefficient[1][j];
+  }
+  UImage::DoMaskingImage(param, &grey);
   return noErr;
 }
 
@@ -385,13 +394,9 @@ OSErr CImage::DoSoftGamma(SImageParam* param) {
   return noErr;
 }
 
-OSErr CImage::DoColorSync(void* world, SImageParam* param) {
-  if (!world || !UImage::IsColorSync48bit() || !ImageModules().cmmMatch48 ||
-      param->bitsPerPixel != 48) {
-    return noErr;
-  }
-  return OSErr(ImageModules().cmmMatch48(world, param->data, param->width, param->height,
-                                         param->rowBytes));
+OSErr CImage::DoColorSync(CMWorldRef world, SImageParam* param) {
+  if (!world || !UImage::IsColorSync48bit() || param->bitsPerPixel != 48) return noErr;
+  return cmm_MatchRows(world, param->data, param->width, param->height, param->rowBytes, 48);
 }
 
 OSErr CImage::DoGERCC(SImageParam* param) {

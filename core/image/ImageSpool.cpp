@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/image/CImage.h"
+#include "core/image/ColorMatching.h"
 #include "core/image/ImageModules.h"
 #include "core/twain/DriverFiles.h"
 #include "core/twain/MemoryBlocks.h"

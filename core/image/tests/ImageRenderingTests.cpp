@@ -208,9 +208,10 @@ TEST_F(RenderTest, UnsharpMaskWaitsForTheWholeImage) {
     return 0;
   };
   EXPECT_EQ(image->ImageProcessing(0, 300, true, true), kImageErrToneOrUnsharp);
-  ImageModules() = saved;
   // Without the module the render says so.
+  ImageModules().ausmExec = nullptr;
   EXPECT_EQ(image->ImageProcessing(0, 300, true, true), kErrModuleNotAvailable);
+  ImageModules() = saved;
 }
 
 TEST_F(RenderTest, MirrorSwapsQuarterTurns) {

@@ -215,6 +215,23 @@ TEST_F(DeviceScan, ACancelRecordedBeforeTheFirstReadEndsThePreviewAtOnce) {
   EXPECT_EQ(heard.rows, (std::vector<std::pair<unsigned long, unsigned long>>{{0, 0}}));
 }
 
+TEST_F(DeviceScan, AFailingStartPostsItsErrorOnceAndEndsThePreview) {
+  Settings("adapter=off");
+  ASSERT_EQ(scanner.Initialize(), noErr);
+  NewImage(Rect{0, 0, 75, 75});
+  SScanParam p = InchAt75(2);
+  p.film = 1;
+  scanner.SetScanParam(&p, true, 75, 75);
+  scanner.SetPreviewImage(image.get());
+  ASSERT_EQ(scanner.Preview(), noErr);
+  scanner.WaitThreadClosed(true);
+  EXPECT_EQ(scanner.GetScanError(), kErrNoFilmAdapter);
+  EXPECT_EQ(heard.rows, (std::vector<std::pair<unsigned long, unsigned long>>{{0, 0}}));
+  EXPECT_TRUE(session.Alerts().empty()) << "the thread cannot show it itself";
+  while (sender.GetMsgQCount() > 0) sender.DispatchMessage();
+  EXPECT_EQ(heard.errors, std::vector<SInt32>{kErrNoFilmAdapter});
+}
+
 namespace {
 
 void AbortAt(SInt16 step, void* data, UInt8* abort) {

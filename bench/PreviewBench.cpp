@@ -3,7 +3,10 @@
 // image, with a handler of the row messages that only counts rows. Reported:
 // Mpixel/s of the whole preview, and the framework's own share, the time
 // spent outside the device reads (the device library and the emulator,
-// measured apart as in the scan data path benchmark), as MB/s of raw rows.
+// measured apart as in the scan data path benchmark), as MB/s of raw rows;
+// within it the preview image's rendering (render_MB/s) and the thread's own
+// work without the rendering (thread_MB/s: band reads, storing, messages,
+// yields).
 // A USB 2.0 scanner delivers about 40 MB/s: the framework should take at
 // least ten times that.
 
@@ -22,21 +25,43 @@
 #include "core/twain/BundleResources.h"
 #include "core/twain/ErrorSupport/ShowMessage.h"
 #include "core/twain/MessageQueue.h"
+#include "platform/classlib/LStdControls.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The device reads, timed apart.
+// The device's work, timed apart: the preparation (tables, parameters,
+// calibration, the lamp) and the reads.
 class TimedVX100 : public CVX100 {
  public:
+  OSErr PrepareScan(bool preview) override {
+    const auto start = Clock::now();
+    const OSErr err = CVX100::PrepareScan(preview);
+    prepare += Clock::now() - start;
+    return err;
+  }
   OSErr ReadScan(SInt32 lines, UInt8* buffer) override {
     const auto start = Clock::now();
     const OSErr err = CVX100::ReadScan(lines, buffer);
     device += Clock::now() - start;
     return err;
   }
-  Clock::duration device{};
+  Clock::duration prepare{}, device{};
+};
+
+// The preview image's rendering, timed apart.
+class TimedImage : public CImage {
+ public:
+  using CImage::CImage;
+  OSErr ImageProcessing(long first, long end, unsigned char firstGamma,
+                        unsigned char partial) override {
+    const auto start = Clock::now();
+    const OSErr err = CImage::ImageProcessing(first, end, firstGamma, partial);
+    render += Clock::now() - start;
+    return err;
+  }
+  Clock::duration render{};
 };
 
 class RowCounter : public CMessageHandler {
@@ -48,7 +73,7 @@ class RowCounter : public CMessageHandler {
 };
 
 void Preview(benchmark::State& state, UInt32 dpi) {
-  setenv("VELLUMIX_EMULATOR", "clock=virtual", 1);
+  setenv("VELLUMIX_EMULATOR", std::getenv("VX_BENCH_CLOCK") ? std::getenv("VX_BENCH_CLOCK") : "clock=virtual", 1);
   setenv("VELLUMIX_TRANSPORT", "Library/Vellumix/Emulator.bundle", 1);
   setenv("VELLUMIX_LOCAL_DOMAIN", VX_BUILD_LOCAL_DOMAIN, 0);
   const auto cache = std::filesystem::temp_directory_path() / "vx-preview-bench";
@@ -56,6 +81,7 @@ void Preview(benchmark::State& state, UInt32 dpi) {
   StBundleRes framework{kFrameworkBundleID};
   StCurResAndSetVXResFile current;
   StDisableErr silent;
+  kit::RegisterKitClasses();  // the lamp wait's dialog
   CImage::InitializeImageCache(kVXVolume, vx::DirIDForPath(cache.string()));
   UImage::Initialize();
   CMessageSender sender;
@@ -71,11 +97,11 @@ void Preview(benchmark::State& state, UInt32 dpi) {
                          0,    0, 0, 0, 0, 0, 8192};
   const SInt16 width = SInt16(20416 * dpi / 2400), height = SInt16(28064 * dpi / 2400);
   UInt64 bytes = 0, pixels = 0;
-  Clock::duration total{}, device{};
+  Clock::duration total{}, device{}, prepare{}, render{};
   for (auto _ : state) {
     state.PauseTiming();
     auto image =
-        std::make_unique<CImage>(Rect{0, 0, height, width}, long(dpi), 8, 3, 0, kImageReflective, 0);
+        std::make_unique<TimedImage>(Rect{0, 0, height, width}, long(dpi), 8, 3, 0, kImageReflective, 0);
     image->SetToneCurve(linear.data(), linear.data(), linear.data(), false);
     SScanParam p;
     p.xResolution = p.yResolution = float(dpi);
@@ -87,13 +113,16 @@ void Preview(benchmark::State& state, UInt32 dpi) {
     scanner.SetDownloadMasking(identity);
     scanner.SetPreviewImage(image.get());
     scanner.device = {};
+    scanner.prepare = {};
     counter.rows = 0;
     state.ResumeTiming();
     const auto start = Clock::now();
     scanner.Preview();
     scanner.WaitThreadClosed(true);
     total += Clock::now() - start;
-    device += scanner.device;
+    device += scanner.device + scanner.prepare;
+    prepare += scanner.prepare;
+    render += image->render;
     if (scanner.GetScanError() != noErr || counter.rows != UInt32(height)) {
       state.SkipWithError("the preview failed");
       break;
@@ -106,6 +135,12 @@ void Preview(benchmark::State& state, UInt32 dpi) {
   state.counters["Mpixel/s"] = seconds > 0 ? double(pixels) / seconds / 1e6 : 0;
   state.counters["framework_MB/s"] = own > 0 ? double(bytes) / own / 1e6 : 0;
   state.counters["framework_share_%"] = seconds > 0 ? 100.0 * own / seconds : 0;
+  const double thread = std::chrono::duration<double>(total - device - render).count();
+  state.counters["render_MB/s"] =
+      render.count() > 0 ? double(bytes) / std::chrono::duration<double>(render).count() / 1e6 : 0;
+  state.counters["thread_MB/s"] = thread > 0 ? double(bytes) / thread / 1e6 : 0;
+  state.counters["prepare_ms"] =
+      std::chrono::duration<double, std::milli>(prepare).count() / double(state.iterations());
   scanner.CloseDriver();
   UImage::Terminate();
   CImage::ReleaseImageCache();

@@ -7,6 +7,7 @@
 #include "core/device/CImageBuffer.h"
 #include "core/device/CPreviewThread.h"
 #include "core/device/CScanFlow.h"
+#include "core/device/CScanThread.h"
 #include "core/twain/CThread.h"
 #include "core/twain/ErrorSupport/ShowMessage.h"
 #include "core/twain/MemoryBlocks.h"
@@ -34,15 +35,16 @@ CScanner::~CScanner() {
   kDisposePtr(mPreviewRows);
   if (mPreviewThread) mPreviewThread->DeleteThread();
   delete mImageBuffer;
+  if (mScanThread) mScanThread->DeleteThread();
 }
 
 UInt8 CScanner::Find(UInt8) { return 0; }
 
-// The preview worker, made once and suspended until the first preview.
+// Both workers, made once and suspended until the first preview or scan.
 OSErr CScanner::Initialize() {
-  if (mPreviewThread) return noErr;
   try {
-    mPreviewThread = new CPreviewThread(this, kThreadStackSize);
+    if (!mPreviewThread) mPreviewThread = new CPreviewThread(this, kThreadStackSize);
+    if (!mScanThread) mScanThread = new CScanThread(this, kThreadStackSize);
   } catch (const LException& e) {
     return OSErr(e.GetErrorCode());
   } catch (const std::bad_alloc&) {
@@ -64,7 +66,9 @@ OSErr CScanner::Preview() {
 OSErr CScanner::Scan() {
   ClearScanError();
   mRowsReceived = 0;
-  return SetScanError(kErrNoScanThread);
+  if (!mScanThread) return SetScanError(kErrNoScanThread);
+  mScanThread->Resume();
+  return noErr;
 }
 
 UInt8* CScanner::GetPreviewImage(SInt16* rows) {
@@ -332,10 +336,8 @@ void CScanner::StartMultiScan() {
   CreateImageBuffer();
 }
 
-// The scan thread joins the object with the final scan; until then there is
-// never one to wait for.
 void CScanner::WaitThreadClosed(bool preview) {
-  CThread* thread = preview ? static_cast<CThread*>(mPreviewThread) : nullptr;
+  CThread* thread = preview ? static_cast<CThread*>(mPreviewThread) : mScanThread;
   if (!thread) return;
   while (thread->GetState() != kStoppedThreadState) CThread::Yield(thread);
 }

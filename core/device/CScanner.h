@@ -317,5 +317,6 @@ class CScanner {
   char mConnectionType[256] = {};
 
  private:
+  friend class CScanThread;  // reads the output geometry of the scan it runs
   static bool sIs2ndScannerSelected;
 };

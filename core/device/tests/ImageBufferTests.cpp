@@ -150,12 +150,13 @@ TEST(ScannerRows, RowsPassFromTheScanToTheTransfer) {
   EXPECT_EQ(std::vector<UInt8>(out.begin(), out.begin() + 12), Rows(1, 3));
 }
 
-TEST(ScannerRows, AScanEndsWithTheDriversOwnErrorUntilItsThreadExists) {
+TEST(ScannerRows, AScanEndsWithTheDriversOwnErrorWithoutItsThread) {
   TestScanner scanner;
-  EXPECT_EQ(scanner.Initialize(), noErr);
-  EXPECT_EQ(scanner.Scan(), kErrNoScanThread);
+  EXPECT_EQ(scanner.Scan(), kErrNoScanThread) << "never initialised: no scan thread";
   EXPECT_EQ(scanner.GetScanError(), kErrNoScanThread);
   scanner.WaitThreadClosed(false);  // no thread: returns at once
+  EXPECT_EQ(scanner.Initialize(), noErr);
+  EXPECT_NE(scanner.GetScanThread(), nullptr);
 }
 
 TEST(ScannerRows, APreviewWithoutItsImageEndsWithAnError) {

@@ -56,6 +56,8 @@ constexpr AlertType kNote = kAlertNoteAlert;
 constexpr AlertType kCaution = kAlertCautionAlert;
 
 constexpr SDriverMessage kDriverMessages[] = {
+    {-20081, kDriverMessageList, 35, kStop, 0, EForm::kPlain, 0},
+    {-20080, kDriverMessageList, 34, kStop, 0, EForm::kPlain, 0},
     {-20073, kDriverMessageList, 33, kStop, 0, EForm::kPlain, 0},
     {-20072, kDriverMessageList, 32, kStop, 0, EForm::kPlain, 0},
     {-20071, kDriverMessageList, 31, kStop, 0, EForm::kPlain, 0},

@@ -3,7 +3,7 @@
 // framework's string lists and shows it in a standard alert, or hands the
 // text to the caller.
 //
-// Codes below 0 are system errors and the driver's own (-20001 to -20072);
+// Codes below 0 are system errors and the driver's own (-20001 to -20081);
 // codes from 0 up are scanner status codes as the device library reports
 // them.
 //

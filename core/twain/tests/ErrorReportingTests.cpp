@@ -102,6 +102,8 @@ TEST_F(ErrorReportingTest, DriverCodesMapToTheirListItemTypeAndButtons) {
   };
   constexpr AlertType S = kAlertStopAlert, N = kAlertNoteAlert, C = kAlertCautionAlert;
   const Row rows[] = {
+      {-20081, 16021, 35, S, 0, false},
+      {-20080, 16021, 34, S, 0, false},
       {-20072, 16021, 32, S, 0, false},
       {-20071, 16021, 31, S, 0, false},
       {-20070, 16021, 30, S, 0, false},

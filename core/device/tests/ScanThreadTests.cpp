@@ -1,0 +1,433 @@
+// The final-scan thread: whole scans of a synthetic chart drained through
+// the row buffer as the memory transfer drains it, the hooks, the spool file
+// and every way a scan ends.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/device/CImageBuffer.h"
+#include "core/device/CScanFlow.h"
+#include "core/device/CScanThread.h"
+#include "core/device/CScanner.h"
+#include "core/image/FImage.h"
+#include "core/image/UImage.h"
+#include "core/twain/BundleResources.h"
+#include "core/twain/CIop.h"
+#include "core/twain/ErrorSupport/ShowMessage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A device that sends a chart: each sample a function of its pixel, line
+// and channel, so that a lost, repeated or misplaced row shows.
+class ChartScanner : public CScanner {
+ public:
+  void SetFilmScanArea(TRect<UInt32>&) override {}
+
+  OSErr StartScan() override {
+    ++starts;
+    line = 0;
+    if (startError) return startError;
+    return CScanner::StartScan();
+  }
+  OSErr ContinueScan(SInt32 lines, UInt8* buffer) override {
+    if (onRead) onRead(line);
+    for (SInt32 i = 0; i < lines; ++i, ++line) {
+      if (failAtLine >= 0 && line == UInt32(failAtLine)) return failError;
+      ChartRow(line, buffer + size_t(i) * mScanInfo.bytesPerLine);
+    }
+    return noErr;
+  }
+  void FinishScan() override {
+    ++finishes;
+    CScanner::FinishScan();
+  }
+
+  void ChartRow(UInt32 y, UInt8* row) const {
+    const UInt32 width = UInt32(mScanInfo.width);
+    const UInt32 channels = mScanInfo.colorMode == 2 ? 3 : 1;
+    const bool wide = mScanInfo.bitsPerPixel == 16 || mScanInfo.bitsPerPixel == 48;
+    for (UInt32 x = 0; x < width; ++x) {
+      for (UInt32 c = 0; c < channels; ++c) {
+        const size_t i = size_t(x) * channels + c;
+        if (wide)
+          reinterpret_cast<UInt16*>(row)[i] = UInt16((x * 613 + y * 197 + c * 20000) * 7);
+        else
+          row[i] = UInt8(x * 3 + y * 5 + c * 80 + (x / 7) * (y / 5));
+      }
+    }
+  }
+  std::vector<UInt8> ChartImage() const {
+    std::vector<UInt8> v(size_t(mScanInfo.bytesPerLine) * UInt32(mScanInfo.height));
+    for (UInt32 y = 0; y < UInt32(mScanInfo.height); ++y)
+      ChartRow(y, v.data() + size_t(y) * mScanInfo.bytesPerLine);
+    return v;
+  }
+  const SScanInfo& Info() const { return mScanInfo; }
+
+  int starts = 0, finishes = 0;
+  UInt32 line = 0;
+  OSErr startError = noErr;
+  SInt32 failAtLine = -1;
+  OSErr failError = 155;
+  std::function<void(UInt32)> onRead;
+};
+
+class ChartIop : public CIop {
+ public:
+  ChartIop() { mScanner = new ChartScanner; }
+  ~ChartIop() override { delete mScanner; }
+  ChartScanner& Scanner() { return *static_cast<ChartScanner*>(mScanner); }
+  SInt16 GetFolderMdata(SInt16*, SInt32*) override { return -1; }
+  OSErr Initialize() override { return noErr; }
+  OSErr SetupCapabilities() override { return noErr; }
+  void CloseDriver() override {}
+};
+
+// Records every hook and answers per message: true leaves the stage to
+// the thread.
+class RecordingAttachment : public LAttachment {
+ public:
+  std::vector<MessageT> messages;
+  std::function<bool(MessageT, void*)> answer;
+
+ protected:
+  void ExecuteSelf(MessageT message, void* param) override {
+    messages.push_back(message);
+    SetExecuteHost(answer ? answer(message, param) : true);
+  }
+};
+
+std::string SpoolPath() {
+  return std::string(std::getenv("TMPDIR")) + "/vellumix-" + std::to_string(geteuid()) +
+         "/~VXTemp.tmp";
+}
+
+struct SScanSetup {
+  UInt32 deviceX, deviceY, output;  // dpi
+  UInt32 width, height;             // output pixels
+  UInt8 colorMode;                  // 1 grey, 2 colour
+  UInt8 bits;                       // 8, 16, 24, 48
+};
+
+class ScanThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove(SpoolPath());
+    CThread::SetMainThreadID();
+    ASSERT_EQ(UImage::Initialize(), noErr);
+    CScanFlow::Create();
+    ASSERT_EQ(Scanner().Initialize(), noErr);
+    ASSERT_NE(Scanner().GetScanThread(), nullptr);
+  }
+  void TearDown() override {
+    CScanFlow::Delete();
+    UImage::Terminate();
+  }
+
+  ChartScanner& Scanner() { return iop_.Scanner(); }
+  CScanThread& Thread() { return *Scanner().GetScanThread(); }
+
+  void Setup(const SScanSetup& s, SInt32 colorSetting = kColorSettingAutoTone) {
+    SScanParam param;
+    param.xResolution = param.yResolution = float(s.output);
+    param.area = TRect<double>(0, 0, s.width, s.height);
+    param.deviceColorMode = param.colorMode = s.colorMode;
+    param.deviceBitsPerPixel = param.bitsPerPixel = s.bits;
+    param.colorSetting = colorSetting;
+    Scanner().SetScanParam(&param, false, s.deviceX, s.deviceY);
+    const UInt32 mode = s.colorMode == 2 ? (s.bits == 48 ? kFlowColor16 : kFlowColor8)
+                                         : (s.bits == 16 ? kFlowGray16 : kFlowGray8);
+    CScanFlow::GetScanFlow()->Change({kFlowFinal + UInt32(colorSetting), 0, mode});
+  }
+
+  // Runs the scan as the memory transfer does: takes what rows there are
+  // and yields to the thread while the buffer is empty.
+  std::vector<UInt8> Drain(UInt32 rowBytes) {
+    std::vector<UInt8> out, block(size_t(rowBytes) * 40);
+    EXPECT_EQ(Scanner().Scan(), noErr);
+    for (int guard = 0; guard < 1000000; ++guard) {
+      UInt32 rows = 40;
+      Scanner().GetImageData(rows, block.data());
+      out.insert(out.end(), block.begin(), block.begin() + size_t(rows) * rowBytes);
+      if (rows > 0) continue;
+      if (Thread().GetState() == kStoppedThreadState) break;
+      CThread::Yield();
+    }
+    Scanner().WaitThreadClosed(false);
+    return out;
+  }
+
+  // The chart through the same resampler and steps as one band: what the
+  // scan must deliver.
+  std::vector<UInt8> Expected() {
+    ChartScanner& s = Scanner();
+    const SScanInfo& info = s.Info();
+    const UInt32 w = UInt32(info.width), h = UInt32(info.height);
+    const UInt32 depth =
+        info.colorMode == 2 ? (info.bitsPerPixel > 24 ? 48 : 24) : (info.bitsPerPixel > 8 ? 16 : 8);
+    const auto raw = s.ChartImage();
+    FImage image;
+    EXPECT_EQ(image.SetFImage(w, h, info.bytesPerLine, depth, raw.data(), info.xResolution,
+                              info.yResolution),
+              noErr);
+    const UInt32 outW = UInt32(s.GetImageWidthBytes() / (depth / 8));
+    SFinalBandState state;
+    state.outputDepth = depth;
+    state.outputWidth = outW;
+    state.totalRows = expectedRows;
+    if (outW != w || expectedRows != h) {
+      EXPECT_EQ(kImg_ZoomOpen(&state.secondZoom, SInt32(outW), SInt32(expectedRows), SInt32(w),
+                              SInt32(h), SInt32(depth)),
+                0);
+    }
+    EXPECT_EQ(DoFinalImageProcessing(image, state, s, *CScanFlow::Current(), 1, 0), noErr);
+    kImg_ZoomClose(&state.secondZoom);
+    FreeFinalBandState(state);
+    const auto* p = reinterpret_cast<const UInt8*>(image.GetImage());
+    return std::vector<UInt8>(p, p + size_t(image.GetHeight()) * image.GetRowBytes());
+  }
+
+  UInt32 expectedRows = 0;
+  StDisableErr quiet_;
+  StBundleRes framework_{kFrameworkBundleID};
+  StCurResAndSetVXResFile current_;
+  ChartIop iop_;
+};
+
+TEST_F(ScanThreadTest, ChartScansDeliverTheChartThroughTheSameResamplerAndSteps) {
+  // Sizes give images larger than the 2 MB row buffer, so the thread waits
+  // for the transfer while rows are handed on.
+  const SScanSetup cases[] = {
+      {300, 300, 300, 700, 520, 2, 24},  // no zoom
+      {300, 300, 200, 800, 600, 2, 48},  // reduced to the output
+      {300, 600, 300, 500, 700, 2, 48},  // one-to-one first zoom, then the second
+      {600, 600, 250, 900, 900, 1, 8},   // grey
+      {400, 400, 700, 700, 350, 2, 24},  // enlarged
+  };
+  for (const SScanSetup& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.deviceX << "x" << c.deviceY << " to " << c.output
+                                    << " dpi, " << int(c.bits) << " bits");
+    Setup(c);
+    expectedRows = c.height;
+    const UInt32 rowBytes = Scanner().GetImageWidthBytes();
+    const auto got = Drain(rowBytes);
+    EXPECT_EQ(Scanner().GetScanError(), noErr);
+    ASSERT_EQ(got.size(), size_t(rowBytes) * c.height);
+    const auto want = Expected();
+    ASSERT_EQ(want.size(), got.size());
+    EXPECT_TRUE(want == got) << "first differing byte "
+                             << std::mismatch(want.begin(), want.end(), got.begin()).first -
+                                    want.begin();
+    EXPECT_FALSE(fs::exists(SpoolPath()));
+  }
+}
+
+TEST_F(ScanThreadTest, UserCurvesOfA48BitScanAreApplied) {
+  // Colour setting 2 on 48-bit colour: the flow row applies the user curves.
+  std::vector<UInt16> inverse(65536);
+  for (UInt32 i = 0; i < 65536; ++i) inverse[i] = UInt16(65535 - i);
+  Scanner().SetUserGamma(inverse.data(), inverse.data(), inverse.data());
+  Setup({300, 300, 150, 300, 200, 2, 48}, kColorSettingUserOnly);
+  ASSERT_NE(CScanFlow::Current(), nullptr);
+  ASSERT_NE(CScanFlow::Current()->softGamma, 0u);
+  expectedRows = 200;
+  const auto got = Drain(Scanner().GetImageWidthBytes());
+  EXPECT_EQ(Scanner().GetScanError(), noErr);
+  EXPECT_TRUE(got == Expected());
+}
+
+TEST_F(ScanThreadTest, SpoolLivesInTheTemporaryFolderOnlyDuringTheScan) {
+  Setup({300, 300, 300, 100, 80, 2, 24});
+  bool seen = false;
+  Scanner().onRead = [&](UInt32) { seen = seen || fs::exists(SpoolPath()); };
+  auto* hooks = new RecordingAttachment;
+  bool seenAtBand = false;
+  hooks->answer = [&](MessageT m, void*) {
+    if (m == kScanHookBandRead) seenAtBand = fs::exists(SpoolPath());
+    return true;
+  };
+  Thread().AddAttachment(hooks);
+  Drain(Scanner().GetImageWidthBytes());
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(seenAtBand);
+  EXPECT_EQ(Scanner().GetScanError(), noErr);
+  EXPECT_FALSE(fs::exists(SpoolPath()));
+}
+
+TEST_F(ScanThreadTest, HooksComeInOrderOncePerStage) {
+  Setup({300, 300, 300, 40, 100, 1, 8});  // 40-byte rows: bands of 64
+  auto* hooks = new RecordingAttachment;
+  Thread().AddAttachment(hooks);
+  Drain(Scanner().GetImageWidthBytes());
+  std::vector<MessageT> want = {kScanHookStart, kScanHookBeforeSpool};
+  want.insert(want.end(), 100, kScanHookSpoolRead);
+  for (int band = 0; band < 2; ++band) {
+    want.push_back(kScanHookBandRead);
+    want.push_back(kScanHookBandSteps);
+  }
+  want.push_back(kScanHookEnd);
+  EXPECT_EQ(hooks->messages, want);
+  EXPECT_EQ(Scanner().starts, 1);
+}
+
+TEST_F(ScanThreadTest, BandHeightFollowsTheDeviceRowBytes) {
+  const struct { UInt32 rowBytes, bandRows; } cases[] = {{30000, 24}, {10000, 48}, {6000, 64}};
+  for (const auto& c : cases) {
+    Setup({300, 300, 300, c.rowBytes, 100, 1, 8});
+    std::vector<UInt32> bands;
+    auto* hooks = new RecordingAttachment;
+    hooks->answer = [&](MessageT m, void* p) {
+      if (m == kScanHookBandRead) bands.push_back(static_cast<SScanHookParam*>(p)->lines);
+      return true;
+    };
+    Thread().AddAttachment(hooks);
+    Drain(Scanner().GetImageWidthBytes());
+    Thread().RemoveAttachment(hooks);
+    delete hooks;
+    std::vector<UInt32> want(100 / c.bandRows, c.bandRows);
+    if (100 % c.bandRows) want.push_back(100 % c.bandRows);
+    EXPECT_EQ(bands, want) << c.rowBytes << " bytes per row";
+    EXPECT_EQ(Scanner().GetScanError(), noErr);
+  }
+}
+
+TEST_F(ScanThreadTest, AttachmentsTakeStagesOver) {
+  Setup({300, 300, 300, 60, 50, 1, 8});
+  // Hook 10001 taken: the device is not started by the thread; the hook
+  // makes the row buffer as a multi-document start does.
+  auto* hooks = new RecordingAttachment;
+  hooks->answer = [&](MessageT m, void*) {
+    if (m == kScanHookStart) {
+      Scanner().StartMultiScan();
+      return false;
+    }
+    return m != kScanHookBeforeSpool;  // no spool: band rows from the device
+  };
+  Thread().AddAttachment(hooks);
+  Scanner().onRead = [&](UInt32) { EXPECT_FALSE(fs::exists(SpoolPath())); };
+  const auto got = Drain(Scanner().GetImageWidthBytes());
+  EXPECT_EQ(Scanner().starts, 0);
+  EXPECT_EQ(Scanner().GetScanError(), noErr);
+  EXPECT_EQ(got, Scanner().ChartImage()) << "rows read straight from the device";
+  EXPECT_EQ(std::count(hooks->messages.begin(), hooks->messages.end(), kScanHookSpoolRead), 0);
+}
+
+TEST_F(ScanThreadTest, EveryEndRemovesTheSpoolAndRecordsItsError) {
+  struct Case {
+    const char* name;
+    std::function<void(ChartScanner&, RecordingAttachment&)> arm;
+    OSErr want;
+    bool partial = true;  // fewer rows than the image reach the transfer
+  };
+  const Case cases[] = {
+      {"device error while spooling",
+       [](ChartScanner& s, RecordingAttachment&) { s.failAtLine = 30; }, 155},
+      {"start fails", [](ChartScanner& s, RecordingAttachment&) { s.startError = 178; }, 178},
+      {"cancel recorded while spooling",
+       [](ChartScanner& s, RecordingAttachment&) {
+         s.onRead = [&s](UInt32 line) {
+           if (line == 20) s.SetScanError(-128);
+         };
+       },
+       -128},
+      {"cancel flag in hook 10005",
+       [](ChartScanner&, RecordingAttachment& a) {
+         a.answer = [](MessageT m, void* p) {
+           if (m == kScanHookBandSteps) static_cast<SScanHookParam*>(p)->cancel = 1;
+           return true;
+         };
+       },
+       -128},
+      {"cancel flag in the end hook",
+       [](ChartScanner&, RecordingAttachment& a) {
+         a.answer = [](MessageT m, void* p) {
+           if (m == kScanHookEnd) static_cast<SScanHookParam*>(p)->cancel = 1;
+           return true;
+         };
+       },
+       -128, false},
+      {"spool cut short before it is read back",
+       [](ChartScanner&, RecordingAttachment& a) {
+         a.answer = [](MessageT m, void*) {
+           if (m == kScanHookBandRead && fs::exists(SpoolPath()))
+             fs::resize_file(SpoolPath(), fs::file_size(SpoolPath()) / 2);
+           return true;
+         };
+       },
+       eofErr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scanner().failAtLine = -1;
+    Scanner().startError = noErr;
+    Scanner().onRead = nullptr;
+    Scanner().finishes = 0;
+    Setup({300, 300, 300, 200, 150, 2, 24});
+    auto* hooks = new RecordingAttachment;
+    c.arm(Scanner(), *hooks);
+    Thread().AddAttachment(hooks);
+    const UInt32 rowBytes = Scanner().GetImageWidthBytes();
+    const auto got = Drain(rowBytes);
+    EXPECT_EQ(Scanner().GetScanError(), c.want);
+    if (c.partial) {
+      EXPECT_LT(got.size(), size_t(rowBytes) * 150);
+    }
+    EXPECT_FALSE(fs::exists(SpoolPath()));
+    EXPECT_GE(Scanner().finishes, 1) << "the device is stopped";
+    EXPECT_EQ(hooks->messages.back(), kScanHookEnd);
+    Thread().RemoveAttachment(hooks);
+    delete hooks;
+  }
+  // The thread runs the next scan as if nothing had happened.
+  Scanner().failAtLine = -1;
+  Scanner().startError = noErr;
+  Scanner().onRead = nullptr;
+  expectedRows = 150;
+  const auto got = Drain(Scanner().GetImageWidthBytes());
+  EXPECT_EQ(Scanner().GetScanError(), noErr);
+  EXPECT_TRUE(got == Expected());
+}
+
+TEST_F(ScanThreadTest, WithoutAFlowRowTheScanIsRefusedBeforeTheDeviceMoves) {
+  Setup({300, 300, 300, 100, 80, 2, 24});
+  CScanFlow::GetScanFlow()->Change({99, 0, 0});
+  ASSERT_EQ(CScanFlow::Current(), nullptr);
+  const auto got = Drain(Scanner().GetImageWidthBytes());
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(Scanner().GetScanError(), kErrNoScanFlow);
+  EXPECT_EQ(Scanner().starts, 0);
+}
+
+TEST(ScanThreadGeometry, ImageInfoFollowsColourModeAndBits) {
+  const struct {
+    UInt8 mode;
+    UInt32 bits, depth, bytesPerPixel, rowBytes;
+  } cases[] = {{0, 1, 1, 0, 13},
+               {1, 8, 8, 1, 100},
+               {1, 16, 16, 2, 200},
+               {2, 24, 24, 3, 300},
+               {2, 48, 48, 6, 600}};
+  for (const auto& c : cases) {
+    SImageInfo info;
+    info.width = 100;
+    SetImageInfo(c.mode, c.bits, info);
+    EXPECT_EQ(info.depth, c.depth);
+    EXPECT_EQ(info.bytesPerPixel, c.bytesPerPixel);
+    EXPECT_EQ(info.rowBytes, c.rowBytes);
+  }
+  SImageInfo info;
+  info.width = 5;
+  SetImageInfo(7, 24, info);
+  EXPECT_EQ(info.depth, 0u) << "an unknown mode changes nothing";
+}
+
+}  // namespace

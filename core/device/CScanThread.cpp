@@ -20,7 +20,9 @@
 
 namespace {
 
-const UInt8 kSpoolName[] = "\x0b~VXTemp.tmp";
+// The name as the file calls take it: a length byte, then the characters.
+constexpr UInt8 kSpoolName[] = "\x0b~VXTemp.tmp";
+static_assert(kSpoolName[0] == sizeof kSpoolName - 2);
 
 constexpr UInt32 kYieldTicks = 30;
 constexpr OSErr kCancelled = -128;

@@ -5,7 +5,7 @@
 
 #include "core/device/CScanThread.h"
 #include "core/device/CScanner.h"
-#include "core/device/StStopMainThread.h"
+#include "core/device/CPreviewThread.h"
 #include "core/image/Resampling.h"
 #include "core/twain/CThread.h"
 #include "core/twain/DriverFiles.h"

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/device/CMurlOneAttachment.h"
+#include "core/device/CScanThread.h"
 #include "core/twain/ErrorSupport/ShowMessage.h"
 #include "platform/classlib/LException.h"
 #include "platform/time/Ticks.h"
@@ -16,9 +18,19 @@ CVX100::CVX100() = default;
 
 CVX100::~CVX100() = default;
 
-// The film dust-removal attachment joins the final-scan thread once that
-// thread exists; until then a film scan with dust removal is refused there.
-OSErr CVX100::Initialize() { return CDevScanner::Initialize(); }
+// The device, then the film dust-removal attachment on the final-scan
+// thread, which owns it (once, however often the scanner is initialised).
+OSErr CVX100::Initialize() {
+  if (OSErr err = CDevScanner::Initialize()) return err;
+  CScanThread* thread = GetScanThread();
+  if (!thread) return noErr;
+  TArrayIterator<LAttachment*> it(thread->GetAttachmentsList());
+  LAttachment* attachment = nullptr;
+  while (it.Next(attachment))
+    if (dynamic_cast<CMurlOneAttachment*>(attachment)) return noErr;
+  thread->AddAttachment(new CMurlOneAttachment(this));
+  return noErr;
+}
 
 OSErr CVX100::PrepareScan(bool preview) {
   try {

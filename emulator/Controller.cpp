@@ -277,7 +277,13 @@ void Controller::HoldLock(uint32_t ms) {
   lockUntil_ = Now() + TicksFor(ms);
 }
 
-bool Controller::Reference(const VxEmuReference& q, uint16_t* out) {
+namespace {
+
+constexpr double kFilmBeginShift = 46;
+
+}  // namespace
+
+bool Controller::Reference(const VxEmuReference& q, uint16_t* out, Scene::Light light) {
   if (q.xResolution == 0 || q.yResolution == 0 || q.xResolution > 2400 || q.yResolution > 4800)
     return false;
   const bool colour = q.channel < 0;
@@ -297,7 +303,12 @@ bool Controller::Reference(const VxEmuReference& q, uint16_t* out) {
   // does (Optics.h).
   const double sx = 2400.0 / q.xResolution, sy = 2400.0 / q.yResolution;
   std::vector<double> centres(q.pixels);
-  for (uint32_t i = 0; i < q.pixels; ++i) centres[i] = q.left + (i + 0.5) * sx + scene_.GlassLeft();
+  // A film pass begins 46 positions further left than a flatbed pass of the
+  // same area (the device library's film begin pixel): its area names film
+  // x = left - 6768 directly.
+  const double shift = light == Scene::Light::kReflective ? 0 : -kFilmBeginShift;
+  for (uint32_t i = 0; i < q.pixels; ++i)
+    centres[i] = q.left + (i + 0.5) * sx + scene_.GlassLeft() + shift;
   const Taps across = MakeTaps(centres, sx, settings_.psf, settings_.idealOptics);
   const Scene::Positions at = scene_.Place(across.cells);
   std::vector<uint16_t> cells[3];
@@ -309,8 +320,7 @@ bool Controller::Reference(const VxEmuReference& q, uint16_t* out) {
     for (auto& c : scene) std::fill(c.begin(), c.end(), 0.0);
     for (const Tap& row :
          SampleTaps(q.top + (k + 0.5) * sy, sy, settings_.psf, settings_.idealOptics)) {
-      scene_.Row(Scene::Light::kReflective, row.cell, at, cells[0].data(), cells[1].data(),
-                 cells[2].data());
+      scene_.Row(light, row.cell, at, cells[0].data(), cells[1].data(), cells[2].data());
       for (int c : channels) {
         for (size_t t = 0; t < across.index.size(); ++t) {
           for (uint32_t i = 0; i < q.pixels; ++i)

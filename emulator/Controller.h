@@ -58,7 +58,10 @@ class Controller {
   void HoldLock(uint32_t ms);
   // The image an ideal scan of the glass area gives (EmulatorControl.h);
   // false when the request names no resolution.
-  bool Reference(const VxEmuReference& request, uint16_t* out);
+  // The reference image under a light: the glass under the flatbed lamp,
+  // or the film adapter under the film lamp or the infrared light.
+  bool Reference(const VxEmuReference& request, uint16_t* out,
+                 Scene::Light light = Scene::Light::kReflective);
 
   ScannerMemory& Memory() { return memory_; }
   const ScannerMemory& Memory() const { return memory_; }

@@ -148,6 +148,15 @@ typedef struct VxEmulatorControl {
    * hook runs under the scanner's lock: it must not call this table. Null,
    * Configure and PowerCycle remove it. */
   void (*SetRequestHook)(int (*hook)(uint32_t request, void* context), void* context);
+
+  /* The reference image of the film adapter, as Reference gives the glass's:
+   * the same request, its area named as a film pass names it (film x =
+   * left - 6768, film y = top - 3159, in 1/2400 inch), full transmittance
+   * brought to the white level, dust and grain included. infrared 0: under
+   * the film lamp; 1: under the infrared light, every channel the film's
+   * infrared transmittance. */
+  uint32_t (*FilmReference)(const VxEmuReference* request, int infrared, uint16_t* out,
+                            uint32_t capacity);
 } VxEmulatorControl;
 
 #if defined(__GNUC__)

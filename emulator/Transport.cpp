@@ -199,6 +199,16 @@ const VxEmulatorControl* VxEmulatorGetControl(void) {
         Guard g(Device().Lock());
         Device().GetFaults().SetHook(hook, context);
       },
+      [](const VxEmuReference* request, int infrared, uint16_t* out,
+         uint32_t capacity) -> uint32_t {
+        if (!request || !out) return 0;
+        const uint64_t samples =
+            uint64_t(request->pixels) * request->lines * (request->channel < 0 ? 3 : 1);
+        if (samples > capacity) return 0;
+        Guard g(Device().Lock());
+        const auto light = infrared ? emu::Scene::Light::kInfrared : emu::Scene::Light::kFilm;
+        return Device().GetController().Reference(*request, out, light) ? uint32_t(samples) : 0;
+      },
   };
   return &table;
 }

@@ -96,14 +96,20 @@ class DevScan : public ::testing::Test {
 
   // The largest distance, in levels of 255, of a scanned sample from the
   // reference values at its own and its eight neighbouring pixel positions.
-  int WorstDeviation(const Image& im, int dpi, const Area& a, int channel) const {
+  // light: -1 the glass under the flatbed lamp, 0 the film adapter under
+  // the film lamp, 1 under the infrared light.
+  int WorstDeviation(const Image& im, int dpi, const Area& a, int channel, int light = -1,
+                     uint16_t white = kShadedWhite) const {
     const int step = 2400 / dpi;
     const uint32_t w = im.width + 2, h = im.height + 2;
     const int c = im.channels;
     VxEmuReference q{uint16_t(dpi), uint16_t(dpi), a.left - step, a.top - step, w, h,
-                     channel,       kShadedWhite};
+                     channel,       white};
     std::vector<uint16_t> ref(size_t(w) * h * c);
-    if (emu->Reference(&q, ref.data(), uint32_t(ref.size())) != ref.size()) return 1 << 20;
+    const uint32_t got = light < 0
+                             ? emu->Reference(&q, ref.data(), uint32_t(ref.size()))
+                             : emu->FilmReference(&q, light, ref.data(), uint32_t(ref.size()));
+    if (got != ref.size()) return 1 << 20;
     const int shift = im.bits == 8 ? 8 : 0;
     int worst = 0;
     for (uint32_t y = 0; y < im.height; ++y) {
@@ -280,8 +286,8 @@ TEST_F(DevScan, AScannerLostWhileReadingFailsReadScanAndLeavesNoImage) {
 
 TEST_F(DevScan, FilmSourcesScanTheStripInTheAdapterAndADeadFilmLampIsALampError) {
   // Across the strip at frame 1: glass x 6242 is 480 units left of the film.
-  const std::vector<std::string> args = {"--res",  "150",        "--area",
-                                         "6242,3159,4260,3800", "--out", Out()};
+  const std::vector<std::string> args = {"--res", "150", "--area", "6242,3159,4260,3800",
+                                         "--out", Out()};
   std::vector<std::string> film = args;
   film.insert(film.begin(), {"--source", "film"});
   unsetenv("VELLUMIX_EMULATOR");
@@ -310,6 +316,36 @@ TEST_F(DevScan, FilmSourcesScanTheStripInTheAdapterAndADeadFilmLampIsALampError)
   EXPECT_NE(log.find("SetTPUMode failed: status 178, lamp error"), std::string::npos) << log;
   EXPECT_FALSE(std::filesystem::exists(Out()));
   EXPECT_EQ(emu->OpenHandles(), 0);
+}
+
+TEST_F(DevScan, FilmAndInfraredPassesGiveTheFilmReference) {
+  setenv("VELLUMIX_EMULATOR", (std::string(kNoiseless) + " dust=40").c_str(), 1);
+  // The adapter's clear light beside the strip, then frame 1 with dust.
+  const Area area{6242, 3600, 2400, 2400};
+  // The film lamp's shading is taken from its 600-dpi table, which leaves
+  // more of the elements' pattern behind than the flatbed's.
+  const struct {
+    const char *source, *mode;
+    int light, channel, tolerance;
+  } passes[] = {{"film", "rgb24", 0, -1, 8}, {"infrared", "grey8", 1, 1, kTolerance}};
+  for (const auto& p : passes) {
+    SCOPED_TRACE(p.source);
+    ASSERT_EQ(Run({"--source", p.source, "--res", "300", "--mode", p.mode, "--area", AreaText(area),
+                   "--out", Out()}),
+              0)
+        << log;
+    Image im;
+    ASSERT_TRUE(ReadPng(Out(), &im));
+    ASSERT_EQ(im.width, 300u);
+    // The level the film shading brings clear light to: the clear columns.
+    double sum = 0;
+    for (uint32_t y = 0; y < im.height; ++y)
+      for (uint32_t x = 4; x < 56; ++x) sum += im.samples[(size_t(y) * im.width + x) * im.channels];
+    const uint16_t white = uint16_t(sum / (52.0 * im.height) * 257);
+    EXPECT_LE(WorstDeviation(im, 300, area, p.channel, p.light, white), p.tolerance);
+    EXPECT_GT(WorstDeviation(im, 300, area, p.channel, 1 - p.light, white), 20)
+        << "the other light's reference differs";
+  }
 }
 
 TEST_F(DevScan, WithUsbItLooksForTheScannerOnUsb) {

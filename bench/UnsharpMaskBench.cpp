@@ -12,8 +12,6 @@
 // The tool uses every core, the module one; all figures are of wall time.
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,9 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/ExternalTool.h"
 #include "core/filters/tests/AusmFixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -124,23 +121,8 @@ std::string PageFile(int page) {
   return path;
 }
 
-bool Found(const char* tool) {
-  for (const char* dir : {"/usr/bin/", "/usr/local/bin/"})
-    if (access((std::string(dir) + tool).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-// Runs the tool with a fixed argument list (no shell); true when it exited 0.
-bool Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using benchtool::Found;
+using benchtool::Spawn;
 
 // range: page, radius in tenths (0: plain copy).
 void GeneralLibrary(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/filters/AdaptiveUnsharpMask.h"
+#include "correction/colorrestore/ColorRestore.h"
 #include "platform/MacTypes.h"
 
 // The driver's error of a scan that asks for a correction this build lacks.
@@ -66,14 +67,7 @@ struct tagGERCG_DOCUMENT_INFO {
   UInt16 documentType;
 };
 
-struct tagGERCC_LINE_INFO {
-  UInt32 width;
-  UInt32 rowBytes;
-  UInt8 channels;  // 3
-  UInt8 bits;      // 8 or 16
-};
-
-constexpr UInt32 kGercCWorkSize = 6712;
+constexpr UInt32 kGercCWorkSize = kGerccWorkAreaSize;
 // Murl2 status for no memory.
 constexpr UInt8 kModuleNoMemory = 224;
 
@@ -97,7 +91,7 @@ struct SFilterModules {
                      UInt8 mode, tagGERCG_LINE_INFO* line);
   UInt8 (*GercGLine)(tagGERCG_LINE_INFO* line);
   UInt8 (*GercGEnd)();
-  UInt8 (*GERCCExecute)(void* workArea, const tagGERCC_LINE_INFO* line, const void* source,
+  UInt8 (*GERCCExecute)(const void* workArea, const tagGERCC_LINE_INFO* line, const void* source,
                         void* destination);
   UInt8 (*AusmInit)(const void* paramData, UInt32 paramSize, const UInt8* productId,
                     const tagAUSM_PARAM* param, const tagAUSM_IMAGE_INFO* source,
@@ -107,6 +101,6 @@ struct SFilterModules {
   UInt8 (*AusmEnd)();
 };
 
-// The modules of this build: the adaptive unsharp mask; the others are not
-// part of it yet.
+// The modules of this build: faded-colour restoration and the adaptive
+// unsharp mask; the others are not part of it yet.
 SFilterModules& FilterModules();

@@ -42,6 +42,7 @@ UInt16* MonitorGammaTable(SFinalBandState& state, const CScanner& scanner, UInt3
 SFilterModules& FilterModules() {
   static SFilterModules modules = [] {
     SFilterModules m{};
+    m.GERCCExecute = ::GERCCExecute;
     m.AusmInit = ::AusmInit;
     m.AusmExec = ::AusmExec;
     m.AusmEnd = ::AusmEnd;

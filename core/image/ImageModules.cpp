@@ -47,6 +47,7 @@ SImageModules Defaults() {
   m.ausmInit = &AusmInit;
   m.ausmExec = &AusmExec;
   m.ausmEnd = &AusmEnd;
+  m.gerccInciry = &GERCCInciry;
   return m;
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/filters/AdaptiveUnsharpMask.h"
 #include "core/image/CropPolygon.h"
+#include "correction/colorrestore/ColorRestore.h"
 #include "platform/MacTypes.h"
 #include "platform/classlib/TArray.h"
 
@@ -51,19 +52,8 @@ struct tagSTAD_GAMMA_INFO {
 };
 
 // Faded-colour restoration records.
-struct SGerccDocument {
-  UInt16 kind;  // 1 film
-  UInt16 negative;
-  UInt16 documentType;
-};
-struct SGerccImage {
-  UInt32 width;
-  UInt32 height;
-  UInt32 rowBytes;
-  UInt32 zero;
-  UInt8 channels;
-  UInt8 bits;
-};
+using SGerccDocument = tagGERCC_DOCUMENT_INFO;
+using SGerccImage = tagGERCC_IMAGE_INFO;
 
 // An image handed to the multi-crop engine.
 struct SMCImageInfo {
@@ -117,9 +107,9 @@ struct SImageModules {
   UInt8 (*ausmEnd)() = nullptr;
   // GERCCInciry (container, size, product, document, 6,712-byte work area,
   // level, image, first pixel) -> status.
-  UInt8 (*gerccInciry)(Ptr container, UInt32 containerSize, const char* product,
-                       SGerccDocument* document, void* work, UInt16 level, SGerccImage* image,
-                       Ptr firstPixel) = nullptr;
+  UInt8 (*gerccInciry)(const void* container, UInt32 containerSize, const char* product,
+                       const SGerccDocument* document, void* work, UInt16 level,
+                       const SGerccImage* image, void* firstPixel) = nullptr;
   // CMultiCropThread::DoSearchOnImage.
   SInt32 (*searchOnImage)(const SMCImageInfo& image, SInt32 cropMode, TArray<SPoly>* polygons,
                           unsigned long* count) = nullptr;

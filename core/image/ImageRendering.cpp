@@ -417,7 +417,7 @@ OSErr CImage::DoGERCC(SImageParam* param) {
     document.documentType = GetDocumentType(SInt16(mResolution), Rect(area), nullptr);
     const UInt32 bytes = param->bitsPerPixel == 48 ? 2 : 1;
     SGerccImage image{ConvertCoord_<UInt32>(area.Width()), ConvertCoord_<UInt32>(area.Height()),
-                      param->rowBytes, 0, 3, UInt8(bytes * 8)};
+                      SInt32(param->rowBytes), 0, 3, UInt8(bytes * 8)};
     UInt32 top = ConvertCoord_<UInt32>(area.top), left = ConvertCoord_<UInt32>(area.left);
     Ptr first = param->data + size_t(param->rowBytes) * top + size_t(left) * bytes * 3;
     UInt8 status = ImageModules().gerccInciry(container.GetData(), container.GetDataSize(),

@@ -301,9 +301,12 @@ std::uint8_t ViewContrastBalance(const tagGERCC_PARAM* p, tagGERCC_RC_BIT_INFO_D
     if (mean == u || !(target > 0) || !(mean > 0)) return 1.0;
     return std::log(target / u) / std::log(mean / u);
   };
-  double* powers[3] = {&r->dPowerR, &r->dPowerG, &r->dPowerB};
+  double powers[3];
   for (int c = 0; c < 3; ++c)
-    *powers[c] = p->dwContrastPerChannel != 0 ? power(t[c], m[c]) : power(t[c], v);
+    powers[c] = p->dwContrastPerChannel != 0 ? power(t[c], m[c]) : power(t[c], v);
+  r->dPowerR = powers[0];
+  r->dPowerG = powers[1];
+  r->dPowerB = powers[2];
   r->dContrastMean = v;
   return kGerccOK;
 }
@@ -421,7 +424,12 @@ void ToneLineOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uin
     double y, u, v;
     RGBtoYUV(S::Get(p, 0), S::Get(p, 1), S::Get(p, 2), &y, &u, &v);
     if (k16) y /= 256, u /= 256, v /= 256;
-    const std::uint32_t n = ToSample(y, 255);
+    // The row is found as the analysis counted the pixel: from its samples'
+    // top bytes. y / 256 runs up to a level higher (65535 is 255 x 257) and
+    // would miss the row of a flat area.
+    const std::uint32_t n =
+        k16 ? ToSample(Luma(S::Get(p, 0) >> 8, S::Get(p, 1) >> 8, S::Get(p, 2) >> 8), 255)
+            : ToSample(y, 255);
     double tu = ut[n], tv = vt[n];
     const double au = std::fabs(u), av = std::fabs(v);
     if (blend && (tu != 0 || tv != 0)) {
@@ -494,7 +502,8 @@ std::uint32_t CurveValue(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t max, u
   if (mask & kCurveContrast && r.dwContrastUpper != 0 && r.dwContrastUpper >= r.dwContrastLower) {
     const double u = r.dwContrastUpper;
     const double power = c == 0 ? r.dPowerR : c == 1 ? r.dPowerG : r.dPowerB;
-    v = ToSample(u * std::pow(v / u, power), max);
+    // An exponent of 1 keeps the channel exactly: u * (v / u) may round below v.
+    if (power != 1.0) v = ToSample(u * std::pow(v / u, power), max);
   }
   if (mask & kCurveHighShadow) {
     const int k = r.dwHighShadowPerChannel != 0 ? c : 0;

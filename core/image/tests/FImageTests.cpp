@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/image/FImage.h"
 #include "core/twain/BundleResources.h"
 #include "core/twain/ErrorSupport/ShowMessage.h"
+#include "correction/colorrestore/tests/RestoreFixture.h"
 
 namespace {
 
@@ -379,6 +381,64 @@ TEST_F(FImageTest, SyntheticScansOfEveryFinalFlowRowYieldTheTotalRows) {
     ++scans;
   }
   EXPECT_GE(scans, 10);
+}
+
+// A final scan given the preview's work area restores its rows exactly as
+// the line entry does on the same rows, at 24 and 48 bits.
+TEST_F(FImageTest, RestoredRowsAreTheLineEntrysOwn) {
+  FilterModules().GERCCExecute = ::GERCCExecute;
+  gercc_test::Record record;
+  record.highShadowPerChannel = 1;
+  for (auto& p : record.highPercent) p[0] = 1;
+  for (auto& p : record.shine) p[0] = 12, p[1] = 10;
+  gercc_test::Container c;
+  c.records = {record};
+  const auto container = c.Bytes();
+  gercc_test::Image preview(16, 8, 8);
+  for (UInt32 y = 0; y < 8; ++y)
+    for (UInt32 x = 0; x < 16; ++x)
+      preview.Set(x, y, 0, 80 + 9 * x), preview.Set(x, y, 1, 60 + 9 * x + y),
+          preview.Set(x, y, 2, 40 + 8 * x);
+  auto work = std::make_unique<gercc_test::WorkArea>();
+  const tagGERCC_DOCUMENT_INFO document{0, 0, 0};
+  const tagGERCC_IMAGE_INFO info = preview.Info();
+  ASSERT_EQ(GERCCInciry(container.data(), UInt32(container.size()), gercc_test::kProduct, &document,
+                        work.get(), 0, &info, preview.data.data()),
+            0);
+  iop_.Scanner().SetGercC(work.get());
+  for (UInt32 depth : {24u, 48u}) {
+    SScanParam param;
+    iop_.Scanner().SetScanParam(&param, false, 300, 300);
+    const SScanFlow flow{kFlowFinal, 0, depth == 24 ? kFlowColor8 : kFlowColor16, 0, 0, 0, 0, 0, 0,
+                         0,          0};
+    const UInt32 width = 10, rowBytes = width * depth / 8, total = 50;
+    std::vector<UInt8> raw(size_t(total) * rowBytes);
+    for (size_t k = 0; k < raw.size(); ++k) raw[k] = UInt8(k * 131 + k / 7);
+    std::vector<UInt8> expected(raw.size());
+    const tagGERCC_LINE_INFO line{width, rowBytes, 3, UInt8(depth / 3)};
+    for (UInt32 y = 0; y < total; ++y)
+      ASSERT_EQ(GERCCExecute(work.get(), &line, &raw[size_t(y) * rowBytes],
+                             &expected[size_t(y) * rowBytes]),
+                0);
+    ASSERT_NE(expected, raw);
+    FImage image;
+    SFinalBandState state;
+    state.outputDepth = depth;
+    state.totalRows = total;
+    const UInt32 bands = (total + 23) / 24;
+    std::vector<UInt8> delivered;
+    for (UInt32 b = 0; b < bands; ++b) {
+      const UInt32 n = std::min<UInt32>(24, total - 24 * b);
+      ASSERT_EQ(
+          image.SetFImage(width, n, rowBytes, depth, &raw[size_t(24) * b * rowBytes], 300, 300),
+          noErr);
+      ASSERT_EQ(DoFinalImageProcessing(image, state, iop_.Scanner(), flow, bands, b), noErr);
+      const auto* p = reinterpret_cast<const UInt8*>(image.GetImage());
+      delivered.insert(delivered.end(), p, p + size_t(image.GetHeight()) * rowBytes);
+    }
+    EXPECT_EQ(delivered, expected) << depth << " bits";
+  }
+  iop_.Scanner().SetGercC(nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/image/ImageModules.h"
 #include "core/image/UImage.h"
 #include "core/image/tests/ImageTestSupport.h"
+#include "correction/colorrestore/tests/RestoreFixture.h"
 #include "platform/classlib/LGWorld.h"
 
 using imagetest::ImageCacheTest;
@@ -264,8 +265,9 @@ TEST_F(RenderTest, RestorationBandRenderDrawsNothing) {
   image->ImageProcessing(0, 20, false, false);
   EXPECT_EQ(image->GetImage(), nullptr);
   EXPECT_TRUE(image->IsDirty());
-  // The whole render asks the restoration library, which this build has not.
-  EXPECT_EQ(image->ImageProcessing(0, 40, true, false), kErrModuleNotAvailable);
+  // The whole render asks the restoration library, whose block the test's
+  // container has not.
+  EXPECT_EQ(image->ImageProcessing(0, 40, true, false), kGerccNoModule);
   EXPECT_NE(image->GetImage(), nullptr);
 }
 
@@ -278,4 +280,67 @@ TEST_F(RenderTest, ImageWithoutScanFlowRowRendersItsRows) {
   EXPECT_EQ(image->ImageProcessing(0, 3, true, true), noErr);
   EXPECT_EQ(image->GetScanFlow(), nullptr);
   EXPECT_EQ(At(*image, 2, 2), Pixel(0x55, 0x55, 0x55));
+}
+
+// With restoration on, the whole render hands its finished 8-bit rows to the
+// restoration library, shows what the library made of them and keeps the
+// work area the analysis filled.
+TEST_F(RenderTest, RestorationRestoresThePreviewAndKeepsItsWorkArea) {
+  static const std::vector<UInt8> container = [] {
+    gercc_test::Record r;
+    r.level = 2;
+    r.highShadowPerChannel = 1;
+    for (auto& p : r.highPercent) p[0] = 1;
+    for (auto& p : r.shine) p[0] = 12, p[1] = 10;
+    gercc_test::Container c;
+    c.records = {r};
+    return c.Bytes();
+  }();
+  ImageModules().holdContainer = [](Ptr* data, UInt32* size, SInt16* error) {
+    *data = Ptr(container.data());
+    *size = UInt32(container.size());
+    *error = 0;
+  };
+  CImage::SetDeviceName(gercc_test::kProduct);
+  const SInt16 w = 30, h = 20;
+  std::vector<UInt8> rows(size_t(w) * h * 3);
+  for (SInt16 y = 0; y < h; ++y)
+    for (SInt16 x = 0; x < w; ++x) {
+      UInt8* p = &rows[(size_t(y) * w + x) * 3];
+      p[0] = UInt8(90 + 4 * x), p[1] = UInt8(70 + 4 * x + y), p[2] = UInt8(50 + 3 * x);
+    }
+  auto plain = Preview(h, w);
+  plain->SetRawData(0, h, rows.data());
+  ASSERT_EQ(plain->ImageProcessing(0, h, true, false), noErr);
+  gercc_test::Image expected(w, h, 8);
+  for (SInt16 y = 0; y < h; ++y)
+    for (SInt16 x = 0; x < w; ++x) {
+      UInt8 bytes[4];
+      const UInt32 shown = At(*plain, x, y);
+      std::memcpy(bytes, &shown, 4);
+      for (int c = 0; c < 3; ++c) expected.Set(x, y, c, bytes[c + 1]);
+    }
+
+  auto image = Preview(h, w);
+  image->SetRawData(0, h, rows.data());
+  image->SetGERCC(EGercC(3), false, false);
+  ASSERT_EQ(image->ImageProcessing(0, h, true, false), noErr);
+  auto work = std::make_unique<gercc_test::WorkArea>();
+  const tagGERCC_DOCUMENT_INFO document{0, 0, 0};
+  const tagGERCC_IMAGE_INFO info = expected.Info();
+  ASSERT_EQ(GERCCInciry(container.data(), UInt32(container.size()), gercc_test::kProduct, &document,
+                        work.get(), 2, &info, expected.data.data()),
+            0);
+  int changed = 0;
+  for (SInt16 y = 0; y < h; ++y)
+    for (SInt16 x = 0; x < w; ++x) {
+      const UInt32 want = Pixel(UInt8(expected.Get(x, y, 0)), UInt8(expected.Get(x, y, 1)),
+                                UInt8(expected.Get(x, y, 2)));
+      ASSERT_EQ(At(*image, x, y), want) << x << "," << y;
+      changed += want != At(*plain, x, y);
+    }
+  EXPECT_GT(changed, w * h / 2) << "the preview was restored";
+  ASSERT_NE(image->GetGERCCInfo(), nullptr);
+  EXPECT_EQ(std::memcmp(image->GetGERCCInfo(), work.get(), kGerccWorkAreaSize), 0);
+  CImage::SetDeviceName("");
 }

@@ -168,7 +168,7 @@ TEST(RestoreReader, FieldsAndCopies) {
   EXPECT_EQ(p16.dHighPercentR, 1.5);
   EXPECT_EQ(work->records[0].dwMaxValue, 255u);
   EXPECT_EQ(work->records[1].dwMaxValue, 65535u);
-  EXPECT_EQ(work->records[1].dChromaMin, -32768.0);
+  EXPECT_EQ(double(work->records[1].dChromaMin), -32768.0);
   EXPECT_EQ(work->records[1].dwHighTargetR, 51200u);
 
   c.records[0].whiteU[1] = 0;

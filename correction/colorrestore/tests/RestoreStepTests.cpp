@@ -1,0 +1,262 @@
+// The six steps, their analyses and line routines, and the line entry
+// against the analysis.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+#include "correction/colorrestore/tests/RestoreFixture.h"
+
+using namespace gercc_test;
+
+namespace {
+
+// Runs only the named steps, all of them again afterwards.
+struct OnlySteps {
+  OnlySteps(bool tone, bool black, bool white, bool contrast, bool highShadow, bool shine) {
+    GERCCConfig(tone, black, white, contrast, highShadow, shine);
+  }
+  ~OnlySteps() { GERCCConfig(1, 1, 1, 1, 1, 1); }
+};
+
+std::uint8_t Analyse(const Record& record, Image& image, WorkArea* work,
+                     tagGERCC_DOCUMENT_INFO document = {0, 0, 0}) {
+  Container c;
+  c.records = {record};
+  const auto bytes = c.Bytes();
+  const tagGERCC_IMAGE_INFO info = image.Info();
+  return GERCCInciry(bytes.data(), std::uint32_t(bytes.size()), kProduct, &document, work,
+                     std::uint16_t(record.level), &info, image.data.data());
+}
+
+// Every step on and doing something: a varied image's record.
+Record Busy() {
+  Record r;
+  r.marginX[0] = 1, r.marginX[1] = 20;
+  r.hueLevel1 = 60, r.hueLevel2 = 0, r.hueLevel3 = 0, r.grayLevel1 = 90, r.grayLevel2 = 100;
+  r.smooth = 1;
+  r.blend[0] = 3, r.chromaScale[0] = 2, r.meanFactor[0] = 3;
+  r.blackLevel = 50, r.blackRedDiff = 20, r.blackBlueDiff = 20;
+  r.whiteLevel = 200, r.whiteU[0] = 1, r.whiteU[1] = 20;
+  r.contrastUpper = 240, r.contrastLower = 10, r.contrastPerChannel = 1;
+  r.contrastTarget[0] = 120, r.contrastTarget[1] = 130, r.contrastTarget[2] = 125;
+  r.highShadowPerChannel = 1;
+  for (auto& p : r.highPercent) p[0] = 1;
+  for (auto& p : r.shadowPercent) p[0] = 2;
+  r.shadowTarget[1] = 5, r.highTarget[2] = 250;
+  r.shine[0][0] = 11, r.shine[0][1] = 10, r.shine[2][0] = 9, r.shine[2][1] = 10;
+  return r;
+}
+
+Image Varied(std::uint32_t w, std::uint32_t h, std::uint8_t bits, unsigned seed) {
+  Image image(w, h, bits);
+  std::mt19937 random(seed);
+  const std::uint32_t top = bits == 16 ? 65535 : 255;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        // Smooth ramps with noise, so that every level is met.
+        const double ramp = (double(x) / w * 0.7 + double(y) / h * 0.3) * top;
+        const double noise = std::uniform_real_distribution<double>(-0.15, 0.15)(random) * top;
+        image.Set(x, y, c,
+                  std::uint32_t(std::clamp(ramp + noise + c * 0.05 * top, 0.0, double(top))));
+      }
+  return image;
+}
+
+}  // namespace
+
+TEST(RestoreSteps, MarginsNarrowTheAnalysisNotTheCorrection) {
+  OnlySteps only(false, true, false, false, false, false);
+  Image image(1000, 800, 8);
+  image.Fill(10, 50, 90);
+  for (std::uint32_t y = 200; y < 600; ++y)
+    for (std::uint32_t x = 250; x < 750; ++x)
+      image.Set(x, y, 0, 60), image.Set(x, y, 1, 50), image.Set(x, y, 2, 40);
+  Record r;
+  r.marginX[0] = 1, r.marginX[1] = 4, r.marginY[0] = 1, r.marginY[1] = 4;
+  r.blackLevel = 255, r.blackMinPercent = 0;
+  auto work = std::make_unique<WorkArea>();
+  ASSERT_EQ(Analyse(r, image, work.get()), 0);
+  EXPECT_EQ(work->records[0].dwBlackR, 60u) << "the centre alone was measured";
+  EXPECT_EQ(work->records[0].dwBlackB, 40u);
+  EXPECT_EQ(image.Get(500, 400, 0), 50u);
+  EXPECT_EQ(image.Get(500, 400, 2), 50u);
+  EXPECT_EQ(image.Get(0, 0, 0), 0u) << "the border was corrected too";
+  EXPECT_EQ(image.Get(999, 799, 2), 100u);
+}
+
+TEST(RestoreSteps, ColourToneTable) {
+  OnlySteps only(true, false, false, false, false, false);
+  auto work = std::make_unique<WorkArea>();
+  // All neutral: merged into the colour sums when grey level 2 is reached.
+  Image grey(16, 16, 8);
+  grey.Fill(100, 100, 100);
+  Record merged;
+  merged.grayLevel2 = 100;
+  EXPECT_EQ(Analyse(merged, grey, work.get()), 0);
+  EXPECT_EQ(work->records[0].dwToneTable[100][1], 100u);
+  EXPECT_EQ(double(work->records[0].dGrayShare), 100.0);
+  Record apart = merged;
+  apart.grayLevel2 = 101;  // never reached: no colour pixel to count
+  EXPECT_EQ(Analyse(apart, grey, work.get()), kGerccBadArgument);
+
+  // A cast grey centre is made neutral; a border pixel whose luma the centre
+  // never met has an empty row, black's colour differences, and keeps its colour.
+  Image image(20, 20, 8);
+  image.Fill(200, 150, 100);
+  for (std::uint32_t y = 5; y < 15; ++y)
+    for (std::uint32_t x = 5; x < 15; ++x)
+      image.Set(x, y, 0, 110), image.Set(x, y, 1, 100), image.Set(x, y, 2, 90);
+  Record cast;
+  cast.marginX[0] = cast.marginY[0] = 1, cast.marginX[1] = cast.marginY[1] = 4;
+  ASSERT_EQ(Analyse(cast, image, work.get()), 0);
+  EXPECT_EQ(work->records[0].dwToneTable[160][0], 0u);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(image.Get(10, 10, c), 101, 1) << c;
+  const std::uint32_t border[3] = {200, 150, 100};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(image.Get(0, 0, c), border[c], 1) << c;
+}
+
+TEST(RestoreSteps, BalanceGainsAndTheirLimits) {
+  OnlySteps only(false, false, true, false, false, false);
+  Record r;
+  r.whiteLevel = 0, r.whiteMinPercent = 0;
+  struct Case {
+    const char* what;
+    std::uint32_t pixels[4][3];
+    std::int16_t whiteU;
+    double gainR, gainB;
+  } cases[] = {
+      {"above 10", {{10, 200, 200}, {10, 200, 200}, {10, 200, 200}, {10, 200, 200}}, 0, 10, 1},
+      {"negative",
+       {{200, 200, 200}, {200, 200, 200}, {200, 200, 200}, {200, 200, 200}},
+       -127,
+       0,
+       0},
+      // Red is counted in the ratios but its mean truncates to 0: no gain.
+      {"mean of 0", {{1, 200, 200}, {0, 200, 200}, {0, 200, 200}, {0, 200, 200}}, 0, 1, 1},
+  };
+  for (const Case& k : cases) {
+    Image image(4, 1, 8);
+    for (std::uint32_t x = 0; x < 4; ++x)
+      for (int c = 0; c < 3; ++c) image.Set(x, 0, c, k.pixels[x][c]);
+    Record rr = r;
+    rr.whiteU[0] = k.whiteU;
+    rr.whiteRedDiff = rr.whiteBlueDiff = 255;
+    auto work = std::make_unique<WorkArea>();
+    ASSERT_EQ(Analyse(rr, image, work.get()), 0) << k.what;
+    EXPECT_EQ(double(work->records[0].dWhiteGainR), k.gainR) << k.what;
+    EXPECT_EQ(double(work->records[0].dWhiteGainB), k.gainB) << k.what;
+  }
+}
+
+TEST(RestoreSteps, ContrastOffAndTargetsOfZero) {
+  Image image = Varied(40, 30, 8, 1);
+  const Image before = image;
+  auto work = std::make_unique<WorkArea>();
+  {
+    OnlySteps only(false, false, false, true, false, false);
+    Record off;  // upper 0
+    ASSERT_EQ(Analyse(off, image, work.get()), 0);
+    EXPECT_EQ(image.data, before.data);
+    EXPECT_EQ(double(work->records[0].dPowerG), -1.0);
+    // A target of 0 has no logarithm: its channel keeps its samples.
+    Record zero;
+    // Targets above the image's mean stay where they are.
+    zero.contrastUpper = 250, zero.contrastTarget[0] = 0;
+    zero.contrastTarget[1] = zero.contrastTarget[2] = 250;
+    ASSERT_EQ(Analyse(zero, image, work.get()), 0);
+    EXPECT_EQ(double(work->records[0].dPowerR), 1.0);
+    EXPECT_NE(double(work->records[0].dPowerG), 1.0);
+    for (std::uint32_t x = 0; x < 40; ++x) EXPECT_EQ(image.Get(x, 3, 0), before.Get(x, 3, 0));
+  }
+}
+
+TEST(RestoreSteps, HighlightAndShadowPointsThatMeet) {
+  OnlySteps only(false, false, false, false, true, false);
+  Record r;
+  r.highShadowPerChannel = 1;
+  for (auto& p : r.highPercent) p[0] = 5;
+  for (auto& p : r.shadowPercent) p[0] = 5;
+  for (auto [level, high, shadow] : {std::tuple{100u, 101u, 100u}, std::tuple{255u, 255u, 254u}}) {
+    Image image(10, 10, 8);
+    image.Fill(level, level, level);
+    auto work = std::make_unique<WorkArea>();
+    ASSERT_EQ(Analyse(r, image, work.get()), 0);
+    EXPECT_EQ(work->records[0].dwHighG, high) << level;
+    EXPECT_EQ(work->records[0].dwShadowG, shadow) << level;
+    EXPECT_EQ(work->records[1].dwHighG, high << 8) << "the 16-bit record in its own scale";
+  }
+}
+
+TEST(RestoreSteps, ShineFactors) {
+  OnlySteps only(false, false, false, false, false, true);
+  Image image = Varied(16, 4, 8, 2);
+  const Image before = image;
+  auto work = std::make_unique<WorkArea>();
+  Record same;
+  ASSERT_EQ(Analyse(same, image, work.get()), 0);
+  EXPECT_EQ(image.data, before.data);
+  Record grey;
+  for (auto& f : grey.shine) f[0] = 0;
+  ASSERT_EQ(Analyse(grey, image, work.get()), 0);
+  for (std::uint32_t x = 0; x < 16; ++x) {
+    const double y =
+        0.299 * before.Get(x, 1, 0) + 0.587 * before.Get(x, 1, 1) + 0.114 * before.Get(x, 1, 2);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(image.Get(x, 1, c), std::uint32_t(y));
+  }
+}
+
+// The line entry on the analysed image's original lines gives the analysis'
+// own result, sample for sample, at either depth.
+TEST(RestoreLines, LinesMatchTheAnalysedImage) {
+  for (std::uint8_t bits : {8, 16}) {
+    const Image original = Varied(300, 40, bits, 3);
+    Image analysed = original;
+    auto work = std::make_unique<WorkArea>();
+    ASSERT_EQ(Analyse(Busy(), analysed, work.get()), 0);
+    ASSERT_NE(analysed.data, original.data);
+    const tagGERCC_LINE_INFO line = original.Line();
+    std::vector<std::uint8_t> row(line.bytesPerLine);
+    for (std::uint32_t y = 0; y < original.height; ++y) {
+      const std::uint8_t* source = original.data.data() + std::size_t(y) * line.bytesPerLine;
+      ASSERT_EQ(GERCCExecute(work.get(), &line, source, row.data()), 0);
+      ASSERT_TRUE(std::equal(row.begin(), row.end(),
+                             analysed.data.begin() + std::size_t(y) * line.bytesPerLine))
+          << "bits " << int(bits) << " line " << y;
+    }
+  }
+}
+
+TEST(RestoreLines, SixteenBitAnalysisServesEightBitLines) {
+  Image image = Varied(200, 30, 16, 4);
+  auto work = std::make_unique<WorkArea>();
+  ASSERT_EQ(Analyse(Busy(), image, work.get()), 0);
+  const tagGERCC_RC_BIT_INFO_DAT &r16 = work->records[1], &r8 = work->records[0];
+  EXPECT_EQ(r8.dwHighR, r16.dwHighR / 256);
+  EXPECT_EQ(r8.dwShadowB, r16.dwShadowB / 256);
+  EXPECT_EQ(r8.dwBlackRef, r16.dwBlackRef / 256);
+  EXPECT_EQ(r8.dwContrastUpper, 240u);
+  EXPECT_EQ(double(r8.dContrastMean), double(r16.dContrastMean / 256));
+  EXPECT_EQ(double(r8.dPowerG), double(r16.dPowerG));
+  EXPECT_EQ(double(r8.dWhiteGainR), double(r16.dWhiteGainR));
+  EXPECT_EQ(double(r8.dToneDivisor), double(r16.dToneDivisor));
+  EXPECT_EQ(r8.dwHighTargetB, 250u) << "targets set for both depths";
+  EXPECT_EQ(r8.dwMaxValue, 255u);
+  EXPECT_EQ(std::memcmp(r8.dwToneTable, r16.dwToneTable, sizeof r8.dwToneTable), 0);
+}
+
+// A work area of any bytes (a damaged flattened image) gives some image and
+// never a fault.
+TEST(RestoreLines, AnyWorkAreaIsSafe) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::uint8_t> work(kGerccWorkAreaSize);
+    for (auto& b : work) b = std::uint8_t(random());
+    for (std::uint8_t bits : {8, 16}) {
+      Image image = Varied(64, 1, bits, round);
+      const tagGERCC_LINE_INFO line = image.Line();
+      EXPECT_EQ(GERCCExecute(work.data(), &line, image.data.data(), image.data.data()), 0);
+    }
+  }
+}

@@ -4,6 +4,8 @@
 // callers of the library need only ColorRestore.h.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "correction/colorrestore/ColorRestore.h"
@@ -148,9 +150,10 @@ inline std::uint32_t MaxSample(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint
 // A double as a sample: truncated, 0 when not positive (or not a number), at
 // most max.
 inline std::uint32_t ToSample(double v, std::uint32_t max) {
-  if (!(v > 0)) return 0;
-  if (v >= double(max)) return max;
-  return std::uint32_t(v);
+  // maxsd and minsd: a NaN in v gives the second operand, 0.
+  __m128d x = _mm_max_sd(_mm_set_sd(v), _mm_setzero_pd());
+  x = _mm_min_sd(x, _mm_set_sd(double(max)));
+  return std::uint32_t(_mm_cvttsd_si64(x));
 }
 
 }  // namespace gercc

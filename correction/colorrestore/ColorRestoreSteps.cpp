@@ -58,7 +58,9 @@ void ForEach(const tagGERCC_IMAGE_INFO& area, const void* first, F&& f) {
 }
 
 // Within lo and hi, whatever the limits a damaged work area holds.
-double Limit(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+double Limit(double v, double lo, double hi) {
+  return _mm_cvtsd_f64(_mm_min_sd(_mm_max_sd(_mm_set_sd(v), _mm_set_sd(lo)), _mm_set_sd(hi)));
+}
 
 double Luma(double r, double g, double b) { return 0.299 * r + 0.587 * g + 0.114 * b; }
 
@@ -421,8 +423,10 @@ void ToneLineOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uin
   const double scale = k16 ? 256.0 : 1.0;
   std::uint8_t* p = line;
   for (std::uint32_t x = 0; x < width; ++x, p += S::kPixel) {
-    double y, u, v;
-    RGBtoYUV(S::Get(p, 0), S::Get(p, 1), S::Get(p, 2), &y, &u, &v);
+    const double R0 = S::Get(p, 0), G0 = S::Get(p, 1), B0 = S::Get(p, 2);
+    double y = 0.299 * R0 + 0.587 * G0 + 0.114 * B0;
+    double u = 0.511 * R0 - 0.428 * G0 - 0.083 * B0;
+    double v = -0.172 * R0 - 0.339 * G0 + 0.511 * B0;
     if (k16) y /= 256, u /= 256, v /= 256;
     // The row is found as the analysis counted the pixel: from its samples'
     // top bytes. y / 256 runs up to a level higher (65535 is 255 x 257) and
@@ -460,12 +464,19 @@ void ToneLineOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uin
     if (halve) tu /= 2, tv /= 2;
     u = Limit((u - tu) * scale, r.dChromaMin, r.dChromaMax);
     v = Limit((v - tv) * scale, r.dChromaMin, r.dChromaMax);
-    std::int32_t R, G, B;
-    YUVtoRGB(y * scale, u, v, &R, &G, &B);
-    S::Set(p, 0, std::min<std::uint32_t>(R, max));
-    S::Set(p, 1, std::min<std::uint32_t>(G, max));
-    S::Set(p, 2, std::min<std::uint32_t>(B, max));
+    const double ys = y * scale;
+    S::Set(p, 0, ToSample(ys + 1.371 * u, max));
+    S::Set(p, 1, ToSample(ys - 0.698 * u - 0.336 * v, max));
+    S::Set(p, 2, ToSample(ys + 1.732 * v, max));
   }
+}
+
+// v truncated toward zero; beyond +-2^31 (a damaged factor) it is held
+// there, which still puts the sample at 0 or the top.
+inline double Truncated(double v) {
+  __m128d x = _mm_max_sd(_mm_set_sd(v), _mm_set_sd(-2147483648.0));
+  x = _mm_min_sd(x, _mm_set_sd(2147483647.0));
+  return double(_mm_cvttsd_si32(x));
 }
 
 template <class S>
@@ -475,8 +486,8 @@ void ShineLineOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::ui
   std::uint8_t* p = line;
   for (std::uint32_t x = 0; x < width; ++x, p += S::kPixel) {
     const std::uint32_t c[3] = {S::Get(p, 0), S::Get(p, 1), S::Get(p, 2)};
-    const double y = std::trunc(Luma(c[0], c[1], c[2]));
-    for (int k = 0; k < 3; ++k) S::Set(p, k, ToSample(y + std::trunc((c[k] - y) * f[k]), max));
+    const double y = double(std::int32_t(Luma(c[0], c[1], c[2])));
+    for (int k = 0; k < 3; ++k) S::Set(p, k, ToSample(y + Truncated((c[k] - y) * f[k]), max));
   }
 }
 
@@ -533,6 +544,10 @@ struct CurveKey {
 struct CurveCache {
   bool valid = false;
   CurveKey key;
+  // Samples met under a key the tables do not hold yet: the tables are made
+  // once that many samples would have paid for them.
+  CurveKey pending;
+  std::uint64_t pendingSamples = 0;
   std::uint16_t table[3][65536];
 };
 
@@ -567,36 +582,47 @@ CurveKey KeyOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, unsigned ma
 void ChannelLine(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uint8_t bits,
                  unsigned mask, std::uint8_t* line) {
   // One table set per thread, made again only when the record's values
-  // change, so that a scan's lines share the tables of its first line.
+  // change, so that a scan's lines share the tables of its first lines.
   thread_local std::unique_ptr<CurveCache> cache;
-  if (!cache) cache.reset(new (std::nothrow) CurveCache);
+  if (!cache) cache.reset(new (std::nothrow) CurveCache());
   const CurveKey key = KeyOf(r, bits, mask);
-  if (!cache) {
-    // No memory for the tables: the same values, sample by sample.
-    const std::uint32_t pixel = bits == 16 ? 6 : 3;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      std::uint8_t* p = line + std::size_t(x) * pixel;
-      for (int c = 0; c < 3; ++c) {
-        if (bits == 16)
-          Sample16::Set(p, c, CurveValue(r, key.max, mask, c, Sample16::Get(p, c)));
-        else
-          Sample8::Set(p, c, CurveValue(r, key.max, mask, c, Sample8::Get(p, c)));
+  const std::uint32_t levels = bits == 16 ? 65536 : 256;
+  bool tables = false;
+  if (cache) {
+    tables = cache->valid && std::memcmp(&cache->key, &key, sizeof key) == 0;
+    if (!tables) {
+      if (std::memcmp(&cache->pending, &key, sizeof key) != 0) {
+        std::memcpy(&cache->pending, &key, sizeof key);
+        cache->pendingSamples = 0;
+      }
+      cache->pendingSamples += 3ull * width;
+      if (cache->pendingSamples >= 3ull * levels) {
+        for (int c = 0; c < 3; ++c)
+          for (std::uint32_t v = 0; v < levels; ++v)
+            cache->table[c][v] = std::uint16_t(CurveValue(r, key.max, mask, c, v));
+        std::memcpy(&cache->key, &key, sizeof key);
+        cache->valid = tables = true;
       }
     }
+  }
+  if (tables) {
+    if (bits == 16)
+      CurvesLineOf<Sample16>(cache->table, width, line);
+    else
+      CurvesLineOf<Sample8>(cache->table, width, line);
     return;
   }
-  if (!cache->valid || std::memcmp(&cache->key, &key, sizeof key) != 0) {
-    const std::uint32_t levels = bits == 16 ? 65536 : 256;
-    for (int c = 0; c < 3; ++c)
-      for (std::uint32_t v = 0; v < levels; ++v)
-        cache->table[c][v] = std::uint16_t(CurveValue(r, key.max, mask, c, v));
-    std::memcpy(&cache->key, &key, sizeof key);
-    cache->valid = true;
+  // Few samples so far (or no memory for the tables): the same values, sample by sample.
+  const std::uint32_t pixel = bits == 16 ? 6 : 3;
+  for (std::uint32_t x = 0; x < width; ++x) {
+    std::uint8_t* p = line + std::size_t(x) * pixel;
+    for (int c = 0; c < 3; ++c) {
+      if (bits == 16)
+        Sample16::Set(p, c, CurveValue(r, key.max, mask, c, Sample16::Get(p, c)));
+      else
+        Sample8::Set(p, c, CurveValue(r, key.max, mask, c, Sample8::Get(p, c)));
+    }
   }
-  if (bits == 16)
-    CurvesLineOf<Sample16>(cache->table, width, line);
-  else
-    CurvesLineOf<Sample8>(cache->table, width, line);
 }
 
 void ToneLine(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uint8_t bits,

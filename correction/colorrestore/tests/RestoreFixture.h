@@ -106,7 +106,9 @@ struct Container {
     std::memcpy(&block[32], product.data(), std::min<std::size_t>(16, product.size()));
     put32(block, 56, std::uint32_t(sub.size()));
     put32(block, 60, 64);
-    block.insert(block.end(), sub.begin(), sub.end());
+    const std::size_t subAt = block.size();
+    block.resize(subAt + sub.size());
+    std::memcpy(&block[subAt], sub.data(), sub.size());
     put32(block, 12, std::uint32_t(block.size()));
     std::vector<std::uint8_t> c(48);
     std::memcpy(c.data(), "VXIPPDEF", 8);
@@ -115,7 +117,8 @@ struct Container {
     put32(c, 32, 0x00010900);
     put32(c, 40, std::uint32_t(block.size()));
     put32(c, 44, 48);
-    c.insert(c.end(), block.begin(), block.end());
+    c.resize(48 + block.size());
+    std::memcpy(&c[48], block.data(), block.size());
     put32(c, 12, std::uint32_t(c.size()));
     return c;
   }

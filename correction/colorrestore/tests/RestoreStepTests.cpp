@@ -208,10 +208,12 @@ TEST(RestoreSteps, ShineFactors) {
 }
 
 // The line entry on the analysed image's original lines gives the analysis'
-// own result, sample for sample, at either depth.
+// own result, sample for sample, at either depth. The 16-bit lines are wide
+// enough that the channel tables take over from sample-by-sample values part
+// of the way down.
 TEST(RestoreLines, LinesMatchTheAnalysedImage) {
   for (std::uint8_t bits : {8, 16}) {
-    const Image original = Varied(300, 40, bits, 3);
+    const Image original = Varied(2200, 40, bits, 3);
     Image analysed = original;
     auto work = std::make_unique<WorkArea>();
     ASSERT_EQ(Analyse(Busy(), analysed, work.get()), 0);

@@ -6,11 +6,17 @@
 // do nothing) until the controller itself is part of the framework.
 #pragma once
 
+#include "core/twain/Geometry.h"
 #include "core/twain/Twain.h"
 #include "platform/MacTypes.h"
 #include "platform/events/EventRecord.h"
+#include "platform/files/Files.h"
 
+class CImage;
 class CScanner;
+class StBMInit;
+struct GammaInfo;
+struct SScanParam;
 
 class CIop {
  public:
@@ -35,17 +41,55 @@ class CIop {
   CScanner* GetScanner() const { return mScanner; }
 
   // The temporary folder the user chose for image cache files. Outputs are
-  // optional. Without a user interface: -1, nothing changed.
-  virtual SInt16 GetFolderMdata(SInt16* volume, SInt32* directory) = 0;
+  // optional. Without a user interface: -1, nothing changed. A folder that
+  // is gone or cannot be written: its error, and the setting goes back to the
+  // driver's preferences folder.
+  virtual SInt16 GetFolderMdata(SInt16* volume, SInt32* directory);
 
   // Called once right after construction, when the host opens the source:
   // 0, or the error that makes the source unusable (already shown).
   virtual OSErr Initialize() = 0;
-  // The model's capability set-up once the store is filled: 0 or an error.
-  virtual OSErr SetupCapabilities() = 0;
+  // The model's capability set-up once the store is filled: the defaults,
+  // then the settings file, then the profiles; 0 or the defaults' error
+  // (already shown).
+  virtual OSErr SetupCapabilities();
   // Closes the device (and unloads the device library) before the source
   // closes.
   virtual void CloseDriver() = 0;
+
+  // --- The settings file: the capability record, big-endian, in the data
+  // fork of the settings file in the user's driver folder.
+  static constexpr UInt32 kCapDataSize = 1652;
+  // Paper size and unit by interface language, temporary folder, profiles.
+  virtual OSErr SetDefaultCapabilities();
+  // The record's size for this class.
+  virtual UInt32 GetVXCapDataSize() { return kCapDataSize; }
+  // True when the file's record was taken over; a missing, short or foreign
+  // record changes nothing.
+  Boolean LoadCapabilities();
+  // True when the record was written.
+  Boolean SaveCapabilities();
+  // Takes over a record of count bytes read from the file (converted in
+  // place): true only for a whole record of this class that the store
+  // accepts; otherwise every setting stays as it was.
+  Boolean TakeCapRecord(Ptr record, UInt32 count);
+  // Fill the record from the store (host order), take a record over, and
+  // convert between host order and the file's, in place. A subclass extends
+  // the record by calling these first.
+  virtual Boolean SaveCapabilitiesSelf(Ptr record);
+  virtual Boolean LoadCapabilitiesSelf(Ptr record);
+  virtual Boolean SaveCapSwapHostToBig(Ptr record);
+  virtual Boolean LoadCapSwapBigToHost(Ptr record);
+  // The file record of the driver's preferences folder itself (user domain).
+  static SInt16 LoadDefultPrefsFolder(FSSpec* folder);
+  // Hands the source and destination profiles to the scanner object.
+  virtual void SetCurrentProfile();
+
+  // --- Scan parameters and the gamma hand-over.
+  // The gamma buffers: the first gamma to download (three 65,536-entry
+  // tables) and the user curve of a scan without user interface.
+  UInt16* GetDownloadFirstGammaBuffer() const { return mFirstGamma; }
+  UInt16* GetUIOffUserGammaBuffer() const { return mUserGamma; }
 
   // Enabling (MSG_ENABLEDS): 0 or an error. Disable releases what Enable
   // made; safe to call twice.
@@ -102,6 +146,15 @@ class CIop {
   // Made when the controller initialises and deleted when the source
   // closes, by the model controller.
   CScanner* mScanner = nullptr;
+  // Holds the scanner against the button manager while the source is
+  // enabled.
+  StBMInit* mBMHold = nullptr;
+  // 0x20000 bytes; 0x60000 bytes each (red, green, blue); the masking
+  // coefficients handed to the scanner.
+  UInt16* mUserGamma = nullptr;
+  UInt16* mFirstGamma = nullptr;
+  UInt16* mSecondGamma = nullptr;
+  UInt16 mMasking[27] = {};
 
  private:
   static CIop* sIop;

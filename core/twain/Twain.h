@@ -341,6 +341,20 @@ enum : TW_UINT16 {
   TWCY_JAPAN = 81,
 };
 
+// Values of the pixel type, units, light path and supported sizes.
+enum : TW_UINT16 {
+  TWPT_BW = 0,
+  TWPT_GRAY = 1,
+  TWPT_RGB = 2,
+  TWUN_INCHES = 0,
+  TWUN_CENTIMETERS = 1,
+  TWUN_PIXELS = 5,
+  TWLP_REFLECTIVE = 0,
+  TWLP_TRANSMISSIVE = 1,
+  TWSS_A4 = 1,
+  TWSS_USLETTER = 3,
+};
+
 // Memory transfer flags.
 enum : TW_UINT32 {
   TWMF_APPOWNS = 0x0001,

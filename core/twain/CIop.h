@@ -90,6 +90,31 @@ class CIop {
   // tables) and the user curve of a scan without user interface.
   UInt16* GetDownloadFirstGammaBuffer() const { return mFirstGamma; }
   UInt16* GetUIOffUserGammaBuffer() const { return mUserGamma; }
+  // Builds the scan parameters of a preview (at resolution, over area) or of
+  // the final scan and hands them to the scanner object: 0, or -1 without
+  // a scanner.
+  virtual OSErr SetScanParameter(UInt8 preview, UInt32 resolution, TRect<double>* area);
+  virtual void GetScanParam(SScanParam* param);
+  virtual void GetPrevParam(SScanParam* param, UInt32 resolution, TRect<double>* area);
+  // The device's and the delivered colour mode and bits.
+  virtual void GetCommonScanParam(SScanParam* param);
+  // Makes the scan-parameter database current with its tables.
+  virtual void BuildScannerParam();
+  // The scan resolution before scaling.
+  UInt32 GetInputResolution();
+  Boolean IsValidDescreen(UInt8 descreen, UInt8 other);
+  Boolean IsValidRemoveDust(UInt8 removeDust, UInt8 descreen, UInt8 forced, UInt8 other);
+  // Second gamma, masking and the gamma set, handed to the scanner object.
+  virtual void SetDownloadGammaAndMasking(GammaInfo* info);
+  // The gamma of a scan without user interface: 0, or the error (shown).
+  virtual SInt16 SetUIOffScanGamma();
+  // Selects the scan-flow row of a scan without user interface.
+  void SetUIOffScanFlow(UInt8 preview);
+  virtual SInt16 MakeUIOffGammaInfo(GammaInfo* info, UInt8 preview);
+  // The device operations capabilities trigger: 0x841B calibrates now,
+  // 0x8421 answers the connection type (EInterfaceMode) in parameter. -1
+  // without a scanner or when the button manager keeps the scanner.
+  SInt16 DoUIOffDeviceProcessing(TW_UINT32 capability, void* parameter);
 
   // Enabling (MSG_ENABLEDS): 0 or an error. Disable releases what Enable
   // made; safe to call twice.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/twain/CapabilityHandlers.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/ErrorSupport/ShowMessage.h"
@@ -185,6 +186,7 @@ TW_UINT16 IdentityOpenDs(TW_IDENTITY* origin, TW_UINT32, TW_UINT16, TW_UINT16, c
   if (err == noErr) {
     try {
       if (data) std::memcpy(data, &sIdentity, sizeof sIdentity);
+      InstallCapHandlers();
       CCapMgr* store = new CCapMgr;  // the current store from here on
       store->MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
       err = iop->SetupCapabilities();

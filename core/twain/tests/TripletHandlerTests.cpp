@@ -657,6 +657,8 @@ TEST_F(TripletHandlerTest, LayoutReadsTheFrameFromTheFramesHandler) {
 }
 
 TEST_F(TripletHandlerTest, LayoutSetStoresTheFrameInState4Only) {
+  // The container keeps the host's frame itself.
+  CCapMgr::SetCapHandler(kHandleFrames, [](EMsg, TW_CAPABILITY*, CCapability*) { return false; });
   Open();
   TW_IMAGELAYOUT layout{};
   layout.Frame = {ffx_(1.0f), ffx_(2.0f), ffx_(3.0f), ffx_(4.5f)};

@@ -128,8 +128,10 @@ class CIop {
   virtual OSErr ShowUserInterface() { return kNotAvailable; }
   virtual void CloseUserInterface() {}
 
-  // Prepares the capabilities of a scan without user interface: 0 or -128.
-  virtual OSErr SetUIOffCapabilities() { return kNotAvailable; }
+  // Prepares the capabilities of a scan without user interface: 0, -128
+  // when the user declines a large scan, or the scanner's error when it
+  // refuses the lamp-off time.
+  virtual OSErr SetUIOffCapabilities();
 
   // Whether a host's event is the driver's (it may be made a null event);
   // the event may be null.

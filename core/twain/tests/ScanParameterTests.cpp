@@ -10,6 +10,7 @@
 #include "core/image/UImage.h"
 #include "core/twain/BundleResources.h"
 #include "core/twain/CIop.h"
+#include "core/twain/CapabilityHandlers.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/ErrorSupport/ShowMessage.h"
@@ -55,6 +56,7 @@ class ScanParameters : public ::testing::Test {
  protected:
   ScanParameters() {
     UImage::Initialize();
+    InstallCapHandlers();
     store_.MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
     Put(kCapUIOffMode, 1);
     Put(ICAP_XRESOLUTION, ff_(300));
@@ -65,6 +67,9 @@ class ScanParameters : public ::testing::Test {
     PutEdge(kCapFrameRight, 221);
   }
   ~ScanParameters() override {
+    for (int slot = 1; slot < kCapHandlerCount; ++slot) {
+      CCapMgr::SetCapHandler(ECapHandler(slot), nullptr);
+    }
     delete CParamDB::GetDB();
     UImage::Terminate();
   }
@@ -191,4 +196,35 @@ TEST_F(ScanParameters, UIOffGammaFromTheParameterDatabase) {
   EXPECT_EQ(iop_.GetUIOffUserGammaBuffer(), nullptr);
   iop_.Scanner().GetUserGamma(&r, &g, &b);
   EXPECT_EQ(r, nullptr);
+}
+
+// What the host left alone takes the values a scan without user interface
+// needs; what it set stays where the scanner allows it.
+TEST_F(ScanParameters, UIOffSettingsFillWhatTheHostDidNotSet) {
+  Put(kCapColorMode, 0);
+  Put(kCapRemoveDust, 1);
+  Put(kCapFilterDescreen, 1);
+  Put(ICAP_THRESHOLD, ff_(100.5f));
+  CCapMgr::SetCapValue(ICAP_BRIGHTNESS, 40, TWTY_UINT32);
+  Put(kCapInputResolution, 600);
+  // The host set descreen and dust removal, but on film neither is allowed.
+  Put(ICAP_LIGHTPATH, 1);
+  CCapMgr::SetAppSettingFlag(ICAP_LIGHTPATH, true);
+  CCapMgr::SetAppSettingFlag(kCapFilterDescreen, true);
+  CCapMgr::SetAppSettingFlag(kCapRemoveDust, true);
+  Put(kCapFilmType, 2);
+
+  ASSERT_EQ(iop_.SetUIOffCapabilities(), noErr);
+  EXPECT_EQ(CCapMgr::GetCapValue(ICAP_PIXELTYPE, -1), TWPT_RGB);
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapColorMode, -1), 3u);  // through the pixel type's handler
+  EXPECT_EQ(CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1), 1u);
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapFilmMode, -1), 5u);
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapMultiScanMode, -1), 1u);
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapInputResolution, -1), 0u);
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapScale, -1), 100u);
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapFilterDescreen, -1), 0u);
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapFilterUnsharp, -1), 1u);  // the opposite of descreen
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapRemoveDust, -1), UInt32(kRemoveDustOff));
+  EXPECT_EQ(CCapMgr::GetCapValue(ICAP_THRESHOLD, -1), ff_(72));
+  EXPECT_EQ(CCapMgr::GetCapValue(ICAP_BRIGHTNESS, -1), ff_(128));
 }

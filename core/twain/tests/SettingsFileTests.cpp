@@ -57,7 +57,7 @@ const SCMMProfInfo* Profile(TW_UINT32 id) {
   return reinterpret_cast<const SCMMProfInfo*>(CCapMgr::GetCapValue(id, -1));
 }
 
-const FSSpec* Spec(TW_UINT32 id) {
+const FSSpec* FileRecord(TW_UINT32 id) {
   return reinterpret_cast<const FSSpec*>(CCapMgr::GetCapValue(id, -1));
 }
 
@@ -139,7 +139,7 @@ TEST_F(SettingsFileTest, SettingsSurviveASaveAndALoadBitForBit) {
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(Value(ICAP_YRESOLUTION), 0x00960001u);
   EXPECT_TRUE(EqualProfile(Profile(kCapCMMInputBook), &source));
-  EXPECT_EQ(std::memcmp(Spec(kCapSoundFileSpec), &sound, sizeof sound), 0);
+  EXPECT_EQ(std::memcmp(FileRecord(kCapSoundFileSpec), &sound, sizeof sound), 0);
 }
 
 // Each file must leave every setting as it was, without a message.
@@ -212,7 +212,7 @@ TEST_F(SettingsFileTest, StoredFileNamesStayInsideTheirFolder) {
     WriteFile(SettingsPath(), withSoundName(name));
     NewStore();
     EXPECT_TRUE(iop_.LoadCapabilities());
-    EXPECT_EQ(Spec(kCapSoundFileSpec)->name[0], 0);
+    EXPECT_EQ(FileRecord(kCapSoundFileSpec)->name[0], 0);
   }
   // A length beyond the field is cut to it.
   std::vector<UInt8> longName(64, 'x');
@@ -220,7 +220,7 @@ TEST_F(SettingsFileTest, StoredFileNamesStayInsideTheirFolder) {
   WriteFile(SettingsPath(), withSoundName(longName));
   NewStore();
   EXPECT_TRUE(iop_.LoadCapabilities());
-  EXPECT_EQ(Spec(kCapSoundFileSpec)->name[0], 63);
+  EXPECT_EQ(FileRecord(kCapSoundFileSpec)->name[0], 63);
 }
 
 TEST_F(SettingsFileTest, AMissingTemporaryFolderFallsBackToThePreferencesFolder) {

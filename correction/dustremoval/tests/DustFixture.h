@@ -174,7 +174,7 @@ struct Frame {
 inline double Texture(UInt32 x, UInt32 y, int c, double s) {
   const double fx = x / s, fy = y / s;
   return 0.5 + 0.28 * std::sin(fx / 23.0 + c) * std::cos(fy / 31.0 - c) +
-         0.12 * std::sin((fx + 2 * fy) / 9.0 + 2 * c);
+         0.06 * std::sin((fx + 2 * fy) / 15.0 + 2 * c);
 }
 
 inline Frame MakeFrame(const FrameSpec& spec) {

@@ -1,9 +1,11 @@
 // Film dust removal on 35 mm frames at 2400 dpi (3,300 x 2,250) and 4800 dpi
 // (6,600 x 4,500), 48-bit visible with its 8-bit infrared, from files on
-// tmpfs (/dev/shm) and on disk (the build folder): the band preparation with
-// the detection and cover stage replaced by one that changes nothing, in one
-// pass and with the 10 MB and 20 MB budgets, in Mpixel/s; beside it the slide
-// estimation alone on the whole frame in memory, for its share.
+// tmpfs (/dev/shm) and on disk (the build folder), in one pass and with the
+// 10 MB and 20 MB budgets, in Mpixel/s and seconds a frame:
+// - the whole run with 0, 1 and 5 % of the frame covered by defects;
+// - the band preparation alone, the detection and cover stage replaced by one
+//   that changes nothing, and the slide estimation alone on the whole frame in
+//   memory, for their shares.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,11 +18,13 @@ namespace {
 
 using namespace dusttest;
 
-const Frame& FrameOf(UInt32 dpi) {
-  static std::map<UInt32, std::unique_ptr<Frame>> frames;
-  auto& f = frames[dpi];
+const Frame& FrameOf(UInt32 dpi, int cover = -1) {
+  static std::map<std::pair<UInt32, int>, std::unique_ptr<Frame>> frames;
+  auto& f = frames[{dpi, cover}];
   if (!f) {
     FrameSpec spec;
+    spec.defects = cover != 0;
+    spec.coverPercent = cover > 0 ? cover : 0;
     spec.dpi = dpi;
     spec.width = dpi == 2400 ? 3300 : 6600;
     spec.lines = dpi == 2400 ? 2250 : 4500;
@@ -48,10 +52,10 @@ UInt8 Unchanged(UInt8*, const tagDUST_IMAGE_INFO*, UInt8*, const tagDUST_IMAGE_I
 }
 
 // Arguments: resolution, budget in MB (0: the whole frame in one pass),
-// folder (0 tmpfs, 1 disk).
-void BM_PrepareFromFiles(benchmark::State& state) {
+// folder (0 tmpfs, 1 disk), and for the whole run the percentage covered.
+void Run(benchmark::State& state, bool whole) {
   const UInt32 dpi = UInt32(state.range(0));
-  const Frame& f = FrameOf(dpi);
+  const Frame& f = FrameOf(dpi, whole ? int(state.range(3)) : -1);
   const std::string folder = state.range(2) == 0 ? "/dev/shm" : std::string(VX_BUILD_DIR);
   const std::string tag = std::to_string(getpid());
   const std::string vp = folder + "/~VisBench" + tag + ".tmp",
@@ -62,11 +66,14 @@ void BM_PrepareFromFiles(benchmark::State& state) {
   vx::FSSpecFromPath(vp, &vs);
   vx::FSSpecFromPath(ip, &is);
   const UInt32 budget = state.range(1) == 0 ? 0xFFFFFFFFu : UInt32(state.range(1)) << 20;
-  SetDustCoverStage(&Unchanged);
+  SetDustCoverStage(whole ? nullptr : &Unchanged);
   for (auto _ : state) {
+    state.PauseTiming();
+    WriteBytes(vp, f.visible);  // every run repairs the frame as scanned
+    state.ResumeTiming();
     const UInt8 st = Murl1Execute(&vs, &f.vis, &is, &f.ir, budget, Container().data(),
                                   UInt32(Container().size()), kProduct, 2, 10, nullptr);
-    if (st != kDustOK) state.SkipWithError(DustStatusText(st));
+    if (st != kDustOK && st != kDustNoDefect) state.SkipWithError(DustStatusText(st));
   }
   SetDustCoverStage(nullptr);
   std::remove(vp.c_str());
@@ -75,7 +82,12 @@ void BM_PrepareFromFiles(benchmark::State& state) {
   state.counters["Mpixel/s"] =
       benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["bands"] = gwBandCnt;
+  state.counters["s/frame"] = benchmark::Counter(
+      1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void BM_Repair(benchmark::State& state) { Run(state, true); }
+void BM_PrepareFromFiles(benchmark::State& state) { Run(state, false); }
 
 void BM_SlideEstimation(benchmark::State& state) {
   const UInt32 dpi = UInt32(state.range(0));
@@ -102,6 +114,10 @@ void BM_SlideEstimation(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_Repair)
+    ->ArgsProduct({{2400, 4800}, {0, 10, 20}, {0, 1}, {0, 1, 5}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_PrepareFromFiles)
     ->ArgsProduct({{2400, 4800}, {0, 10, 20}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

@@ -59,6 +59,8 @@ void Scene::Configure(const ModelSettings& s, std::vector<std::string>* errors) 
   load(s.glassPath, s.glassDpi, false, &glass_, &glassPath_, &glassDpi_);
   load(s.filmPath, s.filmDpi, true, &film_, &filmPath_, &filmDpi_);
   grain_ = s.grainPercent / 100.0;
+  irShiftX_ = s.irShiftX;
+  irShiftY_ = s.irShiftY;
   LayDust(s.dust, s.seed);
   guide_ = s.guide[0] <= 255;
   for (int i = 0; i < 3; ++i) {
@@ -171,11 +173,13 @@ Scene::RowKey Scene::Key(Light light, int32_t y) const {
       }
       break;
     case Light::kFilm:
-    case Light::kInfrared:
+    case Light::kInfrared: {
+      const int32_t filmY = y - kFilmTop - (light == Light::kInfrared ? irShiftY_ : 0);
       key.place = 3;
-      key.content = film_->RowKey(y - kFilmTop);
-      if (Crosses(filmDust_, y - kFilmTop)) key.row = own;
+      key.content = film_->RowKey(filmY);
+      if (Crosses(filmDust_, filmY)) key.row = own;
       break;
+    }
   }
   return key;
 }
@@ -218,11 +222,18 @@ void Scene::Row(Light light, int32_t y, const Positions& at, uint16_t* r, uint16
   b8_.resize(n);
   ir8_.resize(n);
   const std::array<uint16_t, 256>& linear = Linear();
-  const int32_t filmY = y - kFilmTop;
+  const bool shifted = light == Light::kInfrared && (irShiftX_ != 0 || irShiftY_ != 0);
+  const int32_t filmY = y - kFilmTop - (shifted ? irShiftY_ : 0);
+  const std::vector<int32_t>* film = &at.film;
+  if (shifted) {
+    irFilm_.resize(n);
+    for (size_t i = 0; i < n; ++i) irFilm_[i] = at.film[i] - irShiftX_;
+    film = &irFilm_;
+  }
   if (light == Light::kReflective) {
     glass_->Row(y, at.glass.data(), uint32_t(n), r8_.data(), g8_.data(), b8_.data(), nullptr);
   } else {
-    film_->Row(filmY, at.film.data(), uint32_t(n), r8_.data(), g8_.data(), b8_.data(),
+    film_->Row(filmY, film->data(), uint32_t(n), r8_.data(), g8_.data(), b8_.data(),
                ir8_.data());
   }
   if (light == Light::kInfrared) {
@@ -241,7 +252,7 @@ void Scene::Row(Light light, int32_t y, const Positions& at, uint16_t* r, uint16
     return;
   }
   if (light == Light::kFilm && builtInFilm_ && grain_ > 0) Grain(filmY, at.film, r, g, b);
-  Cover(filmDust_, filmY, at.film, kFilmDust, r, g, b);
+  Cover(filmDust_, filmY, *film, kFilmDust, r, g, b);
 }
 
 }  // namespace emu

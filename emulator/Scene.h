@@ -113,6 +113,8 @@ class Scene {
   uint32_t glassDpi_ = 0, filmDpi_ = 0;
   bool builtInFilm_ = true;
   double grain_ = 0;
+  int32_t irShiftX_ = 0, irShiftY_ = 0;  // where the infrared pass sees the film
+  mutable std::vector<int32_t> irFilm_;
   std::vector<Defect> glassDust_, filmDust_;
   mutable std::vector<uint8_t> r8_, g8_, b8_, ir8_;
 };

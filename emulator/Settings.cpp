@@ -191,6 +191,22 @@ bool ApplyModel(const std::string& key, const std::string& value, ModelSettings*
     return true;
   }
   if (key == "seed") return Number(value, 0xFFFFFFFFu, &m->seed);
+  if (key == "irshift") {
+    // Signed pixels and lines, each within 240 (a tenth of an inch).
+    const size_t comma = value.find(',');
+    if (comma == std::string::npos) return false;
+    int32_t v[2] = {0, 0};
+    const std::string parts[2] = {value.substr(0, comma), value.substr(comma + 1)};
+    for (int i = 0; i < 2; ++i) {
+      const bool negative = !parts[i].empty() && parts[i][0] == '-';
+      uint32_t magnitude = 0;
+      if (!Number(negative ? parts[i].substr(1) : parts[i], 240, &magnitude)) return false;
+      v[i] = negative ? -int32_t(magnitude) : int32_t(magnitude);
+    }
+    m->irShiftX = v[0];
+    m->irShiftY = v[1];
+    return true;
+  }
   if (key == "irwhite") {
     if (!Number(value, 0xFFFF, &n)) return false;
     m->irWhite = n;

@@ -50,6 +50,9 @@ struct ModelSettings {
   double psf = 0.6;           // the lens's Gaussian, in sensor elements
   uint32_t dust = 0;          // specks and hairs on the glass and in the adapter
   double grainPercent = 4.0;  // the built-in film's grain
+  // The infrared pass sees the film moved by this many 1/2400-inch pixels
+  // right and lines down against the visible passes.
+  int32_t irShiftX = 0, irShiftY = 0;
   uint32_t seed = 1;          // the scanner's own: its fixed patterns and noise
   // The film guide on the glass: the 8-bit means a linear grey scan gives of
   // its three bands across the detection strip (dark holder, light edge,

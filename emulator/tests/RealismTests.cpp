@@ -121,8 +121,8 @@ TEST_P(RealismNoise, OnAFlatPatchMatchesTheConfiguredModel) {
   emu->Configure("black=3000,3000,3000 white=30000,30000,30000 noise=off");
   const std::vector<uint16_t> quiet = Grey(p);
   for (uint32_t k = 1; k < p.lines; ++k) {
-    ASSERT_TRUE(std::equal(quiet.begin(), quiet.begin() + p.pixels,
-                           quiet.begin() + size_t(k) * p.pixels))
+    ASSERT_TRUE(
+        std::equal(quiet.begin(), quiet.begin() + p.pixels, quiet.begin() + size_t(k) * p.pixels))
         << c.what;
   }
 }
@@ -136,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The edge spread of the slanted edge, measured at 2400 dpi: the standard
 // deviation of the Gaussian whose integral fits it best, in sensor elements.
-double EdgeSpread(const std::vector<uint16_t>& v, uint32_t pixels, uint32_t lines,
-                  uint32_t begin) {
+double EdgeSpread(const std::vector<uint16_t>& v, uint32_t pixels, uint32_t lines, uint32_t begin) {
   // Only the pixels of the sensor's even row: the odd row trails it.
   std::vector<uint32_t> even;
   for (uint32_t i = 0; i < pixels; ++i) {
@@ -293,9 +292,48 @@ TEST_F(Realism, TheHalftoneBeatsAt300DpiAndIsResolvedAt2400) {
   std::vector<double> row;  // the even row's pixels
   for (uint32_t i = 0; i < fine.pixels; i += 2) row.push_back(v[i]);
   const auto [lo, hi] = std::minmax_element(row.begin(), row.end());
-  EXPECT_LT(*lo, 0.35 * *hi);  // ink and paper both show
+  EXPECT_LT(*lo, 0.35 * *hi);                           // ink and paper both show
   const double screen = 2.0 / (12.0 * std::sqrt(2.0));  // cycles an even pixel
   EXPECT_GT(Component(row, screen), 4.0 * Component(row, screen * 1.37));
+}
+
+// The infrared shift moves what the infrared light sees, and nothing the
+// film lamp sees.
+TEST_F(Realism, TheInfraredShiftMovesTheInfraredPassAlone) {
+  PassSetUp p;
+  p.reduced = true;
+  p.average = 2;
+  p.skip = 1;
+  p.begin = (560 + 7024) / 8;
+  p.pixels = 300;
+  p.lines = 600;
+  const auto scan = [&](const char* settings, PassSetUp::Light light) {
+    emu->Configure(settings);
+    FeedToGlassRow(3159, false);
+    p.light = light;
+    return Grey(p);
+  };
+  const auto plain = scan("dust=40 noise=off", PassSetUp::kInfrared);
+  // 16 pixels right and 24 lines down at 2400 dpi: 2 and 3 at 300 dpi.
+  const auto moved = scan("dust=40 noise=off irshift=16,24", PassSetUp::kInfrared);
+  EXPECT_EQ(scan("dust=40 noise=off irshift=16,24", PassSetUp::kFilm),
+            scan("dust=40 noise=off", PassSetUp::kFilm));
+  std::vector<uint16_t> sorted = plain;
+  std::sort(sorted.begin(), sorted.end());
+  const double dark = 0.85 * sorted[sorted.size() / 2];
+  int bestX = 99, bestY = 99;
+  long best = -1;
+  for (int dy = -4; dy <= 4; ++dy)
+    for (int dx = -4; dx <= 4; ++dx) {
+      long agree = 0;
+      for (uint32_t y = 8; y + 8 < p.lines; ++y)
+        for (uint32_t x = 8; x + 8 < p.pixels; ++x)
+          agree += (plain[y * p.pixels + x] < dark) && (moved[(y + dy) * p.pixels + x + dx] < dark);
+      if (agree > best) best = agree, bestX = dx, bestY = dy;
+    }
+  EXPECT_GT(best, 20);
+  EXPECT_EQ(bestX, 2);
+  EXPECT_EQ(bestY, 3);
 }
 
 TEST_F(Realism, UnderTheInfraredLightTheFilmShowsItsDustAndNothingOfThePictures) {

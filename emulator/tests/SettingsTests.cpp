@@ -114,9 +114,9 @@ TEST(EmulatorSettings, TheContentTheMarkAndTheLampsOverTime) {
 
 TEST(EmulatorSettings, PairsNotUnderstoodAreNamedAndLeaveTheirDefaults) {
   const char* bad[] = {
-      "speed=warp",       "clock=fast", "vendor=0x10000", "product=12ab", "fail=-1",
-      "badram=0x1000000", "badram=5:0", "badram=5:0x100", "colour=red",   "speed",
-      "trace=yes",        "vendor=",    "fail=010x"};
+      "speed=warp",       "clock=fast", "vendor=0x10000", "product=12ab",  "fail=-1",
+      "badram=0x1000000", "badram=5:0", "badram=5:0x100", "colour=red",    "speed",
+      "trace=yes",        "vendor=",    "fail=010x",      "irshift=241,0", "irshift=3"};
   for (const char* text : bad) {
     std::vector<std::string> errors;
     const emu::Settings s = emu::ParseSettings(text, &errors);
@@ -130,6 +130,14 @@ TEST(EmulatorSettings, PairsNotUnderstoodAreNamedAndLeaveTheirDefaults) {
   std::vector<std::string> errors;
   EXPECT_TRUE(emu::ParseSettings("speed=warp speed=full", &errors).fullSpeed);
   EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST(EmulatorSettings, TheInfraredShift) {
+  std::vector<std::string> errors;
+  const emu::Settings s = emu::ParseSettings("irshift=-3,240", &errors);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(s.model.irShiftX, -3);
+  EXPECT_EQ(s.model.irShiftY, 240);
 }
 
 TEST(EmulatorSettings, TextComesFromTheVariableOrTheFileItNames) {

@@ -151,6 +151,7 @@ struct FrameSpec {
   UInt8 channels = 1, bits = 8, inverted = 0;
   int dx = 0, dy = 0, stepX = 1, stepY = 1;
   bool defects = true;
+  double coverPercent = 0;  // more spots until this share of the frame is covered
   UInt32 xPosition = 4000;  // of the visible frame, pixels at dpi
   UInt8 irClean = 200, irDefect = 30;
 };
@@ -213,8 +214,10 @@ inline Frame MakeFrame(const FrameSpec& spec) {
     UInt32 seed = 12345;
     auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
     const UInt32 edge = 40;
-    for (int i = 0; i < 20; ++i) {
-      const int diameter = 2 + (i * 10) / 19;
+    const double target = spec.coverPercent / 100.0 * W * H;
+    size_t covered = 0;
+    for (int i = 0; i < 20 || covered < target; ++i) {
+      const int diameter = 2 + (i % 20 * 10) / 19;
       const UInt32 cx = edge + next() % (W - 2 * edge);
       const UInt32 cy = edge + next() % (H - 2 * edge);
       const double r = diameter / 2.0;
@@ -222,7 +225,10 @@ inline Frame MakeFrame(const FrameSpec& spec) {
         for (int xx = -7; xx <= 7; ++xx) {
           const double px = xx + 0.5 - (diameter % 2 ? 0.5 : 0.0);
           const double py = yy + 0.5 - (diameter % 2 ? 0.5 : 0.0);
-          if (px * px + py * py <= r * r) f.mask[size_t(cy + yy) * W + cx + xx] = 1;
+          if (px * px + py * py > r * r) continue;
+          UInt8& m = f.mask[size_t(cy + yy) * W + cx + xx];
+          covered += !m;
+          m = 1;
         }
     }
   }

@@ -119,6 +119,13 @@ const std::array<UInt32, 3>& Tile(const Pattern& p, long i, long runStart) {
   return p.pixels[size_t(k)];
 }
 
+// The progress call after a visible line, every interval-th one; true when
+// the caller asks to stop.
+bool Cancelled(const DustCoverContext& c, long visibleLine) {
+  return c.progress && visibleLine % c.interval == 0 &&
+         c.progress(UInt8(visibleLine * 100 / long(c.vi->lines))) != 0;
+}
+
 }  // namespace
 
 void CorrectPixel(DustCoverContext& c, long x, long y, const UInt32 value[3], UInt8 mark) {
@@ -322,8 +329,7 @@ UInt8 OctagonDiagonalDefect(DustCoverContext& c) {
       CorrectPixel(c, x, y, value, kDustMarkLine);
     }
     const long vy = y + c.d;
-    if (c.progress && vy % c.interval == 0 && c.progress(UInt8(vy * 100 / long(c.vi->lines))) != 0)
-      return kDustCancelled;
+    if (Cancelled(c, vy)) return kDustCancelled;
   }
   ++gwCalNo;
   return kDustOK;
@@ -353,8 +359,7 @@ UInt8 OctagonCoverDefect(DustCoverContext& c) {
       CorrectPixel(c, x, y, value, kDustMarkOctagon);
     }
     const long vy = y + c.d;
-    if (c.progress && vy % c.interval == 0 && c.progress(UInt8(vy * 100 / long(c.vi->lines))) != 0)
-      return kDustCancelled;
+    if (Cancelled(c, vy)) return kDustCancelled;
   }
   ++gwCalNo;
   return kDustOK;
@@ -398,8 +403,7 @@ UInt8 AverageDefect(DustCoverContext& c) {
         value[ch] = UInt32((UInt64(w - 1) * centre[ch] + S[ch]) / (w + 8));
       WriteDustPixel(c.visible, c.vi, UInt32(x), UInt32(vy), value);
     }
-    if (c.progress && vy % c.interval == 0 && c.progress(UInt8(vy * 100 / long(c.vi->lines))) != 0)
-      return kDustCancelled;
+    if (Cancelled(c, vy)) return kDustCancelled;
   }
   ++gwCalNo;
   return kDustOK;

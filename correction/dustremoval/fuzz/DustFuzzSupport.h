@@ -20,6 +20,18 @@ inline const std::string& Folder() {
   return folder;
 }
 
+// A frame's kind from one selector byte: resolution, inversion, channels and
+// bits.
+inline dusttest::FrameSpec SpecOf(UInt8 selector) {
+  static const UInt32 kResolutions[] = {600, 1200, 2400, 4800};
+  dusttest::FrameSpec spec;
+  spec.dpi = kResolutions[selector & 3];
+  spec.inverted = (selector >> 2) & 1;
+  spec.channels = (selector & 8) ? 3 : 1;
+  spec.bits = (selector & 16) ? 16 : 8;
+  return spec;
+}
+
 // Runs the library on the two images with the container, in one pass and in
 // bands; a status that claims success must leave a file of the same size.
 inline void RunFrame(const tagDUST_IMAGE_INFO& vis, const std::vector<UInt8>& visible,

@@ -9,12 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  static const UInt32 kResolutions[] = {600, 1200, 2400, 4800};
-  dusttest::FrameSpec spec;
-  spec.dpi = kResolutions[data[0] & 3];
-  spec.inverted = (data[0] >> 2) & 1;
-  spec.channels = (data[0] & 8) ? 3 : 1;
-  spec.bits = (data[0] & 16) ? 16 : 8;
+  dusttest::FrameSpec spec = dustfuzz::SpecOf(data[0]);
   spec.width = 96;
   spec.lines = 90;
   const UInt16 level = data[1] % 3;

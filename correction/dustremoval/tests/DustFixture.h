@@ -141,6 +141,20 @@ inline std::vector<UInt8> ContainerWith(const std::vector<Record>& records) {
   return ContainerBytes({{kProduct, SubBlockBytes(s)}});
 }
 
+// The correction record as the library reads it from a container holding it.
+inline tagDUST_CORRECT_PARAM Params(const Record& r = Record{}) {
+  const auto c = ContainerWith({r});
+  tagDUST_IMAGE_INFO vis{};
+  vis.xResolution = r.resolution;
+  vis.inverted = UInt8(r.inverted);
+  tagDUST_CORRECT_PARAM p{};
+  tagDUST_SCALE_PARAM s{};
+  if (Set_Correct_Param(c.data(), UInt32(c.size()), &vis, &p, &s, kProduct, UInt16(r.level)) !=
+      kDustOK)
+    std::abort();
+  return p;
+}
+
 // A synthetic film frame: a textured visible image and its infrared strip,
 // evenly bright but for painted defects (a curved scratch 3 pixels wide and
 // 20 round spots of 2 to 12 pixels) that also darken the visible image

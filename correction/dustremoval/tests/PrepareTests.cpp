@@ -10,18 +10,6 @@ using namespace dusttest;
 
 namespace {
 
-tagDUST_CORRECT_PARAM Params(const Record& r = Record{}) {
-  const auto c = ContainerWith({r});
-  tagDUST_IMAGE_INFO vis{};
-  vis.xResolution = r.resolution;
-  vis.inverted = UInt8(r.inverted);
-  tagDUST_CORRECT_PARAM p{};
-  tagDUST_SCALE_PARAM s{};
-  EXPECT_EQ(Set_Correct_Param(c.data(), UInt32(c.size()), &vis, &p, &s, kProduct, UInt16(r.level)),
-            kDustOK);
-  return p;
-}
-
 tagDUST_IMAGE_INFO WorkInfo(UInt32 width, UInt32 lines, UInt32 dpi = 1200) {
   return {width, lines, dpi, dpi, width, 4000, 0, 1, 8, 1, 0};
 }

@@ -423,20 +423,20 @@ Ptr CImage::MakeStadImageInfo(short resolution, TRect<double>* area, tagSTAD_IMA
   }
 
   std::memset(&info, 0, sizeof info);
-  info.documentType = mImageClass == kImageReflective ? 0x1080
-                      : IsNegativeFilm()              ? 0x3200
-                                                      : 0x3100;
+  info.DevTypeOption = mImageClass == kImageReflective ? kStadSourceReflective
+                       : IsNegativeFilm()              ? kStadSourceNegativeFilm
+                                                       : kStadSourcePositiveFilm;
   const bool grey = desc.bitsPerPixel == 8 || desc.bitsPerPixel == 16;
-  info.channels = grey ? 1 : 3;
-  info.bitsPerSample = (desc.bitsPerPixel == 16 || desc.bitsPerPixel == 48) ? 16 : 8;
-  info.mode = 1;
-  info.criteria = 1;
-  info.width = desc.width;
-  info.rowBytes = desc.rowBytes;
-  info.height = desc.height;
-  info.xResolution = info.yResolution = Reso_(UInt32(resolution));
-  info.areaWidth = desc.width;
-  info.areaHeight = desc.height;
+  info.Colors = grey ? 1 : 3;
+  info.BitsPerSample = (desc.bitsPerPixel == 16 || desc.bitsPerPixel == 48) ? 16 : 8;
+  info.ByteOrder = 1;
+  info.ColorOrder = 1;
+  info.ImageWidth = desc.width;
+  info.BytesPerLine = desc.rowBytes;
+  info.ImageLength = desc.height;
+  info.XResolution = info.YResolution = Reso_(UInt32(resolution));
+  info.AreaWidth = desc.width;
+  info.AreaLength = desc.height;
   return block.release();
 }
 
@@ -472,7 +472,7 @@ Boolean CImage::AdaptiveGammaGenerate(TRect<double>* area, unsigned char evenWhe
       tagSTAD_IMAGE_INFO info;
       pixels = MakeStadImageInfo(SInt16(mResolution), use, info, polygon, nullptr);
       if (!pixels) throw LException(kErrNilPointer);
-      info.gammaInputBits = info.gammaOutputBits = 16;
+      info.GammaInputBits = info.GammaOutputBits = 16;
       if (!sSTADGamma) throw LException(memFullErr);
       if (!ImageModules().adaptiveGammaGenerate) throw LException(kErrModuleNotAvailable);
       UInt8 mode = 0;
@@ -481,7 +481,7 @@ Boolean CImage::AdaptiveGammaGenerate(TRect<double>* area, unsigned char evenWhe
           &mode, sDeviceName, &info, pixels, &gamma, sSTADGamma, container.GetDataSize(),
           container.GetData());
       if (moduleStatus != 0) throw LException(moduleStatus);
-      if (gamma.oneCurve == 1) {
+      if (gamma.NumberOfGammaTable == 1) {
         std::memcpy(sSTADGamma + kGammaCurveEntries, sSTADGamma, kGammaCurveBytes);
         std::memcpy(sSTADGamma + 2 * kGammaCurveEntries, sSTADGamma, kGammaCurveBytes);
       }
@@ -519,7 +519,7 @@ UInt16 CImage::GetDocumentType(short resolution, const Rect& area, const SScanFl
   tagSTAD_IMAGE_INFO info;
   StBlock pixels(MakeStadImageInfo(resolution, &a, info, false, row));
   if (!pixels.get()) return kDocumentTypeUnknown;
-  info.gammaInputBits = info.gammaOutputBits = 16;
+  info.GammaInputBits = info.GammaOutputBits = 16;
   StImageContainer container;
   if (container.GetError() != noErr || !container.GetData()) return kDocumentTypeUnknown;
   if (!ImageModules().documentTypeRecognize) return kDocumentTypeUnknown;

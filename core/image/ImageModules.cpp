@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/autotone/AutoTone.h"
 #include "core/device/ParamDB.h"
 #include "core/twain/OrvelParam.h"
 
@@ -39,6 +40,19 @@ void ReleaseContainer() {
   Holds().pop_back();
 }
 
+// Automatic tone and document-type recognition, for the image's product id.
+UInt8 AutoTone(UInt8* mode, const char* product, tagSTAD_IMAGE_INFO* info, Ptr pixels,
+               tagSTAD_GAMMA_INFO* gamma, UInt16* curves, UInt32 containerSize, Ptr container) {
+  return AdaptiveGammaGenerate(mode, reinterpret_cast<const UInt8*>(product), info, pixels, gamma,
+                               curves, containerSize, container);
+}
+
+UInt8 DocumentType(UInt8* mode, const char* product, tagSTAD_IMAGE_INFO* info, Ptr pixels,
+                   UInt16* code, UInt32 containerSize, Ptr container) {
+  return DocumentTypeRecognize(*mode, reinterpret_cast<const UInt8*>(product), info, pixels, code,
+                               containerSize, container);
+}
+
 SImageModules Defaults() {
   SImageModules m;
   m.holdContainer = &HoldContainer;
@@ -48,6 +62,9 @@ SImageModules Defaults() {
   m.ausmExec = &AusmExec;
   m.ausmEnd = &AusmEnd;
   m.gerccInciry = &GERCCInciry;
+
+  m.adaptiveGammaGenerate = &AutoTone;
+  m.documentTypeRecognize = &DocumentType;
   return m;
 }
 

@@ -11,6 +11,7 @@
 // and the cooperative preview thread, which never run at once.
 #pragma once
 
+#include "core/autotone/AutoTone.h"
 #include "core/filters/AdaptiveUnsharpMask.h"
 #include "core/image/CropPolygon.h"
 #include "correction/colorrestore/ColorRestore.h"
@@ -19,37 +20,6 @@
 
 // A module this build does not have: the driver's own error.
 constexpr SInt16 kErrModuleNotAvailable = -20071;  // a correction this version does not have
-
-// Input record of automatic tone and document-type recognition.
-struct tagSTAD_IMAGE_INFO {
-  UInt16 documentType;  // 0x1080 reflective, 0x3100 positive film, 0x3200 negative film
-  UInt16 channels;
-  UInt16 bitsPerSample;
-  UInt16 mode;
-  UInt16 criteria;
-  UInt8 fill[2];
-  UInt32 width;
-  UInt32 rowBytes;
-  UInt32 height;
-  UInt32 xResolution;
-  UInt32 yResolution;
-  UInt32 areaLeft;
-  UInt32 areaTop;
-  UInt32 areaWidth;
-  UInt32 areaHeight;
-  UInt16 gammaInputBits;
-  UInt16 gammaOutputBits;
-};
-
-// Result record of automatic tone: the document type first; the word at
-// byte 12 is 1 when the red curve serves all three channels.
-struct tagSTAD_GAMMA_INFO {
-  UInt16 documentType;
-  UInt16 reserved0;
-  UInt32 reserved1[2];
-  UInt32 oneCurve;
-  UInt32 reserved2[12];
-};
 
 // Faded-colour restoration records.
 using SGerccDocument = tagGERCC_DOCUMENT_INFO;

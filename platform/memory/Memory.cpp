@@ -26,6 +26,7 @@ struct Registry {
   std::unordered_map<Ptr, Size> pointers;
   Size tempFree = -1;
   int failures = 0;
+  int successesBeforeFailure = 0;
 };
 
 Registry& Reg() {
@@ -36,6 +37,10 @@ Registry& Reg() {
 thread_local OSErr tMemErr = noErr;
 
 bool ShouldFail(Registry& r) {
+  if (r.successesBeforeFailure > 0) {
+    --r.successesBeforeFailure;
+    return false;
+  }
   if (r.failures > 0) {
     --r.failures;
     return true;
@@ -242,6 +247,18 @@ bool IsTemporaryHandle(Handle h) {
 void FailNextAllocations(int count) {
   std::lock_guard<std::mutex> g(Reg().lock);
   Reg().failures = count;
+  Reg().successesBeforeFailure = 0;
+}
+
+void FailAllocationsAfter(int successes, int count) {
+  std::lock_guard<std::mutex> g(Reg().lock);
+  Reg().failures = count;
+  Reg().successesBeforeFailure = count > 0 ? successes : 0;
+}
+
+size_t LiveAllocations() {
+  std::lock_guard<std::mutex> g(Reg().lock);
+  return Reg().handles.size() + Reg().pointers.size();
 }
 
 }  // namespace vx

@@ -7,6 +7,8 @@
 // the zones by that figure can be tested.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/MacTypes.h"
 
 // Application heap. Failures return null and set MemError to memFullErr.
@@ -52,5 +54,9 @@ bool IsTemporaryHandle(Handle h);
 
 // The next `count` allocations of any kind fail as if memory were short.
 void FailNextAllocations(int count);
+// The same after the next `successes` allocations have succeeded.
+void FailAllocationsAfter(int successes, int count);
+// Blocks and handles allocated and not yet disposed of.
+size_t LiveAllocations();
 
 }  // namespace vx

@@ -27,10 +27,11 @@ std::vector<ModuleBlock> ReadModules(Description& d) {
       } catch (const DescriptionError& e) {
         d.Fail(e.what());
       }
+      std::vector<std::uint16_t> options;
       for (;;) {
         if (d.PeekWord("option")) {
           d.Word();
-          p.option = std::uint16_t(d.Integer(0, 0xFFFF));
+          options.push_back(std::uint16_t(d.Integer(0, 0xFFFF)));
         } else if (d.PeekWord("stamp")) {
           d.Word();
           p.stamp = std::uint32_t(d.Integer(0, 0xFFFFFFFFLL));
@@ -45,7 +46,11 @@ std::vector<ModuleBlock> ReadModules(Description& d) {
       }
       d.Expect("end");
       p.data = std::move(values.data);
-      m.products.push_back(std::move(p));
+      if (options.empty()) options.push_back(0);
+      for (std::uint16_t option : options) {
+        p.option = option;
+        m.products.push_back(p);
+      }
     }
     d.Expect("end");
     modules.push_back(std::move(m));

@@ -2,7 +2,7 @@
 // description per module:
 //
 //   module 0x10100 [option N]          # the directory's module option, 0 by default
-//     product "QLS-7100R" [option N] [stamp N]
+//     product "QLS-7100R" [option N]... [stamp N]  # one entry per option
 //       <values>                       # the module's own sub-block
 //     end
 //     ...                              # more products

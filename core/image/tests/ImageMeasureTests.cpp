@@ -115,22 +115,22 @@ TEST_F(MeasureTest, SmallAreasAreEnlargedAndRowsAligned) {
   tagSTAD_IMAGE_INFO info;
   Ptr pixels = image->MakeStadImageInfo(75, &area, info, false, nullptr);
   ASSERT_NE(pixels, nullptr);
-  EXPECT_EQ(info.width, 51u);
-  EXPECT_EQ(info.height, 50u);
-  EXPECT_EQ(info.rowBytes, 156u);  // 153 bytes padded to a multiple of 4
-  EXPECT_EQ(info.channels, 3);
-  EXPECT_EQ(info.bitsPerSample, 8);
-  EXPECT_EQ(info.documentType, 0x3100);
+  EXPECT_EQ(info.ImageWidth, 51u);
+  EXPECT_EQ(info.ImageLength, 50u);
+  EXPECT_EQ(info.BytesPerLine, 156u);  // 153 bytes padded to a multiple of 4
+  EXPECT_EQ(info.Colors, 3);
+  EXPECT_EQ(info.BitsPerSample, 8);
+  EXPECT_EQ(info.DevTypeOption, 0x3100);
   EXPECT_EQ(UInt8(pixels[155 * 49 + 7]), 50);
   kDisposePtr(pixels);
 
   TRect<double> small(0, 0, 30, 40);
   pixels = image->MakeStadImageInfo(0, &small, info, false, nullptr);
   ASSERT_NE(pixels, nullptr);
-  EXPECT_EQ(info.width, 50u);
-  EXPECT_EQ(info.height, 50u);
-  EXPECT_EQ(info.rowBytes, 152u);
-  EXPECT_EQ(info.xResolution, 67u);
+  EXPECT_EQ(info.ImageWidth, 50u);
+  EXPECT_EQ(info.ImageLength, 50u);
+  EXPECT_EQ(info.BytesPerLine, 152u);
+  EXPECT_EQ(info.XResolution, 67u);
   kDisposePtr(pixels);
 }
 
@@ -142,11 +142,11 @@ UInt8 gStadStatus = 0;
 UInt8 FakeAutoTone(UInt8*, const char*, tagSTAD_IMAGE_INFO* info, Ptr, tagSTAD_GAMMA_INFO* gamma,
                    UInt16* curves, UInt32, Ptr) {
   ++gStadCalls;
-  EXPECT_EQ(info->gammaInputBits, 16);
-  EXPECT_EQ(info->rowBytes % 4, 0u);
+  EXPECT_EQ(info->GammaInputBits, 16);
+  EXPECT_EQ(info->BytesPerLine % 4, 0u);
   if (gStadStatus) return gStadStatus;
   for (UInt32 i = 0; i < kGammaCurveEntries; ++i) curves[i] = UInt16(0xFFFF - i);
-  gamma->oneCurve = 1;  // the red curve serves all three
+  gamma->NumberOfGammaTable = 1;  // the red curve serves all three
   return 0;
 }
 
@@ -215,9 +215,10 @@ TEST_F(MeasureTest, AutomaticToneIsComputedOnceOverAnUnchangedArea) {
   EXPECT_EQ(image.GetStadError(), 42);
   EXPECT_EQ(CImage::GetSharedSTADGamma()[1234], 1234) << "identity without a database record";
 
+  // The module itself: the test container has no automatic tone block.
   ImageModules() = saved;
   image.ConvertColor(kColorModeColor8, false);
   EXPECT_FALSE(image.AdaptiveGammaGenerate(&area, false, false));
-  EXPECT_EQ(image.GetStadError(), kErrModuleNotAvailable);
+  EXPECT_EQ(image.GetStadError(), kStadErrNoModule);
   EXPECT_EQ(image.GetDocumentType(75, R(0, 0, 0, 0), nullptr), kDocumentTypeUnknown);
 }

@@ -1,0 +1,213 @@
+// Document-type recognition (counting the histograms and classifying) on a
+// 75-dpi A4 preview (620 x 877), a 600-dpi A4 page (4961 x 7016, 24- and
+// 48-bit) and a 35 mm frame at 4800 dpi (6600 x 4500, 48-bit), in Mpixel/s,
+// beside the adaptive unsharp mask at radius 1.5 on the same image and, when
+// its command-line tool is installed, a general library's histogram
+// (libvips-tools' `vips hist_find`, one thread; not a dependency of the
+// project). The tool reads a PPM file, so a plain `vips copy` is timed too:
+// the difference is the histogram alone. All figures are of wall time.
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/autotone/tests/StadTestSupport.h"
+#include "core/filters/tests/AusmFixture.h"
+
+extern char** environ;
+
+namespace {
+
+using ausmtest::Image;
+
+struct Page {
+  const char* name;
+  UInt32 width, height;
+  UInt8 bits;
+  UInt32 resolution;
+};
+constexpr Page kPages[] = {{"A4 75dpi preview 24-bit", 620, 877, 8, 75},
+                           {"A4 600dpi 24-bit", 4961, 7016, 8, 600},
+                           {"A4 600dpi 48-bit", 4961, 7016, 16, 600},
+                           {"35mm 4800dpi 48-bit", 6600, 4500, 16, 4800}};
+
+// A scan-like picture: smooth shading, hard edges and sensor noise.
+const Image& PageImage(int page) {
+  static std::map<int, std::unique_ptr<Image>> cache;
+  auto& slot = cache[page];
+  if (slot) return *slot;
+  const Page& p = kPages[page];
+  slot = std::make_unique<Image>(p.width, p.height, 3, p.bits);
+  Image& im = *slot;
+  UInt32 r = 1;
+  const UInt32 max = im.Max();
+  for (UInt32 y = 0; y < p.height; ++y)
+    for (UInt32 x = 0; x < p.width; ++x) {
+      const bool block = ((x / 300) + (y / 200)) % 2;
+      for (int ch = 0; ch < 3; ++ch) {
+        r = r * 1103515245u + 12345;
+        const double shade = 0.2 + 0.6 * (x + y * (ch + 1)) / (p.width + 3.0 * p.height);
+        double v = (block ? shade : 1 - shade) * max + ((r >> 16) % 64 - 32) * (max / 255.0);
+        im.Set(x, y, ch, UInt32(std::clamp(v, 0.0, double(max))));
+      }
+    }
+  return im;
+}
+
+void Recognize(benchmark::State& state) {
+  const int page = int(state.range(0));
+  const Image& im = PageImage(page);
+  tagSTAD_IMAGE_INFO info{};
+  info.DevTypeOption = kStadSourceReflective;
+  info.Colors = 3;
+  info.BitsPerSample = im.bits;
+  info.ByteOrder = 1;  // host order of this machine
+  info.ColorOrder = 1;
+  info.ImageWidth = info.AreaWidth = im.width;
+  info.ImageLength = info.AreaLength = im.height;
+  info.BytesPerLine = im.rowBytes;
+  info.XResolution = info.YResolution = kPages[page].resolution;
+  info.GammaInputBits = info.GammaOutputBits = 16;
+  const stadtest::Container c = stadtest::OneProduct();
+  const std::string product = stadtest::ProductId("QLS-7100R");
+  for (auto _ : state) {
+    UInt16 type = 0;
+    const UInt8 st = DocumentTypeRecognize(0, stadtest::Id(product), &info, im.bytes.data(), &type,
+                                           c.size(), c.data());
+    if (st != kStadOK && st != kStadErrCallOrder) {
+      state.SkipWithError(StadStatusText(st));
+      return;
+    }
+    benchmark::DoNotOptimize(type);
+  }
+  state.counters["Mpixel/s"] = benchmark::Counter(double(im.width) * im.height / 1e6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+  state.SetLabel(kPages[page].name);
+}
+
+// The unsharp mask at radius 1.5 over the same image, one row per call.
+void Unsharp(benchmark::State& state) {
+  const int page = int(state.range(0));
+  const Image& in = PageImage(page);
+  ausmtest::Block block;
+  block.entries = {ausmtest::Settings(15, 1, false)};
+  const std::vector<UInt8> container = ausmtest::Container(block);
+  const tagAUSM_PARAM param = ausmtest::Reflective();
+  std::vector<UInt8> row(in.rowBytes), line(in.rowBytes);
+  for (auto _ : state) {
+    tagAUSM_IMAGE_INFO info = in.Info();
+    if (AusmInit(container.data(), UInt32(container.size()), ausmtest::Product(), &param, &info,
+                 &info) != kAusmOK) {
+      state.SkipWithError("AusmInit failed");
+      return;
+    }
+    UInt32 sent = 0, got = 0;
+    while (got < in.height) {
+      tagAUSM_IMAGE_INFO band = in.Info();
+      band.height = sent < in.height ? 1 : 0;
+      if (band.height) std::memcpy(row.data(), &in.bytes[size_t(sent) * in.rowBytes], in.rowBytes);
+      AusmExec(row.data(), in.rowBytes, &band, line.data(), in.rowBytes, &band);
+      benchmark::DoNotOptimize(line.data());
+      sent += sent < in.height;
+      got += band.height;
+    }
+    AusmEnd();
+  }
+  state.counters["Mpixel/s"] = benchmark::Counter(double(in.width) * in.height / 1e6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+  state.SetLabel(std::string(kPages[page].name) + " unsharp mask r1.5");
+}
+
+std::string PageFile(int page) {
+  const std::string path = std::filesystem::temp_directory_path().string() + "/vx-stad-bench-" +
+                           std::to_string(getpid()) + "-" + std::to_string(page) + ".ppm";
+  if (std::filesystem::exists(path)) return path;
+  const Image& im = PageImage(page);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fprintf(f, "P6\n%u %u\n%u\n", im.width, im.height, im.Max());
+  std::vector<UInt8> out(size_t(im.width) * im.PixelBytes());
+  for (UInt32 y = 0; y < im.height; ++y) {
+    size_t n = 0;
+    for (UInt32 x = 0; x < im.width; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        const UInt32 v = im.Get(x, y, ch);
+        if (im.bits == 16) out[n++] = UInt8(v >> 8);
+        out[n++] = UInt8(v);
+      }
+    std::fwrite(out.data(), 1, n, f);
+  }
+  std::fclose(f);
+  return path;
+}
+
+bool Spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// range: page, 1 for the histogram, 0 for a plain copy.
+void GeneralLibrary(benchmark::State& state) {
+  const int page = int(state.range(0));
+  const bool histogram = state.range(1) != 0;
+  if (access("/usr/bin/vips", X_OK) != 0) {
+    state.SkipWithError("vips not installed");
+    return;
+  }
+  setenv("VIPS_CONCURRENCY", "1", 1);
+  const std::string in = PageFile(page);
+  const std::string out = in + ".out.v";
+  const std::vector<std::string> args = histogram
+                                            ? std::vector<std::string>{"vips", "hist_find", in, out}
+                                            : std::vector<std::string>{"vips", "copy", in, out};
+  for (auto _ : state) {
+    if (!Spawn(args)) {
+      state.SkipWithError("tool failed");
+      break;
+    }
+  }
+  std::filesystem::remove(out);
+  const Image& im = PageImage(page);
+  state.counters["Mpixel/s"] = benchmark::Counter(double(im.width) * im.height / 1e6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+  state.SetLabel(std::string(kPages[page].name) +
+                 (histogram ? " vips hist_find" : " vips copy only"));
+}
+
+}  // namespace
+
+BENCHMARK(Recognize)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(Unsharp)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(GeneralLibrary)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (int page = 0; page < 4; ++page) {
+    std::filesystem::remove(std::filesystem::temp_directory_path().string() + "/vx-stad-bench-" +
+                            std::to_string(getpid()) + "-" + std::to_string(page) + ".ppm");
+  }
+  return 0;
+}

@@ -6,6 +6,13 @@
 // (libvips-tools' `vips hist_find`, one thread; not a dependency of the
 // project). The tool reads a PPM file, so a plain `vips copy` is timed too:
 // the difference is the histogram alone. All figures are of wall time.
+//
+// The whole automatic tone call (photo curves, second base gamma switches
+// 0x11 and 0x22, the shipped container) on the same three 48-bit images,
+// beside `vips hist_equal` and ImageMagick's `convert -auto-level
+// -auto-gamma` (one thread each); and the combined histogram under switch
+// 0x11 alone: the walk along the curve for every level (256-bin pass only)
+// against the indexed search (both passes).
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -18,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,7 +50,8 @@ struct Page {
 constexpr Page kPages[] = {{"A4 75dpi preview 24-bit", 620, 877, 8, 75},
                            {"A4 600dpi 24-bit", 4961, 7016, 8, 600},
                            {"A4 600dpi 48-bit", 4961, 7016, 16, 600},
-                           {"35mm 4800dpi 48-bit", 6600, 4500, 16, 4800}};
+                           {"35mm 4800dpi 48-bit", 6600, 4500, 16, 4800},
+                           {"A4 75dpi preview 48-bit", 620, 877, 16, 75}};
 
 // A scan-like picture: smooth shading, hard edges and sensor noise.
 const Image& PageImage(int page) {
@@ -66,8 +76,7 @@ const Image& PageImage(int page) {
   return im;
 }
 
-void Recognize(benchmark::State& state) {
-  const int page = int(state.range(0));
+tagSTAD_IMAGE_INFO InfoOf(int page) {
   const Image& im = PageImage(page);
   tagSTAD_IMAGE_INFO info{};
   info.DevTypeOption = kStadSourceReflective;
@@ -80,6 +89,13 @@ void Recognize(benchmark::State& state) {
   info.BytesPerLine = im.rowBytes;
   info.XResolution = info.YResolution = kPages[page].resolution;
   info.GammaInputBits = info.GammaOutputBits = 16;
+  return info;
+}
+
+void Recognize(benchmark::State& state) {
+  const int page = int(state.range(0));
+  const Image& im = PageImage(page);
+  const tagSTAD_IMAGE_INFO info = InfoOf(page);
   const stadtest::Container c = stadtest::OneProduct();
   const std::string product = stadtest::ProductId("QLS-7100R");
   for (auto _ : state) {
@@ -128,6 +144,117 @@ void Unsharp(benchmark::State& state) {
   state.counters["Mpixel/s"] = benchmark::Counter(double(in.width) * in.height / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate);
   state.SetLabel(std::string(kPages[page].name) + " unsharp mask r1.5");
+}
+
+// The shipped container with the photo kind's second base gamma code set.
+std::vector<UInt8> Shipped(UInt8 photoCode) {
+  std::ifstream in(std::string(VX_BUILD_LOCAL_DOMAIN) +
+                       "/Library/Preferences/Quillect 7100R/Quillect 7100R Processing.dat",
+                   std::ios::binary);
+  std::vector<UInt8> c((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  UInt32 stamp = 0, size = 0, offset = 0;
+  if (c.empty() || SeekImageProcessingSubParameterBlock(
+                       0x10500, stadtest::Id(stadtest::ProductId("QLS-7100R")), 0x1080,
+                       UInt32(c.size()), c.data(), &stamp, &size, &offset) != kStadOK) {
+    return {};
+  }
+  c[offset + 72] = photoCode;
+  return c;
+}
+
+// range: page, photo switch.
+void Generate(benchmark::State& state) {
+  const int page = int(state.range(0));
+  const Image& im = PageImage(page);
+  const tagSTAD_IMAGE_INFO info = InfoOf(page);
+  const std::vector<UInt8> c = Shipped(UInt8(state.range(1)));
+  if (c.empty()) {
+    state.SkipWithError("the shipped container did not load");
+    return;
+  }
+  const std::string product = stadtest::ProductId("QLS-7100R");
+  std::vector<UInt16> curves(3 * 65536);
+  const UInt8 option = 3;
+  for (auto _ : state) {
+    tagSTAD_GAMMA_INFO gamma{};
+    const UInt8 st = AdaptiveGammaGenerate(&option, stadtest::Id(product), &info, im.bytes.data(),
+                                           &gamma, curves.data(), UInt32(c.size()), c.data());
+    if (st != kStadOK) {
+      state.SkipWithError(StadStatusText(st));
+      return;
+    }
+    benchmark::DoNotOptimize(curves.data());
+  }
+  state.counters["Mpixel/s"] = benchmark::Counter(double(im.width) * im.height / 1e6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+  state.SetLabel(std::string(kPages[page].name) +
+                 (state.range(1) == 0x11 ? " switch 0x11" : " switch 0x22"));
+}
+
+// A gamma-2.2 base curve of each channel and a spread histogram.
+struct Through {
+  std::vector<UInt16> curve = std::vector<UInt16>(65536);
+  stadtest::Context ctx;
+  Through() {
+    for (UInt32 j = 0; j < 65536; ++j) curve[j] = UInt16(65535 * std::pow(j / 65535.0, 1 / 2.2));
+    for (UInt32 i = 0; i < 256; ++i)
+      ctx->HeapDensityR[i] = ctx->HeapDensityG[i] = ctx->HeapDensityB[i] = i * 7;
+    for (UInt32 i = 0; i < 65536; ++i)
+      ctx->HeapDensityR2[i] = ctx->HeapDensityG2[i] = ctx->HeapDensityB2[i] = i % 97;
+    ctx->pBaseGammaR = ctx->pBaseGammaG = ctx->pBaseGammaB = curve.data();
+  }
+};
+
+// The Part's walk: from the curve's start for every level.
+bool Walk(const UInt16* c, UInt32 L, double* x) {
+  if (c[0] > L) return false;
+  SInt64 j1 = -1, j2 = -1, j3 = -1, j4 = -1;
+  for (UInt32 j = 0; j < 65536; ++j) {
+    if (c[j] > L) {
+      j4 = j;
+      break;
+    }
+    if (c[j] < L) j1 = j;
+    if (c[j] == L) {
+      if (j2 < 0) j2 = j;
+      j3 = j;
+    }
+  }
+  if (j2 >= 0) {
+    *x = j2 == j3 ? double(j2) : (double(j2) + double(j3)) / 2;
+    return true;
+  }
+  if (j1 < 0 || j4 < 0) return false;
+  *x = j1 + double(j4 - j1) * (double(L) - c[j1]) / (double(c[j4]) - c[j1]);
+  return true;
+}
+
+void CombinedWalk256(benchmark::State& state) {
+  Through t;
+  for (auto _ : state) {
+    double sum = 0;
+    for (int c = 0; c < 3; ++c) {
+      for (UInt32 i = 0; i < 256; ++i) {
+        double x = 0;
+        if (Walk(t.curve.data(), i * 257, &x)) sum += x;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["levels/s"] =
+      benchmark::Counter(3 * 256, benchmark::Counter::kIsIterationInvariantRate);
+  state.SetLabel("walk, 256-bin pass, three channels");
+}
+
+void CombinedIndexed(benchmark::State& state) {
+  Through t;
+  for (auto _ : state) {
+    UpdateHeapDensity_With2ndBase_RGB(t.ctx.get(), 0x11);
+    benchmark::DoNotOptimize(t.ctx->HeapDensityW2);
+  }
+  state.counters["levels/s"] =
+      benchmark::Counter(3 * (256 + 65536), benchmark::Counter::kIsIterationInvariantRate);
+  state.SetLabel("indexed search, both passes, three channels");
 }
 
 std::string PageFile(int page) {
@@ -194,9 +321,16 @@ void GeneralLibrary(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(Recognize)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
-BENCHMARK(Unsharp)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(Unsharp)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(Generate)
+    ->ArgsProduct({{4, 2, 3}, {0x11, 0x22}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
+BENCHMARK(CombinedWalk256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(CombinedIndexed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 BENCHMARK(GeneralLibrary)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
@@ -205,7 +339,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (int page = 0; page < 4; ++page) {
+  for (int page = 0; page < 5; ++page) {
     std::filesystem::remove(std::filesystem::temp_directory_path().string() + "/vx-stad-bench-" +
                             std::to_string(getpid()) + "-" + std::to_string(page) + ".ppm");
   }

@@ -1,14 +1,13 @@
 // The second base gamma, the combined histogram and the curve makers as this
 // build has them, and the hooks the driver reaches them through.
 //
-// Not here yet: the second base gamma loader (it answers that nothing is
-// loaded, so the driver makes straight lines), the combined histogram seen
-// through the second base curve, and the tone curve makers. Each missing
-// maker writes straight lines and reports kStadErrCurveMakerMissing, so the
-// image keeps its base curves and records the status.
+// Not here yet: the version-11 tone curve makers. Each writes straight lines
+// and reports kStadErrCurveMakerMissing, so the image keeps its base curves
+// and records the status.
 #include <cstring>
 
 #include "core/autotone/AutoToneInternal.h"
+#include "core/autotone/SecondBaseGamma.h"
 
 namespace {
 
@@ -24,28 +23,6 @@ UInt32 MissingMaker(tagSTAD_CONTEXT* ctx, const UInt32*, UInt32, UInt8, const ta
                     tagSTAD_GAMMA_INFO*, void* red, void* green, void* blue) {
   StraightLines(ctx, red, green, blue);
   return 0;
-}
-
-// The plain sum of the channels; seeing them through the second base curve
-// (switch 0x11) is not built yet.
-void Combine(tagSTAD_CONTEXT* ctx, UInt8 baseSwitch, const UInt32* const* coarse,
-             const UInt32* const* fine, int channels) {
-  UInt32 total = 0, total2 = 0;
-  for (UInt32 i = 0; i < 256; ++i) {
-    UInt32 s = 0;
-    for (int c = 0; c < channels; ++c) s += coarse[c][i];
-    ctx->HeapDensityW[i] = s;
-    total += s;
-  }
-  for (UInt32 i = 0; i < 65536; ++i) {
-    UInt32 s = 0;
-    for (int c = 0; c < channels; ++c) s += fine[c][i];
-    ctx->HeapDensityW2[i] = s;
-    total2 += s;
-  }
-  ctx->SampleOfDensityW = total;
-  ctx->SampleOfDensityW2 = total2;
-  if (baseSwitch == 0x11) ctx->MakerStatus = kStadErrCurveMakerMissing;
 }
 
 tagSTAD_HOOKS Defaults() {
@@ -73,39 +50,28 @@ tagSTAD_HOOKS& StadHooks() {
 
 void ResetStadHooks() { StadHooks() = Defaults(); }
 
-UInt8 LoadSecondBaseGammaForSTAD(tagSTAD_CONTEXT* ctx, const UInt8*, const tagSTAD_IMAGE_INFO*,
-                                 UInt32, const UInt8*) {
+UInt8 LoadSecondBaseGammaForSTAD(tagSTAD_CONTEXT* ctx, const UInt8* productId,
+                                 const tagSTAD_IMAGE_INFO* info, UInt32 containerSize,
+                                 const UInt8* container) {
   ctx->BaseGammaSize = 0;
-  return kStadErrSecondBaseGammaShape;
+  const tagL2BG_GAMMA_REQUEST request{
+      8, info->DevTypeOption, ctx->SecondBaseGammaSelected, info->Colors, info->ColorOrder, 16, 16};
+  tagL2BG_GAMMA_INFO result{};
+  UInt32 bytes = 0;
+  const UInt8 st = LoadSecondBaseGamma(productId, &request, &result, &bytes, ctx->BaseGamma,
+                                       containerSize, container);
+  if (result.GammaUnitSize != 2 || result.GammaTableSize != 65536 ||
+      result.NumberOfGammaTable != info->Colors || bytes != UInt32(info->Colors) * 0x20000) {
+    return kStadErrSecondBaseGammaShape;
+  }
+  ctx->BaseGammaSize = bytes;
+  UInt16* tables = reinterpret_cast<UInt16*>(ctx->BaseGamma);
+  ctx->pBaseGammaR = ctx->pBaseGammaM = tables;
+  ctx->pBaseGammaG = info->Colors == 3 ? tables + 65536 : tables;
+  ctx->pBaseGammaB = info->Colors == 3 ? tables + 2 * 65536 : tables;
+  return st;
 }
 
-void UpdateHeapDensity_With2ndBase_MONO(tagSTAD_CONTEXT* ctx, UInt8 baseSwitch) {
-  const UInt32* coarse[1] = {ctx->HeapDensityM};
-  const UInt32* fine[1] = {ctx->HeapDensityM2};
-  Combine(ctx, baseSwitch, coarse, fine, 1);
-}
-
-void UpdateHeapDensity_With2ndBase_RGB(tagSTAD_CONTEXT* ctx, UInt8 baseSwitch) {
-  const UInt32* coarse[3] = {ctx->HeapDensityR, ctx->HeapDensityG, ctx->HeapDensityB};
-  const UInt32* fine[3] = {ctx->HeapDensityR2, ctx->HeapDensityG2, ctx->HeapDensityB2};
-  Combine(ctx, baseSwitch, coarse, fine, 3);
-}
-
-UInt32 AdaptiveGammaPhoto_ver10(tagSTAD_CONTEXT* ctx, const UInt32* h, UInt32 n, UInt8 sw,
-                                const tagSTAD_IMAGE_INFO* info, tagSTAD_GAMMA_INFO* g, void* r,
-                                void* gr, void* b) {
-  return MissingMaker(ctx, h, n, sw, info, g, r, gr, b);
-}
-UInt32 AdaptiveGammaIllustration_ver10(tagSTAD_CONTEXT* ctx, const UInt32* h, UInt32 n, UInt8 sw,
-                                       const tagSTAD_IMAGE_INFO* info, tagSTAD_GAMMA_INFO* g,
-                                       void* r, void* gr, void* b) {
-  return MissingMaker(ctx, h, n, sw, info, g, r, gr, b);
-}
-UInt32 AdaptiveGammaThru_ver10(tagSTAD_CONTEXT* ctx, const UInt32* h, UInt32 n, UInt8 sw,
-                               const tagSTAD_IMAGE_INFO* info, tagSTAD_GAMMA_INFO* g, void* r,
-                               void* gr, void* b) {
-  return MissingMaker(ctx, h, n, sw, info, g, r, gr, b);
-}
 UInt32 AdaptiveGammaPhoto_ver11(tagSTAD_CONTEXT* ctx, const UInt32* h, UInt32 n, UInt8 sw,
                                 const tagSTAD_IMAGE_INFO* info, tagSTAD_GAMMA_INFO* g, void* r,
                                 void* gr, void* b) {
@@ -125,10 +91,4 @@ UInt32 AdaptiveGammaCMM_ver11(tagSTAD_CONTEXT* ctx, const UInt32* h, UInt32 n,
                               const tagSTAD_IMAGE_INFO* info, tagSTAD_GAMMA_INFO* g, void* r,
                               void* gr, void* b) {
   return MissingMaker(ctx, h, n, 0x33, info, g, r, gr, b);
-}
-UInt32 AdaptiveGammaText(tagSTAD_CONTEXT* ctx, const UInt32*, UInt32, const tagSTAD_IMAGE_INFO*,
-                         tagSTAD_GAMMA_INFO*, void* table) {
-  MakeThroughToneMap(ctx, nullptr, nullptr, table);
-  ctx->MakerStatus = kStadErrCurveMakerMissing;
-  return 0;
 }

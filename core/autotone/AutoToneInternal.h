@@ -222,6 +222,11 @@ UInt8 LoadSecondBaseGammaForSTAD(tagSTAD_CONTEXT* ctx, const UInt8* productId,
 // The combined histograms HeapDensityW and HeapDensityW2 and their counts.
 void UpdateHeapDensity_With2ndBase_MONO(tagSTAD_CONTEXT* ctx, UInt8 baseSwitch);
 void UpdateHeapDensity_With2ndBase_RGB(tagSTAD_CONTEXT* ctx, UInt8 baseSwitch);
+// Where a second base curve reaches `level`: prefixMax is the curve's running
+// maximum, positions the curve's indices sorted by value and then by index,
+// first[v] where value v's run of them starts (65,537 entries).
+bool BaseCurvePosition(const UInt16* curve, const UInt16* prefixMax, const UInt32* first,
+                       const UInt32* positions, UInt32 level, double* x);
 
 using StadCurveMaker = UInt32 (*)(tagSTAD_CONTEXT* ctx, const UInt32* histogram, UInt32 count,
                                   UInt8 baseSwitch, const tagSTAD_IMAGE_INFO* info,
@@ -246,6 +251,45 @@ UInt32 AdaptiveGammaCMM_ver11(tagSTAD_CONTEXT*, const UInt32*, UInt32, const tag
                               tagSTAD_GAMMA_INFO*, void*, void*, void*);
 UInt32 AdaptiveGammaText(tagSTAD_CONTEXT*, const UInt32* histogram, UInt32 count,
                          const tagSTAD_IMAGE_INFO*, tagSTAD_GAMMA_INFO*, void* table);
+
+// ---- Analyses and curve calculators ----
+// Toward zero, held to the 32-bit range (tuning values can be extreme).
+inline SInt32 Trunc32(double v) {
+  if (!(v > -2147483648.0)) return v != v ? 0 : SInt32(-2147483647 - 1);
+  return v < 2147483647.0 ? SInt32(v) : 2147483647;
+}
+// ln-ln least squares; 0 when there are no points or they lie on one x.
+SInt32 LinearMatching(const double* x, const double* y, SInt32 n, double* slope, double* intercept);
+UInt32 AnalyzeGammaPhoto_ver10(const UInt32* histogram, UInt32 count, UInt16 p01, UInt16 p02,
+                               UInt16 p03, UInt16 p04, UInt16 p05, UInt16 p06, float f1,
+                               double* resultGamma, UInt16* resultHighlight, UInt16* resultShadow);
+// What the version-11 makers hand the analysis, under the names they keep
+// the values by, and the eight levels it gives back (16-bit levels).
+struct tagPHOTO_VER11_PARAMETERS {
+  SInt32 iPhotoParameter001, iPhotoParameter002, iPhotoParameter003, iPhotoParameter007;
+  SInt32 iPhotoParameter012, iPhotoParameter013, iPhotoParameter014, iPhotoParameter015,
+      iPhotoParameter016, iPhotoParameter017;
+  SInt32 iPhotoParameter021, iPhotoParameter022, iPhotoParameter023, iPhotoParameter024;
+  SInt32 iPhotoParameter031, iPhotoParameter032, iPhotoParameter033, iPhotoParameter034;
+  SInt32 iPhotoParameter063, iPhotoParameter064, iPhotoParameter065, iPhotoParameter066;
+};
+struct tagPHOTO_VER11_RESULT {
+  double ResultGamma;
+  UInt16 ResultCatchlight, ResultHighlightMax, ResultHighlightMin, ResultMidtoneMax,
+      ResultMidtoneMin, ResultShadowMax, ResultShadowMin, ResultSolid;
+};
+UInt32 AnalyzeGammaPhoto_ver11(const UInt32* histogram, UInt32 count, double d1,
+                               const tagPHOTO_VER11_PARAMETERS& p, tagPHOTO_VER11_RESULT* out);
+UInt32 AnalyzeGammaText(tagSTAD_CONTEXT* ctx, const UInt32* histogram, UInt32 count,
+                        double* resultGamma, UInt16* white, UInt16* middle, UInt16* black);
+void AdaptiveGammaPhotoCalulateType1(const tagSTAD_CONTEXT* ctx, double gamma, UInt16 white,
+                                     UInt16 black, void* table);
+void AdaptiveGammaPhotoCalulateType2(const tagSTAD_CONTEXT* ctx, double gamma, SInt32 high,
+                                     SInt32 low, SInt32 range, const UInt16* base, void* table);
+void AdaptiveGammaThruCalulateType1(const tagSTAD_CONTEXT* ctx, UInt16 white, UInt16 black,
+                                    void* table);
+void AdaptiveGammaThruCalulateType2(const tagSTAD_CONTEXT* ctx, SInt32 high, SInt32 low,
+                                    SInt32 range, const UInt16* base, void* table);
 
 // What the driver calls for the second base gamma and the curves. Tests put
 // doubles in; every entry is restored by ResetStadHooks.

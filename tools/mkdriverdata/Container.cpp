@@ -82,11 +82,21 @@ std::vector<std::uint8_t> BuildContainer(const std::vector<ModuleBlock>& modules
     out.Zero(12);
     size_t entries = out.data.size();
     out.Zero(32 * m.products.size());
+    std::vector<size_t> subs;
     for (size_t k = 0; k < m.products.size(); ++k) {
       const ProductBlock& p = m.products[k];
-      out.Align(4);
-      size_t sub = out.data.size();
-      out.data.insert(out.data.end(), p.data.begin(), p.data.end());
+      // Products with equal values share one sub-block.
+      size_t sub = 0;
+      bool shared = false;
+      for (size_t e = 0; e < k && !shared; ++e) {
+        if (m.products[e].data == p.data) sub = subs[e], shared = true;
+      }
+      if (!shared) {
+        out.Align(4);
+        sub = out.data.size();
+        out.data.insert(out.data.end(), p.data.begin(), p.data.end());
+      }
+      subs.push_back(sub);
       Bytes entry(false);
       entry.PutText(p.productId);
       entry.Put(p.stamp, 4);

@@ -168,6 +168,12 @@ bool ReadValue(Description& d, Bytes& out) {
     out.PutText(d.String());
     return true;
   }
+  if (word == "ramp16") {
+    d.Word();
+    const std::int64_t n = d.Integer(2, 65536);
+    for (std::int64_t i = 0; i < n; ++i) out.Put(std::uint64_t(i * 65535 / (n - 1)), 2);
+    return true;
+  }
   if (word == "zero") {
     d.Word();
     out.Zero(size_t(d.Integer(0, 1 << 24)));

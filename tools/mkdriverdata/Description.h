@@ -70,7 +70,8 @@ class Bytes {
 
 // Typed values of a description: "u8", "i8", "u16", "i16", "u32", "i32",
 // "f32", "f64" followed by one or more numbers, "ascii" and a string (its
-// bytes, no terminator), "zero" and a count. Returns false when the next
+// bytes, no terminator), "zero" and a count, "ramp16" and a count (a linear
+// table of that many 16-bit entries from 0 to 65535). Returns false when the next
 // word is none of these.
 bool ReadValue(Description& d, Bytes& out);
 

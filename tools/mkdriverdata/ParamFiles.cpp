@@ -11,11 +11,7 @@ std::vector<ParamFile> ReadParamFiles(Description& d) {
     Bytes out(true);
     while (!d.PeekWord("end")) {
       if (d.AtEnd()) d.Fail("unexpected end of the description");
-      if (d.PeekWord("ramp16")) {
-        d.Word();
-        const std::int64_t n = d.Integer(2, 65536);
-        for (std::int64_t i = 0; i < n; ++i) out.Put(std::uint64_t(i * 65535 / (n - 1)), 2);
-      } else if (!ReadValue(d, out)) {
+      if (!ReadValue(d, out)) {
         d.Fail("a value, \"ramp16\" or \"end\" was expected");
       }
     }

@@ -233,15 +233,17 @@ TEST(StadDriver, UnclassifiableAreaGivesStraightLines) {
   }
 }
 
-// Without a second base gamma (what this build's loader answers) the curves
-// are straight lines and the loader's status is reported; the record keeps
-// the type found.
-TEST(StadDriver, NoSecondBaseGammaGivesStraightLinesAndItsStatus) {
+// A container without the second base gamma block: the loader puts
+// straight lines in its place and the curves are made against them; the
+// call reports the loader's status.
+TEST(StadDriver, MissingSecondBaseGammaIsReportedWithCompleteCurves) {
   tagSTAD_IMAGE_INFO info = GoodInfo();
   Outcome r = Generate(3, info, Noise(info));
-  EXPECT_EQ(r.status, kStadErrSecondBaseGammaShape);
-  EXPECT_EQ(r.gamma.DocType, kStadDocPhoto);
-  EXPECT_EQ(U16(r.curves, 2 * 65536 + 300), 300);
+  EXPECT_EQ(r.status, kStadErrNoModule);
+  EXPECT_EQ(r.gamma.DocType & 0xFF00, kStadDocPhoto);
+  EXPECT_EQ(U16(r.curves, 2 * 65536 + 65535), 65535);
+  EXPECT_EQ(U16(r.curves, 0), 0);
+  EXPECT_EQ(r.curves[3 * 65536 * 2], kPoison);
 }
 
 TEST(StadDriver, MakersByKindAndVersion) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "core/autotone/SecondBaseGamma.h"
 #include "core/autotone/tests/StadTestSupport.h"
 #include "core/autotone/tests/SyntheticPages.h"
 #include "core/device/tests/ScannerTestSupport.h"
@@ -142,4 +143,167 @@ TEST_F(StadImageTest, ChartPreviewGetsADocumentType) {
   const UInt16 type = image.GetDocumentType(75, Rect{0, 0, h, w}, nullptr);
   EXPECT_NE(type & 0xF000, kStadDocUnknown) << std::hex << type;
   EXPECT_NE(type & 0xF000, 0);
+}
+
+namespace {
+
+struct Curves {
+  UInt8 status;
+  tagSTAD_GAMMA_INFO gamma{};
+  std::vector<UInt16> tables = std::vector<UInt16>(3 * 65536, 0x5A5A);
+};
+
+Curves Make(const Shipped& shipped, const Image& im, UInt8 option) {
+  Curves c;
+  c.status = AdaptiveGammaGenerate(&option, shipped.name, &im.info, im.pixels.data(), &c.gamma,
+                                   c.tables.data(), shipped.Size(), shipped.Data());
+  return c;
+}
+
+UInt32 Sample(const Image& im, UInt32 x, UInt32 y, int c) {
+  const UInt8* p =
+      im.pixels.data() + size_t(y) * im.info.BytesPerLine + size_t(x) * im.info.Colors * 2;
+  return UInt32(p[2 * c]) | UInt32(p[2 * c + 1]) << 8;
+}
+
+}  // namespace
+
+// Photos keep their shadows and highlights: at most 1 % of the samples of
+// each end is clipped to black or to white; the curves never fall.
+class StadShippedPhotoCurves : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(StadShippedPhotoCurves, KeepShadowAndHighlightDetail) {
+  Shipped shipped;
+  const Kind kind = GetParam();
+  const Image page = Render(kind, 75, 3, 16);
+  for (UInt16 colors : {1, 3}) {
+    const Image im = Convert(page, colors, 16);
+    const Curves c = Make(shipped, im, 3);
+    SCOPED_TRACE(testing::Message() << KindName(kind) << " " << colors);
+    ASSERT_EQ(c.status, kStadOK);
+    EXPECT_EQ(c.gamma.DocType & 0xFF00, kStadDocPhoto);
+    for (int t = 0; t < colors; ++t) {
+      for (UInt32 j = 1; j < 65536; ++j)
+        ASSERT_GE(c.tables[t * 65536 + j], c.tables[t * 65536 + j - 1]);
+    }
+    UInt64 black = 0, white = 0, samples = 0;
+    for (UInt32 y = 0; y < im.info.ImageLength; ++y) {
+      for (UInt32 x = 0; x < im.info.ImageWidth; ++x) {
+        for (int ch = 0; ch < colors; ++ch) {
+          const UInt16 out = c.tables[size_t(ch) * 65536 + Sample(im, x, y, ch)];
+          black += out == 0, white += out == 65535, ++samples;
+        }
+      }
+    }
+    EXPECT_LE(double(black) / samples, 0.01);
+    EXPECT_LE(double(white) / samples, 0.01);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Set, StadShippedPhotoCurves,
+                         ::testing::Values(Kind::kPhoto, Kind::kDarkPhoto, Kind::kLightPhoto,
+                                           Kind::kFlatPhoto, Kind::kHighKeyPhoto),
+                         [](const auto& info) {
+                           std::string n = KindName(info.param);
+                           for (char& c : n) c = (c == ' ' || c == '-') ? '_' : c;
+                           return n;
+                         });
+
+// Text pages: the paper goes to white and the ink near black, one curve
+// for all three colours.
+TEST(StadShippedCurves, TextPagesPutPaperAtWhiteAndInkNearBlack) {
+  Shipped shipped;
+  struct Case {
+    Kind kind;
+    double paper;  // grey level of the paper
+  };
+  const Case cases[] = {{Kind::kText, 0.3 * 0.93 + 0.59 * 0.93 + 0.11 * 0.92},
+                        {Kind::kTintedText, 0.3 * 0.86 + 0.59 * 0.8 + 0.11 * 0.62},
+                        {Kind::kDarkText, 0.3 * 0.55 + 0.59 * 0.55 + 0.11 * 0.53}};
+  for (const Case& k : cases) {
+    const Image page = Render(k.kind, 75, 3, 16);
+    const Image grey = Convert(page, 1, 16);
+    const Curves c = Make(shipped, grey, 1);
+    SCOPED_TRACE(KindName(k.kind));
+    ASSERT_EQ(c.status, kStadOK);
+    EXPECT_TRUE(c.gamma.DocType == 0x1000 || c.gamma.DocType == 0x1008)
+        << std::hex << c.gamma.DocType;
+    EXPECT_GE(c.tables[UInt32(k.paper * 65535)], 0.95 * 65535);
+    EXPECT_LE(c.tables[UInt32(0.1 * 65535)], 0.10 * 65535);
+  }
+  const Image colour = Render(Kind::kText, 300, 3, 16);
+  const Curves c = Make(shipped, colour, 0);
+  ASSERT_EQ(c.status, kStadOK);
+  EXPECT_EQ(c.gamma.DocType & 0xF000, kStadDocText);
+  EXPECT_EQ(c.gamma.NumberOfGammaTable, 3u);
+  EXPECT_TRUE(std::equal(c.tables.begin(), c.tables.begin() + 65536, c.tables.begin() + 65536));
+  EXPECT_TRUE(std::equal(c.tables.begin(), c.tables.begin() + 65536, c.tables.begin() + 2 * 65536));
+}
+
+TEST(StadShippedCurves, ColourPhotoEndToEnd) {
+  Shipped shipped;
+  const Image im = Render(Kind::kPhoto, 300, 3, 16);
+  const Curves c = Make(shipped, im, 0);
+  ASSERT_EQ(c.status, kStadOK) << StadStatusText(c.status);
+  EXPECT_EQ(c.gamma.DocType & 0xFF00, kStadDocPhoto);
+  EXPECT_EQ(c.gamma.NumberOfGammaTable, 3u);
+}
+
+// The second base gamma of every source is the image's own base second
+// gamma for that source, colour and grey.
+TEST_F(StadImageTest, SecondBaseGammaEqualsTheImagesBaseCurves) {
+  Shipped shipped;
+  struct Source {
+    UInt16 option;
+    EImageClass imageClass;
+  };
+  for (Source s :
+       {Source{kStadSourceReflective, kImageReflective},
+        Source{kStadSourcePositiveFilm, kImageFilm}, Source{kStadSourceNegativeFilm, kImageFilm}}) {
+    for (UInt16 colors : {1, 3}) {
+      CImage image(imagetest::R(0, 0, 60, 60), 75, 8, colors, 0, s.imageClass, 0);
+      UInt16* base[3] = {};
+      image.Get2ndBaseGamma(&base[0], &base[1], &base[2]);
+      const tagL2BG_GAMMA_REQUEST request{0, s.option, 0, colors, 1, 16, 16};
+      tagL2BG_GAMMA_INFO result{};
+      std::vector<UInt16> tables(3 * 65536);
+      UInt32 bytes = 0;
+      ASSERT_EQ(LoadSecondBaseGamma(shipped.name, &request, &result, &bytes, tables.data(),
+                                    shipped.Size(), shipped.Data()),
+                kStadOK);
+      for (int t = 0; t < colors; ++t) {
+        EXPECT_TRUE(
+            std::equal(tables.begin() + t * 65536, tables.begin() + (t + 1) * 65536, base[t]))
+            << std::hex << s.option << " " << colors << " table " << t;
+      }
+    }
+  }
+}
+
+// The chart preview gets automatic curves and no automatic-tone error.
+TEST_F(StadImageTest, ChartPreviewGetsAutomaticCurves) {
+  Shipped shipped;
+  CImage::SetDeviceName(reinterpret_cast<const char*>(shipped.name));
+  const SInt16 w = 637, h = 876;
+  auto chart = emu::MakeGlassChart();
+  std::vector<int32_t> xs(static_cast<size_t>(w));
+  for (SInt16 x = 0; x < w; ++x) xs[size_t(x)] = 32 * x + 16;
+  const size_t n = static_cast<size_t>(w);
+  std::vector<UInt8> rows(n * size_t(h) * 3), r(n), g(n), b(n);
+  for (SInt16 y = 0; y < h; ++y) {
+    chart->Row(32 * y + 16, xs.data(), UInt32(w), r.data(), g.data(), b.data(), nullptr);
+    for (SInt16 x = 0; x < w; ++x) {
+      UInt8* p = rows.data() + (size_t(y) * n + size_t(x)) * 3;
+      p[0] = r[size_t(x)], p[1] = g[size_t(x)], p[2] = b[size_t(x)];
+    }
+  }
+  CImage image(imagetest::R(0, 0, h, w), 75, 8, 3, 0, kImageReflective, 0);
+  image.SetRawData(0, h, rows.data());
+  TRect<double> area(0, 0, h, w);
+  EXPECT_TRUE(image.AdaptiveGammaGenerate(&area, true, false));
+  EXPECT_EQ(image.GetStadError(), 0);
+  const UInt16* curves = CImage::GetSharedSTADGamma();
+  bool identity = true;
+  for (UInt32 j = 0; j < 65536 && identity; j += 251) identity = curves[j] == j;
+  EXPECT_FALSE(identity) << "automatic curves, not the base ones";
 }

@@ -14,7 +14,17 @@
 
 namespace stadtest {
 
-enum class Kind { kText, kTintedText, kIllustration, kPhoto, kDarkPhoto, kLightPhoto };
+enum class Kind {
+  kText,
+  kTintedText,
+  kIllustration,
+  kPhoto,
+  kDarkPhoto,
+  kLightPhoto,
+  kFlatPhoto,     // low contrast
+  kHighKeyPhoto,  // mostly light tones
+  kDarkText,      // ink on dark grey paper
+};
 
 inline const char* KindName(Kind k) {
   switch (k) {
@@ -30,6 +40,12 @@ inline const char* KindName(Kind k) {
       return "dark photo";
     case Kind::kLightPhoto:
       return "light photo";
+    case Kind::kFlatPhoto:
+      return "flat photo";
+    case Kind::kHighKeyPhoto:
+      return "high-key photo";
+    case Kind::kDarkText:
+      return "text on dark paper";
   }
   return "?";
 }
@@ -117,7 +133,7 @@ inline Image Render(Kind kind, UInt32 dpi, UInt16 colors, UInt16 bits, std::uint
   im.pixels.assign(size_t(i.BytesPerLine) * side, 0);
 
   const double paper[3] = {0.93, 0.93, 0.92}, tinted[3] = {0.86, 0.8, 0.62},
-               ink[3] = {0.1, 0.1, 0.13};
+               darkPaper[3] = {0.55, 0.55, 0.53}, ink[3] = {0.1, 0.1, 0.13};
   for (UInt32 py = 0; py < side; ++py) {
     for (UInt32 px = 0; px < side; ++px) {
       double acc[3] = {0, 0, 0};
@@ -127,8 +143,11 @@ inline Image Render(Kind kind, UInt32 dpi, UInt16 colors, UInt16 bits, std::uint
           double v[3];
           switch (kind) {
             case Kind::kText:
-            case Kind::kTintedText: {
-              const double* ground = kind == Kind::kText ? paper : tinted;
+            case Kind::kTintedText:
+            case Kind::kDarkText: {
+              const double* ground = kind == Kind::kText         ? paper
+                                     : kind == Kind::kTintedText ? tinted
+                                                                 : darkPaper;
               const bool on = Ink(x, y);
               for (int c = 0; c < 3; ++c) v[c] = on ? ink[c] : ground[c];
               break;
@@ -143,13 +162,16 @@ inline Image Render(Kind kind, UInt32 dpi, UInt16 colors, UInt16 bits, std::uint
           for (int c = 0; c < 3; ++c) acc[c] += v[c];
         }
       }
-      const double grain = kind >= Kind::kPhoto ? 0.025 : 0.006;
+      const bool photo = kind >= Kind::kPhoto && kind <= Kind::kHighKeyPhoto;
+      const double grain = photo ? 0.025 : 0.006;
       const std::uint32_t h = Hash(px, py, seed);
       double rgb[3];
       for (int c = 0; c < 3; ++c) {
         double v = acc[c] / (sub * sub) + grain * (Unit(Hash(h, c)) + Unit(Hash(h, c + 3)) - 1);
         if (kind == Kind::kDarkPhoto) v = 0.75 * v * v;
         if (kind == Kind::kLightPhoto) v = 1 - 0.75 * (1 - v) * (1 - v);
+        if (kind == Kind::kFlatPhoto) v = 0.35 + 0.3 * v;
+        if (kind == Kind::kHighKeyPhoto) v = 0.55 + 0.45 * std::sqrt(std::max(v, 0.0));
         rgb[c] = std::clamp(v, 0.0, 1.0);
       }
       const double grey = 0.3 * rgb[0] + 0.59 * rgb[1] + 0.11 * rgb[2];

@@ -151,8 +151,6 @@ const char* StadStatusText(UInt8 status) {
       return "bad tuning value or unclassifiable document";
     case kStadErrCallOrder2:
       return "broken call order";
-    case kStadErrCurveMakerMissing:
-      return "curve maker not available";
     default:
       return "unknown status";
   }
@@ -370,7 +368,6 @@ UInt8 AdaptiveImageOptimize_Gamma(tagSTAD_CONTEXT* ctx, UInt16 docType, UInt16 c
   ctx->pvAdaptiveGammaR = start;
   ctx->pvAdaptiveGammaG = channels == 3 ? start + tableBytes : start;
   ctx->pvAdaptiveGammaB = channels == 3 ? start + 2 * tableBytes : start;
-  ctx->MakerStatus = kStadOK;
 
   const tagSTAD_HOOKS& hooks = StadHooks();
   const tagSTAD_PARAMS& p = ctx->IPPforSTAD;
@@ -415,10 +412,8 @@ UInt8 AdaptiveImageOptimize_Gamma(tagSTAD_CONTEXT* ctx, UInt16 docType, UInt16 c
       const UInt32 result =
           hooks.text(ctx, ctx->HeapDensityW, ctx->SampleOfDensityW, info, gamma, start);
       triplex();
-      if (ctx->MakerStatus == kStadOK) {
-        gamma->DocType = UInt16((gamma->DocType & 0xFE00) + (result & 0x01FF));
-      }
-      return ctx->MakerStatus;
+      gamma->DocType = UInt16((gamma->DocType & 0xFE00) + (result & 0x01FF));
+      return kStadOK;
     }
     default:
       MakeThroughToneMap(ctx, info, gamma, start);
@@ -439,12 +434,10 @@ UInt8 AdaptiveImageOptimize_Gamma(tagSTAD_CONTEXT* ctx, UInt16 docType, UInt16 c
     result = v11(ctx, ctx->HeapDensityW2, ctx->SampleOfDensityW2, sw, info, gamma,
                  ctx->pvAdaptiveGammaR, ctx->pvAdaptiveGammaG, ctx->pvAdaptiveGammaB);
   }
-  if (ctx->MakerStatus == kStadOK) {
-    UInt16 merged = UInt16(((gamma->DocType & 0xFF00) + (result & 0x00FF)) & 0xF0FF);
-    if (!ver10) merged |= 0x0100;
-    gamma->DocType = merged;
-  }
-  return ctx->MakerStatus;
+  UInt16 merged = UInt16(((gamma->DocType & 0xFF00) + (result & 0x00FF)) & 0xF0FF);
+  if (!ver10) merged |= 0x0100;
+  gamma->DocType = merged;
+  return kStadOK;
 }
 
 UInt8 AdaptiveGammaGenerate(const UInt8* option, const UInt8* productId,

@@ -98,9 +98,6 @@ enum StadStatus : UInt8 {
   kStadErrMemory = 224,
   kStadErrCallOrder = 240,
   kStadErrCallOrder2 = 241,
-  // Not a status of the module's own list: the curve maker this build does
-  // not have yet; the curves are straight lines.
-  kStadErrCurveMakerMissing = 250,
 };
 
 // Text of a status, for messages and tests.

@@ -1,29 +1,9 @@
-// The second base gamma, the combined histogram and the curve makers as this
-// build has them, and the hooks the driver reaches them through.
-//
-// Not here yet: the version-11 tone curve makers. Each writes straight lines
-// and reports kStadErrCurveMakerMissing, so the image keeps its base curves
-// and records the status.
-#include <cstring>
-
+// The hooks the driver reaches the second base gamma, the combined
+// histogram and the curve makers through.
 #include "core/autotone/AutoToneInternal.h"
 #include "core/autotone/SecondBaseGamma.h"
 
 namespace {
-
-void StraightLines(tagSTAD_CONTEXT* ctx, void* red, void* green, void* blue) {
-  MakeThroughToneMap(ctx, nullptr, nullptr, red);
-  if (ctx->GenerateNumberOfGammaTable == 3) {
-    TriplexToneMap(ctx->GenerateGammaUnitSize, ctx->GenerateGammaTableSize, red, green, blue);
-  }
-  ctx->MakerStatus = kStadErrCurveMakerMissing;
-}
-
-UInt32 MissingMaker(tagSTAD_CONTEXT* ctx, const UInt32*, UInt32, UInt8, const tagSTAD_IMAGE_INFO*,
-                    tagSTAD_GAMMA_INFO*, void* red, void* green, void* blue) {
-  StraightLines(ctx, red, green, blue);
-  return 0;
-}
 
 tagSTAD_HOOKS Defaults() {
   tagSTAD_HOOKS h{};
@@ -70,25 +50,4 @@ UInt8 LoadSecondBaseGammaForSTAD(tagSTAD_CONTEXT* ctx, const UInt8* productId,
   ctx->pBaseGammaG = info->Colors == 3 ? tables + 65536 : tables;
   ctx->pBaseGammaB = info->Colors == 3 ? tables + 2 * 65536 : tables;
   return st;
-}
-
-UInt32 AdaptiveGammaPhoto_ver11(tagSTAD_CONTEXT* ctx, const UInt32* h, UInt32 n, UInt8 sw,
-                                const tagSTAD_IMAGE_INFO* info, tagSTAD_GAMMA_INFO* g, void* r,
-                                void* gr, void* b) {
-  return MissingMaker(ctx, h, n, sw, info, g, r, gr, b);
-}
-UInt32 AdaptiveGammaIllustration_ver11(tagSTAD_CONTEXT* ctx, const UInt32* h, UInt32 n, UInt8 sw,
-                                       const tagSTAD_IMAGE_INFO* info, tagSTAD_GAMMA_INFO* g,
-                                       void* r, void* gr, void* b) {
-  return MissingMaker(ctx, h, n, sw, info, g, r, gr, b);
-}
-UInt32 AdaptiveGammaThru_ver11(tagSTAD_CONTEXT* ctx, const UInt32* h, UInt32 n, UInt8 sw,
-                               const tagSTAD_IMAGE_INFO* info, tagSTAD_GAMMA_INFO* g, void* r,
-                               void* gr, void* b) {
-  return MissingMaker(ctx, h, n, sw, info, g, r, gr, b);
-}
-UInt32 AdaptiveGammaCMM_ver11(tagSTAD_CONTEXT* ctx, const UInt32* h, UInt32 n,
-                              const tagSTAD_IMAGE_INFO* info, tagSTAD_GAMMA_INFO* g, void* r,
-                              void* gr, void* b) {
-  return MissingMaker(ctx, h, n, 0x33, info, g, r, gr, b);
 }

@@ -139,9 +139,6 @@ struct tagSTAD_CONTEXT {
   void* pvAdaptiveGammaR;
   void* pvAdaptiveGammaG;
   void* pvAdaptiveGammaB;
-
-  // Set by a curve maker this build does not have yet.
-  UInt8 MakerStatus;
 };
 
 // ---- Parameters ----
@@ -272,6 +269,10 @@ struct tagPHOTO_VER11_PARAMETERS {
   SInt32 iPhotoParameter021, iPhotoParameter022, iPhotoParameter023, iPhotoParameter024;
   SInt32 iPhotoParameter031, iPhotoParameter032, iPhotoParameter033, iPhotoParameter034;
   SInt32 iPhotoParameter063, iPhotoParameter064, iPhotoParameter065, iPhotoParameter066;
+  // Passed on to the curves, not read by the analysis: the knee constants
+  // (041, 051) and four integers the curves do not use.
+  SInt32 iPhotoParameter041, iPhotoParameter042, iPhotoParameter043;
+  SInt32 iPhotoParameter051, iPhotoParameter052, iPhotoParameter053;
 };
 struct tagPHOTO_VER11_RESULT {
   double ResultGamma;
@@ -290,6 +291,47 @@ void AdaptiveGammaThruCalulateType1(const tagSTAD_CONTEXT* ctx, UInt16 white, UI
                                     void* table);
 void AdaptiveGammaThruCalulateType2(const tagSTAD_CONTEXT* ctx, SInt32 high, SInt32 low,
                                     SInt32 range, const UInt16* base, void* table);
+
+// ---- Curve function tables (version-11 curves) ----
+// Points are 16-bit levels; byte tables (unit size 1) use their high byte.
+void CalculateLineFuncTable(int unitSize, int unitRange, int tableSize, UInt16 upper, UInt16 lower,
+                            void* table);
+void CalculatePowerFuncTable(double gamma, int unitSize, int unitRange, int tableSize, UInt16 upper,
+                             UInt16 lower, void* table);
+void CalculatePowerFuncTable2(double gamma, int unitSize, int unitRange, int tableSize,
+                              UInt16 upper, UInt16 lower, const UInt16* base, void* table);
+double FuncHyperbora1(double a, double b, double x);
+double FuncHyperbora2(double a, double b, double x);
+// Points in order: catchlight, highlight maximum (not used), upper range,
+// upper limit, lower limit, lower range, shadow minimum (not used), solid;
+// of the six integers the first and the fourth are the knee constants.
+void CalculateHyperboraFuncTable(double gamma, int unitSize, int unitRange, int tableSize,
+                                 UInt16 catchlight, UInt16 highlightMax, UInt16 upperRange,
+                                 UInt16 upper, UInt16 lower, UInt16 lowerRange, UInt16 shadowMin,
+                                 UInt16 solid, double scale, int k1, int k2, int k3, int k4, int k5,
+                                 int k6, void* table);
+void CalculateHyperboraFuncTable2(double gamma, int unitSize, int unitRange, int tableSize,
+                                  UInt16 catchlight, UInt16 highlightMax, UInt16 upperRange,
+                                  UInt16 upper, UInt16 lower, UInt16 lowerRange, UInt16 shadowMin,
+                                  UInt16 solid, double scale, int k1, int k2, int k3, int k4,
+                                  int k5, int k6, const UInt16* base, void* table);
+
+// What the straight-through and colour-matching makers hand the analysis
+// from their 22 slots and D1.
+tagPHOTO_VER11_PARAMETERS StadThruParameters(const UInt32* slots, double d1);
+// The version-11 calculators: levels are the analysis's eight (catchlight,
+// highlight maximum and minimum, midtone maximum and minimum, shadow maximum
+// and minimum, solid), k its six integers.
+void AdaptiveGammaPhotoCalulateType3(const tagSTAD_CONTEXT* ctx, double gamma, const UInt16* levels,
+                                     double scale, const int* k, void* table);
+void AdaptiveGammaPhotoCalulateType4(const tagSTAD_CONTEXT* ctx, double gamma, const UInt16* levels,
+                                     double scale, const int* k, const UInt16* base, void* table);
+void AdaptiveGammaThruCalulateType3(const tagSTAD_CONTEXT* ctx, double gamma, const UInt16* levels,
+                                    double scale, const int* k, void* table);
+void AdaptiveGammaThruCalulateType4(const tagSTAD_CONTEXT* ctx, double gamma, const UInt16* levels,
+                                    double scale, const int* k, const UInt16* base, void* table);
+void AdaptiveGammaCMM_CalulateType3(const tagSTAD_CONTEXT* ctx, double gamma, const UInt16* levels,
+                                    double scale, const int* k, void* table);
 
 // What the driver calls for the second base gamma and the curves. Tests put
 // doubles in; every entry is restored by ResetStadHooks.

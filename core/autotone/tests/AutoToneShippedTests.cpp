@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "core/autotone/AutoToneInternal.h"
 #include "core/autotone/SecondBaseGamma.h"
 #include "core/autotone/tests/StadTestSupport.h"
 #include "core/autotone/tests/SyntheticPages.h"
@@ -306,4 +307,29 @@ TEST_F(StadImageTest, ChartPreviewGetsAutomaticCurves) {
   bool identity = true;
   for (UInt32 j = 0; j < 65536 && identity; j += 251) identity = curves[j] == j;
   EXPECT_FALSE(identity) << "automatic curves, not the base ones";
+}
+
+// Version-11 curves end to end: forced for the photo kind by option 4, and
+// through a container whose selectors ask for them for every kind.
+TEST(StadShippedCurves, Version11EndToEnd) {
+  Shipped shipped;
+  const Image im = Render(Kind::kPhoto, 75, 3, 16);
+  const Curves forced = Make(shipped, im, 4);
+  ASSERT_EQ(forced.status, kStadOK) << StadStatusText(forced.status);
+  EXPECT_EQ(forced.gamma.DocType & 0xFF00, kStadDocPhoto | 0x0100);
+
+  std::vector<UInt8> copy(shipped.Data(), shipped.Data() + shipped.Size());
+  UInt32 stamp = 0, size = 0, offset = 0;
+  ASSERT_EQ(SeekImageProcessingSubParameterBlock(0x10500, shipped.name, kStadSourceReflective,
+                                                 UInt32(copy.size()), copy.data(), &stamp, &size,
+                                                 &offset),
+            kStadOK);
+  for (int k = 0; k < 4; ++k) copy[offset + 140 + k] = 2;
+  for (UInt8 option : {2, 8, 12}) {
+    Curves c;
+    c.status = AdaptiveGammaGenerate(&option, shipped.name, &im.info, im.pixels.data(), &c.gamma,
+                                     c.tables.data(), UInt32(copy.size()), copy.data());
+    ASSERT_EQ(c.status, kStadOK) << int(option);
+    EXPECT_EQ(c.gamma.DocType & 0x0F00, 0x0100) << int(option);
+  }
 }

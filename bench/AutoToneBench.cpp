@@ -290,20 +290,40 @@ bool Spawn(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// range: page, 1 for the histogram, 0 for a plain copy.
+// range: page, what: 0 a plain copy, 1 vips hist_find, 2 vips hist_equal,
+// 3 ImageMagick's automatic level and gamma, 4 ImageMagick's plain copy.
 void GeneralLibrary(benchmark::State& state) {
   const int page = int(state.range(0));
-  const bool histogram = state.range(1) != 0;
-  if (access("/usr/bin/vips", X_OK) != 0) {
-    state.SkipWithError("vips not installed");
+  const int what = int(state.range(1));
+  const char* tool = what >= 3 ? "/usr/bin/convert" : "/usr/bin/vips";
+  if (access(tool, X_OK) != 0) {
+    state.SkipWithError("tool not installed");
     return;
   }
   setenv("VIPS_CONCURRENCY", "1", 1);
+  setenv("MAGICK_THREAD_LIMIT", "1", 1);
   const std::string in = PageFile(page);
-  const std::string out = in + ".out.v";
-  const std::vector<std::string> args = histogram
-                                            ? std::vector<std::string>{"vips", "hist_find", in, out}
-                                            : std::vector<std::string>{"vips", "copy", in, out};
+  const std::string out = in + (what >= 3 ? ".out.ppm" : ".out.v");
+  static const char* const kLabels[] = {" vips copy only", " vips hist_find", " vips hist_equal",
+                                        " convert -auto-level -auto-gamma", " convert copy only"};
+  std::vector<std::string> args;
+  switch (what) {
+    case 0:
+      args = {"vips", "copy", in, out};
+      break;
+    case 1:
+      args = {"vips", "hist_find", in, out};
+      break;
+    case 2:
+      args = {"vips", "hist_equal", in, out};
+      break;
+    case 3:
+      args = {tool, in, "-auto-level", "-auto-gamma", out};
+      break;
+    default:
+      args = {tool, in, out};
+      break;
+  }
   for (auto _ : state) {
     if (!Spawn(args)) {
       state.SkipWithError("tool failed");
@@ -314,8 +334,7 @@ void GeneralLibrary(benchmark::State& state) {
   const Image& im = PageImage(page);
   state.counters["Mpixel/s"] = benchmark::Counter(double(im.width) * im.height / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate);
-  state.SetLabel(std::string(kPages[page].name) +
-                 (histogram ? " vips hist_find" : " vips copy only"));
+  state.SetLabel(std::string(kPages[page].name) + kLabels[what]);
 }
 
 }  // namespace

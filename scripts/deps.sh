@@ -3,7 +3,7 @@
 VX_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev liblcms2-dev
+  libpng-dev liblcms2-dev libtiff-dev netpbm
   libusb-1.0-0-dev umockdev libumockdev-dev
 )
 # What scripts/fuzz adds: clang with libFuzzer and the sanitizer runtimes.

@@ -1,19 +1,437 @@
 #include "core/twain/CIop.h"
 
+#include <cstring>
+#include <exception>
+
+#include "core/device/CRotateBand.h"
+#include "core/device/CScanFlow.h"
+#include "core/device/CScanner.h"
+#include "core/device/ParamDB.h"
+#include "core/image/CImage.h"
+#include "core/image/UImage.h"
+#include "core/twain/ButtonManagerHandOver.h"
+#include "core/twain/CMultiMode.h"
+#include "core/twain/CThread.h"
+#include "core/twain/CapabilityIds.h"
+#include "core/twain/CapabilityStore.h"
+#include "core/twain/DriverFiles.h"
+#include "core/twain/ErrorSupport/ModalDialogs.h"
+#include "core/twain/ErrorSupport/ShowMessage.h"
+#include "core/twain/HostQuirks.h"
+#include "core/twain/MemoryBlocks.h"
+#include "core/twain/OrvelParam.h"
+#include "core/twain/TwainProtocol.h"
+#include "core/twain/Values.h"
+#include "platform/classlib/LDialogBox.h"
 #include "platform/classlib/LEventDispatcher.h"
+#include "platform/classlib/LException.h"
+#include "platform/classlib/LStdControls.h"
+#include "platform/classlib/LWindow.h"
+#include "platform/classlib/UDesktop.h"
+#include "platform/classlib/URegistrar.h"
 #include "platform/events/Events.h"
+#include "platform/events/Pump.h"
+#include "platform/folders/Folders.h"
+#include "platform/resources/Resources.h"
+#include "platform/threads/Threads.h"
+#include "platform/time/Ticks.h"
 
 CIop* CIop::sIop = nullptr;
+UInt8 CIop::sExitDriverFlag = 0;
+UInt8 CIop::sIsMultiSendMode = 0;
 
-CIop::CIop() { sIop = this; }
+namespace {
+
+constexpr UInt32 kFileParamContainer = 1;
+constexpr UInt32 kFileReflectiveProfile = 2;
+constexpr UInt32 kFileSubParam = 16;
+
+constexpr SInt16 kParamContainerItem = 1;
+constexpr SInt16 kReflectiveProfileItem = 5;
+constexpr SInt16 kSubParamItem = 6;
+constexpr SInt16 kSecondScannerNameItem = 1;
+
+constexpr UInt32 kGammaBufferBytes = 0x60000;
+constexpr long kGammaEntries = 65536;
+
+constexpr UInt32 kLightPathFilm = 1;
+constexpr UInt32 kFilmModeCompact = 4;
+
+// Part codes of a click into another window that are swallowed while the
+// driver's window is in front: content, drag, grow, close box, zoom in and
+// out, collapse and proxy icon.
+constexpr UInt16 kSwallowedParts = 0x19F8;
+
+UInt32 CapUInt(TW_UINT32 id) { return static_cast<UInt32>(CCapMgr::GetCapValue(id, -1)); }
+void SetCapInt(TW_UINT32 id, SInt32 value) {
+  CCapMgr::SetCapValue(id, static_cast<CapValue>(static_cast<UInt32>(value)), -1);
+}
+
+bool IsDriverWindow(WindowRef window) {
+  return window && LWindow::FetchWindowObject(window) != nullptr;
+}
+
+bool CompactFilmWindowShown() {
+  return CapUInt(ICAP_LIGHTPATH) == kLightPathFilm && CapUInt(kCapFilmMode) == kFilmModeCompact;
+}
+
+// Whether a file of a string list's item exists in a folder: the item's
+// name never leaves the folder.
+bool FileExists(SInt16 vRefNum, SInt32 dirID, SInt16 list, SInt16 item) {
+  Str255 name;
+  GetIndString(name, list, item);
+  if (name[0] == 0) return false;
+  FSSpec fileSpec;
+  return FSMakeFSSpec(vRefNum, dirID, name, &fileSpec) == noErr;
+}
+
+SInt16 DriverNamesList() {
+  return CScanner::Is2ndScanner() ? kDriverNamesList2nd : kDriverNamesList;
+}
+
+}  // namespace
+
+// Construction and destruction.
+
+CIop::CIop() : LCommander(nullptr) { sIop = this; }
+
+CIop::CIop(NotifyProcPtr notify) : LCommander(nullptr), mNotify(notify), mFull(true) {
+  // The TWAIN bridge shows no alert, ever.
+  if (!tpm::IsPermitted(kAskNotTWAINBridge, nullptr)) mErrorSilencer = new StDisableErr;
+  UImage::Initialize();
+  sIop = this;
+  sUICloseFlag = 0;
+  SetTopCommander(this);
+  CScanFlow::Create();
+}
 
 CIop::~CIop() {
+  if (mFull && sIop == this) {
+    UImage::Terminate();
+    Disable();
+    CScanFlow::Delete();
+    if (GetTopCommander() == this) SetTopCommander(nullptr);
+    sIop = nullptr;
+    delete mScanner;
+    mScanner = nullptr;
+    CThread::CleanupThreads();
+    sUICloseFlag = 0;
+    mIdleHalted = 0;
+    sExitDriverFlag = 0;
+    sIsMultiSendMode = 0;
+    delete mErrorSilencer;
+    mErrorSilencer = nullptr;
+    delete mBMHold;
+    mBMHold = nullptr;
+  }
   if (sIop == this) sIop = nullptr;
 }
 
-// One event of any kind but high-level ones, without waiting; none is taken
-// while no dispatcher could hand it on. Handing the host's own events back
-// to it ("DEVT") is the controller's, once it can tell them apart.
+// Opening.
+
+CScanner* CIop::CreateScanner() {
+  // The model's scanner object is not part of this build yet.
+  return nullptr;
+}
+
+Boolean CIop::Check2ndScannerMode() {
+  Str255 name;
+  GetIndString(name, kBMNameList2nd, kSecondScannerNameItem);
+  if (name[0] == 0) return false;
+  const char* product = tpm::GetIdentity()->ProductName;
+  std::size_t length = strnlen(product, sizeof(TW_STR32));
+  return length == name[0] && std::memcmp(product, name + 1, length) == 0;
+}
+
+OSErr CIop::Initialize() {
+  try {
+    SwitchTarget(this);
+    UInt8 confirmed = 1;
+    StBMInit handOver(&confirmed);
+    if (!confirmed) ThrowOSErr_(fnfErr);
+    if (!mScanner) mScanner = CreateScanner();
+    if (!mScanner) ThrowOSErr_(nilHandleErr);
+    Boolean second = Check2ndScannerMode();
+    CScanner::Set2ndDeviceMode(second);
+    if (!mScanner->Find(second)) ThrowOSErr_(1);
+    ThrowIfOSErr_(CheckFileExistence());
+    UControlRegistry::RegisterClasses();
+    RegisterClass_(LDialogBox);
+    CThread::SetMainThreadID(kNoThreadID);
+    mMainThreadID = CThread::GetMainThreadID();
+    return noErr;
+  } catch (const LException& e) {
+    auto code = static_cast<SInt16>(e.GetErrorCode());
+    ShowMessage(code, nullptr, false, true);
+    return code;
+  } catch (...) {
+    return memFullErr;
+  }
+}
+
+void CIop::SetFileExistence(UInt32 bits, Boolean found) {
+  if (found) {
+    mFileMask |= bits;
+  } else {
+    mFileMask &= ~bits;
+  }
+}
+
+OSErr CIop::CheckFileExistence() {
+  SInt16 vRefNum = 0;
+  SInt32 dirID = 0;
+  OSErr err = kFindPrefDriverFolder(&vRefNum, &dirID, true);
+  SetFileExistence(kFileParamContainer,
+                   err == noErr && FileExists(vRefNum, dirID, DriverNamesList(), kParamContainerItem));
+  if (!ExistTheFile(kFileParamContainer)) return fnfErr;
+  return CheckSubFileExistence();
+}
+
+OSErr CIop::CheckSubFileExistence() {
+  SInt16 vRefNum = 0;
+  SInt32 dirID = 0;
+  OSErr err = FindFolder(kLocalDomain, kColorSyncProfilesFolderType, kDontCreateFolder, &vRefNum,
+                         &dirID);
+  SetFileExistence(kFileReflectiveProfile,
+                   err == noErr &&
+                       FileExists(vRefNum, dirID, DriverNamesList(), kReflectiveProfileItem));
+  OSErr prefErr = kFindPrefDriverFolder(&vRefNum, &dirID, true);
+  SetFileExistence(kFileSubParam, prefErr == noErr && FileExists(vRefNum, dirID, DriverNamesList(),
+                                                                 kSubParamItem));
+  if (!ExistTheFile(kFileReflectiveProfile | kFileSubParam)) return fnfErr;
+  return err;
+}
+
+void CIop::CloseDriver() {
+  if (mScanner) mScanner->CloseDriver();
+}
+
+// Enabling and disabling.
+
+void CIop::SetRegisterClass() {
+  // The classes that exist in this build; the driver's own windows and
+  // panes join as they are built.
+  kit::RegisterKitClasses();
+  SetRegisterUIClass();
+}
+
+void CIop::SetRegisterUIClass() {
+  // The main window's classes come with the main window.
+}
+
+CMultiMode* CIop::CreateMultiObject() { return new CMultiMode; }
+
+void CIop::RegisterIcons() {
+  // The icon registry of a scan without user interface comes with the
+  // settings; there is nothing to draw them in before the main window.
+}
+
+OSErr CIop::Enable() {
+  try {
+    mState = kStateNoUI;
+    mCloseAsked = 0;
+    SetRegisterClass();
+    if (!mBMHold) {
+      UInt8 confirmed = 1;
+      mBMHold = new StBMInit(&confirmed);
+      if (!confirmed) {
+        ShowMessage(fnfErr, nullptr, false, true);
+        return fnfErr;
+      }
+    }
+    if (!mScanner) ThrowOSErr_(nilHandleErr);
+    ThrowIfOSErr_(mScanner->Initialize());
+    if (!mMultiMode) mMultiMode = CreateMultiObject();
+    if (!mMultiMode) ThrowOSErr_(memFullErr);
+    ThrowIfOSErr_(mMultiMode->Initialize());
+    for (UInt16** buffer : {&mFirstGamma, &mSecondGamma}) {
+      if (*buffer) continue;
+      *buffer = reinterpret_cast<UInt16*>(kNewPtr(kGammaBufferBytes));
+      if (!*buffer) ThrowOSErr_(memFullErr);
+      MakeLinearCurve(*buffer, kGammaEntries);
+    }
+    bool uiOff = CapUInt(kCapUIOffMode) != 0;
+    if (uiOff && !tpm::IsPermitted(kAskNotTWAINBridge, nullptr)) SetCapInt(CAP_INDICATORS, 0);
+    if (!mParamHolder) mParamHolder = new COrvelParam;
+    if (!CMessageSender::GetCurrentSender()) new CMessageSender;
+    SInt16 vRefNum = 0;
+    SInt32 dirID = 0;
+    if (kFindPrefDriverFolder(&vRefNum, &dirID, false) == noErr) {
+      CImage::InitializeImageCache(vRefNum, dirID);
+    }
+    if (uiOff) RegisterIcons();
+    if (!uiOff || CompactFilmWindowShown()) InstallEventHandlers();
+    return noErr;
+  } catch (const LException& e) {
+    return static_cast<OSErr>(e.GetErrorCode());
+  } catch (...) {
+    return memFullErr;
+  }
+}
+
+void CIop::Disable() {
+  if (!sIop) return;
+  CloseUserInterface();
+  RemoveEventHandlers();
+  delete CMessageSender::GetCurrentSender();
+  delete mBandStore;
+  mBandStore = nullptr;
+  CImage::ReleaseImageCache();
+  delete CParamDB::GetDB();
+  kDisposePtr(mFirstGamma);
+  kDisposePtr(mSecondGamma);
+  kDisposePtr(mUserGamma);
+  mFirstGamma = mSecondGamma = mUserGamma = nullptr;
+  delete mMultiMode;
+  mMultiMode = nullptr;
+  delete mParamHolder;
+  mParamHolder = nullptr;
+  CloseDriver();
+  delete mBMHold;
+  mBMHold = nullptr;
+  if (!tpm::IsPermitted(kAskAdobeWindowHandling, nullptr)) CanceledIdleHalt();
+  mTransferring = 0;
+  mCancelRequested = 0;
+  mFirstImageInfo = 1;
+}
+
+// The idle timer and the event handlers.
+
+void CIop::IdleTimerProc(EventLoopTimerRef, void* controller) {
+  static_cast<CIop*>(controller)->Idle();
+}
+
+namespace {
+
+OSStatus ShowMessageHandler(EventHandlerCallRef, EventRef, void* controller) {
+  return static_cast<CIop*>(controller)->HandleShowMessage();
+}
+
+}  // namespace
+
+void CIop::InstallEventHandlers() {
+  if (!mShowMessageHandler) {
+    EventTypeSpec type{kEventClassVXQL, kEventKindShowMessage};
+    InstallEventHandler(GetApplicationEventTarget(), ShowMessageHandler, 1, &type, this,
+                        &mShowMessageHandler);
+  }
+  if (!mIdleTimer) {
+    InstallEventLoopTimer(GetCurrentEventLoop(), kEventDurationMillisecond,
+                          kEventDurationMillisecond, IdleTimerProc, this, &mIdleTimer);
+    mIdleHalted = 0;
+  }
+}
+
+void CIop::RemoveEventHandlers() {
+  if (mShowMessageHandler) RemoveEventHandler(mShowMessageHandler);
+  mShowMessageHandler = nullptr;
+  if (mIdleTimer) RemoveEventLoopTimer(mIdleTimer);
+  mIdleTimer = nullptr;
+}
+
+void CIop::AppliedIdleHalt() {
+  CIop* iop = sIop;
+  if (!iop || !iop->mIdleTimer || iop->mIdleHalted) return;
+  SetEventLoopTimerNextFireTime(iop->mIdleTimer, kEventDurationForever);
+  iop->mIdleHalted = 1;
+}
+
+void CIop::CanceledIdleHalt() {
+  CIop* iop = sIop;
+  if (!iop || !iop->mIdleTimer || !iop->mIdleHalted) return;
+  SetEventLoopTimerNextFireTime(iop->mIdleTimer, kEventDurationMillisecond);
+  iop->mIdleHalted = 0;
+}
+
+Boolean CIop::IsRealUIOffScanMode() {
+  return CapUInt(kCapUIOffMode) != 0 && !CompactFilmWindowShown();
+}
+
+void CIop::Idle() {
+  // Nothing while an alert or a modal window is up.
+  for (WindowRef w = FrontWindow(); w; w = GetNextWindow(w)) {
+    WindowClass windowClass = 0;
+    if (IsWindowVisible(w) && GetWindowClass(w, &windowClass) == noErr &&
+        (windowClass == kAlertWindowClass || windowClass == kMovableAlertWindowClass ||
+         windowClass == kModalWindowClass)) {
+      return;
+    }
+  }
+  if (mTransferFinished && !sExitDriverFlag) FinishTransferCycle();
+
+  EventRecord event{};
+  GetMouse(&event.where);
+  event.modifiers = static_cast<EventModifiers>(GetCurrentKeyModifiers());
+  event.when = TickCount();
+  CThread::Yield();
+  if (sExitDriverFlag) {
+    if (!mCloseAsked) ExitDriver();
+    return;
+  }
+  if (ExecuteAttachments(kHookIdle, &event)) ProcessNextSelfEvent(&event);
+}
+
+// After the last pending transfer: close, or show the main window again.
+void CIop::FinishTransferCycle() {
+  mTransferFinished = 0;
+  bool close = !tpm::IsPermitted(kAskJapaneseOcrResFile, nullptr) &&
+               (CapUInt(kCapAutoQuit) != 0 ||
+                (CapUInt(kCapUIOffMode) != 0 && static_cast<SInt16>(CapUInt(CAP_XFERCOUNT)) == 0));
+  if (close) {
+    sExitDriverFlag = 1;
+    return;
+  }
+  SetCapInt(CAP_XFERCOUNT, -1);
+}
+
+void CIop::ProcessNextSelfEvent(EventRecord* event) {
+  if (!event || !IsRealUIOffScanMode()) return;
+  if (static_cast<SInt16>(CapUInt(CAP_XFERCOUNT)) >= 1) return;
+  SetCapInt(CAP_XFERCOUNT, 1);
+  ProcessCommand(kCmdScan, nullptr);
+}
+
+// Events.
+
+Boolean CIop::IsDsEvent(EventRecord* event) {
+  if (!event) return false;
+  switch (event->what) {
+    case mouseDown:
+    case mouseUp: {
+      WindowRef window = nullptr;
+      WindowPartCode part = FindWindow(event->where, &window);
+      if (IsDriverWindow(window)) return true;
+      WindowRef front = FrontWindow();
+      if (window && window != front && IsDriverWindow(front) && part < 13 &&
+          (kSwallowedParts & (1u << part)) != 0) {
+        event->what = nullEvent;
+        return true;
+      }
+      return false;
+    }
+    case keyDown:
+    case keyUp:
+    case autoKey:
+      return true;  // the kit has no menu keys of the host's to tell apart
+    case updateEvt:
+    case activateEvt: {
+      auto window = reinterpret_cast<WindowRef>(event->message);
+      if (IsDriverWindow(window)) return true;
+      return tpm::IsPermitted(kAskAdobeWindowHandling, nullptr);
+    }
+    case osEvt:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CIop::ProcessNextEvent(EventRecord*) {
+  // No system event loop runs the driver's timers and handlers: the host's
+  // event turn is the driver's pump.
+  kit::Pump();
+}
+
 void CIop::GetWaitNextevent() {
   constexpr EventMask kAllButHighLevel = everyEvent & ~highLevelEventMask;
   LEventDispatcher* dispatcher = LEventDispatcher::GetCurrentEventDispatcher();
@@ -21,4 +439,155 @@ void CIop::GetWaitNextevent() {
   EventRecord event{};
   WaitNextEvent(kAllButHighLevel, &event, 0, nullptr);
   dispatcher->DispatchEvent(event);
+  if (event.what != nullEvent && !IsDsEvent(&event)) ProcessCommand(kCmdHostEvent, &event);
+}
+
+// The user interface.
+
+Boolean CIop::OpenUserInterface() {
+  // The main window is not part of this build: the source runs without
+  // user interface only.
+  std::fprintf(stderr,
+               "Quillect 7100R: the scanner's own window is not part of this build; "
+               "enable the source without its user interface\n");
+  mState = kStateUIFailed;
+  return false;
+}
+
+OSErr CIop::ShowUserInterface() {
+  mState = kStateUIFailed;
+  return kNotAvailable;
+}
+
+void CIop::CloseUserInterface() {
+  if (!sIop) return;
+  mState = kStateUIFailed;
+  ScanThreadClosed();
+  for (WindowRef w = FrontWindow(); w;) {
+    WindowRef next = GetNextWindow(w);
+    if (LWindow* window = LWindow::FetchWindowObject(w)) window->DoClose();
+    w = next;
+  }
+}
+
+// Commands and notifications.
+
+Boolean CIop::ObeyCommand(CommandT command, void* param) {
+  auto notify = [&](UInt32 code, void* record) {
+    if (mNotify) mNotify(code, record);
+  };
+  switch (command) {
+    case kCmdClose:
+    case kCmdQuit:
+      notify(kNotifyClose, param);
+      return true;
+    case kCmdCancelScan:
+      mCancelRequested = 1;
+      return true;
+    case kCmdScan:
+      notify(kNotifyScan, nullptr);
+      return true;
+    case kCmdCheckCancel:
+      notify(kNotifyCheckCancel, param);
+      return true;
+    case kCmdMultiCrop:
+      if (mMultiMode) mMultiMode->ObeyMultiCommand(CMultiMode::kCmdMultiScan, param);
+      return true;
+    case kCmdHostEvent:
+      notify(kNotifyDefaultEvent, param);
+      return true;
+    default:
+      return LCommander::ObeyCommand(command, param);
+  }
+}
+
+void CIop::ExitDriver() {
+  SCloseRecord record{};
+  record.transferring = mTransferring;
+  record.scanError = mScanner ? mScanner->GetScanError() : SInt16{0};
+  record.multiSendMode = sIsMultiSendMode;
+  mCloseAsked = 1;
+  ProcessCommand(kCmdQuit, &record);
+}
+
+void CIop::SetExitDriverFlag(UInt8 multiSendMode) {
+  sExitDriverFlag = 1;
+  if (multiSendMode != sIsMultiSendMode) {
+    sIsMultiSendMode = multiSendMode;
+    if (sIop) sIop->ExitDriver();
+  }
+}
+
+// Alerts.
+
+void CIop::HandleMessage(SInt32 message, unsigned long p1, unsigned long p2) {
+  if (message != kMsgShowAlert) return;
+  auto code = static_cast<SInt16>(static_cast<long>(p1));
+  auto flag = static_cast<SInt32>(static_cast<long>(p2));
+  bool windowShown = CapUInt(kCapUIOffMode) == 0 || CompactFilmWindowShown();
+  if (windowShown && mShowMessageHandler) {
+    EventRef event = nullptr;
+    if (CreateEvent(nullptr, kEventClassVXQL, kEventKindShowMessage, GetCurrentEventTime(),
+                    kEventAttributeNone, &event) == noErr) {
+      mPendingAlertCode = code;
+      mPendingAlertFlag = flag;
+      PostEventToQueue(GetMainEventQueue(), event, kEventPriorityHigh);
+      ReleaseEvent(event);
+      return;
+    }
+  }
+  ShowAlert(code, flag);
+}
+
+OSStatus CIop::HandleShowMessage() {
+  ShowAlert(static_cast<SInt16>(mPendingAlertCode), mPendingAlertFlag);
+  mPendingAlertCode = 0;
+  mPendingAlertFlag = 0;
+  return noErr;
+}
+
+void CIop::ShowAlert(SInt16 code, SInt32 flag) {
+  UDesktop::Deactivate();
+  if (flag == kAlertFatal) {
+    ShowMessage(code, nullptr, false, true);
+    if (mScanner && mScanner->GetScanError() == noErr) mScanner->SetScanError(code);
+    SetExitDriverFlag(0);
+  } else if (flag == kAlertNoFilter) {
+    ShowMessage(code, nullptr, false, false);
+  } else {
+    long value = flag;
+    ShowMessage(code, reinterpret_cast<void*>(value), false, true);
+  }
+  UDesktop::Activate();
+}
+
+// Scan state.
+
+TW_UINT16 CIop::CheckScanErr() {
+  SInt16 err = mScanner ? mScanner->GetScanError() : SInt16{0};
+  if (err == noErr) return TWRC_SUCCESS;
+  return err == userCanceledErr ? TWRC_CANCEL : TWRC_FAILURE;
+}
+
+UInt8 CIop::IsScanCancel() {
+  if (mScanner && mScanner->GetScanError() != noErr) {
+    mCancelRequested = 1;
+  } else if (mCancelRequested) {
+    if (mScanner) mScanner->SetScanError(userCanceledErr);
+  } else {
+    ProcessCommand(kCmdCheckCancel, &mCancelRequested);
+    if (mCancelRequested && mScanner) mScanner->SetScanError(userCanceledErr);
+  }
+  return mCancelRequested;
+}
+
+void CIop::ScanThreadClosed() {
+  if (!mScanner) return;
+  if (mScanner->GetScanError() == noErr) {
+    mScanner->SetScanError(userCanceledErr);
+    mScanner->WaitThreadClosed(false);
+    mScanner->ClearScanError();
+  } else {
+    mScanner->WaitThreadClosed(false);
+  }
 }

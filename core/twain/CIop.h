@@ -1,14 +1,25 @@
-// The data source controller, as far as the framework's common routines and
-// the protocol layer reach it: the one controller, its temporary folder, the
-// steps of opening and closing the source, and what the triplet handlers ask
-// of it. The model controller (CFIop) provides the operations declared pure
-// virtual; the others answer a failure (or, for clean-up with nothing to do,
-// do nothing) until the controller itself is part of the framework.
+// The data source controller: the one object between the protocol layer and
+// everything the driver owns. It owns the scanner object, the multi-image
+// controller, the gamma buffers of a scan without user interface, the
+// parameter holder and the band store of a rotated transfer; it answers the
+// transfer triplets, classifies the host's events, does the idle work, turns
+// its windows' commands into notifications and shows the alerts the worker
+// threads post.
+//
+// Its state lives in the one object (GetIop) and a few class statics; all of
+// it runs on the host's thread, the scanner's workers being cooperative.
+//
+// A controller made without a notification entry is a bare one: it makes
+// and releases nothing of the framework's shared objects. Test doubles and
+// benchmarks derive from it and give the operations they need.
 #pragma once
 
 #include "core/twain/Geometry.h"
 #include "core/twain/Twain.h"
+#include "core/twain/MessageQueue.h"
 #include "platform/MacTypes.h"
+#include "platform/classlib/LCommander.h"
+#include "platform/events/CarbonEvents.h"
 #include "platform/events/EventRecord.h"
 #include "platform/files/Files.h"
 
@@ -17,28 +28,92 @@ class CScanner;
 class StBMInit;
 struct GammaInfo;
 struct SScanParam;
+class CMultiMode;
+class CRotateBand;
+class COrvelParam;
+class StDisableErr;
 
-class CIop {
+// The controller's user-interface state.
+enum kEProgramState : SInt32 {
+  kStateNoUI = 0,      // no user interface (also while enabling)
+  kStateUIShown = 1,   // the main window is shown
+  kStateUIFailed = 2,  // it failed to show, or the driver is closing
+};
+
+// Hook messages the controller runs through its attachments; an attachment
+// that takes one over answers false and the default action is skipped.
+enum : MessageT {
+  kHookImageInfo = 10000,
+  kHookFirstBlock = 10001,
+  kHookEndOfTransfer = 10003,
+  kHookPendingXfer = 10004,
+  kHookPendingReset = 10005,
+  kHookProgressWindowID = 10008,
+  kHookProgressWindow = 10009,
+  kHookIdle = 10010,
+  kHookPendingGet = 10013,
+  kHookPixelFlavor = 10014,
+  kHookMicrosoftWidth = 10016,
+};
+
+// The record of hooks that answer a count or an id in their first word.
+struct SHookCount {
+  UInt16 value;
+  UInt8 reserved[14];
+};
+static_assert(sizeof(SHookCount) == 16);
+
+// Commands the controller obeys.
+enum : CommandT {
+  kCmdClose = 4,
+  kCmdQuit = 10,
+  kCmdCancelScan = -1000,
+  kCmdScan = Fcc("Scan"),
+  kCmdCheckCancel = Fcc("piCl"),
+  kCmdMultiCrop = Fcc("MlCp"),
+  kCmdHostEvent = Fcc("Evnt"),
+};
+
+// The message worker threads post to have an alert shown: (code, flag).
+constexpr SInt32 kMsgShowAlert = 1800;
+// Alert flags of message 1800.
+constexpr SInt32 kAlertFatal = -1;              // shown, then the driver closes itself
+constexpr SInt32 kAlertNoFilter = -65536;       // shown without the event filter
+// The Carbon event a shown driver window defers an alert to.
+constexpr UInt32 kEventClassVXQL = Fcc("vxQL");
+constexpr UInt32 kEventKindShowMessage = Fcc("ShMg");
+
+// Window ids.
+constexpr SInt16 kMainWindowID = 128;
+constexpr SInt16 kScanProgressWindowID = 200;
+
+class CIop : public LCommander, public CMessageHandler {
  public:
-  // The protocol layer's notification entry the controller is made with: a
-  // four-character code ("SCAN", "CLOS", "PROG", "CNCL", "DEVT") and its
-  // record.
+  // The protocol layer's notification entry: a four-character code ("SCAN",
+  // "CLOS", "PROG", "CNCL", "DEVT") and its record.
   using NotifyProcPtr = void (*)(UInt32 code, void* param);
 
-  // The error the operations below answer while the controller cannot do
-  // them.
+  // The error the operations of a bare controller answer.
   static constexpr OSErr kNotAvailable = -1;
 
+  // The controller of an opened source: the image core's shared tables and
+  // the scan-flow selector are made here.
+  explicit CIop(NotifyProcPtr notify);
+  // A bare controller (see above).
   CIop();
-  virtual ~CIop();
+  ~CIop() override;
   CIop(const CIop&) = delete;
   CIop& operator=(const CIop&) = delete;
 
   // The one controller; null while none exists.
   static CIop* GetIop() { return sIop; }
 
-  // The scanner object the controller owns; null while there is none.
   CScanner* GetScanner() const { return mScanner; }
+  CMultiMode* GetMultiMode() const { return mMultiMode; }
+  kEProgramState GetState() const { return mState; }
+  void SetState(kEProgramState state) { mState = state; }
+  // The driver data files found at start-up.
+  UInt32 GetFileMask() const { return mFileMask; }
 
   // The temporary folder the user chose for image cache files. Outputs are
   // optional. Without a user interface: -1, nothing changed. A folder that
@@ -48,14 +123,14 @@ class CIop {
 
   // Called once right after construction, when the host opens the source:
   // 0, or the error that makes the source unusable (already shown).
-  virtual OSErr Initialize() = 0;
+  virtual OSErr Initialize();
   // The model's capability set-up once the store is filled: the defaults,
   // then the settings file, then the profiles; 0 or the defaults' error
   // (already shown).
   virtual OSErr SetupCapabilities();
-  // Closes the device (and unloads the device library) before the source
-  // closes.
-  virtual void CloseDriver() = 0;
+  // Closes the device (and unloads the device library); harmless when it is
+  // closed already.
+  virtual void CloseDriver();
 
   // --- The settings file: the capability record, big-endian, in the data
   // fork of the settings file in the user's driver folder.
@@ -116,17 +191,18 @@ class CIop {
   // without a scanner or when the button manager keeps the scanner.
   SInt16 DoUIOffDeviceProcessing(TW_UINT32 capability, void* parameter);
 
-  // Enabling (MSG_ENABLEDS): 0 or an error. Disable releases what Enable
-  // made; safe to call twice.
-  virtual OSErr Enable() { return kNotAvailable; }
-  virtual void Disable() {}
+  // Enabling (MSG_ENABLEDS): 0 or an error; what was made before a failure
+  // stays until Disable. Disable releases what Enable made; safe twice.
+  virtual OSErr Enable();
+  virtual void Disable();
 
   // The main window: opened and shown (true when it is open), shown again
   // (0 when it is in front, -23 when it is not, -1 when there is none), and
   // closed with every other driver window.
-  virtual Boolean OpenUserInterface() { return false; }
-  virtual OSErr ShowUserInterface() { return kNotAvailable; }
-  virtual void CloseUserInterface() {}
+  virtual Boolean OpenUserInterface();
+  virtual OSErr ShowUserInterface();
+  virtual void CloseUserInterface();
+
 
   // Prepares the capabilities of a scan without user interface: 0, -128
   // when the user declines a large scan, or the scanner's error when it
@@ -135,28 +211,86 @@ class CIop {
 
   // Whether a host's event is the driver's (it may be made a null event);
   // the event may be null.
-  virtual Boolean IsDsEvent(EventRecord* /*event*/) { return false; }
-  virtual void ProcessNextEvent(EventRecord* /*event*/) {}
+  virtual Boolean IsDsEvent(EventRecord* event);
+  // The host's event turn: one pass of the driver's event pump (its idle
+  // timer fires here).
+  virtual void ProcessNextEvent(EventRecord* event);
+  // Starts the scan of a scan without user interface, once.
+  void ProcessNextSelfEvent(EventRecord* event);
   // Takes one pending event and dispatches it through the class library:
-  // the driver's own modal loops call it.
+  // the driver's own modal loops call it. An event not the driver's goes to
+  // the host ("DEVT").
   virtual void GetWaitNextevent();
 
   // Transfers, each answering a TWAIN return code.
-  virtual TW_UINT16 SetupMemXfer(TW_SETUPMEMXFER* /*setup*/) { return TWRC_FAILURE; }
-  virtual TW_UINT16 GetImageInfo(TW_IMAGEINFO* /*info*/) { return TWRC_FAILURE; }
-  virtual TW_UINT16 ImageMemXfer(TW_IMAGEMEMXFER* /*xfer*/) { return TWRC_FAILURE; }
+  virtual TW_UINT16 SetupMemXfer(TW_SETUPMEMXFER* setup);
+  virtual TW_UINT16 GetImageInfo(TW_IMAGEINFO* info);
+  virtual TW_UINT16 ImageMemXfer(TW_IMAGEMEMXFER* xfer);
   // picture receives the picture handle, which passes to the host.
-  virtual TW_UINT16 ImageNativeXfer(TW_HANDLE* /*picture*/) { return TWRC_FAILURE; }
-  // setup: what the host passed with the triplet.
-  virtual TW_UINT16 ImageFileXfer(TW_MEMREF /*setup*/) { return TWRC_FAILURE; }
+  virtual TW_UINT16 ImageNativeXfer(TW_HANDLE* picture);
+  // setup: the host's TW_SETUPFILEXFER record.
+  virtual TW_UINT16 ImageFileXfer(TW_MEMREF setup);
+  // The file transfer into a picture file (the native transfer's too).
+  TW_UINT16 WritePictureFile(const FSSpec& file);
   // Deletes the native transfer's temporary picture file.
-  virtual void DelImagePctTmpFile() {}
+  virtual void DelImagePctTmpFile();
 
-  // Pending transfers (DAT_PENDINGXFERS get, end transfer, reset): 0 or an
-  // error; count receives the images still pending.
-  virtual OSErr GetPendingGet(TW_UINT16* /*count*/) { return kNotAvailable; }
-  virtual OSErr GetPendingXfer(TW_UINT16* /*count*/) { return kNotAvailable; }
-  virtual OSErr GetPendingReset() { return kNotAvailable; }
+  // Pending transfers (get, end transfer, reset): 0; count receives the
+  // images still pending.
+  virtual OSErr GetPendingGet(TW_UINT16* count);
+  virtual OSErr GetPendingXfer(TW_UINT16* count);
+  virtual OSErr GetPendingReset();
+
+  // The delivered image's size in pixels (turned images swapped), and the
+  // rows the transfer counts.
+  void GetMaxScanSize(UInt32& width, UInt32& length);
+  UInt32 GetMaxScanWidth();
+  UInt32 GetMaxScanLength();
+
+  // 0, 1 (TWRC_FAILURE) or 3 (TWRC_CANCEL) for the scanner's recorded error.
+  TW_UINT16 CheckScanErr();
+  // Polls for a cancel; the cancel-requested byte.
+  UInt8 IsScanCancel();
+  // Stops a running final scan with -128 and waits for its thread.
+  void ScanThreadClosed();
+  // Whether the source runs without user interface for real (not the
+  // compact film window).
+  static Boolean IsRealUIOffScanMode();
+
+  // The idle work, every millisecond while the timer runs.
+  virtual void Idle();
+  // Halts and re-arms the idle timer.
+  static void AppliedIdleHalt();
+  static void CanceledIdleHalt();
+  Boolean IsIdleHalted() const { return mIdleHalted != 0; }
+  Boolean IsIdleTimerInstalled() const { return mIdleTimer != nullptr; }
+
+  Boolean ObeyCommand(CommandT command, void* param) override;
+  // Message 1800 shows an alert; others are ignored.
+  void HandleMessage(SInt32 message, unsigned long p1, unsigned long p2) override;
+  void ShowAlert(SInt16 code, SInt32 flag);
+  // Shows the alert a driver window deferred to the "ShMg" event.
+  OSStatus HandleShowMessage();
+
+  // Asks the protocol layer to close the source (command 10, "CLOS").
+  void ExitDriver();
+  // Sets the exit flag; a changed multi-image send mode is stored and the
+  // close asked at once.
+  static void SetExitDriverFlag(UInt8 multiSendMode);
+  static Boolean GetExitDriverFlag() { return sExitDriverFlag != 0; }
+
+  // The progress window of a final scan (or the host's progress without
+  // indicators).
+  OSErr CreateProgressWindow(UInt8 showAtOnce);
+  void CloseProgressWindow();
+  SInt16 GetProgressWindowID();
+  virtual SInt16 GetScanDlog() { return kScanProgressWindowID; }
+  virtual SInt16 GetMainUIWindowID() { return kMainWindowID; }
+  void SetProgress(UInt32 rows);
+
+  // The last scan-finished sound asked for: a test can read it, and a
+  // machine without a sound device plays nothing.
+  static const FSSpec* GetLastSoundPlayed();
 
   // The hand-over of the scanner with the button managers (item 5 of string
   // lists 16050 and 16051). Connecting sends "VXOp" and waits for each
@@ -170,8 +304,24 @@ class CIop {
   static UInt8 sUICloseFlag;
 
  protected:
-  // Made when the controller initialises and deleted when the source
-  // closes, by the model controller.
+  // The scanner object of this model; null when it cannot be made.
+  virtual CScanner* CreateScanner();
+  // The multi-image controller; null when it cannot be made.
+  virtual CMultiMode* CreateMultiObject();
+  // Start-up checks of the driver data files: 0 or -43.
+  virtual OSErr CheckFileExistence();
+  virtual OSErr CheckSubFileExistence();
+  void SetFileExistence(UInt32 bits, Boolean found);
+  Boolean ExistTheFile(UInt32 bits) const { return (mFileMask & bits) == bits; }
+  // Whether the second scanner's string lists are to be used.
+  Boolean Check2ndScannerMode();
+  void SetRegisterClass();
+  virtual void SetRegisterUIClass();
+  void RegisterIcons();
+  void InstallEventHandlers();
+  void RemoveEventHandlers();
+
+  // Made when the controller initialises and deleted with the controller.
   CScanner* mScanner = nullptr;
   // Holds the scanner against the button manager while the source is
   // enabled.
@@ -184,5 +334,45 @@ class CIop {
   UInt16 mMasking[27] = {};
 
  private:
+  void FinishTransferCycle();
+  void EndTransferCycleNow();
+  TW_UINT16 RotateImageXfer(const TW_IMAGEINFO& info, TW_IMAGEMEMXFER* xfer, UInt32& delivered,
+                            UInt8* destination);
+  TW_UINT16 BufferdRotateImageXfer(const TW_IMAGEINFO& info, TW_IMAGEMEMXFER* xfer,
+                                   UInt8* destination);
+  Boolean GetImageXfer();
+  Boolean IsReversePixelMode(TW_UINT16 pixelType);
+  void HandlePixelFlaver(const TW_IMAGEINFO& info, TW_IMAGEMEMXFER* xfer, UInt8* data);
+  void EndOfTransfer(TW_UINT16 result);
+  void PlaySound(const FSSpec& sound);
+  static void IdleTimerProc(EventLoopTimerRef timer, void* controller);
+
+  kEProgramState mState = kStateNoUI;
+  CMultiMode* mMultiMode = nullptr;
+  NotifyProcPtr mNotify = nullptr;
+  UInt8 mTransferring = 0;
+  UInt8 mCancelRequested = 0;
+  UInt8 mFirstImageInfo = 1;
+  UInt32 mFileMask = 0;
+  UInt32 mRowsTransferred = 0;
+  UInt8 mTransferFinished = 0;
+  StDisableErr* mErrorSilencer = nullptr;
+  COrvelParam* mParamHolder = nullptr;
+  CRotateBand* mBandStore = nullptr;
+  UInt32 mRowsInBandStore = 0;
+  UInt8 mBufferedRotation = 1;
+  SInt32 mScanStartPercent = -1;
+  unsigned long mMainThreadID = 0;  // the host's thread, as the cooperative threads know it
+  SInt32 mPendingAlertCode = 0;
+  SInt32 mPendingAlertFlag = 0;
+  EventLoopTimerRef mIdleTimer = nullptr;
+  EventHandlerRef mShowMessageHandler = nullptr;
+  UInt8 mIdleHalted = 0;
+  UInt8 mCloseAsked = 0;
+  UInt32 mProgressShown = 0xFFFFFFFF;  // the last percentage the progress caption showed
+  bool mFull = false;                  // made by the protocol layer, not bare
+
   static CIop* sIop;
+  static UInt8 sExitDriverFlag;
+  static UInt8 sIsMultiSendMode;
 };

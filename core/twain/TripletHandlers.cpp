@@ -105,11 +105,13 @@ TW_UINT16 EnableSource(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* data
     }
     if (openUI) return TWRC_SUCCESS;  // the compact film window is up
 
-    // Without a user interface the scan is announced at once; the host
-    // transfers it and then closes the source.
+    // Without a user interface the scan is announced at once. The close
+    // request follows when the host has ended the transfer (the
+    // controller's pending transfers): a source manager keeps one waiting
+    // message per source, and a close request now would replace the
+    // transfer-ready message before a polling host saw it.
     SetCapInt(CAP_XFERCOUNT, 1);
     NotifyHandler(kNotifyScan, nullptr);
-    if (!IsPermitted(kAskIsToolbox, nullptr)) NotifyHandler(kNotifyClose, nullptr);
     return TWRC_SUCCESS;
   });
 }

@@ -1,31 +1,69 @@
 // twscan: runs TWAIN triplets against a data source, as a host and its source
 // manager would, and prints each answer by name.
 //
-//   twscan --ds PATH [--identity] [--open] [--status] [--close]
+//   twscan --ds PATH [STEP ...] [--no-ui] [--xfer memory|native|file]
+//          [--out FILE] [--keep-pict]
+//
+// Steps run in the order given:
+//   --identity --open --status --close
+//   --cap NAME=VALUE   sets a capability (one value; NAME as ICAP_XRESOLUTION
+//                      or a number such as 0x8001)
+//   --get NAME         prints a capability's current container
+//   --res DPI  --pixeltype bw|gray|rgb  --bitdepth N  --area L,T,W,H
+//                      shorthands for --cap; the area is in 1/2400 inch
+// --out FILE scans after the steps (the source is opened first when no step
+// did): it enables the source (--no-ui: without its window), waits for the
+// transfer-ready message, transfers the image (--xfer, memory by default),
+// ends the transfer, waits for the close request, disables and closes. The
+// image is written as PNG, or TIFF when FILE ends in .tif or .tiff; a file
+// transfer's picture is decoded, or kept as it is with --keep-pict.
+//
+// Like a host without a callback, twscan sends the source an event turn
+// (MSG_PROCESSEVENT) between triplets and while it waits; the manager it
+// stands in for keeps one waiting message, each notification replacing the
+// last. Progress goes to stderr.
 //
 // PATH is a data source bundle ("NAME.ds" folder) or a data source's shared
-// object. The steps run in the order given. A failed triplet is followed by
-// a status query, so its condition code is printed too, and ends the run
-// with exit status 1; a source left open is closed before the source is
-// unloaded. Exit status 2 is a usage or loading error.
+// object. A failed triplet is followed by a status query, so its condition
+// code is printed too, and ends the run with exit status 1; a source left
+// open is closed before the source is unloaded. Exit status 2 is a usage or
+// loading error.
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sys/stat.h>
+#include <tiffio.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/twain/Twain.h"
 #include "core/twain/TwainNames.h"
+#include "tools/devscan/PngWriter.h"
+#include "tools/twscan/PictReader.h"
 
 namespace {
 
 // The identity of this host, and the Id a manager would give the source.
 constexpr TW_UINT32 kHostId = 1;
 constexpr TW_UINT32 kSourceId = 2;
+
+// The driver's private triplet that installs the host's progress procedure.
+constexpr TW_UINT16 kDatHostProc = 0x8001;
+constexpr TW_UINT16 kMsgSetProgress = 0x8001;
+
+// The largest image twscan assembles in memory.
+constexpr uint64_t kMaxImageBytes = uint64_t{4} << 30;
+// Event turns twscan waits for a message before it gives up.
+constexpr int kMaxWaitTurns = 200000;
 
 TW_IDENTITY MakeHostIdentity() {
   TW_IDENTITY id{};
@@ -44,12 +82,19 @@ TW_IDENTITY MakeHostIdentity() {
 }
 
 TW_IDENTITY gHost = MakeHostIdentity();
+// The manager's one waiting message for this host.
+TW_UINT16 gWaiting = MSG_NULL;
 
 std::string Field(const char (&text)[34]) { return std::string(text, strnlen(text, sizeof text)); }
 
 bool IsFolder(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+  std::size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
 // The shared object of a bundle folder, named by the "executable" line of its
@@ -86,97 +131,689 @@ void PrintIdentity(const TW_IDENTITY& id) {
   std::printf("Product name: %s\n", Field(id.ProductName).c_str());
 }
 
+// Capabilities by name, with the item type a set sends.
+struct CapName {
+  const char* name;
+  TW_UINT16 id;
+  TW_UINT16 type;
+};
+constexpr CapName kCaps[] = {
+    {"CAP_XFERCOUNT", CAP_XFERCOUNT, TWTY_INT16},
+    {"CAP_SUPPORTEDCAPS", CAP_SUPPORTEDCAPS, TWTY_UINT16},
+    {"CAP_INDICATORS", CAP_INDICATORS, TWTY_BOOL},
+    {"CAP_UICONTROLLABLE", CAP_UICONTROLLABLE, TWTY_BOOL},
+    {"CAP_DEVICEONLINE", CAP_DEVICEONLINE, TWTY_BOOL},
+    {"ICAP_COMPRESSION", ICAP_COMPRESSION, TWTY_UINT16},
+    {"ICAP_PIXELTYPE", ICAP_PIXELTYPE, TWTY_UINT16},
+    {"ICAP_UNITS", ICAP_UNITS, TWTY_UINT16},
+    {"ICAP_XFERMECH", ICAP_XFERMECH, TWTY_UINT16},
+    {"ICAP_BRIGHTNESS", ICAP_BRIGHTNESS, TWTY_FIX32},
+    {"ICAP_CONTRAST", ICAP_CONTRAST, TWTY_FIX32},
+    {"ICAP_ORIENTATION", ICAP_ORIENTATION, TWTY_UINT16},
+    {"ICAP_PHYSICALWIDTH", ICAP_PHYSICALWIDTH, TWTY_FIX32},
+    {"ICAP_PHYSICALHEIGHT", ICAP_PHYSICALHEIGHT, TWTY_FIX32},
+    {"ICAP_XRESOLUTION", ICAP_XRESOLUTION, TWTY_FIX32},
+    {"ICAP_YRESOLUTION", ICAP_YRESOLUTION, TWTY_FIX32},
+    {"ICAP_LIGHTPATH", ICAP_LIGHTPATH, TWTY_UINT16},
+    {"ICAP_PIXELFLAVOR", ICAP_PIXELFLAVOR, TWTY_UINT16},
+    {"ICAP_PLANARCHUNKY", ICAP_PLANARCHUNKY, TWTY_UINT16},
+    {"ICAP_SUPPORTEDSIZES", ICAP_SUPPORTEDSIZES, TWTY_UINT16},
+    {"ICAP_THRESHOLD", ICAP_THRESHOLD, TWTY_FIX32},
+    {"ICAP_XSCALING", ICAP_XSCALING, TWTY_FIX32},
+    {"ICAP_YSCALING", ICAP_YSCALING, TWTY_FIX32},
+    {"ICAP_BITDEPTH", ICAP_BITDEPTH, TWTY_UINT16},
+};
+
+bool FindCap(const std::string& name, CapName& out) {
+  for (const CapName& c : kCaps) {
+    if (name == c.name) {
+      out = c;
+      return true;
+    }
+  }
+  char* end = nullptr;
+  unsigned long id = std::strtoul(name.c_str(), &end, 0);
+  if (name.empty() || *end != '\0' || id > 0xFFFF) return false;
+  out = CapName{"", TW_UINT16(id), TWTY_UINT16};
+  return true;
+}
+
+std::size_t ItemSize(TW_UINT16 type) {
+  switch (type) {
+    case TWTY_INT8:
+    case TWTY_UINT8:
+      return 1;
+    case TWTY_INT16:
+    case TWTY_UINT16:
+    case TWTY_BOOL:
+      return 2;
+    case TWTY_INT32:
+    case TWTY_UINT32:
+    case TWTY_FIX32:
+      return 4;
+    case TWTY_FRAME:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+std::string ItemText(TW_UINT16 type, const uint8_t* p) {
+  char text[64];
+  switch (type) {
+    case TWTY_INT8:
+      return std::to_string(int8_t(p[0]));
+    case TWTY_UINT8:
+      return std::to_string(p[0]);
+    case TWTY_INT16: {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return std::to_string(v);
+    }
+    case TWTY_UINT16:
+    case TWTY_BOOL: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return std::to_string(v);
+    }
+    case TWTY_INT32: {
+      int32_t v;
+      std::memcpy(&v, p, 4);
+      return std::to_string(v);
+    }
+    case TWTY_UINT32: {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      return std::to_string(v);
+    }
+    case TWTY_FIX32: {
+      TW_FIX32 v;
+      std::memcpy(&v, p, 4);
+      std::snprintf(text, sizeof text, "%g", v.Whole + v.Frac / 65536.0);
+      return text;
+    }
+    default:
+      return "?";
+  }
+}
+
+TW_FIX32 ToFix32(double v) {
+  auto scaled = static_cast<int32_t>(v * 65536.0 + (v < 0 ? -0.5 : 0.5));
+  return TW_FIX32{TW_INT16(scaled >> 16), TW_UINT16(scaled & 0xFFFF)};
+}
+
+// The host's progress procedure: one line on stderr, rewritten.
+void ShowProgress(uint32_t done, uint32_t total) {
+  if (total == 0) return;
+  std::fprintf(stderr, "\rscanning: %3u%%", unsigned(std::min<uint64_t>(uint64_t(done) * 100 / total, 100)));
+  if (done >= total) std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// The delivered image, rows packed as the source describes them.
+struct Image {
+  uint32_t width = 0, length = 0, samples = 0, bitsPerSample = 0, dpi = 0;
+  uint16_t pixelType = 0, pixelFlavor = 0;
+  std::vector<uint8_t> data;
+  uint64_t RowBytes() const { return (uint64_t(width) * samples * bitsPerSample + 7) / 8; }
+};
+
+bool WritePng(const Image& img, const std::string& path, std::string& error) {
+  PngWriter png;
+  if (!png.Open(path, img.width, img.length, int(img.samples), int(img.bitsPerSample), img.dpi)) {
+    error = png.error();
+    return false;
+  }
+  std::vector<uint8_t> row(img.RowBytes());
+  for (uint32_t y = 0; y < img.length; ++y) {
+    std::memcpy(row.data(), &img.data[y * img.RowBytes()], row.size());
+    // PNG's black and white and grey are 0 black; a source of the other
+    // flavour delivers 0 white.
+    if (img.pixelFlavor == 1 && img.pixelType != 2) {
+      for (uint8_t& b : row) b = uint8_t(~b);
+    }
+    if (!png.WriteRow(row.data())) {
+      error = png.error();
+      return false;
+    }
+  }
+  if (!png.Close()) {
+    error = png.error();
+    return false;
+  }
+  return true;
+}
+
+bool WriteTiff(const Image& img, const std::string& path, std::string& error) {
+  // Written beside the target and renamed whole.
+  std::string temporary = path + ".part";
+  TIFF* tif = TIFFOpen(temporary.c_str(), "w");
+  if (!tif) {
+    error = path + ": cannot be written";
+    return false;
+  }
+  bool bilevel = img.bitsPerSample == 1;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, img.width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, img.length);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, img.samples);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, img.bitsPerSample);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+               img.samples == 3 ? PHOTOMETRIC_RGB
+                                : (img.pixelFlavor == 1 ? PHOTOMETRIC_MINISWHITE
+                                                        : PHOTOMETRIC_MINISBLACK));
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(img.dpi));
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(img.dpi));
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  bool ok = true;
+  std::vector<uint8_t> row(img.RowBytes());
+  for (uint32_t y = 0; ok && y < img.length; ++y) {
+    std::memcpy(row.data(), &img.data[y * img.RowBytes()], row.size());
+    ok = TIFFWriteScanline(tif, row.data(), y, 0) == 1;
+  }
+  TIFFClose(tif);
+  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    error = path + ": the image could not be written";
+    return false;
+  }
+  return true;
+}
+
 class Session {
  public:
   explicit Session(DSENTRYPROC entry) : entry_(entry) { source_.Id = kSourceId; }
 
-  // Runs one step; false when its triplet failed.
-  bool Run(const std::string& step) {
-    if (step == "--identity") {
-      TW_IDENTITY id{};
-      id.Id = kSourceId;
-      TW_UINT16 rc = Call("MSG_GET identity", DG_CONTROL, DAT_IDENTITY, MSG_GET, &id);
-      if (rc == TWRC_SUCCESS) PrintIdentity(id);
-      return rc == TWRC_SUCCESS;
+  bool open() const { return open_; }
+
+  bool Identity() {
+    TW_IDENTITY id{};
+    id.Id = kSourceId;
+    TW_UINT16 rc = Call("MSG_GET identity", DG_CONTROL, DAT_IDENTITY, MSG_GET, &id);
+    if (rc == TWRC_SUCCESS) PrintIdentity(id);
+    return rc == TWRC_SUCCESS;
+  }
+  bool Open() {
+    TW_UINT16 rc = Call("MSG_OPENDS", DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source_);
+    open_ = rc == TWRC_SUCCESS;
+    return open_;
+  }
+  bool Status() {
+    TW_STATUS status{};
+    TW_UINT16 rc = entry_(&gHost, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
+    std::printf("DAT_STATUS: %s, condition %s\n", TwainReturnCodeName(rc).c_str(),
+                TwainConditionCodeName(status.ConditionCode).c_str());
+    return rc == TWRC_SUCCESS;
+  }
+  bool Close() {
+    TW_UINT16 rc = Call("MSG_CLOSEDS", DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source_);
+    if (rc == TWRC_SUCCESS) open_ = false;
+    return rc == TWRC_SUCCESS;
+  }
+
+  bool SetCap(const CapName& cap, const std::string& value) {
+    TW_ONEVALUE one{cap.type, 0};
+    char* end = nullptr;
+    if (cap.type == TWTY_FIX32) {
+      double v = std::strtod(value.c_str(), &end);
+      TW_FIX32 fix = ToFix32(v);
+      std::memcpy(&one.Item, &fix, sizeof fix);
+    } else {
+      long v = std::strtol(value.c_str(), &end, 0);
+      auto item = static_cast<TW_UINT32>(v);
+      std::memcpy(&one.Item, &item, sizeof item);
     }
-    if (step == "--open") {
-      TW_UINT16 rc = Call("MSG_OPENDS", DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source_);
-      open_ = rc == TWRC_SUCCESS;
-      return open_;
+    if (value.empty() || *end != '\0') {
+      std::fprintf(stderr, "twscan: %s is not a value\n", value.c_str());
+      return false;
     }
-    if (step == "--status") {
-      TW_STATUS status{};
-      TW_UINT16 rc = entry_(&gHost, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
-      std::printf("DAT_STATUS: %s, condition %s\n", TwainReturnCodeName(rc).c_str(),
-                  TwainConditionCodeName(status.ConditionCode).c_str());
-      return rc == TWRC_SUCCESS;
+    TW_HANDLE h = std::malloc(sizeof one);
+    if (!h) return false;
+    std::memcpy(h, &one, sizeof one);
+    TW_CAPABILITY capability{cap.id, TWON_ONEVALUE, h};
+    std::string what = "MSG_SET " + (*cap.name ? std::string(cap.name) : std::to_string(cap.id));
+    TW_UINT16 rc = Call(what.c_str(), DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability);
+    std::free(h);
+    return rc == TWRC_SUCCESS;
+  }
+
+  bool GetCap(const CapName& cap) {
+    TW_CAPABILITY capability{cap.id, TWON_DONTCARE16, nullptr};
+    std::string what = "MSG_GET " + (*cap.name ? std::string(cap.name) : std::to_string(cap.id));
+    TW_UINT16 rc = Call(what.c_str(), DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability);
+    if (rc != TWRC_SUCCESS) return false;
+    PrintContainer(capability);
+    std::free(capability.hContainer);
+    return true;
+  }
+
+  bool SetArea(long l, long t, long w, long h) {
+    // 1/2400 inch, as the source's own units are inches.
+    TW_IMAGELAYOUT layout{};
+    layout.Frame = TW_FRAME{ToFix32(l / 2400.0), ToFix32(t / 2400.0), ToFix32((l + w) / 2400.0),
+                            ToFix32((t + h) / 2400.0)};
+    layout.DocumentNumber = 1;
+    layout.PageNumber = 1;
+    layout.FrameNumber = 1;
+    return Call("MSG_SET image layout", DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout) ==
+           TWRC_SUCCESS;
+  }
+
+  // Enables, transfers one image and ends the cycle as a host does.
+  bool Scan(bool showUI, const std::string& xfer, const std::string& out, bool keepPict) {
+    if (!open_ && !Open()) return false;
+    Image img;
+    img.pixelFlavor = static_cast<uint16_t>(CapValue(ICAP_PIXELFLAVOR));
+    if (!showUI) {
+      // The source's progress comes to this host.
+      entry_(&gHost, DG_CONTROL, kDatHostProc, kMsgSetProgress,
+             reinterpret_cast<TW_MEMREF>(&ShowProgress));
+      CapName indicators{"CAP_INDICATORS", CAP_INDICATORS, TWTY_BOOL};
+      SetCap(indicators, "0");
     }
-    if (step == "--close") {
-      TW_UINT16 rc = Call("MSG_CLOSEDS", DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source_);
-      if (rc == TWRC_SUCCESS) open_ = false;
-      return rc == TWRC_SUCCESS;
+    gWaiting = MSG_NULL;
+    TW_USERINTERFACE ui{TW_BOOL(showUI), 0, nullptr};
+    if (Call("MSG_ENABLEDS", DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) != TWRC_SUCCESS) {
+      return false;
     }
-    return false;
+    enabled_ = true;
+    if (!WaitFor(MSG_XFERREADY)) return false;
+
+    TW_IMAGEINFO info{};
+    if (Call("MSG_GET image info", DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) {
+      return false;
+    }
+    img.width = uint32_t(std::max<TW_INT32>(info.ImageWidth, 0));
+    img.length = uint32_t(std::max<TW_INT32>(info.ImageLength, 0));
+    img.samples = uint32_t(std::max<TW_INT16>(info.SamplesPerPixel, 1));
+    img.bitsPerSample = uint32_t(std::max<TW_INT16>(info.BitsPerSample[0], 1));
+    img.pixelType = uint16_t(info.PixelType);
+    img.dpi = uint32_t(std::max<int>(info.XResolution.Whole, 1));
+    std::printf("image: %u x %u, %u bits per pixel, %u dpi\n", img.width, img.length,
+                unsigned(info.BitsPerPixel), img.dpi);
+
+    bool transferred = false;
+    std::string error;
+    if (xfer == "memory") {
+      transferred = MemoryTransfer(img);
+    } else if (xfer == "native") {
+      transferred = NativeTransfer(img, error);
+    } else {
+      transferred = FileTransfer(img, out, keepPict, error);
+    }
+    TW_PENDINGXFERS pending{};
+    Call("MSG_ENDXFER", DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+    if (transferred && !(xfer == "file" && keepPict)) {
+      std::string written;
+      bool ok = EndsWith(out, ".tif") || EndsWith(out, ".tiff") ? WriteTiff(img, out, written)
+                                                                : WritePng(img, out, written);
+      if (!ok) {
+        error = written;
+        transferred = false;
+      }
+    }
+    if (!error.empty()) std::fprintf(stderr, "twscan: %s\n", error.c_str());
+    if (transferred) std::printf("written: %s\n", out.c_str());
+    // A source without its window asks to be closed once the host is done.
+    if (!showUI) WaitFor(MSG_CLOSEDSREQ);
+    Disable();
+    return transferred;
   }
 
   // A source left open is closed before it is unloaded, as a host does.
   void Finish() {
-    if (open_) Run("--close");
+    Disable();
+    if (open_) Close();
   }
 
  private:
+  void Disable() {
+    if (!enabled_) return;
+    TW_USERINTERFACE ui{0, 0, nullptr};
+    Call("MSG_DISABLEDS", DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+    enabled_ = false;
+  }
+
+  // The host's event turn: the source's idle work runs, and a message it
+  // hands back becomes the waiting one.
+  void EventTurn() {
+    alignas(8) unsigned char event[32] = {};
+    TW_EVENT twEvent{event, MSG_NULL};
+    entry_(&gHost, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &twEvent);
+    if (twEvent.TWMessage != MSG_NULL) gWaiting = twEvent.TWMessage;
+  }
+
+  bool WaitFor(TW_UINT16 message) {
+    for (int turn = 0; turn < kMaxWaitTurns; ++turn) {
+      if (gWaiting == message) {
+        gWaiting = MSG_NULL;
+        std::printf("message: %s\n", TwainMessageName(message).c_str());
+        return true;
+      }
+      if (gWaiting == MSG_CLOSEDSREQ) {
+        std::printf("message: MSG_CLOSEDSREQ\n");
+        return false;
+      }
+      EventTurn();
+    }
+    std::fprintf(stderr, "twscan: no %s from the source\n", TwainMessageName(message).c_str());
+    return false;
+  }
+
+  uint32_t CapValue(TW_UINT16 id) {
+    TW_CAPABILITY capability{id, TWON_DONTCARE16, nullptr};
+    if (entry_(&gHost, DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &capability) != TWRC_SUCCESS ||
+        !capability.hContainer) {
+      return 0;
+    }
+    TW_ONEVALUE one{};
+    if (capability.ConType == TWON_ONEVALUE) std::memcpy(&one, capability.hContainer, sizeof one);
+    std::free(capability.hContainer);
+    return one.ItemType == TWTY_UINT16 || one.ItemType == TWTY_BOOL ? (one.Item & 0xFFFF) : one.Item;
+  }
+
+  void PrintContainer(const TW_CAPABILITY& capability) {
+    const auto* p = static_cast<const uint8_t*>(capability.hContainer);
+    if (!p) return;
+    std::size_t capacity = malloc_usable_size(capability.hContainer);
+    auto u16 = [&](std::size_t at) {
+      uint16_t v = 0;
+      if (at + 2 <= capacity) std::memcpy(&v, p + at, 2);
+      return v;
+    };
+    auto u32 = [&](std::size_t at) {
+      uint32_t v = 0;
+      if (at + 4 <= capacity) std::memcpy(&v, p + at, 4);
+      return v;
+    };
+    TW_UINT16 type = u16(0);
+    std::size_t size = ItemSize(type);
+    auto items = [&](std::size_t at, uint32_t count) {
+      std::string text;
+      for (uint32_t i = 0; i < count && size && at + (i + 1) * size <= capacity; ++i) {
+        text += (i ? " " : "") + ItemText(type, p + at + i * size);
+      }
+      return text;
+    };
+    switch (capability.ConType) {
+      case TWON_ONEVALUE:
+        std::printf("one value: %s\n", items(2, 1).c_str());
+        break;
+      case TWON_ARRAY:
+        std::printf("array of %u: %s\n", u32(2), items(6, u32(2)).c_str());
+        break;
+      case TWON_ENUMERATION:
+        std::printf("enumeration of %u (current %u, default %u): %s\n", u32(2), u32(6), u32(10),
+                    items(14, u32(2)).c_str());
+        break;
+      case TWON_RANGE:
+        std::printf("range: min %s max %s step %s default %s current %s\n",
+                    ItemText(type, p + 2).c_str(), ItemText(type, p + 6).c_str(),
+                    ItemText(type, p + 10).c_str(), ItemText(type, p + 14).c_str(),
+                    ItemText(type, p + 18).c_str());
+        break;
+      default:
+        std::printf("container %u\n", unsigned(capability.ConType));
+    }
+  }
+
+  bool Allocate(Image& img) {
+    uint64_t bytes = img.RowBytes() * img.length;
+    if (bytes == 0 || bytes > kMaxImageBytes) {
+      std::fprintf(stderr, "twscan: an image of %llu bytes is not taken\n",
+                   static_cast<unsigned long long>(bytes));
+      return false;
+    }
+    img.data.assign(bytes, 0);
+    return true;
+  }
+
+  bool MemoryTransfer(Image& img) {
+    TW_SETUPMEMXFER setup{};
+    if (Call("MSG_GET setup memory", DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup) !=
+            TWRC_SUCCESS ||
+        !Allocate(img)) {
+      return false;
+    }
+    std::vector<uint8_t> buffer(std::max<TW_UINT32>(setup.Preferred, setup.MinBufSize));
+    const uint32_t bitsPerPixel = img.samples * img.bitsPerSample;
+    uint64_t rowsSeen = 0;
+    for (;;) {
+      TW_IMAGEMEMXFER xfer{};
+      xfer.Compression = TWON_DONTCARE16;
+      xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, TW_UINT32(buffer.size()), buffer.data()};
+      TW_UINT16 rc = entry_(&gHost, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
+      if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) {
+        Report("MSG_GET image memory transfer", rc);
+        return false;
+      }
+      // The block's rows go where its offsets say; a block outside the image
+      // ends the transfer as failed.
+      uint64_t startBit = uint64_t(xfer.XOffset) * bitsPerPixel;
+      uint64_t blockBits = uint64_t(xfer.Columns) * bitsPerPixel;
+      if (xfer.Rows != 0 &&
+          (startBit % 8 != 0 || xfer.XOffset + uint64_t(xfer.Columns) > img.width ||
+           xfer.YOffset + uint64_t(xfer.Rows) > img.length ||
+           uint64_t(xfer.BytesPerRow) * xfer.Rows > buffer.size() ||
+           (blockBits + 7) / 8 > xfer.BytesPerRow)) {
+        std::fprintf(stderr, "twscan: the source sent a block outside its image\n");
+        return false;
+      }
+      for (uint32_t r = 0; r < xfer.Rows; ++r) {
+        uint8_t* dst = &img.data[(xfer.YOffset + r) * img.RowBytes() + startBit / 8];
+        const uint8_t* src = &buffer[uint64_t(r) * xfer.BytesPerRow];
+        uint64_t whole = blockBits / 8;
+        std::memcpy(dst, src, whole);
+        if (blockBits % 8) {
+          auto keep = uint8_t(0xFF >> (blockBits % 8));
+          dst[whole] = uint8_t((dst[whole] & keep) | (src[whole] & ~keep));
+        }
+      }
+      rowsSeen += xfer.Rows;
+      if (rc == TWRC_XFERDONE) {
+        std::printf("MSG_GET image memory transfer: TWRC_XFERDONE\n");
+        return true;
+      }
+      EventTurn();
+    }
+  }
+
+  bool FromPicture(Image& img, const uint8_t* data, std::size_t size, bool header,
+                   std::string& error) {
+    twscan::PictImage picture;
+    error = twscan::DecodePict(data, size, header, picture);
+    if (!error.empty()) {
+      error = "the picture cannot be read: " + error;
+      return false;
+    }
+    if (picture.width != img.width || picture.height != img.length) {
+      error = "the picture's frame is not the image's size";
+      return false;
+    }
+    img.data.clear();
+    if (picture.depth == 32) {
+      img.samples = 3;
+      img.bitsPerSample = 8;
+      img.data = std::move(picture.pixels);
+    } else if (picture.depth == 8) {
+      img.samples = 1;
+      img.bitsPerSample = 8;
+      img.data = std::move(picture.pixels);
+    } else {
+      img.samples = 1;
+      img.bitsPerSample = 1;
+      img.data.assign(img.RowBytes() * img.length, 0);
+      for (uint32_t y = 0; y < img.length; ++y) {
+        for (uint32_t x = 0; x < img.width; ++x) {
+          if (picture.pixels[uint64_t(y) * img.width + x]) {
+            img.data[y * img.RowBytes() + x / 8] |= uint8_t(0x80 >> (x % 8));
+          }
+        }
+      }
+    }
+    return true;
+  }
+
+  bool NativeTransfer(Image& img, std::string& error) {
+    TW_HANDLE handle = nullptr;
+    if (Call("MSG_GET image native transfer", DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle) !=
+            TWRC_XFERDONE ||
+        !handle) {
+      return false;
+    }
+    bool ok = FromPicture(img, static_cast<const uint8_t*>(handle), malloc_usable_size(handle),
+                          false, error);
+    std::free(handle);
+    return ok;
+  }
+
+  bool FileTransfer(Image& img, const std::string& out, bool keepPict, std::string& error) {
+    std::string pict = keepPict ? out : out + ".pict";
+    TW_SETUPFILEXFER setup{};
+    if (pict.size() >= sizeof setup.FileName) {
+      error = "the file name is too long for a file transfer";
+      return false;
+    }
+    std::snprintf(setup.FileName, sizeof setup.FileName, "%s", pict.c_str());
+    setup.Format = 1;  // PICT
+    if (Call("MSG_GET image file transfer", DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, &setup) !=
+        TWRC_XFERDONE) {
+      return false;
+    }
+    if (keepPict) return true;
+    std::ifstream in(pict, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    std::remove(pict.c_str());
+    return FromPicture(img, bytes.data(), bytes.size(), true, error);
+  }
+
+  void Report(const char* what, TW_UINT16 rc) {
+    TW_STATUS status{};
+    entry_(&gHost, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
+    std::printf("%s: %s (%s)\n", what, TwainReturnCodeName(rc).c_str(),
+                TwainConditionCodeName(status.ConditionCode).c_str());
+  }
+
   TW_UINT16 Call(const char* what, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
     TW_UINT16 rc = entry_(&gHost, dg, dat, msg, data);
-    if (rc == TWRC_SUCCESS) {
+    if (rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) {
       std::printf("%s: %s\n", what, TwainReturnCodeName(rc).c_str());
     } else {
-      TW_STATUS status{};
-      entry_(&gHost, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
-      std::printf("%s: %s (%s)\n", what, TwainReturnCodeName(rc).c_str(),
-                  TwainConditionCodeName(status.ConditionCode).c_str());
+      Report(what, rc);
     }
+    std::fflush(stdout);
+    if (open_ && dat != DAT_EVENT) EventTurn();
     return rc;
   }
 
   DSENTRYPROC entry_;
   TW_IDENTITY source_{};
   bool open_ = false;
+  bool enabled_ = false;
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: twscan --ds PATH [--identity] [--open] [--status] [--close]\n");
+  std::fprintf(stderr,
+               "usage: twscan --ds PATH [--identity] [--open] [--status] [--close]\n"
+               "              [--cap NAME=VALUE] [--get NAME] [--res DPI]\n"
+               "              [--pixeltype bw|gray|rgb] [--bitdepth N] [--area L,T,W,H]\n"
+               "              [--no-ui] [--xfer memory|native|file] [--out FILE] [--keep-pict]\n");
   return 2;
 }
+
+struct Step {
+  explicit Step(std::string k) : kind(std::move(k)) {}
+  std::string kind;
+  CapName cap{};
+  std::string value;
+  long area[4] = {0, 0, 0, 0};
+};
 
 }  // namespace
 
 // The source manager's entry as the source sees it: the source announces a
-// transfer ready or asks to be closed.
+// transfer ready or asks to be closed; the message waits for the host,
+// replacing the one before.
 extern "C" TW_UINT16 DSM_Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat,
                                TW_UINT16 msg, TW_MEMREF) {
   if (dg == DG_CONTROL && dat == DAT_NULL && dest && dest->Id == kHostId && origin &&
       origin->Id == kSourceId) {
     std::printf("notification: %s\n", TwainMessageName(msg).c_str());
     std::fflush(stdout);
+    gWaiting = msg;
     return TWRC_SUCCESS;
   }
   return TWRC_FAILURE;
 }
 
 int main(int argc, char** argv) {
-  std::string ds;
-  std::vector<std::string> steps;
+  std::string ds, xfer = "memory", out;
+  bool showUI = true, keepPict = false;
+  std::vector<Step> steps;
+  auto capStep = [&](const char* name, const std::string& value) {
+    Step s("cap");
+    FindCap(name, s.cap);
+    s.value = value;
+    steps.push_back(s);
+  };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--ds" && i + 1 < argc) {
+    bool hasValue = i + 1 < argc;
+    if (arg == "--ds" && hasValue) {
       ds = argv[++i];
     } else if (arg == "--identity" || arg == "--open" || arg == "--status" || arg == "--close") {
-      steps.push_back(arg);
+      steps.push_back(Step(arg));
+    } else if ((arg == "--cap" || arg == "--get") && hasValue) {
+      std::string setting = argv[++i];
+      size_t eq = setting.find('=');
+      Step s(arg == "--cap" ? "cap" : "get");
+      if ((arg == "--cap") != (eq != std::string::npos) || !FindCap(setting.substr(0, eq), s.cap)) {
+        std::fprintf(stderr, "twscan: %s is not a capability%s\n", setting.c_str(),
+                     arg == "--cap" ? " setting (NAME=VALUE)" : "");
+        return 2;
+      }
+      if (eq != std::string::npos) s.value = setting.substr(eq + 1);
+      steps.push_back(s);
+    } else if (arg == "--res" && hasValue) {
+      std::string dpi = argv[++i];
+      capStep("ICAP_XRESOLUTION", dpi);
+      capStep("ICAP_YRESOLUTION", dpi);
+    } else if (arg == "--pixeltype" && hasValue) {
+      std::string type = argv[++i];
+      const char* value = type == "bw" ? "0" : type == "gray" ? "1" : type == "rgb" ? "2" : nullptr;
+      if (!value) return Usage();
+      capStep("ICAP_PIXELTYPE", value);
+    } else if (arg == "--bitdepth" && hasValue) {
+      capStep("ICAP_BITDEPTH", argv[++i]);
+    } else if (arg == "--area" && hasValue) {
+      Step s("area");
+      if (std::sscanf(argv[++i], "%ld,%ld,%ld,%ld", &s.area[0], &s.area[1], &s.area[2],
+                      &s.area[3]) != 4 ||
+          s.area[2] <= 0 || s.area[3] <= 0) {
+        return Usage();
+      }
+      steps.push_back(s);
+    } else if (arg == "--no-ui") {
+      showUI = false;
+    } else if (arg == "--xfer" && hasValue) {
+      xfer = argv[++i];
+      if (xfer != "memory" && xfer != "native" && xfer != "file") return Usage();
+    } else if (arg == "--out" && hasValue) {
+      out = argv[++i];
+    } else if (arg == "--keep-pict") {
+      keepPict = true;
     } else {
       return Usage();
     }
   }
-  if (ds.empty() || steps.empty()) return Usage();
+  if (ds.empty() || (steps.empty() && out.empty())) return Usage();
+  if (keepPict && xfer != "file") {
+    std::fprintf(stderr, "twscan: --keep-pict keeps a file transfer's picture\n");
+    return 2;
+  }
 
   std::string object = SharedObjectOf(ds);
   void* handle = object.empty() ? nullptr : dlopen(object.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -193,15 +830,28 @@ int main(int argc, char** argv) {
   }
 
   Session session(entry);
-  int status = 0;
-  for (const std::string& step : steps) {
-    if (!session.Run(step)) {
-      status = 1;
-      break;
+  bool ok = true;
+  for (const Step& step : steps) {
+    if (step.kind == "--identity") {
+      ok = session.Identity();
+    } else if (step.kind == "--open") {
+      ok = session.Open();
+    } else if (step.kind == "--status") {
+      ok = session.Status();
+    } else if (step.kind == "--close") {
+      ok = session.Close();
+    } else if (step.kind == "cap") {
+      ok = session.SetCap(step.cap, step.value);
+    } else if (step.kind == "get") {
+      ok = session.GetCap(step.cap);
+    } else if (step.kind == "area") {
+      ok = session.SetArea(step.area[0], step.area[1], step.area[2], step.area[3]);
     }
+    if (!ok) break;
   }
+  if (ok && !out.empty()) ok = session.Scan(showUI, xfer, out, keepPict);
   session.Finish();
   std::fflush(stdout);
   dlclose(handle);
-  return status;
+  return ok ? 0 : 1;
 }

@@ -210,17 +210,11 @@ TEST_F(TripletHandlerTest, EnablingWithoutTheWindowAnnouncesTheScanAtOnce) {
   ASSERT_EQ(EnableDs(0), TWRC_SUCCESS);
   EXPECT_EQ(+(ui.ModalUI), 0);
   EXPECT_EQ(gCalls, (std::vector<std::string>{"Enable", "SetUIOffCapabilities"}));
-  EXPECT_EQ(Messages(), (std::vector<TW_UINT16>{MSG_XFERREADY, MSG_CLOSEDSREQ}))
-      << "both before the triplet returns";
+  EXPECT_EQ(Messages(), std::vector<TW_UINT16>{MSG_XFERREADY})
+      << "the close request waits for the end of the transfer";
   EXPECT_EQ(tpm::GetState(), kTwainStateXferReady);
   EXPECT_EQ(Cap(CAP_XFERCOUNT), 1);
   EXPECT_EQ(Cap(kCapUIOffMode), 1);
-}
-
-TEST_F(TripletHandlerTest, TheToolboxGetsNoCloseRequest) {
-  OpenAs(Identity(3, "Orvel", "Quillect Toolbox"));
-  ASSERT_EQ(EnableDs(0), TWRC_SUCCESS);
-  EXPECT_EQ(Messages(), std::vector<TW_UINT16>{MSG_XFERREADY});
 }
 
 TEST_F(TripletHandlerTest, TheCompactFilmWindowOpensWithoutAnnouncingAScan) {

@@ -1,0 +1,437 @@
+// Transfers through the protocol layer with the fake scanner: image
+// information, block sizes, memory transfers straight, turned in strips and
+// through the band store, inverted pixels, cancel and device errors, the
+// pending transfers that end the cycle, and the native and file transfers.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/twain/DriverFiles.h"
+#include "core/twain/PictExporter.h"
+#include "core/twain/TwHelper.h"
+#include "core/twain/TwainMemory.h"
+#include "core/twain/tests/ControllerTestSupport.h"
+#include "platform/files/Files.h"
+#include "tools/twscan/PictReader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Block {
+  TW_UINT16 result;
+  TW_IMAGEMEMXFER xfer;
+  std::vector<UInt8> bytes;
+};
+
+// The delivered image, bits packed as the host receives them.
+struct Image {
+  UInt32 width = 0, length = 0, bpp = 0;
+  std::vector<UInt8> data;
+  UInt32 RowBytes() const { return UInt32((UInt64(width) * bpp + 7) / 8); }
+  UInt64 Pixel(UInt32 x, UInt32 y) const {
+    const UInt8* row = &data[UInt64(y) * RowBytes()];
+    if (bpp == 1) return (row[x / 8] >> (7 - x % 8)) & 1;
+    UInt64 bytes = bpp / 8, v = 0;
+    for (UInt32 i = 0; i < bytes; ++i) v = v << 8 | row[x * bytes + i];
+    return v;
+  }
+};
+
+// The scanned image (before turning) of the plan.
+Image Scanned(const FakeScanner::Plan& p) {
+  Image img{p.width, p.rows, p.bitsPerPixel, {}};
+  for (UInt32 y = 0; y < p.rows; ++y) {
+    std::vector<UInt8> row = TestRow(y, p.width, p.bitsPerPixel);
+    img.data.insert(img.data.end(), row.begin(), row.end());
+  }
+  return img;
+}
+
+// The scanned image turned as ICAP_ORIENTATION says (1 a quarter turn
+// clockwise).
+Image Turned(const Image& in, UInt32 orientation) {
+  bool swap = orientation == 1 || orientation == 3;
+  Image out{swap ? in.length : in.width, swap ? in.width : in.length, in.bpp, {}};
+  out.data.assign(UInt64(out.RowBytes()) * out.length, 0);
+  UInt32 bytes = in.bpp / 8;
+  for (UInt32 oy = 0; oy < out.length; ++oy) {
+    for (UInt32 ox = 0; ox < out.width; ++ox) {
+      UInt32 x = ox, y = oy;
+      if (orientation == 1) x = oy, y = in.length - 1 - ox;
+      if (orientation == 2) x = in.width - 1 - ox, y = in.length - 1 - oy;
+      if (orientation == 3) x = in.width - 1 - oy, y = ox;
+      UInt64 v = in.Pixel(x, y);
+      UInt8* row = &out.data[UInt64(oy) * out.RowBytes()];
+      if (in.bpp == 1) {
+        if (v) row[ox / 8] |= UInt8(0x80 >> (ox % 8));
+      } else {
+        for (UInt32 i = 0; i < bytes; ++i) row[ox * bytes + i] = UInt8(v >> (8 * (bytes - 1 - i)));
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+class TransferTest : public ControllerTest {
+ protected:
+  // Opens, sets the image and enables without the window.
+  void Start(TW_UINT16 pixelType, TW_UINT16 bitDepth, UInt32 width, UInt32 rows,
+             UInt32 orientation = 0, UInt16 pixelFlavor = 0) {
+    FakeScanner::Plan& p = TestController::sPlan;
+    p.width = width;
+    p.rows = rows;
+    p.bitsPerPixel = bitDepth * (pixelType == 2 ? 3 : 1);
+    bool turned = orientation == 1 || orientation == 3;
+    // A source disabled after the last image is enabled again as it is.
+    if (tpm::GetState() == kTwainStateLoaded) {
+      ASSERT_EQ(Open(), TWRC_SUCCESS);
+    }
+    SetCap(ICAP_PIXELTYPE, pixelType);
+    SetCap(ICAP_BITDEPTH, bitDepth);
+    SetCap(kCapColorMode, pixelType == 0 ? 0 : pixelType == 1 ? (bitDepth == 8 ? 1 : 2) : 3);
+    SetCap(ICAP_ORIENTATION, SInt32(orientation));
+    SetCap(ICAP_PIXELFLAVOR, pixelFlavor);
+    SetCap(ICAP_XRESOLUTION, SInt32(300u << 16));
+    SetCap(ICAP_YRESOLUTION, SInt32(300u << 16));
+    SetCap(CAP_INDICATORS, 0);
+    // The frame is the delivered image turned back: the scanned area.
+    SetFrame(turned ? rows : width, turned ? width : rows);
+    ASSERT_EQ(Enable(0), TWRC_SUCCESS);
+    gNotified.clear();
+  }
+  // The frame in pixels, as the delivered image's width and length.
+  void SetFrame(UInt32 width, UInt32 length) {
+    bool turned = Cap(ICAP_ORIENTATION) == 1 || Cap(ICAP_ORIENTATION) == 3;
+    double edges[4] = {0, 0, double(turned ? width : length), double(turned ? length : width)};
+    const TW_UINT32 ids[4] = {kCapFrameTop, kCapFrameLeft, kCapFrameBottom, kCapFrameRight};
+    for (int i = 0; i < 4; ++i) CCapMgr::SetCapValue(ids[i], reinterpret_cast<CapValue>(&edges[i]), -1);
+  }
+  Block Next(UInt32 bufferBytes) {
+    Block b{};
+    b.bytes.assign(bufferBytes, 0xEE);
+    b.xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, bufferBytes, b.bytes.data()};
+    b.result = Call(DAT_IMAGEMEMXFER, MSG_GET, &b.xfer, DG_IMAGE);
+    return b;
+  }
+  // Memory blocks until the transfer ends; the image assembled from them.
+  std::vector<Block> TransferAll(UInt32 bufferBytes, Image& out) {
+    TW_IMAGEINFO info{};
+    if (tpm::GetState() == kTwainStateTransferring) {
+      gController->GetImageInfo(&info);
+    } else {
+      EXPECT_EQ(Call(DAT_IMAGEINFO, MSG_GET, &info, DG_IMAGE), TWRC_SUCCESS);
+    }
+    out = Image{UInt32(info.ImageWidth), UInt32(info.ImageLength), UInt32(info.BitsPerPixel), {}};
+    out.data.assign(UInt64(out.RowBytes()) * out.length, 0);
+    std::vector<Block> blocks;
+    for (int guard = 0; guard < 100000; ++guard) {
+      Block b = Next(bufferBytes);
+      blocks.push_back(b);
+      const TW_IMAGEMEMXFER& x = b.xfer;
+      if (b.result != TWRC_SUCCESS && b.result != TWRC_XFERDONE) break;
+      // Place the block: whole bytes of rows at XOffset (1-bit offsets are
+      // whole bytes).
+      UInt32 byteOffset = UInt32(UInt64(x.XOffset) * out.bpp / 8);
+      for (UInt32 r = 0; r < x.Rows; ++r) {
+        EXPECT_LE(x.YOffset + r, out.length);
+        if (x.YOffset + r >= out.length) break;
+        std::copy_n(&b.bytes[UInt64(r) * x.BytesPerRow], (UInt64(x.Columns) * out.bpp + 7) / 8,
+                    &out.data[UInt64(x.YOffset + r) * out.RowBytes() + byteOffset]);
+      }
+      if (out.bpp == 1 && x.Columns != 0) {
+        EXPECT_EQ(x.XOffset % 8, 0u) << "1-bit blocks start on a byte";
+      }
+      if (b.result == TWRC_XFERDONE) break;
+    }
+    return blocks;
+  }
+  TW_UINT16 EndXfer(TW_UINT16* count = nullptr) {
+    TW_PENDINGXFERS pending{};
+    TW_UINT16 rc = Call(DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+    if (count) *count = pending.Count;
+    return rc;
+  }
+};
+
+TEST_F(TransferTest, ImageInformationAndBlockSizes) {
+  Start(2, 8, 40, 30);
+  TW_IMAGEINFO info{};
+  ASSERT_EQ(Call(DAT_IMAGEINFO, MSG_GET, &info, DG_IMAGE), TWRC_SUCCESS);
+  EXPECT_EQ(info.ImageWidth, 40);
+  EXPECT_EQ(info.ImageLength, 30);
+  EXPECT_EQ(info.SamplesPerPixel, 3);
+  EXPECT_EQ(info.BitsPerPixel, 24);
+  EXPECT_EQ(info.BitsPerSample[2], 8);
+  EXPECT_EQ(info.PixelType, 2);
+  EXPECT_EQ(UTwHelper::Fix32ToUInt32(info.XResolution), 300u << 16);
+  TW_SETUPMEMXFER setup{};
+  ASSERT_EQ(Call(DAT_SETUPMEMXFER, MSG_GET, &setup), TWRC_SUCCESS);
+  EXPECT_EQ(setup.MinBufSize, 120u) << "one row";
+  EXPECT_EQ(setup.Preferred, 120u * 16);
+  EXPECT_EQ(setup.MaxBufSize, 120u * 16);
+}
+
+struct ModeCase {
+  TW_UINT16 type, depth;
+  UInt16 flavor;
+};
+class MemoryTransferTest : public TransferTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(MemoryTransferTest, DeliversTheScannedRows) {
+  const ModeCase c = GetParam();
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    SCOPED_TRACE(cycle == 0 ? "first image" : "enabled again");
+    HostNotifications().clear();
+    Start(c.type, c.depth, 37, 45, 0, c.flavor);
+    Image got;
+    std::vector<Block> blocks = TransferAll(600, got);
+    ASSERT_EQ(blocks.back().result, TWRC_XFERDONE);
+    EXPECT_EQ(got.data, Scanned(TestController::sPlan).data);
+    for (const Block& b : blocks) EXPECT_LE(b.xfer.BytesWritten, 600u);
+    TW_UINT16 count = 9;
+    ASSERT_EQ(EndXfer(&count), TWRC_SUCCESS);
+    EXPECT_EQ(count, 0);
+    // The polling host saw the transfer-ready message first, and the close
+    // request only now.
+    EXPECT_EQ(HostMessages(), (std::vector<TW_UINT16>{MSG_XFERREADY, MSG_CLOSEDSREQ}));
+    EXPECT_EQ(WaitingMessage(), MSG_CLOSEDSREQ);
+    ASSERT_EQ(Disable(), TWRC_SUCCESS);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(EveryMode, MemoryTransferTest,
+                         testing::Values(ModeCase{0, 1, 1}, ModeCase{1, 8, 0}, ModeCase{1, 16, 0},
+                                         ModeCase{2, 8, 0}, ModeCase{2, 16, 0}));
+
+TEST_F(TransferTest, PixelsOfTheOtherFlavourArriveInverted) {
+  Start(1, 8, 16, 8, 0, 1);
+  Image got;
+  ASSERT_EQ(TransferAll(4096, got).back().result, TWRC_XFERDONE);
+  Image scanned = Scanned(TestController::sPlan);
+  for (std::size_t i = 0; i < got.data.size(); ++i) ASSERT_EQ(got.data[i], UInt8(~scanned.data[i]));
+}
+
+TEST_F(TransferTest, OneBitQuarterTurnInStripsOfTwoThenEight) {
+  host = Identity(5, "Adobe", "Photoshop", "Photoshop");  // turns in strips
+  TestController::sPlan.rowsPerTurn = 10;
+  Start(0, 1, 24, 10, 1, 1);
+  Image got;
+  std::vector<Block> blocks = TransferAll(64, got);
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].xfer.Columns, 2u);
+  EXPECT_EQ(blocks[0].xfer.XOffset, 8u);
+  EXPECT_EQ(blocks[1].xfer.Columns, 8u);
+  EXPECT_EQ(blocks[1].xfer.XOffset, 0u);
+  EXPECT_EQ(blocks[1].result, TWRC_XFERDONE);
+  EXPECT_EQ(got.data, Turned(Scanned(TestController::sPlan), 1).data);
+}
+
+TEST_F(TransferTest, OneBitStripsWaitForWholeBytes) {
+  host = Identity(5, "Adobe", "Photoshop", "Photoshop");
+  TestController::sPlan.rowsPerTurn = 5;
+  Start(0, 1, 24, 20, 3, 1);
+  Block first = Next(64);
+  EXPECT_EQ(first.result, TWRC_SUCCESS);
+  EXPECT_EQ(first.xfer.Columns, 0u) << "5 rows make no whole byte";
+  Image got;
+  // The rest, then the whole picture.
+  std::vector<Block> rest = TransferAll(64, got);
+  EXPECT_EQ(rest.back().result, TWRC_XFERDONE);
+  for (const Block& b : rest) EXPECT_TRUE(b.xfer.Columns % 8 == 0 || b.xfer.XOffset == 16);
+  EXPECT_EQ(got.data, Turned(Scanned(TestController::sPlan), 3).data);
+}
+
+struct TurnCase {
+  TW_UINT16 type, depth;
+  UInt32 orientation;
+};
+class TurnedTransferTest : public TransferTest, public testing::WithParamInterface<TurnCase> {};
+
+TEST_P(TurnedTransferTest, InStrips) {
+  const TurnCase c = GetParam();
+  host = Identity(5, "Adobe", "Photoshop", "Photoshop");  // turns in strips
+  Start(c.type, c.depth, 37, 29, c.orientation, c.type == 0 ? 1 : 0);
+  Image got;
+  ASSERT_EQ(TransferAll(2000, got).back().result, TWRC_XFERDONE);
+  EXPECT_EQ(got.data, Turned(Scanned(TestController::sPlan), c.orientation).data);
+}
+
+// Zero-length blocks until the whole image is in the band store, then at
+// most 50 rows a block.
+TEST_P(TurnedTransferTest, ThroughTheBandStore) {
+  const TurnCase c = GetParam();
+  Start(c.type, c.depth, 130, 45, c.orientation, c.type == 0 ? 1 : 0);
+  Image got;
+  std::vector<Block> blocks = TransferAll(130 * 3 * 60, got);
+  ASSERT_EQ(blocks.back().result, TWRC_XFERDONE);
+  bool delivering = false;
+  for (const Block& b : blocks) {
+    if (b.xfer.Rows != 0) delivering = true;
+    if (!delivering) {
+      EXPECT_EQ(b.xfer.BytesWritten, 0u);
+    } else if (b.result == TWRC_SUCCESS) {
+      EXPECT_EQ(b.xfer.Rows, 50u);
+    }
+    EXPECT_LE(b.xfer.Rows, 50u);
+  }
+  EXPECT_EQ(got.data, Turned(Scanned(TestController::sPlan), c.orientation).data);
+}
+INSTANTIATE_TEST_SUITE_P(EveryDepthAndDirection, TurnedTransferTest,
+                         testing::Values(TurnCase{0, 1, 1}, TurnCase{0, 1, 3}, TurnCase{1, 8, 1},
+                                         TurnCase{1, 8, 3}, TurnCase{2, 8, 1}, TurnCase{2, 16, 3},
+                                         TurnCase{1, 8, 2}));
+
+TEST_F(TransferTest, HalfTurnInStripsFillsFromTheBottom) {
+  host = Identity(5, "Adobe", "Photoshop", "Photoshop");
+  Start(1, 8, 30, 40, 2);
+  Image got;
+  std::vector<Block> blocks = TransferAll(30 * 6, got);
+  ASSERT_EQ(blocks.back().result, TWRC_XFERDONE);
+  UInt32 last = 40;
+  for (const Block& b : blocks) {
+    if (b.xfer.Rows == 0) continue;
+    EXPECT_EQ(b.xfer.YOffset + b.xfer.Rows, last);
+    last = b.xfer.YOffset;
+  }
+  EXPECT_EQ(last, 0u);
+  EXPECT_EQ(got.data, Turned(Scanned(TestController::sPlan), 2).data);
+}
+
+TEST_F(TransferTest, CancelAndDeviceErrorEndTheTransfer) {
+  Start(1, 8, 40, 60);
+  Next(400);
+  gController->ProcessCommand(kCmdCancelScan, nullptr);
+  Block cancelled = Next(400);
+  EXPECT_EQ(cancelled.result, TWRC_CANCEL);
+  EXPECT_EQ(tpm::GetState(), kTwainStateCancelled);
+  EXPECT_FALSE(CIop::GetExitDriverFlag()) << "a cancel keeps the driver open";
+  ASSERT_EQ(Call(DAT_PENDINGXFERS, MSG_RESET, nullptr), TWRC_SUCCESS);
+  ASSERT_EQ(Disable(), TWRC_SUCCESS);
+
+  HostNotifications().clear();
+  TestController::sPlan.failAfterRows = 20;
+  Start(1, 8, 40, 60);
+  Image got;
+  std::vector<Block> blocks = TransferAll(400, got);
+  EXPECT_EQ(blocks.back().result, TWRC_FAILURE);
+  EXPECT_EQ(tpm::GetState(), kTwainStateFailed);
+  EXPECT_TRUE(CIop::GetExitDriverFlag());
+  EndXfer();
+  EXPECT_EQ(HostMessages().back(), MSG_CLOSEDSREQ) << "the driver closes itself";
+}
+
+struct PictureCase {
+  TW_UINT16 type, depth;
+  UInt32 width;
+};
+class PictureTransferTest : public TransferTest, public testing::WithParamInterface<PictureCase> {};
+
+TEST_P(PictureTransferTest, NativeAndFileGiveTheMemoryTransfersPixels) {
+  const PictureCase c = GetParam();
+  {
+    Start(c.type, c.depth, c.width, 33, 0, c.type == 0 ? 1 : 0);
+    Image memory;
+    ASSERT_EQ(TransferAll(1 << 16, memory).back().result, TWRC_XFERDONE);
+    ASSERT_EQ(EndXfer(), TWRC_SUCCESS);
+    ASSERT_EQ(Disable(), TWRC_SUCCESS);
+
+    // The file transfer.
+    fs::path file = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "image.pict";
+    Start(c.type, c.depth, c.width, 33, 0, c.type == 0 ? 1 : 0);
+    TW_SETUPFILEXFER setup{};
+    std::snprintf(setup.FileName, sizeof setup.FileName, "%s", file.c_str());
+    setup.Format = 1;
+    ASSERT_EQ(Call(DAT_IMAGEFILEXFER, MSG_GET, &setup, DG_IMAGE), TWRC_XFERDONE);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 522u);
+    EXPECT_EQ(bytes[512] << 8 | bytes[513], int(bytes.size() % 65536));
+    const UInt8 frame[8] = {0, 0, 0, 0, 0, 33, UInt8(c.width >> 8), UInt8(c.width)};
+    EXPECT_TRUE(std::equal(frame, frame + 8, &bytes[514]));
+    twscan::PictImage picture;
+    ASSERT_EQ(twscan::DecodePict(bytes.data(), bytes.size(), true, picture), "");
+    ASSERT_EQ(picture.width, c.width);
+    ASSERT_EQ(picture.xDpi, 300u);
+    for (UInt32 y = 0; y < 33; ++y) {
+      for (UInt32 x = 0; x < c.width; ++x) {
+        if (c.type == 2) {
+          UInt64 v = memory.Pixel(x, y);
+          const UInt8* p = &picture.pixels[(UInt64(y) * c.width + x) * 3];
+          ASSERT_EQ(UInt64(p[0] << 16 | p[1] << 8 | p[2]), v) << x << "," << y;
+        } else {
+          ASSERT_EQ(UInt64(picture.pixels[UInt64(y) * c.width + x]), memory.Pixel(x, y)) << x << "," << y;
+        }
+      }
+    }
+    ASSERT_EQ(EndXfer(), TWRC_SUCCESS);
+    ASSERT_EQ(Disable(), TWRC_SUCCESS);
+
+    // The native transfer: the file from byte 512 on, then 512 zero bytes.
+    Start(c.type, c.depth, c.width, 33, 0, c.type == 0 ? 1 : 0);
+    TW_HANDLE handle = nullptr;
+    ASSERT_EQ(Call(DAT_IMAGENATIVEXFER, MSG_GET, &handle, DG_IMAGE), TWRC_XFERDONE);
+    ASSERT_NE(handle, nullptr);
+    const auto* h = static_cast<const UInt8*>(TWLockHandle(handle));
+    ASSERT_GE(TWHandleCapacity(handle), bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin() + 512, bytes.end(), h));
+    for (std::size_t i = bytes.size() - 512; i < bytes.size(); ++i) ASSERT_EQ(h[i], 0) << i;
+    TWDisposeHandle(handle);
+    SInt16 vRefNum = 0;
+    SInt32 dirID = 0;
+    ASSERT_EQ(kFindTempFolder(&vRefNum, &dirID), noErr);
+    EXPECT_FALSE(fs::exists(fs::path(vx::PathForDirID(dirID)) / "~VXImage.tmp"));
+    ASSERT_EQ(EndXfer(), TWRC_SUCCESS);
+    ASSERT_EQ(Disable(), TWRC_SUCCESS);
+    HostNotifications().clear();
+  }
+}
+
+// 600 colour pixels take two strips of a picture.
+INSTANTIATE_TEST_SUITE_P(EveryDepth, PictureTransferTest,
+                         testing::Values(PictureCase{0, 1, 75}, PictureCase{1, 8, 50},
+                                         PictureCase{2, 8, 600}));
+
+TEST_F(TransferTest, PictureTransfersRefuseWhatAPictureCannotHold) {
+  fs::path file = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "refused.pict";
+  TW_SETUPFILEXFER setup{};
+  std::snprintf(setup.FileName, sizeof setup.FileName, "%s", file.c_str());
+  setup.Format = 1;
+  // Wider than a frame holds, 16 bits per sample, another format.
+  Start(0, 1, 40000, 4, 0, 1);
+  EXPECT_EQ(Call(DAT_IMAGEFILEXFER, MSG_GET, &setup, DG_IMAGE), TWRC_FAILURE);
+  EXPECT_EQ(gController->Fake()->scans, 0) << "refused before scanning";
+  EXPECT_FALSE(fs::exists(file));
+  ASSERT_EQ(Call(DAT_PENDINGXFERS, MSG_RESET, nullptr), TWRC_SUCCESS);
+  ASSERT_EQ(Disable(), TWRC_SUCCESS);
+
+  Start(1, 16, 40, 4);
+  EXPECT_EQ(Call(DAT_IMAGEFILEXFER, MSG_GET, &setup, DG_IMAGE), TWRC_FAILURE);
+  ASSERT_EQ(Call(DAT_PENDINGXFERS, MSG_RESET, nullptr), TWRC_SUCCESS);
+  ASSERT_EQ(Disable(), TWRC_SUCCESS);
+
+  Start(1, 8, 40, 4);
+  setup.Format = 2;
+  EXPECT_EQ(Call(DAT_IMAGEFILEXFER, MSG_GET, &setup, DG_IMAGE), TWRC_FAILURE);
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(TransferTest, AFailedFileTransferLeavesNoFileAndKeepsAnOldOne) {
+  fs::path file = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "kept.pict";
+  std::ofstream(file) << "old";
+  TestController::sPlan.failAfterRows = 10;
+  Start(1, 8, 40, 30);
+  TW_SETUPFILEXFER setup{};
+  std::snprintf(setup.FileName, sizeof setup.FileName, "%s", file.c_str());
+  setup.Format = 1;
+  EXPECT_EQ(Call(DAT_IMAGEFILEXFER, MSG_GET, &setup, DG_IMAGE), TWRC_FAILURE);
+  EXPECT_EQ(fs::file_size(file), 3u);
+  EXPECT_FALSE(fs::exists(file.string() + ".part"));
+}

@@ -6,6 +6,7 @@
 #include "core/device/CRotateBand.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/CScanner.h"
+#include "core/device/CVX100.h"
 #include "core/device/ParamDB.h"
 #include "core/image/CImage.h"
 #include "core/image/UImage.h"
@@ -129,10 +130,7 @@ CIop::~CIop() {
 
 // Opening.
 
-CScanner* CIop::CreateScanner() {
-  // The model's scanner object is not part of this build yet.
-  return nullptr;
-}
+CScanner* CIop::CreateScanner() { return new CVX100; }
 
 Boolean CIop::Check2ndScannerMode() {
   Str255 name;

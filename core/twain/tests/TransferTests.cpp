@@ -95,6 +95,7 @@ class TransferTest : public ControllerTest {
     if (tpm::GetState() == kTwainStateLoaded) {
       ASSERT_EQ(Open(), TWRC_SUCCESS);
     }
+    gController->Fake()->GetPlan() = p;
     SetCap(ICAP_PIXELTYPE, pixelType);
     SetCap(ICAP_BITDEPTH, bitDepth);
     SetCap(kCapColorMode, pixelType == 0 ? 0 : pixelType == 1 ? (bitDepth == 8 ? 1 : 2) : 3);

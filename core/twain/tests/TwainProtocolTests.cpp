@@ -247,13 +247,12 @@ TEST_F(TwainProtocolTest, FailedOpeningLeavesNoControllerAndNoStore) {
   EXPECT_NE(outOfMemory[0], 0);
   EXPECT_EQ(kit::Alerts().back().message, vx::ToString(outOfMemory));
 
-  // The framework's own maker cannot make the model's controller yet.
+  // The framework's own maker: with no scanner to find, the opening fails
+  // and leaves nothing behind.
   tpm::SetControllerMaker(nullptr);
-  testing::internal::CaptureStderr();
   EXPECT_EQ(OpenDs(), TWRC_FAILURE);
-  std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Status(), TWCC_BUMMER);
-  EXPECT_NE(said.find("scanner controller"), std::string::npos) << said;
+  EXPECT_EQ(CIop::GetIop(), nullptr);
+  EXPECT_EQ(CCapMgr::GetCapMgr(), nullptr);
   EXPECT_EQ(tpm::GetState(), kTwainStateLoaded);
 }
 

@@ -22,23 +22,23 @@ const Inputs& InputsOf(UInt32 dpi, int cover) {
   static std::map<std::pair<UInt32, int>, std::unique_ptr<Inputs>> all;
   auto& in = all[{dpi, cover}];
   if (!in) {
-    FrameSpec spec;
-    spec.dpi = dpi;
-    spec.width = dpi == 2400 ? 3300 : 6600;
-    spec.lines = dpi == 2400 ? 2250 : 4500;
-    spec.channels = 3;
-    spec.bits = 16;
-    spec.defects = cover != 0;
-    spec.coverPercent = cover;
-    const Frame f = MakeFrame(spec);
+    FrameSpec frameSpec;
+    frameSpec.dpi = dpi;
+    frameSpec.width = dpi == 2400 ? 3300 : 6600;
+    frameSpec.lines = dpi == 2400 ? 2250 : 4500;
+    frameSpec.channels = 3;
+    frameSpec.bits = 16;
+    frameSpec.defects = cover != 0;
+    frameSpec.coverPercent = cover;
+    const Frame f = MakeFrame(frameSpec);
     in = std::make_unique<Inputs>();
-    in->image.create(int(spec.lines), int(spec.width), CV_8UC3);
-    in->mask.create(int(spec.lines), int(spec.width), CV_8UC1);
-    for (UInt32 y = 0; y < spec.lines; ++y)
-      for (UInt32 x = 0; x < spec.width; ++x) {
+    in->image.create(int(frameSpec.lines), int(frameSpec.width), CV_8UC3);
+    in->mask.create(int(frameSpec.lines), int(frameSpec.width), CV_8UC1);
+    for (UInt32 y = 0; y < frameSpec.lines; ++y)
+      for (UInt32 x = 0; x < frameSpec.width; ++x) {
         for (int c = 0; c < 3; ++c)
           in->image.at<cv::Vec3b>(int(y), int(x))[c] = UInt8(f.Sample(f.visible, x, y, c) >> 8);
-        in->mask.at<UInt8>(int(y), int(x)) = f.mask[size_t(y) * spec.width + x] ? 255 : 0;
+        in->mask.at<UInt8>(int(y), int(x)) = f.mask[size_t(y) * frameSpec.width + x] ? 255 : 0;
       }
   }
   return *in;

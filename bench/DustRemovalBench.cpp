@@ -22,18 +22,18 @@ const Frame& FrameOf(UInt32 dpi, int cover = -1) {
   static std::map<std::pair<UInt32, int>, std::unique_ptr<Frame>> frames;
   auto& f = frames[{dpi, cover}];
   if (!f) {
-    FrameSpec spec;
-    spec.defects = cover != 0;
-    spec.coverPercent = cover > 0 ? cover : 0;
-    spec.dpi = dpi;
-    spec.width = dpi == 2400 ? 3300 : 6600;
-    spec.lines = dpi == 2400 ? 2250 : 4500;
-    spec.channels = 3;
-    spec.bits = 16;
-    spec.stepX = spec.stepY = dpi == 2400 ? 2 : 4;
-    spec.dx = 1;
-    spec.dy = -1;
-    f = std::make_unique<Frame>(MakeFrame(spec));
+    FrameSpec frameSpec;
+    frameSpec.defects = cover != 0;
+    frameSpec.coverPercent = cover > 0 ? cover : 0;
+    frameSpec.dpi = dpi;
+    frameSpec.width = dpi == 2400 ? 3300 : 6600;
+    frameSpec.lines = dpi == 2400 ? 2250 : 4500;
+    frameSpec.channels = 3;
+    frameSpec.bits = 16;
+    frameSpec.stepX = frameSpec.stepY = dpi == 2400 ? 2 : 4;
+    frameSpec.dx = 1;
+    frameSpec.dy = -1;
+    f = std::make_unique<Frame>(MakeFrame(frameSpec));
   }
   return *f;
 }

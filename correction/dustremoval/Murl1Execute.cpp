@@ -91,8 +91,8 @@ struct RunFiles {
   }
 };
 
-std::FILE* OpenSpec(const FSSpec* spec, const char* mode) {
-  const std::string path = vx::PathFromFSSpec(*spec);
+std::FILE* OpenSpec(const FSSpec* frameSpec, const char* mode) {
+  const std::string path = vx::PathFromFSSpec(*frameSpec);
   if (path.empty() || path.size() > 4096) return nullptr;
   return std::fopen(path.c_str(), mode);
 }

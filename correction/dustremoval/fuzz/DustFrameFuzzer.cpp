@@ -9,11 +9,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;
-  dusttest::FrameSpec spec = dustfuzz::SpecOf(data[0]);
-  spec.width = 24 + data[1] % 120;
-  spec.lines = 12 + data[2] % 140;
-  spec.defects = false;
-  dusttest::Frame f = dusttest::MakeFrame(spec);
+  dusttest::FrameSpec frameSpec = dustfuzz::SpecOf(data[0]);
+  frameSpec.width = 24 + data[1] % 120;
+  frameSpec.lines = 12 + data[2] % 140;
+  frameSpec.defects = false;
+  dusttest::Frame f = dusttest::MakeFrame(frameSpec);
   const uint8_t* body = data + 4;
   const size_t n = size - 4;
   for (size_t i = 0; i < f.visible.size(); ++i) f.visible[i] = body[i % n];
@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (cut == 3) f.infrared.push_back(0);
 
   dusttest::Record r;
-  r.resolution = spec.dpi;
-  r.inverted = spec.inverted;
-  r.stepX = r.stepY = UInt16(spec.dpi >= 2400 ? 2 : 1);
+  r.resolution = frameSpec.dpi;
+  r.inverted = frameSpec.inverted;
+  r.stepX = r.stepY = UInt16(frameSpec.dpi >= 2400 ? 2 : 1);
   r.thresholdMethod = data[3] >> 6 < 3 ? data[3] >> 6 : 1;
   dustfuzz::RunFrame(f.vis, f.visible, f.ir, f.infrared, dusttest::ContainerWith({r}), 2);
   return 0;

@@ -29,11 +29,11 @@ int main(int argc, char** argv) {
     if (!Write(std::string(argv[1]) + "/container-" + std::to_string(sel), bytes)) return 1;
   }
   for (UInt8 sel = 0; sel < 4; ++sel) {
-    dusttest::FrameSpec spec;
-    spec.width = 48;
-    spec.lines = 40;
-    spec.defects = false;
-    const auto f = dusttest::MakeFrame(spec);
+    dusttest::FrameSpec frameSpec;
+    frameSpec.width = 48;
+    frameSpec.lines = 40;
+    frameSpec.defects = false;
+    const auto f = dusttest::MakeFrame(frameSpec);
     std::vector<UInt8> bytes = {UInt8(1 | (sel << 3)), 24, 28, UInt8(sel << 6)};
     bytes.insert(bytes.end(), f.visible.begin(), f.visible.end());
     for (int i = 0; i < 40; ++i) bytes[4 + 97 * i % (bytes.size() - 4)] = 3;

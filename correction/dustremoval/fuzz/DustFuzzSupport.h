@@ -24,12 +24,12 @@ inline const std::string& Folder() {
 // bits.
 inline dusttest::FrameSpec SpecOf(UInt8 selector) {
   static const UInt32 kResolutions[] = {600, 1200, 2400, 4800};
-  dusttest::FrameSpec spec;
-  spec.dpi = kResolutions[selector & 3];
-  spec.inverted = (selector >> 2) & 1;
-  spec.channels = (selector & 8) ? 3 : 1;
-  spec.bits = (selector & 16) ? 16 : 8;
-  return spec;
+  dusttest::FrameSpec frameSpec;
+  frameSpec.dpi = kResolutions[selector & 3];
+  frameSpec.inverted = (selector >> 2) & 1;
+  frameSpec.channels = (selector & 8) ? 3 : 1;
+  frameSpec.bits = (selector & 16) ? 16 : 8;
+  return frameSpec;
 }
 
 // Runs the library on the two images with the container, in one pass and in

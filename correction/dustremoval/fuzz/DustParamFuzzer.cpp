@@ -9,12 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  dusttest::FrameSpec spec = dustfuzz::SpecOf(data[0]);
-  spec.width = 96;
-  spec.lines = 90;
+  dusttest::FrameSpec frameSpec = dustfuzz::SpecOf(data[0]);
+  frameSpec.width = 96;
+  frameSpec.lines = 90;
   const UInt16 level = data[1] % 3;
   const std::vector<UInt8> container(data + 2, data + size);
-  const dusttest::Frame f = dusttest::MakeFrame(spec);
+  const dusttest::Frame f = dusttest::MakeFrame(frameSpec);
   tagDUST_CORRECT_PARAM c{};
   tagDUST_SCALE_PARAM s{};
   const UInt8 status = Set_Correct_Param(container.data(), UInt32(container.size()), &f.vis, &c, &s,

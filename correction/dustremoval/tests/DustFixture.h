@@ -171,7 +171,7 @@ struct FrameSpec {
 };
 
 struct Frame {
-  FrameSpec spec;
+  FrameSpec frameSpec;
   tagDUST_IMAGE_INFO vis{}, ir{};
   std::vector<UInt8> clean;    // the visible frame without defects
   std::vector<UInt8> visible;  // as scanned: with defects
@@ -192,31 +192,31 @@ inline double Texture(UInt32 x, UInt32 y, int c, double s) {
          0.06 * std::sin((fx + 2 * fy) / 15.0 + 2 * c);
 }
 
-inline Frame MakeFrame(const FrameSpec& spec) {
+inline Frame MakeFrame(const FrameSpec& frameSpec) {
   Frame f;
-  f.spec = spec;
-  const float s = DustIrScale(spec.dpi);
+  f.frameSpec = frameSpec;
+  const float s = DustIrScale(frameSpec.dpi);
   f.irMargin = UInt32(60.0f * s);
-  f.vis = {spec.width,    spec.lines, spec.dpi, spec.dpi,     0, spec.xPosition, 0,
-           spec.channels, spec.bits,  1,        spec.inverted};
-  f.vis.bytesPerLine = spec.width * spec.channels * spec.bits / 8;
-  f.ir = {UInt32(float(spec.width) + 120.0f * s),
-          spec.lines,
-          spec.dpi,
-          spec.dpi,
+  f.vis = {frameSpec.width,    frameSpec.lines, frameSpec.dpi, frameSpec.dpi,     0, frameSpec.xPosition, 0,
+           frameSpec.channels, frameSpec.bits,  1,        frameSpec.inverted};
+  f.vis.bytesPerLine = frameSpec.width * frameSpec.channels * frameSpec.bits / 8;
+  f.ir = {UInt32(float(frameSpec.width) + 120.0f * s),
+          frameSpec.lines,
+          frameSpec.dpi,
+          frameSpec.dpi,
           0,
-          spec.xPosition - f.irMargin,
+          frameSpec.xPosition - f.irMargin,
           0,
           1,
           8,
           0,
           0};
   f.ir.bytesPerLine = f.ir.width;
-  const UInt32 W = spec.width, H = spec.lines;
+  const UInt32 W = frameSpec.width, H = frameSpec.lines;
   f.mask.assign(size_t(W) * H, 0);
-  if (spec.defects) {
+  if (frameSpec.defects) {
     // Scratch: a gentle arc across the middle of the frame.
-    const double ds = spec.dpi / 1200.0;
+    const double ds = frameSpec.dpi / 1200.0;
     const UInt32 x0 = W / 8, x1 = W - W / 8;
     for (UInt32 x = x0; x < x1; ++x) {
       const double t = double(x - x0) / (x1 - x0);
@@ -228,7 +228,7 @@ inline Frame MakeFrame(const FrameSpec& spec) {
     UInt32 seed = 12345;
     auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
     const UInt32 edge = 40;
-    const double target = spec.coverPercent / 100.0 * W * H;
+    const double target = frameSpec.coverPercent / 100.0 * W * H;
     size_t covered = 0;
     for (int i = 0; i < 20 || covered < target; ++i) {
       const int diameter = 2 + (i % 20 * 10) / 19;
@@ -246,30 +246,30 @@ inline Frame MakeFrame(const FrameSpec& spec) {
         }
     }
   }
-  const UInt32 maxv = spec.bits == 16 ? 65535 : 255;
+  const UInt32 maxv = frameSpec.bits == 16 ? 65535 : 255;
   f.clean.assign(size_t(f.vis.bytesPerLine) * H, 0);
   f.visible = f.clean;
   for (UInt32 y = 0; y < H; ++y)
     for (UInt32 x = 0; x < W; ++x)
-      for (int c = 0; c < spec.channels; ++c) {
-        const UInt32 v = UInt32(Texture(x, y, c, spec.dpi / 1200.0) * maxv + 0.5);
+      for (int c = 0; c < frameSpec.channels; ++c) {
+        const UInt32 v = UInt32(Texture(x, y, c, frameSpec.dpi / 1200.0) * maxv + 0.5);
         UInt32 d = v;
-        if (f.mask[size_t(y) * W + x]) d = spec.inverted ? maxv - (maxv - v) / 5 : v / 5;
+        if (f.mask[size_t(y) * W + x]) d = frameSpec.inverted ? maxv - (maxv - v) / 5 : v / 5;
         const size_t at = size_t(y) * f.vis.bytesPerLine +
-                          size_t(x) * spec.channels * spec.bits / 8 + c * spec.bits / 8;
+                          size_t(x) * frameSpec.channels * frameSpec.bits / 8 + c * frameSpec.bits / 8;
         f.clean[at] = UInt8(v);
         f.visible[at] = UInt8(d);
-        if (spec.bits == 16) f.clean[at + 1] = UInt8(v >> 8), f.visible[at + 1] = UInt8(d >> 8);
+        if (frameSpec.bits == 16) f.clean[at + 1] = UInt8(v >> 8), f.visible[at + 1] = UInt8(d >> 8);
       }
-  f.infrared.assign(size_t(f.ir.bytesPerLine) * H, spec.irClean);
+  f.infrared.assign(size_t(f.ir.bytesPerLine) * H, frameSpec.irClean);
   for (UInt32 y = 0; y < H; ++y)
     for (UInt32 x = 0; x < W; ++x) {
       if (!f.mask[size_t(y) * W + x]) continue;
-      const long wx = long(x) - long(spec.dx) * spec.stepX;
-      const long wy = long(y) - long(spec.dy) * spec.stepY;
+      const long wx = long(x) - long(frameSpec.dx) * frameSpec.stepX;
+      const long wy = long(y) - long(frameSpec.dy) * frameSpec.stepY;
       if (wy < 0 || wy >= long(H) || wx + long(f.irMargin) < 0 || wx + f.irMargin >= f.ir.width)
         continue;
-      f.infrared[size_t(wy) * f.ir.bytesPerLine + size_t(wx + f.irMargin)] = spec.irDefect;
+      f.infrared[size_t(wy) * f.ir.bytesPerLine + size_t(wx + f.irMargin)] = frameSpec.irDefect;
     }
   return f;
 }

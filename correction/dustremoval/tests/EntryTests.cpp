@@ -68,10 +68,10 @@ struct DustRun {
   UInt16 level = 2;
   DustProgressProc progress = nullptr;
 
-  explicit DustRun(const FrameSpec& spec = FrameSpec{}, Record record = Record{})
-      : frame(MakeFrame(spec)), paths(WriteFrameFiles(frame)) {
-    record.resolution = spec.dpi;
-    record.inverted = spec.inverted;
+  explicit DustRun(const FrameSpec& frameSpec = FrameSpec{}, Record record = Record{})
+      : frame(MakeFrame(frameSpec)), paths(WriteFrameFiles(frame)) {
+    record.resolution = frameSpec.dpi;
+    record.inverted = frameSpec.inverted;
     container = ContainerWith({record});
   }
   UInt64 Need() const {
@@ -107,19 +107,19 @@ constexpr UInt32 kM = 5, kG = 20;
 }  // namespace
 
 TEST(DustEntry, NullArgumentsAreRefused) {
-  FSSpec spec{};
+  FSSpec frameSpec{};
   tagDUST_IMAGE_INFO info{};
   const UInt8 param[4] = {};
   EXPECT_EQ(kDustNullArgument,
-            Murl1Execute(nullptr, &info, &spec, &info, 0, param, 4, kProduct, 0, 10, nullptr));
+            Murl1Execute(nullptr, &info, &frameSpec, &info, 0, param, 4, kProduct, 0, 10, nullptr));
   EXPECT_EQ(kDustNullArgument,
-            Murl1Execute(&spec, nullptr, &spec, &info, 0, param, 4, kProduct, 0, 10, nullptr));
+            Murl1Execute(&frameSpec, nullptr, &frameSpec, &info, 0, param, 4, kProduct, 0, 10, nullptr));
   EXPECT_EQ(kDustNullArgument,
-            Murl1Execute(&spec, &info, nullptr, &info, 0, param, 4, kProduct, 0, 10, nullptr));
+            Murl1Execute(&frameSpec, &info, nullptr, &info, 0, param, 4, kProduct, 0, 10, nullptr));
   EXPECT_EQ(kDustNullArgument,
-            Murl1Execute(&spec, &info, &spec, nullptr, 0, param, 4, kProduct, 0, 10, nullptr));
+            Murl1Execute(&frameSpec, &info, &frameSpec, nullptr, 0, param, 4, kProduct, 0, 10, nullptr));
   EXPECT_EQ(kDustNullArgument,
-            Murl1Execute(&spec, &info, &spec, &info, 0, nullptr, 4, kProduct, 0, 10, nullptr));
+            Murl1Execute(&frameSpec, &info, &frameSpec, &info, 0, nullptr, 4, kProduct, 0, 10, nullptr));
 }
 
 // Checks of sizes and parameters come before any file is opened: the files
@@ -140,15 +140,15 @@ TEST(DustEntry, TooSmallImagesAndBadParametersBeforeOpening) {
       {"container", [](FrameSpec& f, Record&) { f.dpi = 2400; }, kDustSubBlock},
   };
   for (const Case& k : cases) {
-    FrameSpec spec;
-    spec.defects = false;
-    spec.width = 100;
-    spec.lines = 80;
+    FrameSpec frameSpec;
+    frameSpec.defects = false;
+    frameSpec.width = 100;
+    frameSpec.lines = 80;
     Record record;
-    k.change(spec, record);
-    const UInt32 dpi = spec.dpi;
-    spec.dpi = 1200;
-    Frame f = MakeFrame(spec);
+    k.change(frameSpec, record);
+    const UInt32 dpi = frameSpec.dpi;
+    frameSpec.dpi = 1200;
+    Frame f = MakeFrame(frameSpec);
     f.vis.xResolution = f.vis.yResolution = f.ir.xResolution = f.ir.yResolution = dpi;
     const auto container = ContainerWith({record});
     FSSpec missing{};
@@ -187,17 +187,17 @@ TEST(DustEntry, MismatchedRecordsAreRefusedBeforeOpening) {
 // Exactly the whole need runs in one pass, one byte less in bands; both give
 // every row back exactly once, each band having worked on original pixels.
 TEST(DustEntry, OnePassAndBandsWriteEveryRowOnce) {
-  for (const FrameSpec spec : {FrameSpec{}, FrameSpec{480, 360, 1200, 3, 16}}) {
+  for (const FrameSpec frameSpec : {FrameSpec{}, FrameSpec{480, 360, 1200, 3, 16}}) {
     for (int shortBy : {0, 1}) {
       WithDouble stage;
-      DustRun run(spec);
+      DustRun run(frameSpec);
       const auto expected = PlusOne(run.Visible());
       run.budget = UInt32(run.Need() - shortBy);
       ASSERT_EQ(run.Execute(), kDustOK) << shortBy;
       EXPECT_EQ(run.Visible(), expected) << "short by " << shortBy;
       if (shortBy == 0) {
         ASSERT_EQ(stage.d.calls.size(), 1u);
-        EXPECT_EQ(stage.d.calls[0].lines, spec.lines);
+        EXPECT_EQ(stage.d.calls[0].lines, frameSpec.lines);
       } else {
         EXPECT_GE(stage.d.calls.size(), 2u);
         EXPECT_EQ(gwBandCnt, stage.d.calls.size());
@@ -210,20 +210,20 @@ TEST(DustEntry, OnePassAndBandsWriteEveryRowOnce) {
 // the rest.
 TEST(DustEntry, ManyBandsCoverTheImage) {
   WithDouble stage;
-  FrameSpec spec;
-  spec.lines = 500;
-  DustRun run(spec);
+  FrameSpec frameSpec;
+  frameSpec.lines = 500;
+  DustRun run(frameSpec);
   const auto expected = PlusOne(run.Visible());
-  const UInt64 vb = run.frame.vis.bytesPerLine, ib = run.frame.ir.bytesPerLine, w = spec.width;
+  const UInt64 vb = run.frame.vis.bytesPerLine, ib = run.frame.ir.bytesPerLine, w = frameSpec.width;
   const UInt64 fixed = (3 * vb + 2 * ib + 2 * w) * (kM + kG);
   const UInt64 R = 37;
   run.budget = UInt32(fixed + R * (vb + ib + w));
   ASSERT_EQ(run.Execute(), kDustOK);
   EXPECT_EQ(run.Visible(), expected);
-  const UInt64 n = (spec.lines - 2 * (kM + kG) + R - 1) / R;
+  const UInt64 n = (frameSpec.lines - 2 * (kM + kG) + R - 1) / R;
   ASSERT_EQ(stage.d.calls.size(), n);
   for (size_t k = 0; k + 1 < n; ++k) EXPECT_EQ(stage.d.calls[k].lines, R + 2 * (kM + kG));
-  EXPECT_EQ(stage.d.calls.back().lines, spec.lines - (n - 1) * R);
+  EXPECT_EQ(stage.d.calls.back().lines, frameSpec.lines - (n - 1) * R);
 }
 
 TEST(DustEntry, BudgetsTooSmallForABand) {
@@ -254,9 +254,9 @@ TEST(DustEntry, SoftStatusesCombine) {
     WithDouble stage;
     stage.d.answers = k.answers;
     stage.d.answers.resize(16, k.answers.back());
-    FrameSpec spec;
-    if (k.bands) spec.lines = 2 * (kM + kG) + 2 * 40 - 10;
-    DustRun run(spec);
+    FrameSpec frameSpec;
+    if (k.bands) frameSpec.lines = 2 * (kM + kG) + 2 * 40 - 10;
+    DustRun run(frameSpec);
     const auto before = run.Visible();
     if (k.bands) run.budget = UInt32(run.Need() - 1);
     EXPECT_EQ(run.Execute(), k.result);
@@ -316,9 +316,9 @@ TEST(DustEntry, CancelKeepsEarlierBands) {
       }
       return kDustOK;
     };
-    FrameSpec spec;
-    spec.lines = 2 * (kM + kG) + 2 * 40 - 10;
-    DustRun run(spec);
+    FrameSpec frameSpec;
+    frameSpec.lines = 2 * (kM + kG) + 2 * 40 - 10;
+    DustRun run(frameSpec);
     const auto before = run.Visible();
     run.budget = UInt32(run.Need() - 1);
     run.progress = &CancellingProgress;

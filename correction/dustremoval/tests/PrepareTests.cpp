@@ -246,15 +246,15 @@ TEST(DustRegistration, FindsThePaintedOffset) {
                                          {0, 1}, {0, -1}, {0, 3},  {0, -3}, {2, -3}};
   for (const Kind& k : kinds)
     for (auto [dx, dy] : offsets) {
-      FrameSpec spec;
-      spec.dpi = k.dpi;
-      spec.channels = k.channels;
-      spec.bits = k.bits;
-      spec.inverted = k.inverted;
-      spec.stepX = spec.stepY = k.step;
-      spec.dx = dx;
-      spec.dy = dy;
-      const Frame f = MakeFrame(spec);
+      FrameSpec frameSpec;
+      frameSpec.dpi = k.dpi;
+      frameSpec.channels = k.channels;
+      frameSpec.bits = k.bits;
+      frameSpec.inverted = k.inverted;
+      frameSpec.stepX = frameSpec.stepY = k.step;
+      frameSpec.dx = dx;
+      frameSpec.dy = dy;
+      const Frame f = MakeFrame(frameSpec);
       const FramePaths paths = WriteFrameFiles(f);
       Record rec;
       rec.resolution = k.dpi;

@@ -91,15 +91,15 @@ std::string Name(const Kind& k) {
 }
 
 FrameSpec SpecOf(const Kind& k) {
-  FrameSpec spec;
-  spec.dpi = k.dpi;
-  spec.channels = k.channels;
-  spec.bits = k.bits;
-  spec.inverted = k.inverted;
-  spec.stepX = spec.stepY = k.dpi <= 1200 ? 1 : k.dpi == 2400 ? 2 : 4;
-  spec.dx = k.dx;
-  spec.dy = k.dy;
-  return spec;
+  FrameSpec frameSpec;
+  frameSpec.dpi = k.dpi;
+  frameSpec.channels = k.channels;
+  frameSpec.bits = k.bits;
+  frameSpec.inverted = k.inverted;
+  frameSpec.stepX = frameSpec.stepY = k.dpi <= 1200 ? 1 : k.dpi == 2400 ? 2 : 4;
+  frameSpec.dx = k.dx;
+  frameSpec.dy = k.dy;
+  return frameSpec;
 }
 
 // The worst error allowed on a painted pixel, at 8-bit scale.
@@ -149,9 +149,9 @@ TEST(DustRepair, StrongerLevelsRepairMore) {
 
 TEST(DustRepair, CleanFramesComeBackUnchanged) {
   for (const Kind& k : {Kind{1200, 3, 16, 0, 0, 0}, Kind{600, 1, 8, 1, 0, 0}}) {
-    FrameSpec spec = SpecOf(k);
-    spec.defects = false;
-    const Frame f = MakeFrame(spec);
+    FrameSpec frameSpec = SpecOf(k);
+    frameSpec.defects = false;
+    const Frame f = MakeFrame(frameSpec);
     for (bool bands : {false, true}) {
       const Outcome o = Repair(f, 2, bands);
       EXPECT_TRUE(o.status == kDustOK || o.status == kDustNoDefect) << int(o.status);

@@ -56,15 +56,15 @@ TEST(DustShippedBlock, RecordsRegisterShiftedFrames) {
   SetDustCoverStage(&RecordDy);
   for (UInt32 dpi : {600u, 1200u, 2400u, 4800u})
     for (UInt8 inverted : {0, 1}) {
-      FrameSpec spec;
-      spec.dpi = dpi;
-      spec.inverted = inverted;
-      spec.channels = 3;
-      spec.width = 640;
-      spec.lines = 400;
-      spec.stepX = spec.stepY = dpi <= 1200 ? 1 : dpi == 2400 ? 2 : 4;
-      spec.dy = -2;
-      const Frame f = MakeFrame(spec);
+      FrameSpec frameSpec;
+      frameSpec.dpi = dpi;
+      frameSpec.inverted = inverted;
+      frameSpec.channels = 3;
+      frameSpec.width = 640;
+      frameSpec.lines = 400;
+      frameSpec.stepX = frameSpec.stepY = dpi <= 1200 ? 1 : dpi == 2400 ? 2 : 4;
+      frameSpec.dy = -2;
+      const Frame f = MakeFrame(frameSpec);
       const FramePaths paths = WriteFrameFiles(f);
       sSeenDy = 99;
       EXPECT_EQ(Murl1Execute(&paths.visibleSpec, &f.vis, &paths.irSpec, &f.ir, 0x1400000,

@@ -286,7 +286,11 @@ UInt32 AnalyzeGammaPhoto_ver11(const UInt32* histogram, UInt32 count, double d1,
   const SInt32 hMax = level[kHMax], sMin = level[kSMin], range = hMax - sMin;
   SInt32 hMin2 = hMax, mMax2 = hMax, mMin2 = sMin, sMax2 = sMin;
   if (range > 1) {
-    auto reach = [&](SInt32 factor) { return Trunc32(0.9 + double(factor) * range * d1); };
+    // Held well inside the 32-bit range: extreme tuning values only push the
+    // level to the median's side, wherever it lands past 16 bits.
+    auto reach = [&](SInt32 factor) {
+      return std::clamp<SInt32>(Trunc32(0.9 + double(factor) * range * d1), -(1 << 24), 1 << 24);
+    };
     hMin2 = std::max(hMax - reach(p.iPhotoParameter063), Trunc32(0.99 + pHalf));
     mMax2 = std::max(hMax - reach(p.iPhotoParameter064), Trunc32(0.5 + pHalf));
     mMin2 = std::min(sMin + reach(p.iPhotoParameter065), Trunc32(0.5 + pHalf));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 #include "core/autotone/tests/StadTestSupport.h"
@@ -299,6 +300,22 @@ TEST(StadPhotoAnalysis, Version11ChangeLimits) {
   EXPECT_GE(r.ResultHighlightMax, r.ResultMidtoneMax);
   EXPECT_LE(r.ResultShadowMin, r.ResultMidtoneMin);
   EXPECT_LT(r.ResultMidtoneMin, r.ResultMidtoneMax);
+}
+
+// Extreme reach factors: the levels land on the median's side instead of
+// wrapping around the 32-bit range.
+TEST(StadPhotoAnalysis, Version11ExtremeReach) {
+  std::vector<UInt32> h(65536, 0);
+  for (UInt32 i = 20000; i < 40000; ++i) h[i] = 3;
+  for (SInt32 factor : {INT32_MAX, INT32_MIN}) {
+    tagPHOTO_VER11_PARAMETERS p = Ver11(65535);
+    p.iPhotoParameter063 = p.iPhotoParameter064 = factor;
+    p.iPhotoParameter065 = p.iPhotoParameter066 = factor;
+    tagPHOTO_VER11_RESULT r{};
+    AnalyzeGammaPhoto_ver11(h.data(), 60000, 1e6, p, &r);
+    EXPECT_GE(r.ResultHighlightMax, r.ResultHighlightMin) << factor;
+    EXPECT_LE(r.ResultShadowMin, r.ResultShadowMax) << factor;
+  }
 }
 
 // One level: the two midtone levels meet, the fit has no spread and the

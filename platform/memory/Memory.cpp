@@ -48,19 +48,23 @@ bool ShouldFail(Registry& r) {
   return false;
 }
 
+// The bytes of a new block (at least one), unless a failure was asked for or
+// the heap has none: then null with memFullErr. The caller holds the lock.
+Ptr NewBlock(Registry& r, Size byteCount, bool clear) {
+  Ptr data = nullptr;
+  if (byteCount >= 0 && !ShouldFail(r)) {
+    data = static_cast<Ptr>(clear ? std::calloc(1, byteCount ? byteCount : 1)
+                                  : std::malloc(byteCount ? byteCount : 1));
+  }
+  if (!data) tMemErr = memFullErr;
+  return data;
+}
+
 Handle Allocate(Size byteCount, bool clear, bool temporary) {
   Registry& r = Reg();
   std::lock_guard<std::mutex> g(r.lock);
-  if (byteCount < 0 || ShouldFail(r)) {
-    tMemErr = memFullErr;
-    return nullptr;
-  }
-  Ptr data = static_cast<Ptr>(clear ? std::calloc(1, byteCount ? byteCount : 1)
-                                    : std::malloc(byteCount ? byteCount : 1));
-  if (!data) {
-    tMemErr = memFullErr;
-    return nullptr;
-  }
+  Ptr data = NewBlock(r, byteCount, clear);
+  if (!data) return nullptr;
   auto* rec = new HandleRec{data, byteCount, false, temporary};
   Handle h = &rec->data;
   r.handles[h] = rec;
@@ -198,14 +202,10 @@ Size TempFreeMem() {
 static Ptr AllocatePtr(Size byteCount, bool clear) {
   Registry& r = Reg();
   std::lock_guard<std::mutex> g(r.lock);
-  if (byteCount < 0 || ShouldFail(r)) {
-    tMemErr = memFullErr;
-    return nullptr;
-  }
-  Ptr p = static_cast<Ptr>(clear ? std::calloc(1, byteCount ? byteCount : 1)
-                                 : std::malloc(byteCount ? byteCount : 1));
-  tMemErr = p ? noErr : memFullErr;
-  if (p) r.pointers[p] = byteCount;
+  Ptr p = NewBlock(r, byteCount, clear);
+  if (!p) return nullptr;
+  r.pointers[p] = byteCount;
+  tMemErr = noErr;
   return p;
 }
 

@@ -152,6 +152,11 @@ bool CCapability::SetItem(TW_CAPABILITY*) {
   return false;
 }
 
+void CCapability::AcceptSet(const TW_CAPABILITY* cap, std::initializer_list<TW_UINT16> kinds) {
+  if (std::find(kinds.begin(), kinds.end(), cap->ConType) == kinds.end()) ThrowBadOperation();
+  appSetting_ = 1;
+}
+
 UInt32 CCapability::GetCapSize(TW_UINT16 type) {
   switch (type) {
     case TWTY_INT8:
@@ -292,9 +297,8 @@ bool CCapOneValue::GetItem(TW_CAPABILITY* cap) {
 
 bool CCapOneValue::SetItem(TW_CAPABILITY* cap) {
   return RunWithHandler(kMsgBeforeSet, cap, [&] {
+    AcceptSet(cap, {TWON_ONEVALUE, TWON_ENUMERATION});
     TW_UINT16 conType = cap->ConType;
-    if (conType != TWON_ONEVALUE && conType != TWON_ENUMERATION) ThrowBadOperation();
-    CCapability::SetItem(cap);
     StHostContainer host(cap);
     TW_UINT16 hostType = host.GetItemType();
     UInt32 hostSize = host.GetItemSize();
@@ -334,9 +338,8 @@ bool CapExtendedOneValue::GetItem(TW_CAPABILITY* cap) {
 
 bool CapExtendedOneValue::SetItem(TW_CAPABILITY* cap) {
   return RunWithHandler(kMsgBeforeSet, cap, [&] {
+    AcceptSet(cap, {TWON_ONEVALUE, TWON_ENUMERATION});
     TW_UINT16 conType = cap->ConType;
-    if (conType != TWON_ONEVALUE && conType != TWON_ENUMERATION) ThrowBadOperation();
-    CCapability::SetItem(cap);
     StHostContainer host(cap);
     TW_UINT16 hostType = host.GetItemType();
     UInt32 hostSize = host.GetItemSize();
@@ -377,8 +380,7 @@ bool CCapArray::GetItem(TW_CAPABILITY* cap) {
 
 bool CCapArray::SetItem(TW_CAPABILITY* cap) {
   return RunWithHandler(kMsgBeforeSet, cap, [&] {
-    if (cap->ConType != TWON_ARRAY) ThrowBadOperation();
-    CCapability::SetItem(cap);
+    AcceptSet(cap, {TWON_ARRAY});
     StHostContainer host(cap);
     TW_UINT16 hostType = host.GetItemType();
     UInt32 hostSize = host.GetItemSize();
@@ -433,11 +435,8 @@ bool CCapEnum::GetDefaultItem(TW_CAPABILITY* cap) {
 
 bool CCapEnum::SetItem(TW_CAPABILITY* cap) {
   return RunWithHandler(kMsgBeforeSet, cap, [&] {
+    AcceptSet(cap, {TWON_ENUMERATION, TWON_ONEVALUE, TWON_RANGE});
     TW_UINT16 conType = cap->ConType;
-    if (conType != TWON_ENUMERATION && conType != TWON_ONEVALUE && conType != TWON_RANGE) {
-      ThrowBadOperation();
-    }
-    CCapability::SetItem(cap);
     StHostContainer host(cap);
     TW_UINT16 hostType = host.GetItemType();
     UInt32 hostSize = host.GetItemSize();
@@ -512,9 +511,8 @@ bool CCapRange::GetDefaultItem(TW_CAPABILITY* cap) {
 
 bool CCapRange::SetItem(TW_CAPABILITY* cap) {
   return RunWithHandler(kMsgBeforeSet, cap, [&] {
+    AcceptSet(cap, {TWON_RANGE, TWON_ONEVALUE});
     TW_UINT16 conType = cap->ConType;
-    if (conType != TWON_RANGE && conType != TWON_ONEVALUE) ThrowBadOperation();
-    CCapability::SetItem(cap);
     StHostContainer host(cap);
     TW_UINT16 hostType = host.GetItemType();
     host.GetItemSize();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/Twain.h"
@@ -138,6 +139,10 @@ class CCapability {
     return handler_ ? handler_(EMsg(before + 2), cap, this) : false;
   }
   void SetCurrentItemType(TW_UINT16 type) { itemType_ = type; }
+  // The start of every set: the host's container must be one of the kinds
+  // the class takes (else TWCC_BADOPERATION); the setting is then the
+  // application's.
+  void AcceptSet(const TW_CAPABILITY* cap, std::initializer_list<TW_UINT16> kinds);
   // A new zero-filled container of that kind, handed to cap.
   static UInt8* NewContainer(TW_CAPABILITY* cap, TW_UINT16 conType, size_t size);
   // A one-value answer with value in its slot (or, unfilled, only its low bytes).

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "emulator/EmulatorControl.h"
-#include "usbdriver/UsbDriver.h"
+#include "usbdriver/tests/TransportExports.h"
 
-class EmulatorAccess {
+class EmulatorAccess : public TransportExports {
  public:
   // The bundle folder and its executable, as the build placed them.
   static std::string Bundle() { return EMULATOR_BUNDLE; }
@@ -23,12 +23,8 @@ class EmulatorAccess {
     auto get =
         reinterpret_cast<decltype(&VxEmulatorGetControl)>(dlsym(library_, "VxEmulatorGetControl"));
     control_ = get ? get() : nullptr;
-    Bind(open, "OpenUSBScannerDriver");
-    Bind(close, "CloseUSBScannerDriver");
-    Bind(command, "SendCommand");
-    Bind(read, "SendRead");
-    Bind(write, "SendWrite");
-    Bind(resetConfig, "ResetConfig");
+    std::string missing;
+    BindExports(library_, &missing);
   }
   ~EmulatorAccess() {
     if (library_) dlclose(library_);
@@ -56,19 +52,7 @@ class EmulatorAccess {
     return out;
   }
 
-  decltype(&OpenUSBScannerDriver) open = nullptr;
-  decltype(&CloseUSBScannerDriver) close = nullptr;
-  decltype(&SendCommand) command = nullptr;
-  decltype(&SendRead) read = nullptr;
-  decltype(&SendWrite) write = nullptr;
-  decltype(&ResetConfig) resetConfig = nullptr;
-
  private:
-  template <typename F>
-  void Bind(F& fn, const char* name) {
-    fn = reinterpret_cast<F>(dlsym(library_, name));
-  }
-
   void* library_ = nullptr;
   const VxEmulatorControl* control_ = nullptr;
 };

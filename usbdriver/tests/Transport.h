@@ -8,16 +8,11 @@
 #include <string>
 
 #include "usbdriver/UsbDriver.h"
+#include "usbdriver/tests/TransportExports.h"
 
-struct Transport {
+struct Transport : TransportExports {
   void* library = nullptr;
   std::string error;
-  decltype(&OpenUSBScannerDriver) open = nullptr;
-  decltype(&CloseUSBScannerDriver) close = nullptr;
-  decltype(&SendCommand) command = nullptr;
-  decltype(&SendRead) read = nullptr;
-  decltype(&SendWrite) write = nullptr;
-  decltype(&ResetConfig) resetConfig = nullptr;
 
   // The bundle's executable, as the build placed it.
   static const char* Path() { return USBDRIVER_PATH; }
@@ -28,20 +23,13 @@ struct Transport {
       error = dlerror();
       return;
     }
-    Bind(open, "OpenUSBScannerDriver");
-    Bind(close, "CloseUSBScannerDriver");
-    Bind(command, "SendCommand");
-    Bind(read, "SendRead");
-    Bind(write, "SendWrite");
-    Bind(resetConfig, "ResetConfig");
+    BindExports(library, &error);
   }
   ~Transport() {
     if (library != nullptr) dlclose(library);
   }
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;
-
-  bool Complete() const { return open && close && command && read && write && resetConfig; }
 
   // A handle that closes itself.
   auto Open(uint16_t vendor, uint16_t product, int config = 0) {
@@ -50,12 +38,5 @@ struct Transport {
       if (h != nullptr) close(h);
     };
     return std::unique_ptr<SScannerContext, decltype(closer)>(open(&desc, config), closer);
-  }
-
- private:
-  template <typename F>
-  void Bind(F& fn, const char* name) {
-    fn = reinterpret_cast<F>(dlsym(library, name));
-    if (fn == nullptr) error += std::string(error.empty() ? "" : ", ") + "missing " + name;
   }
 };

@@ -42,7 +42,7 @@ int si_GetPushButton(unsigned char* state) {
 }
 
 UInt32 InitialButton(BUTTONINFO* info) {
-  if (gSysUsed || gScanFlag) return Fail(kDevStatusBusy);
+  if (Interface().gSysUsed || Interface().gScanFlag) return Fail(kDevStatusBusy);
   // Its failure stays in the status byte; the buttons are there all the same.
   InitializeScanner();
   *info = BUTTONINFO{3, 4, 4};
@@ -50,9 +50,11 @@ UInt32 InitialButton(BUTTONINFO* info) {
 }
 
 UInt32 ReadPushButton(READBUTTONINDEX* index) {
-  if (gScanFlag) gButtonMaskFlag = 1;
-  if (gSysUsed || gScanFlag || gMaskButton || gAfterScanFlag) return Fail(kDevStatusBusy);
-  Raised used(gSysUsed);
+  if (Interface().gScanFlag) Interface().gButtonMaskFlag = 1;
+  if (Interface().gSysUsed || Interface().gScanFlag || Interface().gMaskButton ||
+      Interface().gAfterScanFlag)
+    return Fail(kDevStatusBusy);
+  Raised used(Interface().gSysUsed);
   unsigned char state = 0;
   if (!si_GetPushButton(&state)) return Fail(si_gErrorCode);
   if (state & kInvalidReading) return Fail(kDevStatusUsbFailure);
@@ -60,12 +62,12 @@ UInt32 ReadPushButton(READBUTTONINDEX* index) {
   *index = READBUTTONINDEX{0, 0};
   for (const auto& button : kButtons) {
     if (!(state & button.bit)) continue;
-    if (button.bit != gPreviousButtonStatus) {
+    if (button.bit != Interface().gPreviousButtonStatus) {
       *index = READBUTTONINDEX{kNewPress, button.number};
-      gPreviousButtonStatus = button.bit;
+      Interface().gPreviousButtonStatus = button.bit;
     }
     return 1;
   }
-  gPreviousButtonStatus = 0;
+  Interface().gPreviousButtonStatus = 0;
   return 1;
 }

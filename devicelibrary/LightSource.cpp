@@ -16,6 +16,7 @@
 #include "devicelibrary/Set_reg/LibraryFiles.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/ScannerState.h"
+#include "devicelibrary/Set_reg/Shading.h"
 #include "devicelibrary/Set_reg/WarmUp.h"
 
 namespace {
@@ -36,10 +37,10 @@ UInt8 gRememberedSource = 0;
 // lamp's warm-up keeps the carriage at the adapter's calibration area from
 // one call to the next.
 UInt32 AfterScanWait() {
-  if (!gAfterScanFlag) return kDevStatusOK;
+  if (!Interface().gAfterScanFlag) return kDevStatusOK;
   DelayTime(kAfterScanMs);
-  gAfterScanFlag = 0;
-  if (scanParameter_backup.continuous) return kDevStatusOK;
+  Interface().gAfterScanFlag = 0;
+  if (Interface().scanParameter_backup.continuous) return kDevStatusOK;
   bool waited = false;
   const UInt64 start = TickMilliseconds();
   for (;;) {
@@ -79,7 +80,7 @@ bool ReferencePositionsOnFile() {
 // An inner step failed: its status with the error indication, and no
 // warm-up waited for any more.
 UInt32 StepFailed(UInt32 fallback) {
-  WaitForLampWarmupFlag = 0;
+  Light().WaitForLampWarmupFlag = 0;
   return FailInner(fallback);
 }
 
@@ -90,43 +91,43 @@ bool FlatbedLampOn() {
   unsigned char on = 0;
   if (!si_check_Book_Lamp_On(&on)) return false;
   if (on) return true;
-  gBookShadingDataExist = 0;
+  Calibration().gBookShadingDataExist = 0;
   return Book_LampOn() != 0;
 }
 
 }  // namespace
 
 UInt32 GetTPUMode(tagTPUParameter* tpu) {
-  Raised used(gSysUsed);
+  Raised used(Interface().gSysUsed);
   UInt32 status = AfterScanWait();
-  if (status != kDevStatusOK) WaitForLampWarmupFlag = 0;
+  if (status != kDevStatusOK) Light().WaitForLampWarmupFlag = 0;
   bool attached = false;
   if (status == kDevStatusOK) status = CheckFAU(&attached);
-  if (status == kDevStatusOK) gTPUParam.attached = attached ? 1 : 0;
-  *tpu = gTPUParam;
+  if (status == kDevStatusOK) Light().gTPUParam.attached = attached ? 1 : 0;
+  *tpu = Light().gTPUParam;
   if (status == kDevStatusOK) return 1;
   set_ERR_blink_p03(1);
   return Fail(status);
 }
 
 UInt32 SetTPUMode(tagTPUParameter* tpu) {
-  Raised used(gSysUsed);
-  gTPUParam = *tpu;
+  Raised used(Interface().gSysUsed);
+  Light().gTPUParam = *tpu;
   const UInt8 source = tpu->lightSource;
   if (const UInt32 status = AfterScanWait(); status != kDevStatusOK) {
     si_gErrorCode = status;
     return StepFailed(status);
   }
 
-  if (source == kFilmAdapter && !gBlackMarkDetectFlag && ReferencePositionsOnFile())
-    gBlackMarkDetectFlag = 1;
+  if (source == kFilmAdapter && !Calibration().gBlackMarkDetectFlag && ReferencePositionsOnFile())
+    Calibration().gBlackMarkDetectFlag = 1;
 
   unsigned char ready = 0;
-  if (!gBlackMarkDetectFlag) {
+  if (!Calibration().gBlackMarkDetectFlag) {
     // The first switch since initialisation warms the flatbed lamp first.
     if (!FlatbedLampOn()) return StepFailed(kDevStatusUsbFailure);
-    if (gAfterInitFlag || gFirstAnswers < 2) {
-      gAfterInitFlag = 0;
+    if (Interface().gAfterInitFlag || gFirstAnswers < 2) {
+      Interface().gAfterInitFlag = 0;
       ++gFirstAnswers;
       gRememberedSource = source;
       return NotReady();
@@ -135,37 +136,37 @@ UInt32 SetTPUMode(tagTPUParameter* tpu) {
       gRememberedSource = source;
       return NotReady();
     }
-    WaitForLampWarmupFlag = 1;
+    Light().WaitForLampWarmupFlag = 1;
     if (!si_check_Book_Lamp_warmup(&ready)) return StepFailed(kDevStatusUsbFailure);
     if (!ready) return NotReady();
-    gFAUFlag = 0;
-    gBlackMarkDetectFlag = 1;
+    Light().gFAUFlag = 0;
+    Calibration().gBlackMarkDetectFlag = 1;
     if (source == kFlatbed) {
-      WaitForLampWarmupFlag = 0;
+      Light().WaitForLampWarmupFlag = 0;
       return 1;
     }
   }
 
   if (source == kFlatbed) {
-    if (WaitForLampWarmupFlag && gFAUFlag && !si_Cancel_warmup())
+    if (Light().WaitForLampWarmupFlag && Light().gFAUFlag && !si_Cancel_warmup())
       return StepFailed(kDevStatusUsbFailure);
-    if (gFAUFlag) {
-      gFAUFlag = 0;
+    if (Light().gFAUFlag) {
+      Light().gFAUFlag = 0;
       if (!FlatbedLampOn()) return StepFailed(kDevStatusUsbFailure);
       return NotReady();
     }
     unsigned char on = 0;
     if (!si_check_Book_Lamp_On(&on)) return StepFailed(kDevStatusUsbFailure);
     if (!on && !Book_LampOn()) return StepFailed(kDevStatusUsbFailure);
-    if (gAfterInitFlag) {
-      gAfterInitFlag = 0;
+    if (Interface().gAfterInitFlag) {
+      Interface().gAfterInitFlag = 0;
       return NotReady();
     }
-    WaitForLampWarmupFlag = 1;
+    Light().WaitForLampWarmupFlag = 1;
     if (!si_check_Book_Lamp_warmup(&ready)) return StepFailed(kDevStatusUsbFailure);
     if (!ready) return NotReady();
   } else if (source == kFilmAdapter) {
-    if (WaitForLampWarmupFlag && !gFAUFlag && !si_Cancel_warmup())
+    if (Light().WaitForLampWarmupFlag && !Light().gFAUFlag && !si_Cancel_warmup())
       return StepFailed(kDevStatusUsbFailure);
     bool attached = false;
     if (const UInt32 status = CheckFAU(&attached); status != kDevStatusOK) {
@@ -175,34 +176,35 @@ UInt32 SetTPUMode(tagTPUParameter* tpu) {
     if (!attached) return Fail(kDevStatusNoFilmAdapter);
     const bool infrared = tpu->infrared != 0;
     if (infrared) {
-      gFAUModeFlag = kInfrared;
+      Light().gFAUModeFlag = kInfrared;
       if (!si_LEDOn()) return StepFailed(kDevStatusUsbFailure);
     } else {
-      gFAUModeFlag = tpu->filmSelector == 0 || tpu->filmSelector == 4 ? kOtherFilm : kNegativeFilm;
+      Light().gFAUModeFlag =
+          tpu->filmSelector == 0 || tpu->filmSelector == 4 ? kOtherFilm : kNegativeFilm;
       unsigned char on = 0;
       if (!si_check_FAU_Lamp_On(&on)) return StepFailed(kDevStatusUsbFailure);
       if (!on) {
-        gFAUShadingDataExist = 0;
+        Calibration().gFAUShadingDataExist = 0;
         if (!si_FAU_LampOn()) return StepFailed(kDevStatusUsbFailure);
       }
     }
-    if (!gFAUFlag) {
-      gFAUFlag = 1;
+    if (!Light().gFAUFlag) {
+      Light().gFAUFlag = 1;
       return NotReady();
     }
     if (!infrared) {
-      if (gAfterInitFlag) {
-        gAfterInitFlag = 0;
+      if (Interface().gAfterInitFlag) {
+        Interface().gAfterInitFlag = 0;
         return NotReady();
       }
-      WaitForLampWarmupFlag = 1;
+      Light().WaitForLampWarmupFlag = 1;
       if (!si_check_FAU_Lamp_warmup(&ready)) return StepFailed(kDevStatusUsbFailure);
       if (!ready) return NotReady();
     }
   } else {
     return Fail(kDevStatusInvalid);
   }
-  WaitForLampWarmupFlag = 0;
-  wait_ChgMode_flag = 1;
+  Light().WaitForLampWarmupFlag = 0;
+  Light().wait_ChgMode_flag = 1;
   return 1;
 }

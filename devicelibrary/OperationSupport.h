@@ -2,6 +2,10 @@
 // test and the counters an operation raises for its length.
 #pragma once
 
+#include <cstdint>
+#include <new>
+
+#include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/USBCHIP/UsbBridge.h"
 #include "platform/MacTypes.h"
 
@@ -27,6 +31,24 @@ struct Checked<Op> {
   static UInt32 Call(Args... args) {
     const UInt32 before = BeginFaultWatch();
     return TransportVerdict(before, Op(args...));
+  }
+};
+
+// An operation as its table slot: nothing it throws unwinds through the C
+// table; the operation fails with the status a caller can read, the memory
+// status for an allocation that failed.
+template <auto Operation>
+struct Slot;
+template <typename... Args, uint32_t (*Operation)(Args...)>
+struct Slot<Operation> {
+  static uint32_t Call(Args... args) noexcept {
+    try {
+      return Operation(args...);
+    } catch (const std::bad_alloc&) {
+      return Fail(kDevStatusNoMemory);
+    } catch (...) {
+      return Fail(kDevStatusInvalid);
+    }
   }
 };
 

@@ -2,7 +2,7 @@
 // the records, and send the gamma and masking tables; the status byte and
 // the busy test the operations share.
 //
-// Module state: the scanner state of Operations.h (defined here) and the
+// Module state: the interface record of Operations.h (defined here) and the
 // last ability record produced, one copy each per process, shared by every
 // interface object. Not reentrant: the library serves one operation at a
 // time.
@@ -18,11 +18,13 @@
 #include "devicelibrary/ScanDataPath.h"
 #include "devicelibrary/Set_reg/Carriage.h"
 #include "devicelibrary/Set_reg/Delays.h"
+#include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/LineAlignment.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/RegisterInit.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/Registers.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/Set_reg/ScannerState.h"
 #include "devicelibrary/Set_reg/Shading.h"
@@ -30,28 +32,11 @@
 #include "devicelibrary/USBCHIP/TransportBinding.h"
 #include "devicelibrary/USBCHIP/UsbBridge.h"
 
-UInt32 gErrorCode = 0;
-SCANPARAMETER scanParameter_backup = {};
-tagTPUParameter gTPUParam = {};
-tagsAgParameter gAGParam = {};
-UInt32 gSysUsed = 0;
-UInt32 gScanFlag = 0;
-UInt32 gGetScanThread = 0;
-UInt32 gMaskButton = 0;
-UInt32 gButtonMaskFlag = 0;
-UInt32 gAfterScanFlag = 0;
-UInt32 gAfterInitFlag = 0;
-UInt32 gInitCount = 0;
-UInt32 wait_ChgMode_flag = 0;
-UInt32 WaitForLampWarmupFlag = 0;
-UInt32 WaitForDoCaliFlag = 0;
-UInt32 gFAUFlag = 0;
-UInt8 gFAUModeFlag = 0;
-UInt32 gBlackMarkDetectFlag = 0;
-UInt32 gBookShadingDataExist = 0;
-UInt32 gFAUShadingDataExist = 0;
-UInt32 gIRShadingDataExist = 0;
-UInt8 gPreviousButtonStatus = 0;
+namespace {
+InterfaceState sState;
+}  // namespace
+
+InterfaceState& Interface() { return sState; }
 
 namespace {
 
@@ -83,9 +68,9 @@ UInt32 WaitLockReleased(int polls, bool watchConnection) {
 
 // The wait a table download makes after a light-source change.
 void AfterModeChange() {
-  if (!wait_ChgMode_flag) return;
+  if (!Light().wait_ChgMode_flag) return;
   DelayTime(kModeChangeMs);
-  wait_ChgMode_flag = 0;
+  Light().wait_ChgMode_flag = 0;
 }
 
 UInt32 TableResult(UInt32 status) {
@@ -97,33 +82,33 @@ UInt32 TableResult(UInt32 status) {
 }  // namespace
 
 UInt32 Fail(UInt32 status) {
-  gErrorCode = status;
+  Interface().gErrorCode = status;
   return 0;
 }
 
 UInt32 FailInner(UInt32 fallback) {
-  gErrorCode = si_gErrorCode ? si_gErrorCode : fallback;
+  Interface().gErrorCode = si_gErrorCode ? si_gErrorCode : fallback;
   set_ERR_blink_p03(1);
   return 0;
 }
 
 UInt32 TransportVerdict(UInt32 faultsBefore, UInt32 result) {
   if (DeviceFaultCount() == faultsBefore) return result;
-  gErrorCode = FirstDeviceFault();
+  Interface().gErrorCode = FirstDeviceFault();
   return 0;
 }
 
 bool PassBusyTest() {
-  if (gSysUsed == 0 && gScanFlag == 0) return true;
-  if (gSysUsed == 1 && gScanFlag == 0) {
+  if (Interface().gSysUsed == 0 && Interface().gScanFlag == 0) return true;
+  if (Interface().gSysUsed == 1 && Interface().gScanFlag == 0) {
     // Up to 30 ms for the operation in progress to end, a tick at a time.
     for (int tick = 0; tick * kMillisecondsPerTick < kBusyWaitMs; ++tick) {
-      if (gSysUsed == 0) return true;
+      if (Interface().gSysUsed == 0) return true;
       DelayTime(1);
     }
-    if (gSysUsed == 0) return true;
+    if (Interface().gSysUsed == 0) return true;
   }
-  gErrorCode = kDevStatusBusy;
+  Interface().gErrorCode = kDevStatusBusy;
   return false;
 }
 
@@ -132,18 +117,18 @@ Raised::~Raised() { decmac(&counter_); }
 
 void EnsureScannerAbility() {
   if (gAbilityValid) return;
-  FillScannerAbility(&gAbility, USB_type == 1);
+  FillScannerAbility(&gAbility, Shadow().USB_type == 1);
   gAbilityValid = true;
 }
 
 void InitSharedValue() {
-  gBlackMarkDetectFlag = 0;
-  fetchsize = 0;
-  scanned_line = 0;
-  gAfterScanFlag = 0;
-  gPreviousButtonStatus = 0;
-  gMaskButton = 0;
-  XPA_scan = 0;
+  Calibration().gBlackMarkDetectFlag = 0;
+  Session().fetchsize = 0;
+  Session().scanned_line = 0;
+  Interface().gAfterScanFlag = 0;
+  Interface().gPreviousButtonStatus = 0;
+  Interface().gMaskButton = 0;
+  Light().XPA_scan = 0;
 }
 
 UInt32 FindScannerEx(const char* transportPath) {
@@ -165,12 +150,12 @@ UInt32 FindScannerEx(const char* transportPath) {
 UInt32 InitializeDriver() { return 1; }
 
 UInt32 TerminateDriver() {
-  Raised used(gSysUsed);
+  Raised used(Interface().gSysUsed);
   UInt32 status = kDevStatusOK;
-  if (gAfterScanFlag) {
+  if (Interface().gAfterScanFlag) {
     status = WaitLockReleased(kTerminateLockPolls, true);
     if (status != kDevStatusOK) set_ERR_blink_p03(1);
-    gAfterScanFlag = 0;
+    Interface().gAfterScanFlag = 0;
   }
   // The scanner is let go whatever the carriage did, so that it is not left
   // claimed.
@@ -180,18 +165,18 @@ UInt32 TerminateDriver() {
 }
 
 UInt32 InitializeScanner() {
-  if (!(gScanFlag && gSysUsed) && !PassBusyTest()) return 0;
-  Raised used(gSysUsed);
+  if (!(Interface().gScanFlag && Interface().gSysUsed) && !PassBusyTest()) return 0;
+  Raised used(Interface().gSysUsed);
 
   set_MTST_p02(0);
   DelayTime(kMotorSettleMs);
   if (!si_WaitforHPsensor()) return FailInner(kDevStatusCarriageTimeout);
   set_MTST_p02(0);
 
-  if (gAfterScanFlag) {
+  if (Interface().gAfterScanFlag) {
     const UInt32 status = WaitLockReleased(kInitLockPolls, false);
     if (status != kDevStatusOK) return Fail(status);
-    gAfterScanFlag = 0;
+    Interface().gAfterScanFlag = 0;
   }
 
   unsigned char name[32];
@@ -200,14 +185,14 @@ UInt32 InitializeScanner() {
   unsigned char poweredOn = 0;
   if (!si_check_afterPowerOn(&poweredOn) || si_gErrorCode) return FailInner(kDevStatusUsbFailure);
 
-  if (poweredOn || gInitCount == 0) {
+  if (poweredOn || Interface().gInitCount == 0) {
     InitSharedValue();
     // A carriage that never left home is locked (179); one that never came
     // back timed out (176).
     if (!detect_carriage_unlock()) return FailInner(kDevStatusCarriageTimeout);
-    incmac(&gInitCount);
+    incmac(&Interface().gInitCount);
   }
-  gAfterInitFlag = 1;
+  Interface().gAfterInitFlag = 1;
   return 1;
 }
 
@@ -217,7 +202,7 @@ UInt32 GetADFMode(uint8_t* mode) {
 }
 
 UInt32 GetScannerAbilityEx(SCANNERABILITYEX* ability) {
-  FillScannerAbility(&gAbility, USB_type == 1);
+  FillScannerAbility(&gAbility, Shadow().USB_type == 1);
   gAbilityValid = true;
   *ability = gAbility;
   return 1;
@@ -225,23 +210,23 @@ UInt32 GetScannerAbilityEx(SCANNERABILITYEX* ability) {
 
 UInt32 ResetScannerParameter(SCANPARAMETER* parameters) {
   FillDefaultScanParameters(parameters);
-  scanParameter_backup = *parameters;
-  if (gScanFlag) decmac(&gScanFlag);
-  gGetScanThread = 0;
+  Interface().scanParameter_backup = *parameters;
+  if (Interface().gScanFlag) decmac(&Interface().gScanFlag);
+  Interface().gGetScanThread = 0;
   return 1;
 }
 
 UInt32 SetScanParameter(SCANPARAMETER* parameters) {
   if (!PassBusyTest()) return 0;
-  Raised used(gSysUsed);
-  if (gGetScanThread) return Fail(kDevStatusBusy);
+  Raised used(Interface().gSysUsed);
+  if (Interface().gGetScanThread) return Fail(kDevStatusBusy);
 
-  gButtonMaskFlag = 0;
-  incmac(&gScanFlag);
-  gGetScanThread = 1;
+  Interface().gButtonMaskFlag = 0;
+  incmac(&Interface().gScanFlag);
+  Interface().gGetScanThread = 1;
   const auto undo = [] {
-    decmac(&gScanFlag);
-    gGetScanThread = 0;
+    decmac(&Interface().gScanFlag);
+    Interface().gGetScanThread = 0;
   };
   if (!CheckScanParameter(parameters)) {
     undo();
@@ -252,20 +237,20 @@ UInt32 SetScanParameter(SCANPARAMETER* parameters) {
     undo();
     return Fail(status);
   }
-  scanParameter_backup = *parameters;
-  scanParameter_backup.pixels = UInt16(gScanGeometry.pixels);
-  scanParameter_backup.lines = UInt16(gScanGeometry.lines);
+  Interface().scanParameter_backup = *parameters;
+  Interface().scanParameter_backup.pixels = UInt16(gScanGeometry.pixels);
+  Interface().scanParameter_backup.lines = UInt16(gScanGeometry.lines);
   return 1;
 }
 
 UInt32 GetScanParameter(SCANPARAMETER* parameters) {
-  *parameters = scanParameter_backup;
+  *parameters = Interface().scanParameter_backup;
   return 1;
 }
 
 UInt32 GetScannerStatus(uint8_t* status) {
-  *status = static_cast<uint8_t>(gErrorCode);
-  gErrorCode = 0;
+  *status = static_cast<uint8_t>(Interface().gErrorCode);
+  Interface().gErrorCode = 0;
   si_gErrorCode = 0;
   return 1;
 }
@@ -275,22 +260,22 @@ UInt32 SetShadingData(void*, uint8_t, uint8_t, uint16_t, uint16_t, uint8_t) { re
 
 UInt32 SetAGData(tagsAgParameter* gain) {
   if (!IsValidGainRecord(*gain)) return Fail(kDevStatusInvalid);
-  gAGParam = *gain;
+  Interface().gAGParam = *gain;
   return 1;
 }
 
 UInt32 GetAGData(tagsAgParameter* gain) {
   _ScanCondition_ condition;
   si_GetAGData(&condition);
-  for (int w = 0; w <= 20; ++w) gAGParam.words[w] = condition.Word(w + 2);
+  for (int w = 0; w <= 20; ++w) Interface().gAGParam.words[w] = condition.Word(w + 2);
 
   // The values each light falls back to; the film lamp's negative film and
   // the infrared light have their own integration and shutter factors.
   UInt16 fallback[21];
   for (UInt16& f : fallback) f = kFallback;
   UInt16 factors = kFallback;
-  if (gFAUFlag && gFAUModeFlag == 0) factors = 0x5000;
-  if (gFAUFlag && gFAUModeFlag == 3) factors = 0x6000;
+  if (Light().gFAUFlag && Light().gFAUModeFlag == 0) factors = 0x5000;
+  if (Light().gFAUFlag && Light().gFAUModeFlag == 3) factors = 0x6000;
   for (int w : {2, 18, 19, 20}) fallback[w] = factors;
 
   const struct {
@@ -298,33 +283,34 @@ UInt32 GetAGData(tagsAgParameter* gain) {
   } groups[] = {{0, 1, 2, 2}, {3, 4, 5, 5}, {6, 7, 8, 10}, {11, 12, 13, 15}, {16, 17, 18, 20}};
   for (const auto& g : groups) {
     for (int w = g.first; w <= g.last; ++w) {
-      const UInt16 v = gAGParam.words[w];
-      if (v < gAGParam.words[g.min] || v > gAGParam.words[g.max]) gAGParam.words[w] = fallback[w];
+      const UInt16 v = Interface().gAGParam.words[w];
+      if (v < Interface().gAGParam.words[g.min] || v > Interface().gAGParam.words[g.max])
+        Interface().gAGParam.words[w] = fallback[w];
     }
   }
-  *gain = gAGParam;
+  *gain = Interface().gAGParam;
   return 1;
 }
 
 UInt32 SelfCheck() { return 1; }
 
 UInt32 SetFirstGamma(uint8_t* table, uint8_t channel, uint32_t bytes) {
-  Raised mask(gMaskButton);
-  Raised used(gSysUsed);
+  Raised mask(Interface().gMaskButton);
+  Raised used(Interface().gSysUsed);
   AfterModeChange();
   return TableResult(DownloadFirstGamma(table, channel, bytes));
 }
 
 UInt32 SetSecondGamma(uint8_t* table, uint8_t channel, uint32_t bytes) {
-  Raised mask(gMaskButton);
-  Raised used(gSysUsed);
+  Raised mask(Interface().gMaskButton);
+  Raised used(Interface().gSysUsed);
   AfterModeChange();
   return TableResult(DownloadSecondGamma(table, channel, bytes));
 }
 
 UInt32 SetMaskingTable(uint8_t* table) {
-  Raised mask(gMaskButton);
-  Raised used(gSysUsed);
+  Raised mask(Interface().gMaskButton);
+  Raised used(Interface().gSysUsed);
   AfterModeChange();
   // The controller takes the coefficients six bits down.
   UInt8 copy[18];

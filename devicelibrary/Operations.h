@@ -2,61 +2,49 @@
 // returns non-zero for success; a failure leaves the status byte that
 // GetScannerStatus returns and clears.
 //
-// Module state: the scanner state the operations share, one copy per process
-// for every interface object (below). Not reentrant: the library has no
-// threads; gSysUsed only makes a second operation entered while one runs
-// answer 150.
+// Module state: the interface record (below, defined in Operations.cpp), one
+// per process for every interface object. The scanner's own state is in the
+// records of Set_reg/: the light source (Lamps.h), the calibration
+// (Shading.h, FrontEnd.h), the scan session (ScanRecords.h) and the register
+// shadow (Registers.h). Not reentrant: the library has no threads; gSysUsed
+// only makes a second operation entered while one runs answer 150.
 #pragma once
 
 #include "devicelibrary/DeviceLibrary.h"
 #include "platform/MacTypes.h"
 
-// The status byte of the interface (its low byte), kept until
-// GetScannerStatus reads it or another failure replaces it.
-extern UInt32 gErrorCode;
-// The scan parameters last accepted or reset, the film adapter record and
-// the auto-gain record last given.
-extern SCANPARAMETER scanParameter_backup;
-extern tagTPUParameter gTPUParam;
-extern tagsAgParameter gAGParam;
-
-// Operations in progress; raised on entry by most operations.
-extern UInt32 gSysUsed;
-// 1 while a scan is set up (SetScanParameter to StopScan).
-extern UInt32 gScanFlag;
-// Set with gScanFlag; while set StartScan and ReadScan skip the busy test.
-extern UInt32 gGetScanThread;
-// Raised while calibration, gamma or masking data are sent: no button reads.
-extern UInt32 gMaskButton;
-// Set by ReadPushButton when it finds a scan set up; while clear StartScan
-// first waits 500 ms.
-extern UInt32 gButtonMaskFlag;
-// A scan ended and the carriage is on its way home.
-extern UInt32 gAfterScanFlag;
-// A successful InitializeScanner: the next lamp switch answers 164 once.
-extern UInt32 gAfterInitFlag;
-// Successful first-time initialisations.
-extern UInt32 gInitCount;
-// A successful SetTPUMode: the next table download first waits 300 ms.
-extern UInt32 wait_ChgMode_flag;
-// A lamp warm-up is being waited for.
-extern UInt32 WaitForLampWarmupFlag;
-// A calibration was asked for and no scan has started since.
-extern UInt32 WaitForDoCaliFlag;
-// The film adapter's light is the current light source, and which film
-// light: 0 negative film, 2 the film lamp's other mode, 3 infrared.
-extern UInt32 gFAUFlag;
-extern UInt8 gFAUModeFlag;
-// The first warm-up since initialisation is done, or the reference
-// positions are on file.
-extern UInt32 gBlackMarkDetectFlag;
-// Shading data exist for the flatbed, the film lamp and the infrared light.
-extern UInt32 gBookShadingDataExist;
-extern UInt32 gFAUShadingDataExist;
-extern UInt32 gIRShadingDataExist;
-// The state bit of the button last reported (1, 4, 8 or 16), 0 when none
-// was down at the last poll.
-extern UInt8 gPreviousButtonStatus;
+// What the operations share: the status byte, the records last given, the
+// counters and flags of operations and scans in progress, the buttons.
+struct InterfaceState {
+  // The status byte of the interface (its low byte), kept until
+  // GetScannerStatus reads it or another failure replaces it.
+  UInt32 gErrorCode = 0;
+  // The scan parameters last accepted or reset, the film adapter record and
+  // the auto-gain record last given.
+  SCANPARAMETER scanParameter_backup = {};
+  tagsAgParameter gAGParam = {};
+  // Operations in progress; raised on entry by most operations.
+  UInt32 gSysUsed = 0;
+  // 1 while a scan is set up (SetScanParameter to StopScan).
+  UInt32 gScanFlag = 0;
+  // Set with gScanFlag; while set StartScan and ReadScan skip the busy test.
+  UInt32 gGetScanThread = 0;
+  // Raised while calibration, gamma or masking data are sent: no button reads.
+  UInt32 gMaskButton = 0;
+  // Set by ReadPushButton when it finds a scan set up; while clear StartScan
+  // first waits 500 ms.
+  UInt32 gButtonMaskFlag = 0;
+  // A scan ended and the carriage is on its way home.
+  UInt32 gAfterScanFlag = 0;
+  // A successful InitializeScanner: the next lamp switch answers 164 once.
+  UInt32 gAfterInitFlag = 0;
+  // Successful first-time initialisations.
+  UInt32 gInitCount = 0;
+  // The state bit of the button last reported (1, 4, 8 or 16), 0 when none
+  // was down at the last poll.
+  UInt8 gPreviousButtonStatus = 0;
+};
+InterfaceState& Interface();
 
 // Clears the shared state a first initialisation starts from: the reference
 // detection, the scan's stream position and line count, the after-scan

@@ -72,24 +72,6 @@ uint32_t GetAPIVersion(void*, PlugInAPIVersion* version) {
   return 0;
 }
 
-// An operation as its table slot: nothing it throws unwinds through the C
-// table; the operation fails with the status a caller can read, the memory
-// status for an allocation that failed.
-template <auto Operation>
-struct Slot;
-template <typename... Args, uint32_t (*Operation)(Args...)>
-struct Slot<Operation> {
-  static uint32_t Call(Args... args) noexcept {
-    try {
-      return Operation(args...);
-    } catch (const std::bad_alloc&) {
-      return Fail(kDevStatusNoMemory);
-    } catch (...) {
-      return Fail(kDevStatusInvalid);
-    }
-  }
-};
-
 // Every operation that may talk to the scanner answers for its requests.
 const DeviceLibraryVTbl kOperations = {
     Slot<Retain>::Call,

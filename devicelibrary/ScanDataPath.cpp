@@ -14,7 +14,6 @@
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
 #include "devicelibrary/OperationSupport.h"
-#include "devicelibrary/Operations.h"
 #include "devicelibrary/Set_reg/Carriage.h"
 #include "devicelibrary/Set_reg/ImageStream.h"
 #include "devicelibrary/Set_reg/LineAlignment.h"
@@ -162,8 +161,8 @@ UInt32 AllocateImageBlock() {
   gImageBlock = reinterpret_cast<UInt8*>(NewPtr(kImageBlockBytes));
   if (!gImageBlock) return kDevStatusNoMemory;
   // The position at the end of the block: the first access reads one.
-  fetchsize = kReadSize;
-  imgbuf_addr = kReadSize;
+  Session().fetchsize = kReadSize;
+  Session().imgbuf_addr = kReadSize;
   return kDevStatusOK;
 }
 
@@ -217,7 +216,7 @@ void ReleaseScanBuffer() {
 UInt32 ScanMemoryBudget() { return gBudget; }
 UInt32 ScanBufferBytes() { return gScanBufferSize; }
 
-void SetScanCondition() {
+void SetScanCondition(const tagsAgParameter& gain, UInt32 filmAdapter, UInt8 filmType) {
   const ScanGeometry& g = gScanGeometry;
   _StartScan_& s = gStartRecord;
   s = _StartScan_{};
@@ -232,17 +231,18 @@ void SetScanCondition() {
   s.compress = g.compressed ? 1 : 0;
   s.invert = g.invert;
   s.threshold = 128;
-  s.filmAdapter = gFAUFlag ? 1 : 0;
-  s.filmType = gFAUModeFlag;
+  s.filmAdapter = filmAdapter ? 1 : 0;
+  s.filmType = filmType;
   s.retry = 0;
   s.continuous = g.continuous ? 1 : 0;
   s.calibrationLess = g.noCalibration ? 1 : 0;
   s.outputFormat = 0;
-  s.condition = &ScanCond;
+  s.condition = &Session().ScanCond;
 
-  ScanCond.autoGain = g.autoGain ? 1 : 0;
+  Session().ScanCond.autoGain = g.autoGain ? 1 : 0;
   // Word k + 2 of the scan condition is word k of the auto-gain record.
-  for (int k : {2, 5, 8, 9, 10, 13, 14, 15, 18, 19, 20}) ScanCond.Word(k + 2) = gAGParam.words[k];
+  for (int k : {2, 5, 8, 9, 10, 13, 14, 15, 18, 19, 20})
+    Session().ScanCond.Word(k + 2) = gain.words[k];
 }
 
 UInt32 start_scanning() {
@@ -262,13 +262,13 @@ void ResetScanStream() {
 UInt32 ReadDataToBuffer(UInt8* buffer, UInt32 bytes) {
   const ScanGeometry& g = gScanGeometry;
   const UInt32 lineBytes = g.colour == kColourColour ? 3 * g.rawLineBytes : g.rawLineBytes;
-  const int compressed = ScanPar.compress ? 1 : 0;
+  const int compressed = Session().ScanPar.compress ? 1 : 0;
   const int format = g.bitsPerChannel == 16 ? kFormat16
                      : compressed           ? kFormatCompressed8
                                             : kFormatPlain8;
   for (UInt32 done = 0; done < bytes; done += lineBytes) {
-    if (!readline(g.colour, gSamples[0], gSamples[1], gSamples[2], UInt16(g.pixels), fetchsize,
-                  &imgbuf_addr, gImageBlock, compressed, format))
+    if (!readline(g.colour, gSamples[0], gSamples[1], gSamples[2], UInt16(g.pixels),
+                  Session().fetchsize, &Session().imgbuf_addr, gImageBlock, compressed, format))
       return si_gErrorCode ? si_gErrorCode : UInt32(kDevStatusUsbFailure);
     StoreLine(buffer + done);
   }
@@ -308,7 +308,7 @@ UInt64 ScanBytesLeft() {
   return total - gDelivered;
 }
 
-UInt32 DeliverScanData(UInt8* buffer, UInt32 count) {
+UInt32 DeliverScanData(UInt8* buffer, UInt32 count, UInt32* lineStatus) {
   const bool colour = gScanGeometry.colour == kColourColour;
   while (count > 0) {
     if (gPieceLeft > 0) {
@@ -323,7 +323,7 @@ UInt32 DeliverScanData(UInt8* buffer, UInt32 count) {
     }
     const UInt32 status =
         colour ? GetOnePackLine(&gPiece, &gPieceLeft) : GetOneScanLine(&gPiece, &gPieceLeft);
-    gErrorCode = status;
+    *lineStatus = status;
     if (status != kDevStatusOK) {
       gPieceLeft = 0;
       return status;
@@ -339,8 +339,4 @@ void MarkAllScanDataRead() {
   gStarted = false;
 }
 
-UInt32 EndScan() {
-  if (!si_CancelScan(0)) return kDevStatusUsbFailure;
-  gAfterScanFlag = 1;
-  return kDevStatusOK;
-}
+UInt32 EndScan() { return si_CancelScan(0) ? kDevStatusOK : kDevStatusUsbFailure; }

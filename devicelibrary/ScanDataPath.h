@@ -56,8 +56,9 @@ UInt32 ScanMemoryBudget();
 UInt32 ScanBufferBytes();
 
 // The start record and the library's scan condition from the geometry, the
-// light source and the auto-gain record.
-void SetScanCondition();
+// auto-gain record and the light source (the film adapter's light when
+// filmAdapter is non-zero, and which film light).
+void SetScanCondition(const tagsAgParameter& gain, UInt32 filmAdapter, UInt8 filmType);
 // Hands the start record to the scan engine: 0, or the inner status.
 UInt32 start_scanning();
 // Forgets the stream's position: nothing delivered, nothing read.
@@ -75,12 +76,12 @@ UInt32 ReadDataToBuffer(UInt8* buffer, UInt32 bytes);
 // Bytes of the stream not yet delivered (0 while no scan started).
 UInt64 ScanBytesLeft();
 // Delivers count bytes of the stream, continuing where the last call
-// stopped. 0, or the status that ended it.
-UInt32 DeliverScanData(UInt8* buffer, UInt32 count);
+// stopped; *lineStatus := the status of each line fetched. 0, or the status
+// that ended it.
+UInt32 DeliverScanData(UInt8* buffer, UInt32 count, UInt32* lineStatus);
 // All raw data have been read from the scanner.
 bool AllScanDataRead();
 void MarkAllScanDataRead();
 
-// Ends the scan in the engine: 0 (the carriage on its way home: the
-// after-scan flag set), or 155.
+// Ends the scan in the engine: 0 (the carriage on its way home), or 155.
 UInt32 EndScan();

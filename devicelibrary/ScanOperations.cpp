@@ -11,6 +11,7 @@
 #include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/Shading.h"
+#include "devicelibrary/Set_reg/WarmUp.h"
 
 namespace {
 
@@ -20,16 +21,16 @@ constexpr UInt8 kCalibrated = 0, kNeedsCalibration = 2;
 
 // The set-up scan is dropped.
 void DropScan() {
-  decmac(&gScanFlag);
-  gGetScanThread = 0;
+  decmac(&Interface().gScanFlag);
+  Interface().gGetScanThread = 0;
 }
 
 }  // namespace
 
 UInt32 DoCalibration(uint8_t kind, uint8_t, uint16_t) {
-  Raised mask(gMaskButton);
-  WaitForDoCaliFlag = 1;
-  const SCANPARAMETER& p = scanParameter_backup;
+  Raised mask(Interface().gMaskButton);
+  Calibration().WaitForDoCaliFlag = 1;
+  const SCANPARAMETER& p = Interface().scanParameter_backup;
   const unsigned char silent = p.transfer & 0x01;
   int calibrated = 0;
   switch (kind) {
@@ -39,37 +40,37 @@ UInt32 DoCalibration(uint8_t kind, uint8_t, uint16_t) {
       const bool optical = p.xResolution == 2400 || p.noCalibration;
       const unsigned short resolution = optical ? 2400 : p.xResolution == 1200 ? 1200 : 600;
       calibrated = si_GetOpticalResShading(kFlatbedKind, resolution);
-      if (calibrated && optical) gBookShadingDataExist = 1;
+      if (calibrated && optical) Calibration().gBookShadingDataExist = 1;
       break;
     }
     case kFilmKind:
       calibrated = si_GetOpticalResShadingEx(kFilmKind, 2400, silent);
-      if (calibrated) gFAUShadingDataExist = 1;
+      if (calibrated) Calibration().gFAUShadingDataExist = 1;
       break;
     case kInfraredKind:
       calibrated = si_GetOpticalResShadingEx(kInfraredKind, 2400, silent);
-      if (calibrated) gIRShadingDataExist = 1;
+      if (calibrated) Calibration().gIRShadingDataExist = 1;
       break;
     default:
-      decmac(&gScanFlag);
-      WaitForDoCaliFlag = 0;
+      decmac(&Interface().gScanFlag);
+      Calibration().WaitForDoCaliFlag = 0;
       return Fail(kDevStatusInvalid);
   }
   if (calibrated) return 1;
-  decmac(&gScanFlag);
-  WaitForDoCaliFlag = 0;
+  decmac(&Interface().gScanFlag);
+  Calibration().WaitForDoCaliFlag = 0;
   return FailInner(kDevStatusUsbFailure);
 }
 
 UInt32 StartScan() {
-  if (!gButtonMaskFlag) DelayTime(kButtonSettleMs);
-  if (!gGetScanThread && !PassBusyTest()) return 0;
-  Raised used(gSysUsed);
-  WaitForDoCaliFlag = 0;
+  if (!Interface().gButtonMaskFlag) DelayTime(kButtonSettleMs);
+  if (!Interface().gGetScanThread && !PassBusyTest()) return 0;
+  Raised used(Interface().gSysUsed);
+  Calibration().WaitForDoCaliFlag = 0;
   const auto fail = [](UInt32 status) {
     ReleaseScanBuffer();
     FreeImageBlock();
-    if (gGetScanThread) DropScan();
+    if (Interface().gGetScanThread) DropScan();
     return Fail(status);
   };
   // No parameters were ever accepted: there is nothing to scan.
@@ -77,7 +78,7 @@ UInt32 StartScan() {
   if (AllocateImageBlock() != kDevStatusOK) return fail(kDevStatusNoMemory);
   SetRefFreeMemory();
   if (AllocateScanBuffer() != kDevStatusOK) return fail(kDevStatusNoMemory);
-  SetScanCondition();
+  SetScanCondition(Interface().gAGParam, Light().gFAUFlag, Light().gFAUModeFlag);
   if (const UInt32 status = start_scanning(); status != kDevStatusOK) {
     set_ERR_blink_p03(1);
     return fail(status);
@@ -87,45 +88,49 @@ UInt32 StartScan() {
 }
 
 UInt32 ReadScan(uint8_t*, uint8_t* buffer, uint32_t count) {
-  if (!gGetScanThread && !PassBusyTest()) return 0;
-  Raised used(gSysUsed);
-  if (gErrorCode != kDevStatusOK && gErrorCode != kDevStatusBusy) return 0;
+  if (!Interface().gGetScanThread && !PassBusyTest()) return 0;
+  Raised used(Interface().gSysUsed);
+  if (Interface().gErrorCode != kDevStatusOK && Interface().gErrorCode != kDevStatusBusy) return 0;
   // Never past the scan's end: the scanner has nothing more to give.
   if (count > ScanBytesLeft()) return Fail(kDevStatusInvalid);
-  const UInt32 status = DeliverScanData(buffer, count);
+  const UInt32 status = DeliverScanData(buffer, count, &Interface().gErrorCode);
   if (status == kDevStatusOK) return 1;
   set_ERR_blink_p03(1);
   return Fail(status);
 }
 
 UInt32 StopScan() {
-  if (!gGetScanThread) {
-    if (WaitForLampWarmupFlag) {
+  if (!Interface().gGetScanThread) {
+    if (Light().WaitForLampWarmupFlag) {
       if (!si_Cancel_warmup()) return FailInner(kDevStatusUsbFailure);
-      WaitForLampWarmupFlag = 0;
+      Light().WaitForLampWarmupFlag = 0;
     } else {
-      decmac(&gScanFlag);
+      decmac(&Interface().gScanFlag);
       si_CancelScan(1);
     }
     return 1;
   }
-  if (WaitForDoCaliFlag) {
-    WaitForDoCaliFlag = 0;
-    gGetScanThread = 0;
+  if (Calibration().WaitForDoCaliFlag) {
+    Calibration().WaitForDoCaliFlag = 0;
+    Interface().gGetScanThread = 0;
     const int cancelled = si_CancelScan(0);
-    decmac(&gScanFlag);
+    decmac(&Interface().gScanFlag);
     return cancelled ? 1 : FailInner(kDevStatusUsbFailure);
   }
   UInt32 result = 1;
   {
-    Raised used(gSysUsed);
+    Raised used(Interface().gSysUsed);
     ReleaseScanBuffer();
-    if (EndScan() != kDevStatusOK) result = Fail(kDevStatusUsbFailure);
+    if (EndScan() == kDevStatusOK) {
+      Interface().gAfterScanFlag = 1;  // the carriage is on its way home
+    } else {
+      result = Fail(kDevStatusUsbFailure);
+    }
     MarkAllScanDataRead();
     FreeImageBlock();
   }
-  gGetScanThread = 0;
-  decmac(&gScanFlag);
+  Interface().gGetScanThread = 0;
+  decmac(&Interface().gScanFlag);
   return result;
 }
 
@@ -140,12 +145,14 @@ UInt32 GetCalibrationStatus(uint8_t* status) {
   // The flatbed and the film lamp share one shading file: a lamp's shading
   // holds only while the file is still that lamp's.
   const ShadingLamp stored = StoredShadingLamp();
-  if (gTPUParam.lightSource == 0) {
-    *status =
-        gBookShadingDataExist && stored == kShadingLampFlatbed ? kCalibrated : kNeedsCalibration;
-  } else if (gTPUParam.lightSource == 1) {
-    const bool calibrated = gTPUParam.infrared ? gIRShadingDataExist != 0
-                                               : gFAUShadingDataExist && stored == kShadingLampFilm;
+  if (Light().gTPUParam.lightSource == 0) {
+    *status = Calibration().gBookShadingDataExist && stored == kShadingLampFlatbed
+                  ? kCalibrated
+                  : kNeedsCalibration;
+  } else if (Light().gTPUParam.lightSource == 1) {
+    const bool calibrated = Light().gTPUParam.infrared
+                                ? Calibration().gIRShadingDataExist != 0
+                                : Calibration().gFAUShadingDataExist && stored == kShadingLampFilm;
     *status = calibrated ? kCalibrated : kNeedsCalibration;
   }
   return 1;

@@ -59,7 +59,7 @@ UInt32 SelfTest() {
   if (!initial_parameters()) return FailInner(kDevStatusUsbFailure);
   if (!HeatRunAndHome(1) || !HeatRunAndHome(0)) return Indicated(kDevStatusUsbFailure);
   if (!si_Move_To_LP_From_HP()) return Indicated(kDevStatusCarriageTimeout);
-  gAfterScanFlag = 0;
+  Interface().gAfterScanFlag = 0;
   return 1;
 }
 
@@ -82,7 +82,7 @@ UInt32 LampOffTime(UInt8 b, UInt8 c) {
 }  // namespace
 
 UInt32 TestScanner(uint8_t op, uint8_t a, uint8_t b, uint8_t c) {
-  Raised used(gSysUsed);
+  Raised used(Interface().gSysUsed);
   switch (op) {
     case kHeatRun:
       return si_Heat_Run(1) ? 1 : Indicated(kDevStatusUsbFailure);

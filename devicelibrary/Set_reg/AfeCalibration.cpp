@@ -2,8 +2,8 @@
 // successive approximation, gains from a white line's brightest pixels, and
 // the flatbed lamp's brightness search.
 //
-// Module state: the offsets and gains found (see FrontEnd.h); one copy each
-// per process, not reentrant.
+// Module state: the front-end record (see FrontEnd.h); one per process, not
+// reentrant.
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,21 +19,15 @@
 #include "devicelibrary/Set_reg/MotorTables.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/Registers.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/Set_reg/Shading.h"
 
-UInt8 offset_R = 0, offset_G = 0, offset_B = 0;
-UInt8 Opt_offset_R = 0, Opt_offset_G = 0, Opt_offset_B = 0;
-UInt8 Opt_gain_R = 0, Opt_gain_G = 0, Opt_gain_B = 0;
-UInt8 MURL_offset_R = 0, MURL_offset_G = 0, MURL_offset_B = 0;
-UInt8 MURL_gain_R = 0, MURL_gain_G = 0, MURL_gain_B = 0;
-float _Gain_R = 0, _Gain_G = 0, _Gain_B = 0;
-float scale_pos_R = 0, scale_pos_G = 0, scale_pos_B = 0;
-float scale_pos_Rx = 0, scale_pos_Gx = 0, scale_pos_Bx = 0;
-float GainMin = 0;
-float scale_neg_R = 0, scale_neg_G = 0, scale_neg_B = 0;
-float scale_neg_Rx = 0, scale_neg_Gx = 0, scale_neg_Bx = 0;
-UInt8 Gain_R_Neg = 0, Gain_G_Neg = 0, Gain_B_Neg = 0;
+namespace {
+FrontEndCalibration sState;
+}  // namespace
+
+FrontEndCalibration& FrontEndValues() { return sState; }
 
 namespace {
 
@@ -79,7 +73,7 @@ int AFEOffset(unsigned short resolution) {
   unsigned short x, width;
   OpticalBlack(resolution, &x, &width);
   PARAMETERSETTING par;
-  if (!one_line_scan_start(x, width, 0, 0, int(XPA_scan), &par)) return 0;
+  if (!one_line_scan_start(x, width, 0, 0, int(Light().XPA_scan), &par)) return 0;
   par.record->bits = 16;
   par.record->xResolution = par.record->yResolution = resolution;
   par.stepMode = 1;
@@ -87,7 +81,7 @@ int AFEOffset(unsigned short resolution) {
   set_motor_dir_p02(0);
   set_matrix_table();
   set_default_digital_gain();
-  scan_time = calc_img_line_info(&par);
+  Session().scan_time = calc_img_line_info(&par);
   set_scan_parameter(&par);
 
   UInt8 offset[3] = {128, 128, 128};
@@ -142,16 +136,19 @@ int AFEOffset(unsigned short resolution) {
   one_line_scan_end(&par);
   set_fetch_optical_black_p06(0);
   for (UInt8 c = 0; c < 3; ++c) set_AFE_addr_data_p25_p26(UInt8(kAfeOffsetRed + c), offset[c]);
-  if (MURL_Shading || (XPA_scan && Film_type == kInfraredFilm))
-    Keep(&MURL_offset_R, &MURL_offset_G, &MURL_offset_B, offset);
-  if (Optical_res_shading) Keep(&Opt_offset_R, &Opt_offset_G, &Opt_offset_B, offset);
-  Keep(&offset_R, &offset_G, &offset_B, offset);
+  if (Calibration().MURL_Shading || (Light().XPA_scan && Light().Film_type == kInfraredFilm))
+    Keep(&FrontEndValues().MURL_offset_R, &FrontEndValues().MURL_offset_G,
+         &FrontEndValues().MURL_offset_B, offset);
+  if (Calibration().Optical_res_shading)
+    Keep(&FrontEndValues().Opt_offset_R, &FrontEndValues().Opt_offset_G,
+         &FrontEndValues().Opt_offset_B, offset);
+  Keep(&FrontEndValues().offset_R, &FrontEndValues().offset_G, &FrontEndValues().offset_B, offset);
 
-  Need_check_warmup = 0;
-  if (!RE_dark_shading) {
-    if (MURL_Shading)
+  Light().Need_check_warmup = 0;
+  if (!Calibration().RE_dark_shading) {
+    if (Calibration().MURL_Shading)
       si_LEDOn();
-    else if (XPA_scan)
+    else if (Light().XPA_scan)
       si_FAU_LampOn();
     else
       Book_LampOn();
@@ -163,11 +160,11 @@ int AFEOffset(unsigned short resolution) {
 
 int AFEGain(unsigned short kind, unsigned short resolution) {
   PARAMETERSETTING par;
-  if (!one_line_scan_start(0, 10600, 0, 1, int(XPA_scan), &par)) return 0;
+  if (!one_line_scan_start(0, 10600, 0, 1, int(Light().XPA_scan), &par)) return 0;
   if (kind == 0) {
     build_gohome_motor();
   } else {
-    if (_gSilentMode)
+    if (Session()._gSilentMode)
       build_silent_motor();
     else
       build_short_gohome_motor();
@@ -179,7 +176,7 @@ int AFEGain(unsigned short kind, unsigned short resolution) {
     if (kind == 1 || kind == 2) {
       par.waitForHome = 0;
       par.autoGoHome = 0;
-      CarriageAtFAU = 1;
+      Session().CarriageAtFAU = 1;
     }
   }
   par.lightSource = kind;
@@ -195,7 +192,7 @@ int AFEGain(unsigned short kind, unsigned short resolution) {
   set_default_gain();
   set_matrix_table();
   set_default_digital_gain();
-  scan_time = calc_img_line_info(&par);
+  Session().scan_time = calc_img_line_info(&par);
   set_scan_parameter(&par);
 
   unsigned short maxima[3], minima[3];
@@ -222,27 +219,36 @@ int AFEGain(unsigned short kind, unsigned short resolution) {
     set_AFE_addr_data_p25_p26(UInt8(kAfeGainRed + c), code[c]);
   }
   if (kind == 1 || kind == 2) {
-    Keep(&scale_pos_R, &scale_pos_G, &scale_pos_B, gain);
-    Keep(&scale_pos_Rx, &scale_pos_Gx, &scale_pos_Bx, gain);
-    GainMin = std::min({gain[0], gain[1], gain[2]});
+    Keep(&FrontEndValues().scale_pos_R, &FrontEndValues().scale_pos_G,
+         &FrontEndValues().scale_pos_B, gain);
+    Keep(&FrontEndValues().scale_pos_Rx, &FrontEndValues().scale_pos_Gx,
+         &FrontEndValues().scale_pos_Bx, gain);
+    FrontEndValues().GainMin = std::min({gain[0], gain[1], gain[2]});
     float relative[3];
     UInt8 relativeCode[3];
     for (int c = 0; c < 3; ++c) {
-      relative[c] = gain[c] / GainMin;
+      relative[c] = gain[c] / FrontEndValues().GainMin;
       relativeCode[c] = GainCode(relative[c]);
     }
-    Keep(&scale_neg_R, &scale_neg_G, &scale_neg_B, relative);
-    Keep(&scale_neg_Rx, &scale_neg_Gx, &scale_neg_Bx, relative);
-    Keep(&Gain_R_Neg, &Gain_G_Neg, &Gain_B_Neg, relativeCode);
+    Keep(&FrontEndValues().scale_neg_R, &FrontEndValues().scale_neg_G,
+         &FrontEndValues().scale_neg_B, relative);
+    Keep(&FrontEndValues().scale_neg_Rx, &FrontEndValues().scale_neg_Gx,
+         &FrontEndValues().scale_neg_Bx, relative);
+    Keep(&FrontEndValues().Gain_R_Neg, &FrontEndValues().Gain_G_Neg, &FrontEndValues().Gain_B_Neg,
+         relativeCode);
   } else if (kind == kInfraredKind) {
-    Keep(&MURL_gain_R, &MURL_gain_G, &MURL_gain_B, code);
+    Keep(&FrontEndValues().MURL_gain_R, &FrontEndValues().MURL_gain_G,
+         &FrontEndValues().MURL_gain_B, code);
   } else if (kind == 0) {
-    Keep(&_Gain_R, &_Gain_G, &_Gain_B, gain);
+    Keep(&FrontEndValues()._Gain_R, &FrontEndValues()._Gain_G, &FrontEndValues()._Gain_B, gain);
   }
-  if (Optical_res_shading) Keep(&Opt_gain_R, &Opt_gain_G, &Opt_gain_B, code);
+  if (Calibration().Optical_res_shading)
+    Keep(&FrontEndValues().Opt_gain_R, &FrontEndValues().Opt_gain_G, &FrontEndValues().Opt_gain_B,
+         code);
   set_FB_FX_p02(0);
 
-  if ((XPA_scan && !CarriageAtFAU) || (!XPA_scan && scanner_model == 1)) {
+  if ((Light().XPA_scan && !Session().CarriageAtFAU) ||
+      (!Light().XPA_scan && Shadow().scanner_model == 1)) {
     set_move_speed_p1d(16);
     set_auto_gohome_p02(1);
     if (!WaitCarriageAtHome()) {
@@ -255,21 +261,21 @@ int AFEGain(unsigned short kind, unsigned short resolution) {
 
 void Lamp_PWM_adjust() {
   unsigned short step = 512;
-  if (!XPA_scan) Lamp_PWM = 0;
+  if (!Light().XPA_scan) Light().Lamp_PWM = 0;
   for (int i = 0; i < 10; ++i) {
-    if (!XPA_scan) {
-      Lamp_PWM = UInt16(Lamp_PWM + step);
-      set_PWM_xpa_book_p2b_p2d(0, Lamp_PWM);
+    if (!Light().XPA_scan) {
+      Light().Lamp_PWM = UInt16(Light().Lamp_PWM + step);
+      set_PWM_xpa_book_p2b_p2d(0, Light().Lamp_PWM);
     }
     DelayTime(300);
     unsigned short maxima[3], minima[3];
     get_min_max_value(&maxima[0], &maxima[1], &maxima[2], &minima[0], &minima[1], &minima[2], 0);
-    if (std::max({maxima[0], maxima[1], maxima[2]}) > kLampLimit && !XPA_scan)
-      Lamp_PWM = UInt16(Lamp_PWM - step);
+    if (std::max({maxima[0], maxima[1], maxima[2]}) > kLampLimit && !Light().XPA_scan)
+      Light().Lamp_PWM = UInt16(Light().Lamp_PWM - step);
     step /= 2;
   }
-  if (!XPA_scan && Lamp_PWM > kMaxLampPwm) {
-    Lamp_PWM = kMaxLampPwm;
+  if (!Light().XPA_scan && Light().Lamp_PWM > kMaxLampPwm) {
+    Light().Lamp_PWM = kMaxLampPwm;
     set_PWM_xpa_book_p2b_p2d(0, kMaxLampPwm);
   }
   write_ini();

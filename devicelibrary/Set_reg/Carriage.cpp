@@ -1,5 +1,4 @@
-// Module state: CarriageAtFAU, continue_count, carriage_position and
-// At_lock_check (see Carriage.h); one copy each per process, not reentrant.
+// Module state: none of its own (see Carriage.h).
 
 #include "devicelibrary/Set_reg/Carriage.h"
 
@@ -9,12 +8,9 @@
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/MotorTables.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
+#include "devicelibrary/Set_reg/Shading.h"
 #include "devicelibrary/USBCHIP/UsbBridge.h"
-
-UInt32 CarriageAtFAU = 0;
-UInt32 continue_count = 0;
-UInt16 carriage_position = 0;
-UInt32 At_lock_check = 0;
 
 namespace {
 
@@ -79,7 +75,7 @@ int WaitCarriageAtHome() {
   return Fail(kDevStatusCarriageTimeout);
 }
 
-int si_WaitforHPsensor() { return continue_count ? 1 : WaitCarriageAtHome(); }
+int si_WaitforHPsensor() { return Session().continue_count ? 1 : WaitCarriageAtHome(); }
 
 int CheckCarriageAtLock() {
   for (int i = 0; i < kSensorPolls; ++i) {
@@ -117,7 +113,7 @@ int detect_carriage_unlock() {
   if (TickMilliseconds() - t0 < 500) return Fail(kDevStatusCarriageLocked);
 
   build_gohome_motor();
-  At_lock_check = 0;
+  Session().At_lock_check = 0;
   set_limit_step_p2e(255);
   return StatusCheck();
 }
@@ -127,7 +123,8 @@ int move_to_xpa_shading_pos() {
   read_ini();
   set_auto_gohome_p02(0);
   build_short_gohome_motor();
-  return motor_move(static_cast<unsigned short>(xpa_y0 + home_to_lock_lineno), 0);
+  return motor_move(
+      static_cast<unsigned short>(Calibration().xpa_y0 + Calibration().home_to_lock_lineno), 0);
 }
 
 int si_Heat_Run(int on) {

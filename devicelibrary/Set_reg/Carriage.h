@@ -1,22 +1,12 @@
 // The carriage: counted moves, the home and lock sensors, the unlock test,
 // the motor test, and the end or cancel of a scan.
 //
-// Module state (defined in Carriage.cpp): CarriageAtFAU, continue_count,
-// carriage_position and At_lock_check, one copy each per process; not
-// reentrant.
+// Module state: none of its own; the carriage's bookkeeping (CarriageAtFAU,
+// continue_count, carriage_position, At_lock_check) is the scan session's
+// (ScanRecords.h); not reentrant.
 #pragma once
 
 #include "platform/MacTypes.h"
-
-// The carriage has been left at the film adapter's area.
-extern UInt32 CarriageAtFAU;
-// Scans done in the current continuous series; non-zero suppresses the home
-// waits.
-extern UInt32 continue_count;
-// The carriage position kept for continuous series; 0 when sent home.
-extern UInt16 carriage_position;
-// The lock test need not run before the next scan start.
-extern UInt32 At_lock_check;
 
 // A counted move of steps, towards home when direction is non-zero. 1; 0
 // with 155 when the connection drops or 176 when the move does not end.

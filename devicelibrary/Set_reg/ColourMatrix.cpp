@@ -1,14 +1,12 @@
-// Module state: the kept masking table and its waiting flag (see
-// MemoryTables.h); one copy per process, not reentrant.
+// Module state: none of its own; the kept masking table and its waiting flag
+// are the calibration record's (Shading.h).
 
 #include <cstring>
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
-
-UInt8 MaskTable[18] = {};
-UInt32 Download_masking = 0;
+#include "devicelibrary/Set_reg/Shading.h"
 
 namespace {
 
@@ -18,8 +16,8 @@ constexpr UInt16 kSignBit = 0x0200;
 }  // namespace
 
 int si_DownLoadMaskingTable(unsigned char* table) {
-  std::memcpy(MaskTable, table, sizeof MaskTable);
-  Download_masking = 1;
+  std::memcpy(Calibration().MaskTable, table, sizeof Calibration().MaskTable);
+  Calibration().Download_masking = 1;
   return 1;
 }
 

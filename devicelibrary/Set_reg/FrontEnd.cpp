@@ -4,6 +4,7 @@
 #include "devicelibrary/Set_reg/FrontEnd.h"
 
 #include "devicelibrary/Set_reg/RegisterMap.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 
 namespace {
 
@@ -51,19 +52,19 @@ void init_gain(_ScanCondition_* condition) {
 int download_gain() {
   int result = 0;
   for (int c = 0; c < 3; ++c) {
-    const float gain = static_cast<float>(ScanCond.Word(8 + c + 2)) / 4096.0f;
+    const float gain = static_cast<float>(Session().ScanCond.Word(8 + c + 2)) / 4096.0f;
     result = set_AFE_addr_data_p25_p26(UInt8(kAfeGainRed + c), GainCode(gain));
   }
   return result;
 }
 
 int set_optical_gain_offset() {
-  set_AFE_addr_data_p25_p26(kAfeOffsetRed, Opt_offset_R);
-  set_AFE_addr_data_p25_p26(kAfeOffsetRed + 1, Opt_offset_G);
-  set_AFE_addr_data_p25_p26(kAfeOffsetRed + 2, Opt_offset_B);
-  set_AFE_addr_data_p25_p26(kAfeGainRed, Opt_gain_R);
-  set_AFE_addr_data_p25_p26(kAfeGainRed + 1, Opt_gain_G);
-  return set_AFE_addr_data_p25_p26(kAfeGainRed + 2, Opt_gain_B);
+  set_AFE_addr_data_p25_p26(kAfeOffsetRed, FrontEndValues().Opt_offset_R);
+  set_AFE_addr_data_p25_p26(kAfeOffsetRed + 1, FrontEndValues().Opt_offset_G);
+  set_AFE_addr_data_p25_p26(kAfeOffsetRed + 2, FrontEndValues().Opt_offset_B);
+  set_AFE_addr_data_p25_p26(kAfeGainRed, FrontEndValues().Opt_gain_R);
+  set_AFE_addr_data_p25_p26(kAfeGainRed + 1, FrontEndValues().Opt_gain_G);
+  return set_AFE_addr_data_p25_p26(kAfeGainRed + 2, FrontEndValues().Opt_gain_B);
 }
 
 int set_CCD_timming(unsigned char resetStart, unsigned char resetEnd, unsigned char clampStart,

@@ -2,9 +2,8 @@
 // registers 0x25/0x26), the sensor timing, the line statistics, and the
 // offset and gain calibrations that rest on them.
 //
-// Module state (defined in AfeCalibration.cpp): the offsets and gains the
-// calibrations found, kept until the next calibration of the same kind; one
-// copy each per process, not reentrant.
+// Module state: the front-end record (below, defined in AfeCalibration.cpp),
+// one per process; not reentrant.
 #pragma once
 
 #include "devicelibrary/Set_reg/ScanRecords.h"
@@ -16,16 +15,23 @@ enum : UInt8 {
   kAfeGainRed = 0x28,    // green 0x29, blue 0x2A
 };
 
-extern UInt8 offset_R, offset_G, offset_B;
-extern UInt8 Opt_offset_R, Opt_offset_G, Opt_offset_B;
-extern UInt8 Opt_gain_R, Opt_gain_G, Opt_gain_B;
-extern UInt8 MURL_offset_R, MURL_offset_G, MURL_offset_B;
-extern UInt8 MURL_gain_R, MURL_gain_G, MURL_gain_B;
-extern float _Gain_R, _Gain_G, _Gain_B;
-extern float scale_pos_R, scale_pos_G, scale_pos_B, scale_pos_Rx, scale_pos_Gx, scale_pos_Bx;
-extern float GainMin;
-extern float scale_neg_R, scale_neg_G, scale_neg_B, scale_neg_Rx, scale_neg_Gx, scale_neg_Bx;
-extern UInt8 Gain_R_Neg, Gain_G_Neg, Gain_B_Neg;
+// The offsets and gains the front-end calibrations found, kept until the
+// next calibration of the same kind.
+struct FrontEndCalibration {
+  UInt8 offset_R = 0, offset_G = 0, offset_B = 0;
+  UInt8 Opt_offset_R = 0, Opt_offset_G = 0, Opt_offset_B = 0;
+  UInt8 Opt_gain_R = 0, Opt_gain_G = 0, Opt_gain_B = 0;
+  UInt8 MURL_offset_R = 0, MURL_offset_G = 0, MURL_offset_B = 0;
+  UInt8 MURL_gain_R = 0, MURL_gain_G = 0, MURL_gain_B = 0;
+  float _Gain_R = 0, _Gain_G = 0, _Gain_B = 0;
+  float scale_pos_R = 0, scale_pos_G = 0, scale_pos_B = 0, scale_pos_Rx = 0, scale_pos_Gx = 0,
+        scale_pos_Bx = 0;
+  float GainMin = 0;
+  float scale_neg_R = 0, scale_neg_G = 0, scale_neg_B = 0, scale_neg_Rx = 0, scale_neg_Gx = 0,
+        scale_neg_Bx = 0;
+  UInt8 Gain_R_Neg = 0, Gain_G_Neg = 0, Gain_B_Neg = 0;
+};
+FrontEndCalibration& FrontEndValues();
 
 // The code of an analogue gain G (code = 283 - 208 / G, so 75 is 1.0): 75
 // below 1.0, 255 from 7.4 on, and 255 for a gain that is no number (a dark

@@ -10,6 +10,7 @@
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/USBCHIP/UsbBridge.h"
 #include "platform/memory/Memory.h"
@@ -239,7 +240,7 @@ int get_one_line(int colour, UInt16* red, UInt16* green, UInt16* blue, UInt16 pi
   const UInt8* p = Take(n * sample * channels, blockSize, position, block);
   if (!p) return 0;
   UInt16* const out[3] = {red, green, blue};
-  if (channels == 1 || Scan_by_line) {
+  if (channels == 1 || Session().Scan_by_line) {
     for (UInt32 c = 0; c < channels; ++c, p += n * sample) {
       UInt16* o = out[c];
       if (wide) {

@@ -7,6 +7,7 @@
 #include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/LineTiming.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/Set_reg/SensorPower.h"
 #include "devicelibrary/Set_reg/WarmUp.h"
@@ -18,7 +19,7 @@ namespace {
 bool MeasuringLine(PARAMETERSETTING* par) {
   if (!one_line_scan_start(0, 10600, 1, 1, 0, par)) return false;
   par->ccdReduction = 0;
-  scan_time = calc_img_line_info(par);
+  Session().scan_time = calc_img_line_info(par);
   if (set_scan_parameter(par)) return true;
   one_line_scan_end(par);
   return false;

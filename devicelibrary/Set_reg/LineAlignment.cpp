@@ -1,8 +1,7 @@
 // The line reader and the staggered sensor's alignment ring.
 //
-// Module state: the alignment buffers, the ring's position and delay, the
-// priming flag and the delivered-line count (see LineAlignment.h); one set
-// per process, not reentrant.
+// Module state: the ring's delay; the rest is the scan session's (see
+// LineAlignment.h).
 
 #include "devicelibrary/Set_reg/LineAlignment.h"
 
@@ -13,13 +12,6 @@
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "platform/memory/Memory.h"
-
-UInt16* IMG_R = nullptr;
-UInt16* IMG_G = nullptr;
-UInt16* IMG_B = nullptr;
-UInt16 line_cnt = 0;
-UInt32 FirstBlock_2400 = 0;
-UInt16 scanned_line = 0;
 
 namespace {
 
@@ -82,10 +74,10 @@ void Deliver(int colour, UInt16* const line[3], UInt16* const rings[3], UInt32 e
 bool AllocateAlignmentBuffers(UInt32 delay) {
   FreeAlignmentBuffers();
   const Size bytes = Size((delay + 2) * kHalfLine * sizeof(UInt16));
-  IMG_R = reinterpret_cast<UInt16*>(NewPtrClear(bytes));
-  IMG_G = reinterpret_cast<UInt16*>(NewPtrClear(bytes));
-  IMG_B = reinterpret_cast<UInt16*>(NewPtrClear(bytes));
-  if (IMG_R && IMG_G && IMG_B) return true;
+  Session().IMG_R = reinterpret_cast<UInt16*>(NewPtrClear(bytes));
+  Session().IMG_G = reinterpret_cast<UInt16*>(NewPtrClear(bytes));
+  Session().IMG_B = reinterpret_cast<UInt16*>(NewPtrClear(bytes));
+  if (Session().IMG_R && Session().IMG_G && Session().IMG_B) return true;
   FreeAlignmentBuffers();
   si_gErrorCode = kDevStatusNoMemory;
   return false;
@@ -94,10 +86,10 @@ bool AllocateAlignmentBuffers(UInt32 delay) {
 }  // namespace
 
 void FreeAlignmentBuffers() {
-  DisposePtr(reinterpret_cast<Ptr>(IMG_R));
-  DisposePtr(reinterpret_cast<Ptr>(IMG_G));
-  DisposePtr(reinterpret_cast<Ptr>(IMG_B));
-  IMG_R = IMG_G = IMG_B = nullptr;
+  DisposePtr(reinterpret_cast<Ptr>(Session().IMG_R));
+  DisposePtr(reinterpret_cast<Ptr>(Session().IMG_G));
+  DisposePtr(reinterpret_cast<Ptr>(Session().IMG_B));
+  Session().IMG_R = Session().IMG_G = Session().IMG_B = nullptr;
 }
 
 void Lineart_calculate(unsigned char a, unsigned char b, unsigned char* even, unsigned char* odd) {
@@ -116,9 +108,9 @@ void Lineart_calculate(unsigned char a, unsigned char b, unsigned char* even, un
 
 int readline(int colour, UInt16* red, UInt16* green, UInt16* blue, UInt16 pixels, UInt32 blockSize,
              UInt32* position, UInt8* block, int, int format) {
-  const int compressed = ScanPar.compress ? 1 : 0;
-  const UInt16 x = ScanPar.xResolution;
-  const UInt16 y = ScanPar.yResolution;
+  const int compressed = Session().ScanPar.compress ? 1 : 0;
+  const UInt16 x = Session().ScanPar.xResolution;
+  const UInt16 y = Session().ScanPar.yResolution;
   UInt16* const line[3] = {red, green, blue};
 
   if (x < 2400) {
@@ -130,28 +122,28 @@ int readline(int colour, UInt16* red, UInt16* green, UInt16* blue, UInt16 pixels
       si_gErrorCode = kDevStatusInvalid;
       return 0;
     }
-    if (FirstBlock_2400 || !IMG_R) {
+    if (Session().FirstBlock_2400 || !Session().IMG_R) {
       gDelay = (y / 2400) * 4;
       if (!AllocateAlignmentBuffers(gDelay)) return 0;
-      UInt16* const fresh[3] = {IMG_R, IMG_G, IMG_B};
+      UInt16* const fresh[3] = {Session().IMG_R, Session().IMG_G, Session().IMG_B};
       for (UInt32 k = 0; k < gDelay; ++k) {
         get_one_line(colour, red, green, blue, pixels, blockSize, position, block, compressed,
                      format);
         KeepHalf(colour, line, fresh, k, pixels, false);
       }
-      line_cnt = UInt16(gDelay);
-      FirstBlock_2400 = 0;
+      Session().line_cnt = UInt16(gDelay);
+      Session().FirstBlock_2400 = 0;
     }
-    UInt16* const ring[3] = {IMG_R, IMG_G, IMG_B};
+    UInt16* const ring[3] = {Session().IMG_R, Session().IMG_G, Session().IMG_B};
     get_one_line(colour, red, green, blue, pixels, blockSize, position, block, compressed, format);
-    KeepHalf(colour, line, ring, line_cnt, pixels, false);
+    KeepHalf(colour, line, ring, Session().line_cnt, pixels, false);
     KeepHalf(colour, line, ring, gDelay + 1, pixels, true);
-    line_cnt = UInt16((line_cnt + 1) % (gDelay + 1));
-    Deliver(colour, line, ring, line_cnt, gDelay + 1, pixels);
+    Session().line_cnt = UInt16((Session().line_cnt + 1) % (gDelay + 1));
+    Deliver(colour, line, ring, Session().line_cnt, gDelay + 1, pixels);
   }
 
-  ++scanned_line;
-  if (x == 2400 && scanned_line >= ScanPar.lines) FreeAlignmentBuffers();
+  ++Session().scanned_line;
+  if (x == 2400 && Session().scanned_line >= Session().ScanPar.lines) FreeAlignmentBuffers();
   return StatusCheck();
 }
 
@@ -159,10 +151,11 @@ void read_image(unsigned short lines, unsigned char* image, unsigned char* block
   UInt16* samples[3];
   for (auto& s : samples) s = reinterpret_cast<UInt16*>(NewPtr(Size(kSampleArray * 2)));
   if (samples[0] && samples[1] && samples[2]) {
-    const UInt16 width = ScanPar.width <= kSampleArray ? ScanPar.width : 0;
+    const UInt16 width = Session().ScanPar.width <= kSampleArray ? Session().ScanPar.width : 0;
     for (UInt32 l = 0; l < lines && width; ++l) {
-      if (!readline(ScanPar.mode & 0xFF, samples[0], samples[1], samples[2], width, fetchsize,
-                    &imgbuf_addr, block, int(ScanPar.compress), kFormatPlain8))
+      if (!readline(Session().ScanPar.mode & 0xFF, samples[0], samples[1], samples[2], width,
+                    Session().fetchsize, &Session().imgbuf_addr, block,
+                    int(Session().ScanPar.compress), kFormatPlain8))
         break;
       for (UInt32 p = 0; p < width; ++p) *image++ = UInt8(samples[0][p]);
     }

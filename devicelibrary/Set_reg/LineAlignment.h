@@ -4,26 +4,13 @@
 // half just read and the even half read D lines earlier. Below 2400 dpi lines
 // pass through unchanged.
 //
-// Module state (LineAlignment.cpp): the alignment buffers with the ring's
-// position and delay, the priming flag and the count of lines delivered, one
-// set per process; not reentrant. The library's scan record (ScanPar) says
+// Module state: the ring's delay (LineAlignment.cpp); the alignment buffers,
+// the ring's position, the priming flag and the count of lines delivered are
+// the scan session's (ScanRecords.h); not reentrant. The library's scan record (ScanPar) says
 // the resolutions, the lines and the compressed transfer of the pass read.
 #pragma once
 
 #include "platform/MacTypes.h"
-
-// One per channel, (D + 2) rows of 10600 entries: rows 0 to D the ring of
-// even half lines, row D + 1 the odd half of the line just read; null while
-// no 2400-dpi scan holds them.
-extern UInt16* IMG_R;
-extern UInt16* IMG_G;
-extern UInt16* IMG_B;
-// The ring row that takes the next even half line.
-extern UInt16 line_cnt;
-// Set by the scan start: the next 2400-dpi line first primes the ring.
-extern UInt32 FirstBlock_2400;
-// Lines delivered since the scan start.
-extern UInt16 scanned_line;
 
 // Releases the alignment buffers when a 2400-dpi scan holds them.
 void FreeAlignmentBuffers();

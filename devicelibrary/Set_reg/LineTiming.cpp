@@ -1,12 +1,11 @@
-// Module state: Time_of_Integ (see LineTiming.h).
+// Module state: none of its own (see LineTiming.h).
 
 #include "devicelibrary/Set_reg/LineTiming.h"
 
 #include <cmath>
 
 #include "devicelibrary/Set_reg/RegisterMap.h"
-
-float Time_of_Integ = 0.0f;
+#include "devicelibrary/Set_reg/ScanRecords.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ UInt32 calc_img_line_info(PARAMETERSETTING* settings) {
     t = std::fmax(settings->shutterRed + dR,
                   std::fmax(settings->shutterGreen + dG, settings->shutterBlue + dB));
   }
-  Time_of_Integ = t;
+  Session().Time_of_Integ = t;
   set_basetime_p08(1);
 
   const float shift = (x < 1200 && settings->ccdReduction) ? kShiftTime / 2 : kShiftTime;
@@ -50,7 +49,7 @@ UInt32 calc_img_line_info(PARAMETERSETTING* settings) {
   settings->lineTime = lineTime;
   const UInt32 dummyR = Counts(shift, dR), dummyG = Counts(shift, dG), dummyB = Counts(shift, dB);
   const bool noDummy = dummyR == 0 && dummyG == 0 && dummyB == 0;
-  settings->normalShift = (noDummy || _par.lightSource == 0) ? 1 : 0;
+  settings->normalShift = (noDummy || Session()._par.lightSource == 0) ? 1 : 0;
 
   set_linetime_p09_p0a(static_cast<unsigned short>(lineTime / 16));
   set_processtime_p0b_p0c(

@@ -2,14 +2,12 @@
 // times to the controller's line-time, process-time and dummy-time
 // registers.
 //
-// Module state: Time_of_Integ, the integration time of the last computation;
-// not reentrant.
+// Module state: none of its own; the integration time of the last
+// computation is the scan session's Time_of_Integ (ScanRecords.h).
 #pragma once
 
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "platform/MacTypes.h"
-
-extern float Time_of_Integ;
 
 // Computes the line timing of the pass (its record's horizontal resolution,
 // integration time T and exposure times), stores the line time and the

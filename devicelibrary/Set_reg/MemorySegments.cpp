@@ -8,6 +8,7 @@
 #include "devicelibrary/InnerStatus.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 
 namespace {
@@ -21,10 +22,10 @@ long AtLeastZero(long v) { return v < 0 ? 0 : v; }
 
 int set_RAM_segment(unsigned short w, unsigned char n) {
   // Bytes of one channel line.
-  const long bytes =
-      bits_per_pixel == 1 ? ((long(w) + 7) / 8 + 7) / 8 * 8 : long(w) * long(bits_per_pixel / 8);
-  const long channels = channel_no;
-  if (w == 0 || (Scan_by_line && channels * bytes == 0)) {
+  const long bytes = Session().bits_per_pixel == 1 ? ((long(w) + 7) / 8 + 7) / 8 * 8
+                                                   : long(w) * long(Session().bits_per_pixel / 8);
+  const long channels = Session().channel_no;
+  if (w == 0 || (Session().Scan_by_line && channels * bytes == 0)) {
     // Nothing sensible to divide by: the memory keeps its last division.
     si_gErrorCode = kDevStatusInvalid;
     return 0;
@@ -33,7 +34,7 @@ int set_RAM_segment(unsigned short w, unsigned char n) {
   // ends at 0 lines rather than wrapping round to the largest count.
   const long lines = (long(n) * long(w) + 1024) / 1024;
   long middle, image, offset, imageLines;
-  if (Scan_by_line) {
+  if (Session().Scan_by_line) {
     middle = AtLeastZero((3967 - 3 * lines) / 6);
     image = (middle + lines) * 3 + 128;
     offset = AtLeastZero(middle * 1024 / long(w) - 3);

@@ -2,10 +2,11 @@
 // memory map, the calibration block, the lamps' warm-up flags, the two gamma
 // stages, the colour matrix and the division of the memory for a scan.
 //
-// Module state (defined in CalibrationBlock.cpp and ColourMatrix.cpp): the
-// seven calibration values, the warm-up flags, the kept masking table; one
-// copy each per process, not reentrant. The scanner's copy of the block and
-// the flags outlives a closed connection until the scanner is switched off.
+// Module state: none of its own. The calibration values and the kept masking
+// table are the calibration record's (Shading.h), the lamps' PWM values and
+// warm-up flags the light source's (Lamps.h). The scanner's copy of the block
+// and the flags outlives a closed connection until the scanner is switched
+// off.
 #pragma once
 
 #include "platform/MacTypes.h"
@@ -25,24 +26,6 @@ enum : UInt32 {
   kFirstGammaAddress2 = 0x840000,
   kFirstGammaAddress3 = 0x860000,
 };
-
-// The calibration block: seven values, stored most significant byte first.
-extern UInt16 start_pixel;          // first pixel of the glass area on the sensor line
-extern UInt16 home_to_lock_lineno;  // home position to the carriage-lock position
-extern UInt16 home_to_glass_edge;   // home position to the glass edge
-extern UInt16 xpa_x0;               // film adapter area origin
-extern UInt16 xpa_y0;
-extern UInt16 Lamp_PWM;      // flatbed lamp PWM (10 bits), 800 at load
-extern UInt16 XPA_Lamp_PWM;  // film lamp PWM, 800 at load
-
-// The lamps have finished warming up ("M" in the scanner memory, else "B").
-extern UInt32 book_warmup_ready;
-extern UInt32 xpa_warmup_ready;
-
-// The last masking table received (nine 16-bit sign-and-magnitude values,
-// most significant byte first) and whether it waits to be used by a scan.
-extern UInt8 MaskTable[18];
-extern UInt32 Download_masking;
 
 // Calibration block. write_ini leaves 127 (no work buffer) or 155; read_ini
 // leaves 127 (values unchanged) or 155 (values 0).

@@ -14,6 +14,7 @@
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
+#include "devicelibrary/Set_reg/Shading.h"
 #include "devicelibrary/USBCHIP/UsbBridge.h"
 #include "platform/folders/Folders.h"
 #include "platform/memory/Memory.h"
@@ -61,7 +62,8 @@ bool FindMark(const UInt8* image, UInt32* w, UInt32* l) {
 }
 
 void WriteReferenceFile() {
-  const UInt16 values[5] = {home_to_lock_lineno, home_to_glass_edge, xpa_x0, start_pixel, xpa_y0};
+  const UInt16 values[5] = {Calibration().home_to_lock_lineno, Calibration().home_to_glass_edge,
+                            Calibration().xpa_x0, Calibration().start_pixel, Calibration().xpa_y0};
   UInt8 bytes[kReferenceBytes];
   for (int k = 0; k < 5; ++k) {
     bytes[2 * k] = UInt8(values[k] >> 8);
@@ -109,16 +111,16 @@ void detect_black_mark() {
     set_Gfilter_p05();
     build_short_gohome_motor();
     for (UInt8 c = 0; c < 3; ++c) set_AFE_addr_data_p25_p26(UInt8(kAfeGainRed + c), kMarkGain);
-    channel_no = 1;
+    Session().channel_no = 1;
 
-    scan_time = calc_img_line_info(&par);
+    Session().scan_time = calc_img_line_info(&par);
     set_scan_parameter(&par);
-    ScanPar.mode = r->mode;
-    ScanPar.compress = r->compress;
-    ScanPar.width = r->width;
-    ScanPar.xResolution = r->xResolution;
-    ScanPar.yResolution = r->yResolution;
-    ScanPar.bits = r->bits;
+    Session().ScanPar.mode = r->mode;
+    Session().ScanPar.compress = r->compress;
+    Session().ScanPar.width = r->width;
+    Session().ScanPar.xResolution = r->xResolution;
+    Session().ScanPar.yResolution = r->yResolution;
+    Session().ScanPar.bits = r->bits;
 
     const UInt32 before = si_gErrorCode;
     set_scan_p02(1);
@@ -133,16 +135,16 @@ void detect_black_mark() {
 
   UInt32 w = 0, l = 0;
   if (FindMark(image, &w, &l)) {
-    start_pixel = UInt16(4 * w + 104);
-    home_to_glass_edge = UInt16(8 * l + 2070);
+    Calibration().start_pixel = UInt16(4 * w + 104);
+    Calibration().home_to_glass_edge = UInt16(8 * l + 2070);
   } else {
-    start_pixel = kNoMarkStartPixel;
-    home_to_glass_edge = kNoMarkGlassEdge;
+    Calibration().start_pixel = kNoMarkStartPixel;
+    Calibration().home_to_glass_edge = kNoMarkGlassEdge;
   }
-  home_to_lock_lineno = 0;
-  xpa_y0 = UInt16(home_to_glass_edge + 5358);
-  xpa_x0 = UInt16(start_pixel + 3384);
-  scanned_line = 0;
+  Calibration().home_to_lock_lineno = 0;
+  Calibration().xpa_y0 = UInt16(Calibration().home_to_glass_edge + 5358);
+  Calibration().xpa_x0 = UInt16(Calibration().start_pixel + 3384);
+  Session().scanned_line = 0;
   write_ini();
   if (read) WriteReferenceFile();
 
@@ -171,11 +173,11 @@ void get_ref_position() {
   if (loaded) {
     UInt16 v[5];
     for (int k = 0; k < 5; ++k) v[k] = UInt16(bytes[2 * k] << 8 | bytes[2 * k + 1]);
-    home_to_lock_lineno = v[0];
-    home_to_glass_edge = v[1];
-    xpa_x0 = v[2];
-    start_pixel = v[3];
-    xpa_y0 = v[4];
+    Calibration().home_to_lock_lineno = v[0];
+    Calibration().home_to_glass_edge = v[1];
+    Calibration().xpa_x0 = v[2];
+    Calibration().start_pixel = v[3];
+    Calibration().xpa_y0 = v[4];
   } else {
     // Missing, unreadable or short: the mark once more; those positions stand.
     detect_black_mark();

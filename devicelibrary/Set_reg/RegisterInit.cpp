@@ -18,7 +18,7 @@ namespace {
 // had to be switched on.
 void LightCurrentLamp() {
   unsigned char on = 0;
-  if (XPA_scan) {
+  if (Light().XPA_scan) {
     si_check_FAU_Lamp_On(&on);
     si_FAU_LampOn();
   } else {
@@ -26,8 +26,8 @@ void LightCurrentLamp() {
     Book_LampOn();
   }
   if (!on) {
-    book_warmup_ready = 0;
-    xpa_warmup_ready = 0;
+    Light().book_warmup_ready = 0;
+    Light().xpa_warmup_ready = 0;
     write_warmup();
   }
 }
@@ -37,7 +37,7 @@ void RegisterDefaults() {
   set_normal_shift_p01(1);
   set_scan_motor_step_p20(1);
   set_analog_reduce_p05(0);
-  analog_reduce = 0;
+  Session().analog_reduce = 0;
   set_output_format_p06(1);
   set_enable_wtshading_p01(0);
   set_enable_bkshading_p01(0);
@@ -76,11 +76,11 @@ int initial_parameters() {
     si_gErrorCode = kDevStatusUsbFailure;
     return 0;
   }
-  USB_type = link == 1 ? 0 : 1;
+  Shadow().USB_type = link == 1 ? 0 : 1;
   USB_WriteRegister(0x10, 4);
   USB_WriteRegister(0x01, 15);
 
-  scanner_model = 1;
+  Shadow().scanner_model = 1;
   set_D1M_p05(0);
   set_VF_p48(0);
   set_VS_p48(0);
@@ -95,7 +95,7 @@ int initial_parameters() {
     return 0;
   }
   si_SetLampOffCount(count);
-  init_gain(&ScanCond);
+  init_gain(&Session().ScanCond);
   if (!si_InitializeFirstGamma() || !si_InitializeSecondGamma()) return 0;
 
   RegisterDefaults();
@@ -103,6 +103,6 @@ int initial_parameters() {
     set_ERR_blink_p03(1);
     return 0;
   }
-  _par.record = &ScanPar;
+  Session()._par.record = &Session().ScanPar;
   return 1;
 }

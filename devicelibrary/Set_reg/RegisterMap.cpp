@@ -216,7 +216,7 @@ int set_PWM_VAROS_IR_p61_p63(unsigned short first, unsigned short second) {
 int get_PK_FAIL_p64() { return get_flag(0x64, 7); }
 int get_ALOCK_p64(unsigned char* locked) {
   *locked = 0;
-  if (scanner_model == 1) return 1;
+  if (Shadow().scanner_model == 1) return 1;
   const int bit = get_flag(0x64, 6);
   if (si_gErrorCode != 0) {
     set_ERR_blink_p03(1);

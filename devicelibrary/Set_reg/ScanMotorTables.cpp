@@ -4,6 +4,7 @@
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
+#include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/LineTiming.h"
 #include "devicelibrary/Set_reg/MotorProfiles.h"
 #include "devicelibrary/Set_reg/MotorTables.h"
@@ -100,17 +101,17 @@ UInt16 build_scan_tbl_Tamsu(UInt16 resolution, UInt16 feed) {
     si_gErrorCode = kDevStatusNoMemoryForTable;
     return 0;
   }
-  const UInt32 step =
-      calculateMotorTime(resolution, scan_time, kScanPixelClock, Quarter_step ? 2 : 1);
+  const UInt32 step = calculateMotorTime(resolution, Session().scan_time, kScanPixelClock,
+                                         Session().Quarter_step ? 2 : 1);
   const auto speed = static_cast<UInt32>(static_cast<float>(step) * kClockUnitNs);
-  const UInt32 divisor = analog_reduce_2time ? 2 : 1;
-  const UInt16 unit = Quarter_step ? 2 : 1;
+  const UInt32 divisor = Session().analog_reduce_2time ? 2 : 1;
+  const UInt16 unit = Session().Quarter_step ? 2 : 1;
 
   Entries t(buffer);
   UInt32 counted = 0;  // C: the entries the scan table's download counts before the trailer
   if (feed == 0) {
     // The pass starts where the carriage stands.
-  } else if (feed < kLongFeed && !Quarter_step) {
+  } else if (feed < kLongFeed && !Session().Quarter_step) {
     UInt32 index = kMainRamp;
     for (UInt32 j = 0; j < kMainRamp; ++j) {
       if (Tamsu_75_new[j] / divisor < speed) {
@@ -135,7 +136,7 @@ UInt16 build_scan_tbl_Tamsu(UInt16 resolution, UInt16 feed) {
       t.FlagLast();
       const UInt32 k = CountBelow(MAU_300, 213, speed);
       const UInt32 d = k == 0 ? 0 : (k % 2 ? k : k - 1);
-      t.Append(UInt32(feed) - (d + 1) / 2 - (XPA_scan ? 103 : 123));
+      t.Append(UInt32(feed) - (d + 1) / 2 - (Light().XPA_scan ? 103 : 123));
       for (UInt32 j = 0; j < d; ++j) t.Append(Units(MAU_300[213 - j], 1));
       counted = d + 206;
     } else {
@@ -147,7 +148,7 @@ UInt16 build_scan_tbl_Tamsu(UInt16 resolution, UInt16 feed) {
     }
   } else {
     UInt32 c = kMainRamp;
-    if (_gSilentMode) {
+    if (Session()._gSilentMode) {
       c = 1;
       for (UInt32 v : Tamsu_75_new) c += v > kSilentRampLimit ? 1 : 0;
     }
@@ -157,15 +158,15 @@ UInt16 build_scan_tbl_Tamsu(UInt16 resolution, UInt16 feed) {
     t.FlagLast();
     const UInt32 d = CountBelow(Tamsu_75_new, int(c) - 1, speed);
     const UInt32 a = d ? calculateAlignStep(UInt16(d), unit) : 0;
-    const UInt32 shift = Quarter_step ? 2 : 1;
-    t.Append(UInt32(feed) - (c >> shift) - ((d + 1) >> shift) - (XPA_scan ? 0 : 20));
+    const UInt32 shift = Session().Quarter_step ? 2 : 1;
+    t.Append(UInt32(feed) - (c >> shift) - ((d + 1) >> shift) - (Light().XPA_scan ? 0 : 20));
     for (UInt32 j = 0; j < d; ++j) t.Append(Units(Tamsu_75_new[c - 1 - j], divisor));
     if (a != d) {
       for (UInt32 j = 0; j + d + 1 < a; ++j) t.Append(step);
     }
     counted = b + a + 1;
   }
-  if (feed != 0 && !XPA_scan) {
+  if (feed != 0 && !Light().XPA_scan) {
     // Reflective run-in.
     t.Append(step | kSegmentEnd);
     t.Append(20);
@@ -178,7 +179,7 @@ UInt16 build_scan_tbl_Tamsu(UInt16 resolution, UInt16 feed) {
 
   UInt16 parking;
   const auto stored = [&](const UInt32* profile, UInt16 entries) {
-    build_ss_table(profile, t.At(t.Count()), entries, 0, Time_of_Integ, 0);
+    build_ss_table(profile, t.At(t.Count()), entries, 0, Session().Time_of_Integ, 0);
     t.Skip(entries);
     return UInt16(entries + 1);
   };

@@ -1,11 +1,11 @@
 // The records a pass of the carriage is described by, and the library's own
 // copies of them.
 //
-// Module state: ScanPar (the start record of the current scan), ScanCond (the
-// library's scan condition), _par (the pass record, whose record field points
-// to ScanPar once the registers have been initialised), and the scan's
-// reduction, silent-mode, line-time and work-buffer state, one each per
-// process; not reentrant.
+// Module state: the scan session record (below, defined in ScanRecords.cpp):
+// ScanPar (the start record of the current scan), ScanCond (the library's
+// scan condition), _par (the pass record, whose record field points to
+// ScanPar once the registers have been initialised), the scan's set-up,
+// start, line-reader and carriage state; one per process, not reentrant.
 #pragma once
 
 #include "platform/MacTypes.h"
@@ -74,18 +74,70 @@ struct PARAMETERSETTING {
   UInt16 parkingLength;
 };
 
-extern _StartScan_ ScanPar;
-extern _ScanCondition_ ScanCond;
-extern PARAMETERSETTING _par;
-// The scan uses the sensor's analogue resolution reduction; with the second
-// flag every motor profile value is halved.
-extern UInt32 analog_reduce;
-extern UInt32 analog_reduce_2time;
-// The current scan runs in silent mode (slow, quiet feed).
-extern UInt32 _gSilentMode;
-// The line time of the current pass in pixel-clock units.
-extern UInt32 scan_time;
-// The current scan runs at 2400 dpi horizontally.
-extern UInt32 DPI_2400_scan;
-// The scan's 1 MB line work buffer while a scan runs, else null.
-extern UInt8* temp_buf;
+// The scan session: the pass records, the set-up's transfer layout, the
+// scan start's feed and exposure, the line reader's buffers and the
+// carriage's bookkeeping of continuous series.
+struct ScanSession {
+  float Time_of_Integ = 0.0f;
+  // The controller sends a colour line as three channel lines (1) or pixel by
+  // pixel (0).
+  UInt32 Scan_by_line = 0;
+  // Bits per channel of the pass.
+  UInt32 bits_per_pixel = 0;
+  // Channels of the pass: 3 colour, 1 grey or line art.
+  UInt32 channel_no = 0;
+  // The motor runs in quarter steps (step mode 2), else half steps.
+  UInt32 Quarter_step = 0;
+  UInt32 fetchsize = 0;
+  UInt32 imgbuf_addr = 0;
+  // The carriage has been left at the film adapter's area.
+  UInt32 CarriageAtFAU = 0;
+  // Scans done in the current continuous series; non-zero suppresses the home
+  // waits.
+  UInt32 continue_count = 0;
+  // The carriage position kept for continuous series; 0 when sent home.
+  UInt16 carriage_position = 0;
+  // The lock test need not run before the next scan start.
+  UInt32 At_lock_check = 0;
+  // One per channel, (D + 2) rows of 10600 entries: rows 0 to D the ring of
+  // even half lines, row D + 1 the odd half of the line just read; null while
+  // no 2400-dpi scan holds them.
+  UInt16* IMG_R = nullptr;
+  UInt16* IMG_G = nullptr;
+  UInt16* IMG_B = nullptr;
+  // The ring row that takes the next even half line.
+  UInt16 line_cnt = 0;
+  // Set by the scan start: the next 2400-dpi line first primes the ring.
+  UInt32 FirstBlock_2400 = 0;
+  // Lines delivered since the scan start.
+  UInt16 scanned_line = 0;
+  // The feed of the scan: home to its first line, in 2400-dpi lines.
+  SInt32 y_feedlines = 0;
+  // The channels' exposure factors of the scan.
+  float Time_of_Shut_R = 0, Time_of_Shut_G = 0, Time_of_Shut_B = 0;
+  // When the infrared light was set up, in ms of the tick counter.
+  UInt32 MURL_timer = 0;
+  // A silent 75-dpi flatbed scan runs at half the motor speed, reading every
+  // second line.
+  UInt32 slow_scan = 0;
+  // The scan's transfer is compressed.
+  UInt32 data_compress = 0;
+  // Mode, horizontal resolution and bits of the last scan started.
+  UInt16 pre_scanmode = 0, pre_resolution = 0, pre_bit = 0;
+  _StartScan_ ScanPar = {};
+  _ScanCondition_ ScanCond = {};
+  PARAMETERSETTING _par = {};
+  // The scan uses the sensor's analogue resolution reduction; with the second
+  // flag every motor profile value is halved.
+  UInt32 analog_reduce = 0;
+  UInt32 analog_reduce_2time = 0;
+  // The current scan runs in silent mode (slow, quiet feed).
+  UInt32 _gSilentMode = 0;
+  // The line time of the current pass in pixel-clock units.
+  UInt32 scan_time = 0;
+  // The current scan runs at 2400 dpi horizontally.
+  UInt32 DPI_2400_scan = 0;
+  // The scan's 1 MB line work buffer while a scan runs, else null.
+  UInt8* temp_buf = nullptr;
+};
+ScanSession& Session();

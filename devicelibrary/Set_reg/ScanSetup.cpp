@@ -1,6 +1,4 @@
-// Module state: Scan_by_line, bits_per_pixel, channel_no, Quarter_step,
-// fetchsize and imgbuf_addr (see ScanSetup.h); one copy each per process,
-// not reentrant.
+// Module state: none of its own (see ScanSetup.h).
 
 #include "devicelibrary/Set_reg/ScanSetup.h"
 
@@ -14,14 +12,8 @@
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/MotorTables.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "platform/memory/Memory.h"
-
-UInt32 Scan_by_line = 0;
-UInt32 bits_per_pixel = 0;
-UInt32 channel_no = 0;
-UInt32 Quarter_step = 0;
-UInt32 fetchsize = 0;
-UInt32 imgbuf_addr = 0;
 
 namespace {
 
@@ -91,9 +83,9 @@ int set_scan_parameter(PARAMETERSETTING* par) {
   set_enable_bkshading_p01(int(par->blackShading));
   set_enable_wtshading_p01(int(par->whiteShading));
   set_by_pixel_p01(par->readByLine ? 0 : 1);
-  Scan_by_line = par->readByLine;
+  Session().Scan_by_line = par->readByLine;
 
-  set_PWM_xpa_book_p2b_p2d(XPA_Lamp_PWM, Lamp_PWM);
+  set_PWM_xpa_book_p2b_p2d(Light().XPA_Lamp_PWM, Light().Lamp_PWM);
   if (!par->lampOn) {
     si_All_LampOff();
     DelayTime(1000);
@@ -105,7 +97,7 @@ int set_scan_parameter(PARAMETERSETTING* par) {
     si_FAU_LampOn();
   }
 
-  bits_per_pixel = r->bits;
+  Session().bits_per_pixel = r->bits;
   if (r->bits == 8)
     set_data_compress_p06(r->compress ? 0 : 1);
   else
@@ -117,10 +109,10 @@ int set_scan_parameter(PARAMETERSETTING* par) {
 
   if ((r->mode & 0xFF) == kColour) {
     set_color_p05();
-    channel_no = 3;
+    Session().channel_no = 3;
   } else {
     // Line art is read as grey, through the green channel.
-    channel_no = 1;
+    Session().channel_no = 1;
     set_gray_p05();
     set_Gfilter_p05();
   }
@@ -141,7 +133,7 @@ int set_scan_parameter(PARAMETERSETTING* par) {
       static_cast<unsigned char>(par->lineOffset ? 64 / (4800 / r->yResolution) : 0);
   set_lineoffset_p14(lineOffset);
 
-  Quarter_step = par->stepMode != 1 ? 1 : 0;
+  Session().Quarter_step = par->stepMode != 1 ? 1 : 0;
   set_scan_motor_step_p20(static_cast<unsigned char>(par->stepMode));
 
   if (r->xResolution == 2400) r->xStart = UInt16(r->xStart / 2 * 2);
@@ -160,8 +152,8 @@ int set_scan_parameter(PARAMETERSETTING* par) {
   if (!par->fbfx2) par->parkingLength = 0;
 
   // The pass's stream starts afresh: its first access reads a block.
-  fetchsize = kFetchSize;
-  imgbuf_addr = kFetchSize;
+  Session().fetchsize = kFetchSize;
+  Session().imgbuf_addr = kFetchSize;
   ResetImageStream();
   set_WPC_p03(1);
   return 1;
@@ -180,7 +172,7 @@ int one_line_scan_start(unsigned short x, unsigned short width, int path3, int l
     return 0;
   }
   init_gain(condition);
-  channel_no = 3;
+  Session().channel_no = 3;
 
   record->mode = kColour;
   record->xResolution = 1200;

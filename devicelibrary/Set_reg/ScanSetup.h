@@ -2,25 +2,13 @@
 // controller's registers and motor tables for one pass of the carriage, and
 // the fixed record of a single-line measurement.
 //
-// Module state (defined in ScanSetup.cpp): the set-up's transfer layout,
-// depth and channels, step mode and fetch sizes, one copy each per process,
+// Module state: none of its own; the set-up's transfer layout, depth and
+// channels, step mode and fetch sizes are the scan session's (ScanRecords.h),
 // written by every set-up; not reentrant.
 #pragma once
 
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "platform/MacTypes.h"
-
-// The controller sends a colour line as three channel lines (1) or pixel by
-// pixel (0).
-extern UInt32 Scan_by_line;
-// Bits per channel of the pass.
-extern UInt32 bits_per_pixel;
-// Channels of the pass: 3 colour, 1 grey or line art.
-extern UInt32 channel_no;
-// The motor runs in quarter steps (step mode 2), else half steps.
-extern UInt32 Quarter_step;
-extern UInt32 fetchsize;
-extern UInt32 imgbuf_addr;
 
 // Programs the pass: registers, lamp, sensor mode, memory segments and the
 // motor tables; stores the parking length in the record. 0 only when the

@@ -1,8 +1,6 @@
 // The scan start sequence.
 //
-// Module state: the feed, the exposure factors, the infrared light's timer
-// and the data path's marks (see ScanStart.h); one copy per process, not
-// reentrant.
+// Module state: none of its own (see ScanStart.h).
 
 #include "devicelibrary/Set_reg/ScanStart.h"
 
@@ -19,18 +17,12 @@
 #include "devicelibrary/Set_reg/ReferenceMark.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/Registers.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/Set_reg/SensorPower.h"
 #include "devicelibrary/Set_reg/Shading.h"
 #include "devicelibrary/Set_reg/WarmUp.h"
 #include "platform/memory/Memory.h"
-
-SInt32 y_feedlines = 0;
-float Time_of_Shut_R = 0, Time_of_Shut_G = 0, Time_of_Shut_B = 0;
-UInt32 MURL_timer = 0;
-UInt32 slow_scan = 0;
-UInt32 data_compress = 0;
-UInt16 pre_scanmode = 0, pre_resolution = 0, pre_bit = 0;
 
 namespace {
 
@@ -71,16 +63,16 @@ UInt16 BeginPixel(int x, int s, UInt16 xResolution, bool film) {
 // A later scan of a continuous series: the carriage stands where the last
 // one left it; back up when it stands beyond this scan's start.
 void ContinueSeries(int g) {
-  const int start = y_feedlines + ScanPar.yStart;
-  if (int(carriage_position) + 2 * g > start) {
-    const UInt16 d = UInt16(carriage_position + (_gSilentMode ? 4 * g : 2 * g) -
-                            UInt16(y_feedlines + ScanPar.yStart));
-    if (_gSilentMode) {
+  const int start = Session().y_feedlines + Session().ScanPar.yStart;
+  if (int(Session().carriage_position) + 2 * g > start) {
+    const UInt16 d = UInt16(Session().carriage_position + (Session()._gSilentMode ? 4 * g : 2 * g) -
+                            UInt16(Session().y_feedlines + Session().ScanPar.yStart));
+    if (Session()._gSilentMode) {
       UInt32 steps = (UInt32(d) + UInt32(g)) * 4;
       while (steps > 65535) {
         motor_move(60000, 1);
         DelayTime(500);
-        carriage_position = UInt16(carriage_position - 20);
+        Session().carriage_position = UInt16(Session().carriage_position - 20);
         steps -= 60000;
       }
       motor_move(UInt16(steps), 1);
@@ -88,12 +80,16 @@ void ContinueSeries(int g) {
       motor_move(UInt16((d + g) * 2), 1);
     }
     set_motor_dir_p02(0);
-    carriage_position = UInt16(carriage_position - (g + d) - (_gSilentMode ? 20 : 40));
+    Session().carriage_position =
+        UInt16(Session().carriage_position - (g + d) - (Session()._gSilentMode ? 20 : 40));
   }
-  y_feedlines = ScanPar.yStart + y_feedlines - carriage_position;
-  const UInt32 parking = Quarter_step ? _par.parkingLength / 4u : _par.parkingLength / 2u;
-  carriage_position = UInt16(carriage_position + UInt16(y_feedlines) +
-                             UInt32(ScanPar.lines) * 2400 / ScanPar.yResolution + parking + 64);
+  Session().y_feedlines =
+      Session().ScanPar.yStart + Session().y_feedlines - Session().carriage_position;
+  const UInt32 parking = Session().Quarter_step ? Session()._par.parkingLength / 4u
+                                                : Session()._par.parkingLength / 2u;
+  Session().carriage_position =
+      UInt16(Session().carriage_position + UInt16(Session().y_feedlines) +
+             UInt32(Session().ScanPar.lines) * 2400 / Session().ScanPar.yResolution + parking + 64);
 }
 
 }  // namespace
@@ -124,45 +120,48 @@ int si_StartScan(_StartScan_* record) {
     return 0;
   }
   set_ccd_power(1);
-  ScanPar = *record;
-  _par.record = &ScanPar;
-  _gSilentMode = (ScanPar.mode >> 8) != 0 ? 1 : 0;
-  const int g = _gSilentMode ? 296 : 1184;
-  ScanPar.mode &= 0xFF;
-  if (ScanPar.continuous) ++continue_count;
+  Session().ScanPar = *record;
+  Session()._par.record = &Session().ScanPar;
+  Session()._gSilentMode = (Session().ScanPar.mode >> 8) != 0 ? 1 : 0;
+  const int g = Session()._gSilentMode ? 296 : 1184;
+  Session().ScanPar.mode &= 0xFF;
+  if (Session().ScanPar.continuous) ++Session().continue_count;
 
-  const bool highSpeed = USB_type == 1;
-  _par.readByLine = highSpeed ? 0 : 1;
-  ScanPar.compress = highSpeed ? 0 : 1;
+  const bool highSpeed = Shadow().USB_type == 1;
+  Session()._par.readByLine = highSpeed ? 0 : 1;
+  Session().ScanPar.compress = highSpeed ? 0 : 1;
 
-  bits_per_pixel = ScanPar.bits;
-  In_calibration = 0;
-  XPA_scan = ScanPar.filmAdapter ? 1 : 0;
-  const bool film = XPA_scan != 0;
+  Session().bits_per_pixel = Session().ScanPar.bits;
+  Calibration().In_calibration = 0;
+  Light().XPA_scan = Session().ScanPar.filmAdapter ? 1 : 0;
+  const bool film = Light().XPA_scan != 0;
   if (film) {
-    Film_type = ScanPar.filmType;
-    _par.lightSource = Film_type == 2 ? 2 : Film_type == kInfraredFilm ? 3 : 1;
+    Light().Film_type = Session().ScanPar.filmType;
+    Session()._par.lightSource = Light().Film_type == 2               ? 2
+                                 : Light().Film_type == kInfraredFilm ? 3
+                                                                      : 1;
   } else {
-    _par.lightSource = 0;
+    Session()._par.lightSource = 0;
   }
-  const bool infrared = film && Film_type == kInfraredFilm;
-  const _ScanCondition_* condition = ScanPar.condition;
+  const bool infrared = film && Light().Film_type == kInfraredFilm;
+  const _ScanCondition_* condition = Session().ScanPar.condition;
   const bool autoGain = film && condition && condition->autoGain;
-  const bool calibrationLess = ScanPar.calibrationLess != 0;
+  const bool calibrationLess = Session().ScanPar.calibrationLess != 0;
 
   if (infrared) get_ref_position();
   if (!AllocateShadingMemory()) return 0;
-  if ((film || ScanPar.calibrationLess == 1) && !read_shading_data()) return Fail();
-  if (film && !infrared && !FAU_calibrated && !ReadVisibleShading(kShadingLampFilm)) return Fail();
-  if (!At_lock_check) {
+  if ((film || Session().ScanPar.calibrationLess == 1) && !read_shading_data()) return Fail();
+  if (film && !infrared && !Calibration().FAU_calibrated && !ReadVisibleShading(kShadingLampFilm))
+    return Fail();
+  if (!Session().At_lock_check) {
     if (!CheckCarriageAtLock()) return Fail();
-    At_lock_check = 1;
+    Session().At_lock_check = 1;
   }
   if (x < 1200) {
-    analog_reduce = 1;
-    analog_reduce_2time = 0;
+    Session().analog_reduce = 1;
+    Session().analog_reduce_2time = 0;
   } else {
-    analog_reduce = 0;
+    Session().analog_reduce = 0;
   }
 
   // The shading table for the scan's resolution.
@@ -178,35 +177,40 @@ int si_StartScan(_StartScan_* record) {
   }
   if (shading && !CalculateShadingData(shading)) return Fail();
 
-  if (film && Film_type == 0 && !autoGain) {
+  if (film && Light().Film_type == 0 && !autoGain) {
     // Negative film: the white data reduced by the black.
     for (UInt32 k = 0; k < 3 * kShadingValues; ++k)
-      SWhiteData[k] = SBlackData[k] < SWhiteData[k] ? UInt16(SWhiteData[k] - SBlackData[k]) : 1;
+      Calibration().SWhiteData[k] =
+          Calibration().SBlackData[k] < Calibration().SWhiteData[k]
+              ? UInt16(Calibration().SWhiteData[k] - Calibration().SBlackData[k])
+              : 1;
   }
 
-  Need_check_warmup = 0;
+  Light().Need_check_warmup = 0;
   read_ini();
   if (!film) {
     Book_LampOn();
-    set_PWM_xpa_book_p2b_p2d(0, Lamp_PWM);
+    set_PWM_xpa_book_p2b_p2d(0, Light().Lamp_PWM);
   } else if (!infrared) {
     si_FAU_LampOn();
-    set_PWM_xpa_book_p2b_p2d(XPA_Lamp_PWM, 0);
+    set_PWM_xpa_book_p2b_p2d(Light().XPA_Lamp_PWM, 0);
   } else {
     si_LEDOn();
   }
-  Need_check_warmup = 1;
+  Light().Need_check_warmup = 1;
 
-  y_feedlines = (int(home_to_lock_lineno) + int(home_to_glass_edge)) / 2;
-  const UInt16 begin = BeginPixel(int(ScanPar.xStart), int(start_pixel), x, film);
+  Session().y_feedlines =
+      (int(Calibration().home_to_lock_lineno) + int(Calibration().home_to_glass_edge)) / 2;
+  const UInt16 begin =
+      BeginPixel(int(Session().ScanPar.xStart), int(Calibration().start_pixel), x, film);
 
-  const bool cont = ScanPar.continuous != 0;
-  if ((!cont && continue_count == 0) || (cont && continue_count <= 1))
-    y_feedlines += ScanPar.yStart;
+  const bool cont = Session().ScanPar.continuous != 0;
+  if ((!cont && Session().continue_count == 0) || (cont && Session().continue_count <= 1))
+    Session().y_feedlines += Session().ScanPar.yStart;
   else
     ContinueSeries(g);
-  _par.feed = UInt16(y_feedlines);
-  _par.lampOn = 1;
+  Session()._par.feed = UInt16(Session().y_feedlines);
+  Session()._par.lampOn = 1;
 
   // Integration and exposure factors.
   float t, r, gr, b;
@@ -215,113 +219,121 @@ int si_StartScan(_StartScan_* record) {
     r = float(condition->words[20 - 2]) / 4096.0f;
     gr = float(condition->words[21 - 2]) / 4096.0f;
     b = float(condition->words[22 - 2]) / 4096.0f;
-    if (_gSilentMode && x == 75 && t < 4.0f) t = 4.0f;
-    if (_gSilentMode && x == 150 && t < 2.0f) t = 2.0f;
-  } else if (film && Film_type == 0) {
-    t = r = gr = b = GainMin;
+    if (Session()._gSilentMode && x == 75 && t < 4.0f) t = 4.0f;
+    if (Session()._gSilentMode && x == 150 && t < 2.0f) t = 2.0f;
+  } else if (film && Light().Film_type == 0) {
+    t = r = gr = b = FrontEndValues().GainMin;
   } else if (infrared) {
     t = r = gr = b = 2.5f;
-    if (!Skip_calibration) {
-      MURL_PWM = kInfraredPwm;
+    if (!Calibration().Skip_calibration) {
+      Light().MURL_PWM = kInfraredPwm;
       set_PWM_VAROS_IR_p61_p63(kInfraredPwm, kInfraredSecondPwm);
     }
-    MURL_timer = UInt32(TickMilliseconds());
+    Session().MURL_timer = UInt32(TickMilliseconds());
   } else {
     r = gr = b = 1.0f;
     t = 1.0f;
-    if (_gSilentMode && (x == 75 || x == 150)) t = 2.0f;
+    if (Session()._gSilentMode && (x == 75 || x == 150)) t = 2.0f;
     if (!film && y >= 600 && !highSpeed) t = 2.0f;
   }
-  Time_of_Shut_R = r;
-  Time_of_Shut_G = gr;
-  Time_of_Shut_B = b;
-  Quarter_step = (_gSilentMode || y > 149) ? 1 : 0;
+  Session().Time_of_Shut_R = r;
+  Session().Time_of_Shut_G = gr;
+  Session().Time_of_Shut_B = b;
+  Session().Quarter_step = (Session()._gSilentMode || y > 149) ? 1 : 0;
 
-  if (film && Film_type != 0 && x <= 1200 && !autoGain) {
-    MURL_Shading = infrared ? 1 : 0;
+  if (film && Light().Film_type != 0 && x <= 1200 && !autoGain) {
+    Calibration().MURL_Shading = infrared ? 1 : 0;
     if (infrared)
-      SetGains(MURL_gain_R, MURL_gain_G, MURL_gain_B);
-    else if (Film_type == 2)
-      SetGains(Opt_gain_R, Opt_gain_G, Opt_gain_B);
+      SetGains(FrontEndValues().MURL_gain_R, FrontEndValues().MURL_gain_G,
+               FrontEndValues().MURL_gain_B);
+    else if (Light().Film_type == 2)
+      SetGains(FrontEndValues().Opt_gain_R, FrontEndValues().Opt_gain_G,
+               FrontEndValues().Opt_gain_B);
     if (!calibrationLess || infrared) AFEOffset(x <= 600 ? 600 : 1200);
-    MURL_Shading = 0;
+    Calibration().MURL_Shading = 0;
   }
   if (film) {
-    ScanCond.Word(4) = Factor(t);
-    ScanCond.Word(20) = Factor(r);
-    ScanCond.Word(21) = Factor(gr);
-    ScanCond.Word(22) = Factor(b);
+    Session().ScanCond.Word(4) = Factor(t);
+    Session().ScanCond.Word(20) = Factor(r);
+    Session().ScanCond.Word(21) = Factor(gr);
+    Session().ScanCond.Word(22) = Factor(b);
   }
 
   // The front end for the dark re-shading.
-  RE_dark_shading = 0;
+  Calibration().RE_dark_shading = 0;
   if (infrared) {
-    SetOffsets(MURL_offset_R, MURL_offset_G, MURL_offset_B);
-    SetGains(MURL_gain_R, MURL_gain_G, MURL_gain_B);
-  } else if (film && Film_type == 0 && !autoGain) {
-    SetGains(Gain_R_Neg, Gain_G_Neg, Gain_B_Neg);
-    RE_dark_shading = 1;
+    SetOffsets(FrontEndValues().MURL_offset_R, FrontEndValues().MURL_offset_G,
+               FrontEndValues().MURL_offset_B);
+    SetGains(FrontEndValues().MURL_gain_R, FrontEndValues().MURL_gain_G,
+             FrontEndValues().MURL_gain_B);
+  } else if (film && Light().Film_type == 0 && !autoGain) {
+    SetGains(FrontEndValues().Gain_R_Neg, FrontEndValues().Gain_G_Neg, FrontEndValues().Gain_B_Neg);
+    Calibration().RE_dark_shading = 1;
   } else if (autoGain) {
-    for (int w = 10; w <= 12; ++w) ScanCond.Word(w) = condition->words[w - 2];
+    for (int w = 10; w <= 12; ++w) Session().ScanCond.Word(w) = condition->words[w - 2];
     download_gain();
-    BK_smooth = 1;
-    RE_dark_shading = 1;
-  } else if (film && Film_type == 2 && calibrationLess) {
-    SetGains(Opt_gain_R, Opt_gain_G, Opt_gain_B);
-    RE_dark_shading = 1;
+    Calibration().BK_smooth = 1;
+    Calibration().RE_dark_shading = 1;
+  } else if (film && Light().Film_type == 2 && calibrationLess) {
+    SetGains(FrontEndValues().Opt_gain_R, FrontEndValues().Opt_gain_G, FrontEndValues().Opt_gain_B);
+    Calibration().RE_dark_shading = 1;
   } else if (!film && calibrationLess) {
     set_optical_gain_offset();
-    RE_dark_shading = 1;
+    Calibration().RE_dark_shading = 1;
   }
-  _par.integration = t;
-  _par.shutterRed = r;
-  _par.shutterGreen = gr;
-  _par.shutterBlue = b;
-  _par.ccdReduction = 1;
+  Session()._par.integration = t;
+  Session()._par.shutterRed = r;
+  Session()._par.shutterGreen = gr;
+  Session()._par.shutterBlue = b;
+  Session()._par.ccdReduction = 1;
 
-  if (RE_dark_shading) {
-    if (x == 2400) DPI_2400_Shading = 1;
-    if (!si_GetBlackShadingData(SBlackData) || !CalculateShadingData(x)) return Fail();
-    bits_per_pixel = ScanPar.bits;
+  if (Calibration().RE_dark_shading) {
+    if (x == 2400) Calibration().DPI_2400_Shading = 1;
+    if (!si_GetBlackShadingData(Calibration().SBlackData) || !CalculateShadingData(x))
+      return Fail();
+    Session().bits_per_pixel = Session().ScanPar.bits;
     if (film && !infrared) {
-      if (!autoGain && si_FirstFAUScanAfterWarmup) {
+      if (!autoGain && Light().si_FirstFAUScanAfterWarmup) {
         DelayTime(10000);
-        si_FirstFAUScanAfterWarmup = 0;
+        Light().si_FirstFAUScanAfterWarmup = 0;
       }
-      if (autoGain && !gIsOneTG) DelayTime(5000);
-      if (autoGain && LL_condition) DelayTime(7000);
+      if (autoGain && !Calibration().gIsOneTG) DelayTime(5000);
+      if (autoGain && Light().LL_condition) DelayTime(7000);
     }
   }
-  BK_smooth = 0;
-  scan_time = calc_img_line_info(&_par);
-  data_compress = ScanPar.compress;
+  Calibration().BK_smooth = 0;
+  Session().scan_time = calc_img_line_info(&Session()._par);
+  Session().data_compress = Session().ScanPar.compress;
 
   // A work buffer left by a scan that was never ended is not kept twice.
-  DisposePtr(reinterpret_cast<Ptr>(temp_buf));
-  temp_buf = reinterpret_cast<UInt8*>(NewPtr(kLineBuffer));
-  if (!temp_buf) {
+  DisposePtr(reinterpret_cast<Ptr>(Session().temp_buf));
+  Session().temp_buf = reinterpret_cast<UInt8*>(NewPtr(kLineBuffer));
+  if (!Session().temp_buf) {
     si_gErrorCode = kDevStatusNoMemory;
     return Fail();
   }
 
   if (film && !autoGain) {
-    const bool negative = Film_type == 0;
-    ScanCond.Word(10) = Factor(negative ? scale_neg_Rx : scale_pos_Rx);
-    ScanCond.Word(11) = Factor(negative ? scale_neg_Gx : scale_pos_Gx);
-    ScanCond.Word(12) = Factor(negative ? scale_neg_Bx : scale_pos_Bx);
+    const bool negative = Light().Film_type == 0;
+    Session().ScanCond.Word(10) =
+        Factor(negative ? FrontEndValues().scale_neg_Rx : FrontEndValues().scale_pos_Rx);
+    Session().ScanCond.Word(11) =
+        Factor(negative ? FrontEndValues().scale_neg_Gx : FrontEndValues().scale_pos_Gx);
+    Session().ScanCond.Word(12) =
+        Factor(negative ? FrontEndValues().scale_neg_Bx : FrontEndValues().scale_pos_Bx);
   }
   set_fetch_optical_black_p06(0);
-  _par.autoGoHome = _par.waitForHome = continue_count == 0 ? 1 : 0;
-  if (_gSilentMode && !film && x == 75) {
-    _par.skipLine = 1;
-    slow_scan = 1;
-    scan_time *= 2;
+  Session()._par.autoGoHome = Session()._par.waitForHome = Session().continue_count == 0 ? 1 : 0;
+  if (Session()._gSilentMode && !film && x == 75) {
+    Session()._par.skipLine = 1;
+    Session().slow_scan = 1;
+    Session().scan_time *= 2;
   } else {
-    _par.skipLine = 0;
-    slow_scan = 0;
+    Session()._par.skipLine = 0;
+    Session().slow_scan = 0;
   }
-  ScanPar.xStart = begin;
-  _par.lineOffset = 1;
+  Session().ScanPar.xStart = begin;
+  Session()._par.lineOffset = 1;
 
   if (!film) {
     set_digit_gain_p33_p34(1134);
@@ -330,53 +342,54 @@ int si_StartScan(_StartScan_* record) {
   } else {
     set_default_digital_gain();
   }
-  _par.blackShading = _par.whiteShading = 1;
-  _par.secondGamma = ScanPar.bits != 16 ? 1 : 0;
-  _par.firstGamma = film ? 1 : 0;
-  DPI_2400_scan = x == 2400 ? 1 : 0;
+  Session()._par.blackShading = Session()._par.whiteShading = 1;
+  Session()._par.secondGamma = Session().ScanPar.bits != 16 ? 1 : 0;
+  Session()._par.firstGamma = film ? 1 : 0;
+  Session().DPI_2400_scan = x == 2400 ? 1 : 0;
   set_move_speed_p1d(16);
-  pre_scanmode = ScanPar.mode;
-  pre_resolution = x;
-  pre_bit = ScanPar.bits;
+  Session().pre_scanmode = Session().ScanPar.mode;
+  Session().pre_resolution = x;
+  Session().pre_bit = Session().ScanPar.bits;
 
-  if (Download_masking)
-    SendMaskingTable(MaskTable);
+  if (Calibration().Download_masking)
+    SendMaskingTable(Calibration().MaskTable);
   else
     set_matrix_table();
 
-  if (infrared && Skip_calibration) {
+  if (infrared && Calibration().Skip_calibration) {
     // The infrared light must have burnt two seconds before the pass.
-    for (int k = 0; k < 200 && UInt32(TickMilliseconds()) - MURL_timer <= 2000; ++k)
+    for (int k = 0; k < 200 && UInt32(TickMilliseconds()) - Session().MURL_timer <= 2000; ++k)
       delay_mini_second(10);
-    MURL_PWM = kInfraredPwm;
+    Light().MURL_PWM = kInfraredPwm;
     set_PWM_VAROS_IR_p61_p63(kInfraredPwm, kInfraredSecondPwm);
   }
-  MURL_Scanning = infrared ? 1 : 0;
-  _par.fbfx2 = y <= 1200 ? 1 : 0;
+  Calibration().MURL_Scanning = infrared ? 1 : 0;
+  Session()._par.fbfx2 = y <= 1200 ? 1 : 0;
   set_LED_blink_active_p2f(1);
-  _par.stepMode = (_gSilentMode || y > 149) ? 2 : 1;
-  update_gohome_table(int(_gSilentMode));
+  Session()._par.stepMode = (Session()._gSilentMode || y > 149) ? 2 : 1;
+  update_gohome_table(int(Session()._gSilentMode));
   set_P4A4_p07(0);
   set_HERCS_p06(0);
 
-  if (!set_scan_parameter(&_par)) return Fail();
+  if (!set_scan_parameter(&Session()._par)) return Fail();
 
-  if (cont && continue_count == 1) {
-    const UInt32 parking = Quarter_step ? _par.parkingLength / 4u : _par.parkingLength / 2u;
-    carriage_position =
-        UInt16(parking + UInt16(y_feedlines) + UInt32(ScanPar.lines) * 2400 / y + 64);
+  if (cont && Session().continue_count == 1) {
+    const UInt32 parking = Session().Quarter_step ? Session()._par.parkingLength / 4u
+                                                  : Session()._par.parkingLength / 2u;
+    Session().carriage_position = UInt16(parking + UInt16(Session().y_feedlines) +
+                                         UInt32(Session().ScanPar.lines) * 2400 / y + 64);
   }
   set_scan_p02(1);
   set_RAM_buffer_p24();
-  if (!cont && continue_count) {
+  if (!cont && Session().continue_count) {
     // The first scan after a series sends the carriage home once it runs.
     DelayTime(1000);
     set_auto_gohome_p02(1);
     set_RAM_buffer_p24();
-    continue_count = 0;
-    carriage_position = 0;
+    Session().continue_count = 0;
+    Session().carriage_position = 0;
   }
   FreeShadingMemory();
-  if (y >= 2400) FirstBlock_2400 = 1;
+  if (y >= 2400) Session().FirstBlock_2400 = 1;
   return StatusCheck();
 }

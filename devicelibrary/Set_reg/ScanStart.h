@@ -3,27 +3,13 @@
 // the front end for the light and film type, the pass record written, the
 // controller started; and the carriage bookkeeping of continuous series.
 //
-// Module state (ScanStart.cpp): the scan's feed, exposure times, infrared
-// light timer and the data path's marks, one copy per process; not
-// reentrant. The start record itself is ScanPar (ScanRecords.h).
+// Module state: none of its own; the scan's feed, exposure times, infrared
+// light timer and the data path's marks are the scan session's, beside the
+// start record ScanPar (ScanRecords.h).
 #pragma once
 
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "platform/MacTypes.h"
-
-// The feed of the scan: home to its first line, in 2400-dpi lines.
-extern SInt32 y_feedlines;
-// The channels' exposure factors of the scan.
-extern float Time_of_Shut_R, Time_of_Shut_G, Time_of_Shut_B;
-// When the infrared light was set up, in ms of the tick counter.
-extern UInt32 MURL_timer;
-// A silent 75-dpi flatbed scan runs at half the motor speed, reading every
-// second line.
-extern UInt32 slow_scan;
-// The scan's transfer is compressed.
-extern UInt32 data_compress;
-// Mode, horizontal resolution and bits of the last scan started.
-extern UInt16 pre_scanmode, pre_resolution, pre_bit;
 
 // A resolution a scan may have: 75 to 2400 dpi, each twice the one before,
 // and 4800 along the travel only.

@@ -30,7 +30,7 @@ int si_check_afterPowerOn(unsigned char* first) {
 
 int si_check_disconnect() {
   if (!ControllerDropped()) return 1;
-  gErrorCode = kDevStatusUsbFailure;
+  Interface().gErrorCode = kDevStatusUsbFailure;
   return 0;
 }
 
@@ -40,7 +40,7 @@ int si_CheckFAUExist(unsigned char* present) {
 }
 
 int si_GetUSBType(unsigned char* type) {
-  *type = USB_type == 0 ? 1 : 2;
+  *type = Shadow().USB_type == 0 ? 1 : 2;
   return 1;
 }
 
@@ -50,6 +50,6 @@ int si_GetModelName(unsigned char* name) {
 }
 
 int si_GetAGData(_ScanCondition_* condition) {
-  *condition = ScanCond;
+  *condition = Session().ScanCond;
   return 1;
 }

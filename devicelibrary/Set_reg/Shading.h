@@ -1,59 +1,78 @@
-// Shading calibration: the flags of the current calibration or scan that the
-// scan start, the front end and the carriage read and set.
+// Shading calibration: the calibration record that the scan start, the front
+// end and the carriage read and set, and the shading buffers.
 //
-// Module state (defined in ShadingFlags.cpp): one copy of each flag per
-// process; not reentrant.
+// Module state: the calibration record (below, defined in
+// ShadingCalibration.cpp), one per process; not reentrant.
 #pragma once
 
 #include "platform/MacTypes.h"
 
-// The current calibration runs at the optical resolution (2400 dpi): the
-// front-end settings it finds become the optical ones.
-extern UInt32 Optical_res_shading;
-// The current calibration is of the infrared light.
-extern UInt32 MURL_Shading;
-// The black data are being re-measured at the scan's own resolution.
-extern UInt32 RE_dark_shading;
-// The film adapter is the light source, and which film light (3 infrared).
-extern UInt32 XPA_scan;
-extern UInt32 Film_type;
-// A calibration run started since the last scan start: a cancel then only
-// releases the carriage.
-extern UInt32 In_calibration;
-// Calibration is skipped for the next scan; set at the end of a scan.
-extern UInt32 Skip_calibration;
+// The calibration: the shading flags and data, the calibration block's
+// reference positions, the masking table and what has been calibrated.
+struct CalibrationState {
+  // A calibration was asked for and no scan has started since.
+  UInt32 WaitForDoCaliFlag = 0;
+  // The first warm-up since initialisation is done, or the reference
+  // positions are on file.
+  UInt32 gBlackMarkDetectFlag = 0;
+  // Shading data exist for the flatbed, the film lamp and the infrared light.
+  UInt32 gBookShadingDataExist = 0;
+  UInt32 gFAUShadingDataExist = 0;
+  UInt32 gIRShadingDataExist = 0;
+  // The calibration block: seven values, stored most significant byte first.
+  UInt16 start_pixel = 0;          // first pixel of the glass area on the sensor line
+  UInt16 home_to_lock_lineno = 0;  // home position to the carriage-lock position
+  UInt16 home_to_glass_edge = 0;   // home position to the glass edge
+  UInt16 xpa_x0 = 0;               // film adapter area origin
+  UInt16 xpa_y0 = 0;
+  // The last masking table received (nine 16-bit sign-and-magnitude values,
+  // most significant byte first) and whether it waits to be used by a scan.
+  UInt8 MaskTable[18] = {};
+  UInt32 Download_masking = 0;
+  // The current calibration runs at the optical resolution (2400 dpi): the
+  // front-end settings it finds become the optical ones.
+  UInt32 Optical_res_shading = 0;
+  // The current calibration is of the infrared light.
+  UInt32 MURL_Shading = 0;
+  // The black data are being re-measured at the scan's own resolution.
+  UInt32 RE_dark_shading = 0;
+  // A calibration run started since the last scan start: a cancel then only
+  // releases the carriage.
+  UInt32 In_calibration = 0;
+  // Calibration is skipped for the next scan; set at the end of a scan.
+  UInt32 Skip_calibration = 0;
+  // The shading data in use are 2400-dpi data.
+  UInt32 DPI_2400_Shading = 0;
+  // Cleared when a calibration starts; set by the scan start for an infrared
+  // pass.
+  UInt32 MURL_Scanning = 0;
+  // The film lamp's shading was measured since the library was loaded.
+  UInt32 FAU_calibrated = 0;
+  // The black data are smoothed for an auto-gain film scan's dark re-shading.
+  UInt32 BK_smooth = 0;
+  // The scan's three channel exposure times are equal (1 at load).
+  UInt32 gIsOneTG = 1;
+  // Bytes of the last shading table computed.
+  UInt32 shading_table_length = 0;
+  // Shading data, host order, channel by channel (value c x n + p belongs to
+  // channel c and sensor position p): visible white and black, infrared white
+  // and black; 128000 bytes each while a calibration at 2400 dpi or a scan
+  // start holds them, else null.
+  UInt16* SWhiteData = nullptr;
+  UInt16* SBlackData = nullptr;
+  UInt16* IRWhiteData = nullptr;
+  UInt16* IRBlackData = nullptr;
+};
+CalibrationState& Calibration();
 
 // The rest of the shading state (defined in ShadingCalibration.cpp): one
 // copy per process, not reentrant.
-
-// The shading data in use are 2400-dpi data.
-extern UInt32 DPI_2400_Shading;
-// Cleared when a calibration starts; set by the scan start for an infrared
-// pass.
-extern UInt32 MURL_Scanning;
-// The film lamp's shading was measured since the library was loaded.
-extern UInt32 FAU_calibrated;
-// The black data are smoothed for an auto-gain film scan's dark re-shading.
-extern UInt32 BK_smooth;
-// The scan's three channel exposure times are equal (1 at load).
-extern UInt32 gIsOneTG;
-// Bytes of the last shading table computed.
-extern UInt32 shading_table_length;
 
 // Values of a 2400-dpi shading table per channel; a shading file holds three
 // channels of white then three of black, 16 bits least significant byte
 // first.
 constexpr UInt32 kShadingValues = 21200;
 constexpr long kShadingFileBytes = 254400;
-
-// Shading data, host order, channel by channel (value c x n + p belongs to
-// channel c and sensor position p): visible white and black, infrared white
-// and black; 128000 bytes each while a calibration at 2400 dpi or a scan
-// start holds them, else null.
-extern UInt16* SWhiteData;
-extern UInt16* SBlackData;
-extern UInt16* IRWhiteData;
-extern UInt16* IRBlackData;
 
 // The four buffers; 1, or 0 with 152 (none kept).
 int AllocateShadingMemory();

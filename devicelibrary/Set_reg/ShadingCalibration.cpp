@@ -2,8 +2,7 @@
 // measured, the controller's shading table computed and sent, and at the
 // sensor's full 2400 dpi the measurement kept in the shading file.
 //
-// Module state: the shading buffers and the calibration flags declared in
-// Shading.h beyond those of ShadingFlags.cpp; one copy per process, not
+// Module state: the calibration record (see Shading.h); one per process, not
 // reentrant.
 
 #include "devicelibrary/DeviceStatus.h"
@@ -18,16 +17,11 @@
 #include "devicelibrary/USBCHIP/UsbBridge.h"
 #include "platform/memory/Memory.h"
 
-UInt32 DPI_2400_Shading = 0;
-UInt32 MURL_Scanning = 0;
-UInt32 FAU_calibrated = 0;
-UInt32 BK_smooth = 0;
-UInt32 gIsOneTG = 1;
-UInt32 shading_table_length = 0;
-UInt16* SWhiteData = nullptr;
-UInt16* SBlackData = nullptr;
-UInt16* IRWhiteData = nullptr;
-UInt16* IRBlackData = nullptr;
+namespace {
+CalibrationState sState;
+}  // namespace
+
+CalibrationState& Calibration() { return sState; }
 
 namespace {
 
@@ -64,7 +58,7 @@ UInt32 CheckMeasurement(const UInt16* white, const UInt16* black, UInt32 n) {
 }
 
 UInt32 ValuesPerChannel(bool optical) {
-  return optical ? 21200 : analog_reduce ? 5300 : 10600;
+  return optical ? 21200 : Session().analog_reduce ? 5300 : 10600;
 }
 
 template <typename T>
@@ -76,7 +70,8 @@ void Dispose(T*& p) {
 }  // namespace
 
 int AllocateShadingMemory() {
-  UInt16** const buffers[] = {&SWhiteData, &SBlackData, &IRWhiteData, &IRBlackData};
+  UInt16** const buffers[] = {&Calibration().SWhiteData, &Calibration().SBlackData,
+                              &Calibration().IRWhiteData, &Calibration().IRBlackData};
   bool all = true;
   for (UInt16** b : buffers) {
     if (!*b) *b = reinterpret_cast<UInt16*>(NewPtrClear(kShadingBuffer));
@@ -89,34 +84,42 @@ int AllocateShadingMemory() {
 }
 
 int FreeShadingMemory() {
-  Dispose(SWhiteData);
-  Dispose(SBlackData);
-  Dispose(IRWhiteData);
-  Dispose(IRBlackData);
+  Dispose(Calibration().SWhiteData);
+  Dispose(Calibration().SBlackData);
+  Dispose(Calibration().IRWhiteData);
+  Dispose(Calibration().IRBlackData);
   return 1;
 }
 
 int si_GetOpticalResShadingEx(unsigned char kind, unsigned short resolution, unsigned char silent) {
-  _gSilentMode = silent;
+  Session()._gSilentMode = silent;
   return si_GetOpticalResShading(kind, resolution);
 }
 
 int si_GetWhiteShadingData(unsigned short* out) {
-  const unsigned short kind = MURL_Shading ? 3 : XPA_scan ? 1 : 0;
-  return get_white_shading(kind, DPI_2400_Shading ? 2400 : analog_reduce ? 600 : 1200, out);
+  const unsigned short kind = Calibration().MURL_Shading ? 3 : Light().XPA_scan ? 1 : 0;
+  return get_white_shading(kind,
+                           Calibration().DPI_2400_Shading ? 2400
+                           : Session().analog_reduce      ? 600
+                                                          : 1200,
+                           out);
 }
 
 int si_GetBlackShadingData(unsigned short* out) {
-  const unsigned short kind = MURL_Shading ? 3 : XPA_scan ? 1 : 0;
-  return get_black_shading(kind, DPI_2400_Shading ? 2400 : analog_reduce ? 600 : 1200, out);
+  const unsigned short kind = Calibration().MURL_Shading ? 3 : Light().XPA_scan ? 1 : 0;
+  return get_black_shading(kind,
+                           Calibration().DPI_2400_Shading ? 2400
+                           : Session().analog_reduce      ? 600
+                                                          : 1200,
+                           out);
 }
 
 int si_GetOpticalResShading(unsigned char kind, unsigned short resolution) {
-  if (continue_count) return 1;
+  if (Session().continue_count) return 1;
   set_ccd_power(1);
   if (!WaitCarriageAtHome()) return 0;
-  At_lock_check = 1;
-  MURL_Scanning = 0;
+  Session().At_lock_check = 1;
+  Calibration().MURL_Scanning = 0;
 
   const bool optical = resolution == 2400;
   UInt16* white = nullptr;
@@ -148,37 +151,37 @@ int si_GetOpticalResShading(unsigned char kind, unsigned short resolution) {
     return 0;
   }
 
-  DPI_2400_Shading = Optical_res_shading = optical ? 1 : 0;
+  Calibration().DPI_2400_Shading = Calibration().Optical_res_shading = optical ? 1 : 0;
   if (resolution < 1200) {
-    analog_reduce = 1;
-    analog_reduce_2time = 0;
+    Session().analog_reduce = 1;
+    Session().analog_reduce_2time = 0;
   } else {
-    analog_reduce = 0;
+    Session().analog_reduce = 0;
   }
-  Skip_calibration = 0;
-  MURL_Shading = 0;
+  Calibration().Skip_calibration = 0;
+  Calibration().MURL_Shading = 0;
   if (kind == 0) {
-    XPA_scan = 0;
+    Light().XPA_scan = 0;
   } else if (kind == 1) {
-    XPA_scan = 1;
-    Film_type = 0;
+    Light().XPA_scan = 1;
+    Light().Film_type = 0;
   } else {
     si_LEDOn();
-    XPA_scan = 1;
-    MURL_Shading = 1;
-    Film_type = kInfraredFilm;
+    Light().XPA_scan = 1;
+    Calibration().MURL_Shading = 1;
+    Light().Film_type = kInfraredFilm;
     get_ref_position();
   }
-  In_calibration = 1;
+  Calibration().In_calibration = 1;
   // A request lost or a controller dropped while measuring makes the
   // measurement worthless, whatever the steps made of it.
   const UInt32 faults = DeviceFaultCount();
 
-  const bool infrared = MURL_Shading != 0;
+  const bool infrared = Calibration().MURL_Shading != 0;
   if (optical) {
-    white = infrared ? IRWhiteData : SWhiteData;
-    black = infrared ? IRBlackData : SBlackData;
-    if (kind == 1) FAU_calibrated = 1;
+    white = infrared ? Calibration().IRWhiteData : Calibration().SWhiteData;
+    black = infrared ? Calibration().IRBlackData : Calibration().SBlackData;
+    if (kind == 1) Calibration().FAU_calibrated = 1;
   }
   if (!si_GetWhiteShadingData(white) || !si_GetBlackShadingData(black)) {
     Dispose(table);
@@ -195,7 +198,7 @@ int si_GetOpticalResShading(unsigned char kind, unsigned short resolution) {
     return 0;
   }
   si_CalculateShadingData(white, black, table);
-  if (!si_DownloadShadingData(table, shading_table_length)) {
+  if (!si_DownloadShadingData(table, Calibration().shading_table_length)) {
     Dispose(table);
     release();
     return 0;
@@ -205,7 +208,7 @@ int si_GetOpticalResShading(unsigned char kind, unsigned short resolution) {
     release();
     return 0;
   }
-  MURL_Shading = 0;
+  Calibration().MURL_Shading = 0;
   Dispose(table);
   release();
   return StatusCheck();

@@ -11,6 +11,7 @@
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
+#include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/LibraryFiles.h"
 #include "devicelibrary/Set_reg/Shading.h"
 #include "platform/folders/Folders.h"
@@ -96,7 +97,7 @@ int write_shading_file(const char* name, unsigned short* white, unsigned short* 
   bool written = WriteDriverFile(name, bytes, size_t(kShadingFileBytes));
   DisposePtr(reinterpret_cast<Ptr>(bytes));
   if (written && shared) {
-    const UInt8 lamp = UInt8(XPA_scan ? kShadingLampFilm : kShadingLampFlatbed);
+    const UInt8 lamp = UInt8(Light().XPA_scan ? kShadingLampFilm : kShadingLampFlatbed);
     written = WriteDriverFile(kLampSidecar, &lamp, 1);
   }
   return written ? 1 : 0;
@@ -122,12 +123,13 @@ ShadingLamp StoredShadingLamp() {
 
 int ReadVisibleShading(ShadingLamp lamp) {
   if (StoredShadingLamp() != lamp)
-    return ReportFileError(kVisibleFile, "not this light's calibration: the scanner needs calibrating");
-  return ReadShadingFile(kVisibleFile, SWhiteData, SBlackData);
+    return ReportFileError(kVisibleFile,
+                           "not this light's calibration: the scanner needs calibrating");
+  return ReadShadingFile(kVisibleFile, Calibration().SWhiteData, Calibration().SBlackData);
 }
 
 int read_shading_data() {
-  if (XPA_scan && Film_type == kInfraredFilm)
-    return ReadShadingFile(kInfraredFile, IRWhiteData, IRBlackData);
-  return ReadVisibleShading(XPA_scan ? kShadingLampFilm : kShadingLampFlatbed);
+  if (Light().XPA_scan && Light().Film_type == kInfraredFilm)
+    return ReadShadingFile(kInfraredFile, Calibration().IRWhiteData, Calibration().IRBlackData);
+  return ReadVisibleShading(Light().XPA_scan ? kShadingLampFilm : kShadingLampFlatbed);
 }

@@ -19,6 +19,7 @@
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/Registers.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/Set_reg/Shading.h"
 #include "devicelibrary/Set_reg/WarmUp.h"
@@ -77,7 +78,7 @@ bool MeasuringPass(unsigned short kind, unsigned short resolution, UInt32 n, int
     par->integration = par->shutterRed = par->shutterGreen = par->shutterBlue = kInfraredExposure;
   }
   par->lightSource = kind;
-  par->readByLine = USB_type == 0 ? 1 : 0;
+  par->readByLine = Shadow().USB_type == 0 ? 1 : 0;
   return true;
 }
 
@@ -101,7 +102,7 @@ void ReadLines(Buffers& b, UInt32 n) {
     for (UInt32 c = 0; c < 3; ++c) {
       UInt16* out = b.channel[c] + l * n;
       for (UInt32 i = 0; i < n; ++i) {
-        const UInt8* s = Scan_by_line ? p + 2 * (c * n + i) : p + 6 * i + 2 * c;
+        const UInt8* s = Session().Scan_by_line ? p + 2 * (c * n + i) : p + 6 * i + 2 * c;
         out[i] = UInt16(s[0] << 8 | s[1]);
       }
     }
@@ -121,7 +122,7 @@ int Finish(int result) {
     set_ERR_blink_p03(1);
     return 0;
   }
-  Need_check_warmup = 1;
+  Light().Need_check_warmup = 1;
   return 1;
 }
 
@@ -132,7 +133,7 @@ int get_white_shading(unsigned short kind, unsigned short resolution, unsigned s
   PARAMETERSETTING par;
   if (!MeasuringPass(kind, resolution, n, 1, &par)) return 0;
   par.autoGoHome = 1;
-  par.waitForHome = CarriageAtFAU ? 0 : 1;
+  par.waitForHome = Session().CarriageAtFAU ? 0 : 1;
   Buffers b;
   if (!b.Get(n)) {
     one_line_scan_end(&par);
@@ -143,20 +144,20 @@ int get_white_shading(unsigned short kind, unsigned short resolution, unsigned s
   read_ini();
   AFEGain(kind, 1200);
   AFEOffset(resolution <= 600 ? 600 : 1200);
-  if (kind != 0) par.feed = UInt16(xpa_y0 / 2);
+  if (kind != 0) par.feed = UInt16(Calibration().xpa_y0 / 2);
 
-  Need_check_warmup = 0;
+  Light().Need_check_warmup = 0;
   set_fetch_optical_black_p06(0);
   set_HERCS_p06(0);
   set_LED_blink_active_p2f(1);
   set_default_digital_gain();
   set_matrix_table();
-  if (CarriageAtFAU) {
+  if (Session().CarriageAtFAU) {
     par.waitForHome = 0;
     par.autoGoHome = 0;
     par.feed = 0;
   }
-  scan_time = calc_img_line_info(&par);
+  Session().scan_time = calc_img_line_info(&par);
   set_scan_parameter(&par);
   set_scan_p02(1);
   set_RAM_buffer_p24();
@@ -177,49 +178,49 @@ int get_white_shading(unsigned short kind, unsigned short resolution, unsigned s
   }
   KeepCopy(out, n);
 
-  if (XPA_scan && CarriageAtFAU) {
+  if (Light().XPA_scan && Session().CarriageAtFAU) {
     set_move_speed_p1d(16);
     set_auto_gohome_p02(1);
     if (!WaitCarriageAtHome()) {
       set_ERR_blink_p03(1);
       return Finish(0);
     }
-    CarriageAtFAU = 0;
+    Session().CarriageAtFAU = 0;
   }
   return Finish(1);
 }
 
 int get_black_shading(unsigned short kind, unsigned short resolution, unsigned short* out) {
   const UInt32 n = ValuesPerChannel(resolution);
-  gIsOneTG = 1;
+  Calibration().gIsOneTG = 1;
   unsigned short reference = 0;
   if (kind == 0) Lamp_check(&reference);
   PARAMETERSETTING par;
   if (!MeasuringPass(kind, resolution, n, 0, &par)) return 0;
-  par.autoGoHome = RE_dark_shading ? 0 : 1;
+  par.autoGoHome = Calibration().RE_dark_shading ? 0 : 1;
   par.waitForHome = 0;
-  if (RE_dark_shading && (kind == 1 || kind == 2)) {
-    par.integration = _par.integration;
-    par.shutterRed = _par.shutterRed;
-    par.shutterGreen = _par.shutterGreen;
-    par.shutterBlue = _par.shutterBlue;
+  if (Calibration().RE_dark_shading && (kind == 1 || kind == 2)) {
+    par.integration = Session()._par.integration;
+    par.shutterRed = Session()._par.shutterRed;
+    par.shutterGreen = Session()._par.shutterGreen;
+    par.shutterBlue = Session()._par.shutterBlue;
   }
   set_LED_blink_active_p2f(1);
-  Need_check_warmup = 0;
+  Light().Need_check_warmup = 0;
   Buffers b;
   if (!b.Get(n)) {
     one_line_scan_end(&par);
     si_gErrorCode = kDevStatusNoMemoryForTable;
     return Finish(0);
   }
-  if (RE_dark_shading) AFEOffset(resolution);
+  if (Calibration().RE_dark_shading) AFEOffset(resolution);
 
   set_HERCS_p06(0);
   set_fetch_optical_black_p06(0);
   si_All_LampOff();
   set_default_digital_gain();
   set_matrix_table();
-  scan_time = calc_img_line_info(&par);
+  Session().scan_time = calc_img_line_info(&par);
   set_scan_parameter(&par);
   set_VS_p48(0);
   set_VSS_p49(0);
@@ -240,7 +241,7 @@ int get_black_shading(unsigned short kind, unsigned short resolution, unsigned s
       if (level >= wanted) break;
       DelayTime(200);
     }
-  } else if (kind == kInfrared && LL_condition) {
+  } else if (kind == kInfrared && Light().LL_condition) {
     DelayTime(6000);
   }
 
@@ -254,12 +255,13 @@ int get_black_shading(unsigned short kind, unsigned short resolution, unsigned s
   KeepCopy(out, n);
 
   unsigned short smoothKind = kind;
-  if (RE_dark_shading) {
-    gIsOneTG = _par.shutterRed == _par.shutterGreen && _par.shutterGreen == _par.shutterBlue;
-    smoothKind = _par.lightSource;
+  if (Calibration().RE_dark_shading) {
+    Calibration().gIsOneTG = Session()._par.shutterRed == Session()._par.shutterGreen &&
+                             Session()._par.shutterGreen == Session()._par.shutterBlue;
+    smoothKind = Session()._par.lightSource;
   }
   int thresholds[3] = {}, adds[3] = {}, offsets[3] = {}, smooth = 0;
-  GetBKSmooth(thresholds, adds, offsets, &smooth, smoothKind, int(gIsOneTG));
+  GetBKSmooth(thresholds, adds, offsets, &smooth, smoothKind, int(Calibration().gIsOneTG));
   if (smoothKind == 0 || smooth) SmoothBlack(out, n, resolution == 2400, thresholds, adds, offsets);
   return Finish(1);
 }

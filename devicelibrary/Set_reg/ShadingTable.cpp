@@ -7,6 +7,7 @@
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
+#include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/Shading.h"
@@ -22,8 +23,8 @@ constexpr UInt32 kInfraredFilm = 3;
 
 // The white level each light's gain brings to 0x8000 (1.0), times 2^16.
 UInt32 GainScale() {
-  if (!XPA_scan) return 0x7D000000u;
-  return Film_type == kInfraredFilm ? 0x5F000000u : 0x78000000u;
+  if (!Light().XPA_scan) return 0x7D000000u;
+  return Light().Film_type == kInfraredFilm ? 0x5F000000u : 0x78000000u;
 }
 
 void Put16(UInt8* p, UInt16 v) {
@@ -40,7 +41,7 @@ void Dispose(T*& p) {
 }  // namespace
 
 int si_CalculateShadingData(unsigned short* white, unsigned short* black, unsigned char* out) {
-  const UInt32 n = DPI_2400_Shading ? 21200 : analog_reduce ? 5300 : 10600;
+  const UInt32 n = Calibration().DPI_2400_Shading ? 21200 : Session().analog_reduce ? 5300 : 10600;
   const UInt32 k = GainScale();
   UInt32 offset = 0;
   for (UInt32 p = 0; p < n; ++p) {
@@ -49,7 +50,7 @@ int si_CalculateShadingData(unsigned short* white, unsigned short* black, unsign
       const UInt32 w = white[c * n + p];
       const UInt32 b = black[c * n + p];
       UInt32 d;
-      if (RE_dark_shading)
+      if (Calibration().RE_dark_shading)
         d = w ? w : 1;  // the white data have been reduced by the black already
       else
         d = w > b ? w - b : 1;
@@ -60,7 +61,7 @@ int si_CalculateShadingData(unsigned short* white, unsigned short* black, unsign
     offset += kRecordBytes;
     if (offset % kPageBytes == kPageUsed) offset += kPageBytes - kPageUsed;
   }
-  shading_table_length = offset;
+  Calibration().shading_table_length = offset;
   return 1;
 }
 
@@ -71,13 +72,13 @@ int si_DownloadShadingData(unsigned char* table, unsigned long bytes) {
 }
 
 int CalculateShadingData(unsigned short resolution) {
-  const UInt32 n = resolution > 1200 ? 21200 : analog_reduce ? 5300 : 10600;
+  const UInt32 n = resolution > 1200 ? 21200 : Session().analog_reduce ? 5300 : 10600;
   auto* white = reinterpret_cast<UInt16*>(NewPtrClear(Size(n) * 6 + 10000));
   auto* black = reinterpret_cast<UInt16*>(NewPtrClear(Size(n) * 6 + 10000));
   auto* table = reinterpret_cast<UInt8*>(NewPtrClear(Size(n) * 12 + 10000));
-  const bool infrared = XPA_scan && Film_type == kInfraredFilm;
-  const UInt16* sourceWhite = infrared ? IRWhiteData : SWhiteData;
-  const UInt16* sourceBlack = infrared ? IRBlackData : SBlackData;
+  const bool infrared = Light().XPA_scan && Light().Film_type == kInfraredFilm;
+  const UInt16* sourceWhite = infrared ? Calibration().IRWhiteData : Calibration().SWhiteData;
+  const UInt16* sourceBlack = infrared ? Calibration().IRBlackData : Calibration().SBlackData;
   if (!white || !black || !table || !sourceWhite || !sourceBlack) {
     Dispose(white);
     Dispose(black);
@@ -88,11 +89,12 @@ int CalculateShadingData(unsigned short resolution) {
 
   const UInt32 stored = kShadingValues;  // 2400-dpi values per channel
   if (resolution > 1200) {
-    DPI_2400_Shading = 1;
+    Calibration().DPI_2400_Shading = 1;
     std::copy(sourceWhite, sourceWhite + 3 * n, white);
     std::copy(sourceBlack, sourceBlack + 3 * n, black);
-  } else if ((resolution == 1200 && !analog_reduce) || (resolution < 1200 && analog_reduce)) {
-    DPI_2400_Shading = 0;
+  } else if ((resolution == 1200 && !Session().analog_reduce) ||
+             (resolution < 1200 && Session().analog_reduce)) {
+    Calibration().DPI_2400_Shading = 0;
     // Every second value from the 68th (1200 dpi), or the mean of two values
     // four apart from the 60th (the reduced 600 dpi); the tail stays 0.
     const bool full = resolution == 1200;
@@ -101,25 +103,25 @@ int CalculateShadingData(unsigned short resolution) {
         if (full) {
           const UInt32 i = c * stored + 68 + 2 * j;
           white[c * n + j] = sourceWhite[i];
-          if (!RE_dark_shading) black[c * n + j] = sourceBlack[i];
+          if (!Calibration().RE_dark_shading) black[c * n + j] = sourceBlack[i];
         } else {
           const UInt32 i = c * stored + 60 + 4 * j;
           white[c * n + j] = UInt16(sourceWhite[i] / 2 + sourceWhite[i + 2] / 2);
-          if (!RE_dark_shading)
+          if (!Calibration().RE_dark_shading)
             black[c * n + j] = UInt16(sourceBlack[i] / 2 + sourceBlack[i + 2] / 2);
         }
       }
     }
     // Dark data re-measured at the scan's resolution are not resampled.
-    if (RE_dark_shading) std::copy(sourceBlack, sourceBlack + 3 * n, black);
+    if (Calibration().RE_dark_shading) std::copy(sourceBlack, sourceBlack + 3 * n, black);
   } else {
-    DPI_2400_Shading = 0;
+    Calibration().DPI_2400_Shading = 0;
     std::copy(sourceWhite, sourceWhite + 3 * n, white);
     std::copy(sourceBlack, sourceBlack + 3 * n, black);
   }
 
   si_CalculateShadingData(white, black, table);
-  si_DownloadShadingData(table, shading_table_length);
+  si_DownloadShadingData(table, Calibration().shading_table_length);
   Dispose(white);
   Dispose(black);
   Dispose(table);

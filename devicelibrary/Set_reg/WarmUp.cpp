@@ -3,9 +3,9 @@
 // PWM and wait until three readings in a row agree.
 //
 // Module state: the steps done, the reference time, the last readings, the
-// dim lamp's wait, the measuring line's pass record, LL_condition and
-// si_FirstFAUScanAfterWarmup; one machine per process shared by both lamps,
-// not reentrant.
+// dim lamp's wait and the measuring line's pass record (the warm-up's flags
+// are the light source's, Lamps.h); one machine per process shared by both
+// lamps, not reentrant.
 
 #include "devicelibrary/Set_reg/WarmUp.h"
 
@@ -21,12 +21,10 @@
 #include "devicelibrary/Set_reg/ReferenceMark.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/Registers.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/Set_reg/SensorPower.h"
 #include "devicelibrary/Set_reg/Shading.h"
-
-UInt32 LL_condition = 0;
-UInt32 si_FirstFAUScanAfterWarmup = 0;
 
 namespace {
 
@@ -96,21 +94,21 @@ int Step0(unsigned char* ready) {
   set_default_digital_gain();
   set_LED_blink_active_p2f(1);
   start_time = Now();
-  LL_condition = 0;
-  Lamp_PWM = XPA_Lamp_PWM = kLampPwm;
-  Need_check_warmup = 0;
-  si_FirstFAUScanAfterWarmup = 0;
+  Light().LL_condition = 0;
+  Light().Lamp_PWM = Light().XPA_Lamp_PWM = kLampPwm;
+  Light().Need_check_warmup = 0;
+  Light().si_FirstFAUScanAfterWarmup = 0;
   if (!WaitCarriageAtHome()) return 0;
-  if (XPA_scan) {
+  if (Light().XPA_scan) {
     si_FAU_LampOn();
-    set_PWM_xpa_book_p2b_p2d(XPA_Lamp_PWM, 0);
+    set_PWM_xpa_book_p2b_p2d(Light().XPA_Lamp_PWM, 0);
   } else {
     Book_LampOn();
-    set_PWM_xpa_book_p2b_p2d(0, Lamp_PWM);
+    set_PWM_xpa_book_p2b_p2d(0, Light().Lamp_PWM);
   }
-  Need_check_warmup = 1;
-  if (XPA_scan && !move_to_xpa_shading_pos()) return 0;
-  if (!one_line_scan_start(0, 10600, 1, 1, int(XPA_scan), &lampPar)) return 0;
+  Light().Need_check_warmup = 1;
+  if (Light().XPA_scan && !move_to_xpa_shading_pos()) return 0;
+  if (!one_line_scan_start(0, 10600, 1, 1, int(Light().XPA_scan), &lampPar)) return 0;
   set_scan_parameter(&lampPar);
   step0_end = 1;
   *ready = 0;
@@ -150,20 +148,20 @@ int Steadiness() {
 }
 
 int Finish(unsigned char* ready) {
-  if (XPA_scan) {
-    si_FirstFAUScanAfterWarmup = 1;
+  if (Light().XPA_scan) {
+    Light().si_FirstFAUScanAfterWarmup = 1;
     // Only the go-home bit travels with the following write.
-    Port_value[0x02] = 0;
+    Shadow().Port_value[0x02] = 0;
     set_auto_gohome_p02(1);
     if (!WaitCarriageAtHome()) return 0;
-    Port_value[0x02] &= UInt8(~0x02);
+    Shadow().Port_value[0x02] &= UInt8(~0x02);
   } else {
     set_auto_gohome_p02(1);
     detect_black_mark();
   }
   ClearSteps();
   set_LED_blink_active_p2f(0);
-  At_lock_check = 1;
+  Session().At_lock_check = 1;
   *ready = 1;
   return StatusCheck();
 }
@@ -176,7 +174,7 @@ int WarmUpNextStep() {
   if (!step2_end) return 2;
   if (!step3_end) return 3;
   if (!step4_end) return 4;
-  if (!step41_end && LL_condition) return 41;
+  if (!step41_end && Light().LL_condition) return 41;
   if (!step5_end) return 5;
   if (!step6_end) return 6;
   return 7;
@@ -185,9 +183,9 @@ int WarmUpNextStep() {
 int lamp_warmup_procedure(unsigned char* ready, int cancel) {
   if (cancel) {
     ClearSteps();
-    LL_condition = 0;
-    si_FirstFAUScanAfterWarmup = 0;
-    At_lock_check = 1;
+    Light().LL_condition = 0;
+    Light().si_FirstFAUScanAfterWarmup = 0;
+    Session().At_lock_check = 1;
     set_LED_blink_active_p2f(0);
     one_line_scan_end(&lampPar);
     *ready = 1;
@@ -210,7 +208,7 @@ int lamp_warmup_procedure(unsigned char* ready, int cancel) {
         start_time = Now();
         (first ? step1_end : step3_end) = 1;
       }
-      if (check_lamp_on_over_1_min(int(XPA_scan))) {
+      if (check_lamp_on_over_1_min(int(Light().XPA_scan))) {
         if (first) step1_end = step2_end = 1;
         step3_end = 1;
       }
@@ -230,8 +228,8 @@ int lamp_warmup_procedure(unsigned char* ready, int cancel) {
       }
       const Reading m = Read();
       if (m.AllBelow(kDark)) return LampError();
-      if (XPA_scan && m.AllBelow(51)) {
-        LL_condition = 1;
+      if (Light().XPA_scan && m.AllBelow(51)) {
+        Light().LL_condition = 1;
         step4_end = 1;
         LLWaitTime = m.AllBelow(34) ? 120000 : m.AllBelow(41) ? 80000 : 20000;
         start_time = Now();

@@ -4,17 +4,12 @@
 //
 // Module state (WarmUp.cpp, WarmUpChecks.cpp): the step machine's steps,
 // times and readings and its measuring line's pass record, shared by both
-// lamps; the call counts of the two checks; LL_condition and
-// si_FirstFAUScanAfterWarmup. One warm-up at a time per process; not
-// reentrant.
+// lamps; the call counts of the two checks. The warm-up's flags
+// (LL_condition, si_FirstFAUScanAfterWarmup, Cancel_WMUP) are the light
+// source's (Lamps.h). One warm-up at a time per process; not reentrant.
 #pragma once
 
 #include "platform/MacTypes.h"
-
-// The film lamp started dim: the warm-up waited longer for it.
-extern UInt32 LL_condition;
-// Set by a film lamp warm-up until the first film scan after it.
-extern UInt32 si_FirstFAUScanAfterWarmup;
 
 // One step of the warm-up measurement of the current lamp (the film lamp
 // while XPA_scan is set); with cancel non-zero, its reset. 1, or 0 with the
@@ -42,3 +37,8 @@ int si_check_book_lamp_value(unsigned char* lit);
 // One measuring line under the flatbed lamp: *out := its green maximum (8
 // bits). 1, or 0 with the status set.
 int Lamp_check(unsigned short* out);
+
+// Cancels a warm-up: the measurement stopped, both warm-up flags cleared and
+// the carriage parked at the lock position. 1, or 0 with the status left by
+// the step that failed.
+int si_Cancel_warmup();

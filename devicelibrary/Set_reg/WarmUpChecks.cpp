@@ -9,10 +9,12 @@
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
 #include "devicelibrary/Set_reg/Carriage.h"
+#include "devicelibrary/Set_reg/Delays.h"
 #include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/ReferenceMark.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/Shading.h"
 #include "devicelibrary/Set_reg/WarmUp.h"
 
@@ -21,6 +23,8 @@ namespace {
 UInt32 gBookCalls = 0;
 UInt32 entry_cnt = 0;
 
+constexpr int kHomePolls = 1000;
+constexpr UInt32 kHomePollMs = 20;
 constexpr UInt8 kPowerOnMarker = 7;
 constexpr UInt8 kInitialisedMarker = 8;
 constexpr UInt8 kWarmedUpMarker = 0x86;
@@ -35,28 +39,29 @@ bool FreshScanner() {
 }  // namespace
 
 int si_check_Book_Lamp_warmup(unsigned char* ready) {
-  if (Cancel_WMUP) {
-    Cancel_WMUP = 0;
+  if (Light().Cancel_WMUP) {
+    Light().Cancel_WMUP = 0;
     gBookCalls = 0;
   }
   if (gBookCalls == 0) {
     // Switching to the flatbed invalidates the film lamp's warm-up.
-    XPA_scan = 0;
+    Light().XPA_scan = 0;
     read_warmup();
-    xpa_warmup_ready = 0;
+    Light().xpa_warmup_ready = 0;
     write_warmup();
     set_ERR_blink_p03(0);
     const bool fresh = FreshScanner();
     if (fresh) {
       // Positions from before the power cycle are not trusted.
-      start_pixel = home_to_lock_lineno = home_to_glass_edge = xpa_x0 = xpa_y0 = 0;
+      Calibration().start_pixel = Calibration().home_to_lock_lineno =
+          Calibration().home_to_glass_edge = Calibration().xpa_x0 = Calibration().xpa_y0 = 0;
       write_ini();
     }
     read_warmup();
     unsigned char on = 0;
     si_check_Book_Lamp_On(&on);
-    if (on && book_warmup_ready && !fresh) {
-      At_lock_check = 1;
+    if (on && Light().book_warmup_ready && !fresh) {
+      Session().At_lock_check = 1;
       *ready = 1;
       write_warmup();
       return 1;
@@ -75,7 +80,7 @@ int si_check_Book_Lamp_warmup(unsigned char* ready) {
   }
   if (*ready == 1) {
     set_WD_timer_value_p04(kWarmedUpMarker);
-    book_warmup_ready = 1;
+    Light().book_warmup_ready = 1;
     gBookCalls = 0;
     write_warmup();
   }
@@ -83,15 +88,15 @@ int si_check_Book_Lamp_warmup(unsigned char* ready) {
 }
 
 int si_check_FAU_Lamp_warmup(unsigned char* ready) {
-  if (Cancel_WMUP) {
-    Cancel_WMUP = 0;
+  if (Light().Cancel_WMUP) {
+    Light().Cancel_WMUP = 0;
     entry_cnt = 0;
   }
   if (entry_cnt == 0) {
     set_ERR_blink_p03(0);
-    XPA_scan = 1;
+    Light().XPA_scan = 1;
     read_warmup();
-    book_warmup_ready = 0;
+    Light().book_warmup_ready = 0;
     write_warmup();
     if (FreshScanner()) {
       get_ref_position();
@@ -101,7 +106,7 @@ int si_check_FAU_Lamp_warmup(unsigned char* ready) {
     unsigned char on = 0;
     si_check_FAU_Lamp_On(&on);
     read_warmup();
-    if (on && xpa_warmup_ready) {
+    if (on && Light().xpa_warmup_ready) {
       *ready = 1;
       write_warmup();
       return 1;
@@ -113,9 +118,36 @@ int si_check_FAU_Lamp_warmup(unsigned char* ready) {
     return 0;
   }
   if (*ready == 1) {
-    xpa_warmup_ready = 1;
+    Light().xpa_warmup_ready = 1;
     entry_cnt = 0;
     write_warmup();
   }
+  return StatusCheck();
+}
+
+int si_Cancel_warmup() {
+  set_LED_blink_active_p2f(0);
+  Light().Cancel_WMUP = 1;
+  unsigned char ready = 0;
+  lamp_warmup_procedure(&ready, 1);
+  Light().book_warmup_ready = 0;
+  Light().xpa_warmup_ready = 0;
+  write_warmup();
+  if (!StatusCheck()) return 0;
+
+  set_FB_FX_p02(0);
+  set_auto_gohome_p02(1);
+  // A carriage still out comes back first; no failure when it does not.
+  for (int i = 0; i < kHomePolls && !get_at_home_p03(); ++i) delay_mini_second(kHomePollMs);
+  if (!Light().XPA_scan && !detect_carriage_unlock()) return 0;
+
+  read_ini();
+  const int parked = Calibration().home_to_lock_lineno
+                         ? motor_move(Calibration().home_to_lock_lineno, 1)
+                         : si_Move_To_LP_From_HP();
+  if (!parked) return 0;
+  Light().book_warmup_ready = 0;
+  Light().xpa_warmup_ready = 0;
+  write_warmup();
   return StatusCheck();
 }

@@ -1,6 +1,7 @@
 // The front-panel buttons through InitialButton and ReadPushButton, pressed
 // and released on the emulated scanner.
 
+#include "devicelibrary/Operations.h"
 #include "devicelibrary/tests/OnScanner.h"
 
 namespace {
@@ -23,7 +24,7 @@ TEST_F(Buttons, InitialButtonInitialisesAndDescribesFourButtons) {
   EXPECT_EQ(info.kind, 3u);
   EXPECT_EQ(info.buttons, 4);
   EXPECT_EQ(info.buttons2, 4);
-  EXPECT_EQ(gInitCount, 1u);
+  EXPECT_EQ(Interface().gInitCount, 1u);
 
   SCANPARAMETER p = Parameters(300, 4, 24, 0, 0, 2400, 2400);
   ASSERT_EQ(SetScanParameter(&p), 1u);
@@ -77,12 +78,13 @@ TEST_F(Buttons, OfSeveralDownOnlyTheFirstCountsAndAnotherOneIsANewPress) {
 TEST_F(Buttons, ThePollIsBusyWhileTheDriverUsesTheScanner) {
   SCANPARAMETER p = Parameters(300, 4, 24, 0, 0, 2400, 2400);
   ASSERT_EQ(SetScanParameter(&p), 1u);
-  gButtonMaskFlag = 0;
+  Interface().gButtonMaskFlag = 0;
   emu->PressButton(2, 1);
   EXPECT_EQ(Poll(), std::make_pair(-1, int(kDevStatusBusy)));
-  EXPECT_EQ(gButtonMaskFlag, 1u);
+  EXPECT_EQ(Interface().gButtonMaskFlag, 1u);
   ASSERT_EQ(StopScan(), 1u);
-  for (UInt32* flag : {&gMaskButton, &gAfterScanFlag, &gSysUsed}) {
+  for (UInt32* flag :
+       {&Interface().gMaskButton, &Interface().gAfterScanFlag, &Interface().gSysUsed}) {
     *flag = 1;
     EXPECT_EQ(Poll(), std::make_pair(-1, int(kDevStatusBusy)));
     *flag = 0;

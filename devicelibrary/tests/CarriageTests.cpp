@@ -31,13 +31,13 @@ TEST_F(Carriage, UnlockTestPassesOnlyWhenTheCarriageTakesHalfASecondToComeHome) 
   for (const auto& c : cases) {
     emu->Configure(c.settings);
     si_gErrorCode = 0;
-    At_lock_check = 1;
+    Session().At_lock_check = 1;
     const uint32_t before = vx::PeekTickCount();
     EXPECT_EQ(detect_carriage_unlock(), c.result) << c.settings;
     // A carriage back at once never left home: it is locked.
     EXPECT_EQ(si_gErrorCode, c.result ? 0u : UInt32(kDevStatusCarriageLocked)) << c.settings;
     EXPECT_LT(vx::PeekTickCount() - before, 240u) << c.settings;  // within four seconds
-    EXPECT_EQ(At_lock_check, c.result ? 0u : 1u) << c.settings;
+    EXPECT_EQ(Session().At_lock_check, c.result ? 0u : 1u) << c.settings;
     EXPECT_EQ(emu->WrittenRegister(0x2E), c.result ? 255 : 40) << c.settings;
     EXPECT_EQ(emu->WrittenRegister(0x02) & 0x01, 0) << c.settings;  // motor test off
   }
@@ -66,7 +66,7 @@ TEST_F(Carriage, WaitingForHomeEndsAtHomeOnTimeOutOrWhenTheConnectionDrops) {
 }
 
 TEST_F(Carriage, TheLockSensorIsAskedOnlyUntilTheFirstInitialisation) {
-  scanner_model = 0;
+  Shadow().scanner_model = 0;
   const struct {
     const char* settings;
     int result;
@@ -81,7 +81,7 @@ TEST_F(Carriage, TheLockSensorIsAskedOnlyUntilTheFirstInitialisation) {
     EXPECT_EQ(si_gErrorCode, c.status) << c.settings;
   }
   emu->Configure("carriage=locked");
-  scanner_model = 1;
+  Shadow().scanner_model = 1;
   emu->Trace(1);
   EXPECT_EQ(CheckCarriageAtLock(), 1);
   EXPECT_TRUE(emu.Events(kVxEmuControlIn).empty());
@@ -151,12 +151,12 @@ TEST_F(Carriage, GoHomeTablesCarryTheirLengthCodes) {
 }
 
 TEST_F(Carriage, FilmCalibrationPositionIsTheAdapterOriginPastTheLock) {
-  xpa_y0 = 300;
-  home_to_lock_lineno = 200;
+  Calibration().xpa_y0 = 300;
+  Calibration().home_to_lock_lineno = 200;
   write_ini();
-  xpa_y0 = home_to_lock_lineno = 0;
+  Calibration().xpa_y0 = Calibration().home_to_lock_lineno = 0;
   ASSERT_EQ(move_to_xpa_shading_pos(), 1);
-  EXPECT_EQ(xpa_y0, 300);  // read back from the calibration block
+  EXPECT_EQ(Calibration().xpa_y0, 300);  // read back from the calibration block
   EXPECT_EQ(emu->CarriagePosition(), 500u);
   EXPECT_EQ(emu->WrittenRegister(0x02) & 0x80, 0);  // no automatic return
   EXPECT_EQ(emu->WrittenRegister(0x36), 17);        // the short go-home table
@@ -183,12 +183,12 @@ TEST_F(Carriage, ConnectionAndAdapterChecksReadTheController) {
   ASSERT_EQ(si_CheckFAUExist(&present), 1);
   EXPECT_EQ(present, 0);
   EXPECT_EQ(si_check_disconnect(), 0);
-  EXPECT_EQ(gErrorCode, kDevStatusUsbFailure);
+  EXPECT_EQ(Interface().gErrorCode, kDevStatusUsbFailure);
 }
 
 TEST_F(Carriage, ScanEndSendsTheCarriageHomeUnlessAContinuousSeriesGoesOn) {
-  ScanPar.continuous = 1;
-  ScanPar.lines = 10;
+  Session().ScanPar.continuous = 1;
+  Session().ScanPar.lines = 10;
   const struct {
     int cancelled;
     UInt16 read;
@@ -197,20 +197,20 @@ TEST_F(Carriage, ScanEndSendsTheCarriageHomeUnlessAContinuousSeriesGoesOn) {
   for (const auto& c : cases) {
     set_auto_gohome_p02(0);
     ASSERT_EQ(motor_move(400, 0), 1);
-    continue_count = 2;
-    carriage_position = 777;
-    scanned_line = c.read;
-    Download_masking = 1;
-    MURL_PWM = 350;
+    Session().continue_count = 2;
+    Session().carriage_position = 777;
+    Session().scanned_line = c.read;
+    Calibration().Download_masking = 1;
+    Light().MURL_PWM = 350;
     ASSERT_EQ(si_CancelScan(c.cancelled), 1);
-    EXPECT_EQ(CarriageAtFAU, c.staysOut ? 1u : 0u) << c.cancelled << " " << c.read;
-    EXPECT_EQ(continue_count, c.staysOut ? 2u : 0u);
-    EXPECT_EQ(carriage_position, c.staysOut ? 777 : 0);
-    EXPECT_EQ(scanned_line, 0);
-    EXPECT_EQ(Download_masking, 0u);
-    EXPECT_EQ(MURL_PWM, 666);
-    EXPECT_EQ(Need_check_warmup, 1u);
-    EXPECT_EQ(Skip_calibration, 1u);
+    EXPECT_EQ(Session().CarriageAtFAU, c.staysOut ? 1u : 0u) << c.cancelled << " " << c.read;
+    EXPECT_EQ(Session().continue_count, c.staysOut ? 2u : 0u);
+    EXPECT_EQ(Session().carriage_position, c.staysOut ? 777 : 0);
+    EXPECT_EQ(Session().scanned_line, 0);
+    EXPECT_EQ(Calibration().Download_masking, 0u);
+    EXPECT_EQ(Light().MURL_PWM, 666);
+    EXPECT_EQ(Light().Need_check_warmup, 1u);
+    EXPECT_EQ(Calibration().Skip_calibration, 1u);
     EXPECT_EQ(emu->GpioOutputs() & 0x01, 0x01);       // sensor off
     EXPECT_EQ(emu->WrittenRegister(0x02) & 0x02, 0);  // reading stopped
     EXPECT_TRUE(WaitCarriageAtHome() == (c.staysOut ? 0 : 1));
@@ -221,26 +221,26 @@ TEST_F(Carriage, ScanEndSendsTheCarriageHomeUnlessAContinuousSeriesGoesOn) {
 }
 
 TEST_F(Carriage, ScanEndAfterACalibrationOnlyReleasesTheCarriage) {
-  In_calibration = 1;
+  Calibration().In_calibration = 1;
   emu->Configure("return=300");  // too quick: the unlock test fails
   EXPECT_EQ(si_CancelScan(1), 0);
-  XPA_scan = 1;
+  Light().XPA_scan = 1;
   EXPECT_EQ(si_CancelScan(1), 1);
   EXPECT_EQ(WritesTo(0x2F).size(), 0u);  // nothing else was done
 }
 
 TEST_F(Carriage, ScanEndReleasesTheScanBuffersOnce) {
-  DPI_2400_scan = 1;
-  scanned_line = 5;
-  temp_buf = reinterpret_cast<UInt8*>(NewPtr(1 << 20));
-  IMG_R = reinterpret_cast<UInt16*>(NewPtr(6 * 21200));
-  IMG_G = reinterpret_cast<UInt16*>(NewPtr(6 * 21200));
-  IMG_B = reinterpret_cast<UInt16*>(NewPtr(6 * 21200));
+  Session().DPI_2400_scan = 1;
+  Session().scanned_line = 5;
+  Session().temp_buf = reinterpret_cast<UInt8*>(NewPtr(1 << 20));
+  Session().IMG_R = reinterpret_cast<UInt16*>(NewPtr(6 * 21200));
+  Session().IMG_G = reinterpret_cast<UInt16*>(NewPtr(6 * 21200));
+  Session().IMG_B = reinterpret_cast<UInt16*>(NewPtr(6 * 21200));
   ASSERT_EQ(si_CancelScan(0), 1);
-  EXPECT_EQ(temp_buf, nullptr);
-  EXPECT_EQ(IMG_R, nullptr);
-  EXPECT_EQ(IMG_B, nullptr);
-  EXPECT_EQ(DPI_2400_scan, 0u);
+  EXPECT_EQ(Session().temp_buf, nullptr);
+  EXPECT_EQ(Session().IMG_R, nullptr);
+  EXPECT_EQ(Session().IMG_B, nullptr);
+  EXPECT_EQ(Session().DPI_2400_scan, 0u);
   ASSERT_EQ(si_CancelScan(0), 1);  // nothing left to release
 }
 

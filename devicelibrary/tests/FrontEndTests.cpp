@@ -13,6 +13,7 @@
 #include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/Registers.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/SensorPower.h"
 #include "devicelibrary/Set_reg/Shading.h"
 #include "devicelibrary/tests/OnEmulator.h"
@@ -56,9 +57,9 @@ TEST_F(FrontEnd, OffsetCalibrationBringsEveryBlackLevelNearTheTarget) {
   for (uint8_t c = 0; c < 3; ++c) {
     EXPECT_NEAR(emu->BlackLevel(c), 2048, 256) << int(c);
   }
-  EXPECT_EQ(offset_R, emu->FrontEndRegister(0x20));
-  EXPECT_EQ(offset_G, emu->FrontEndRegister(0x21));
-  EXPECT_EQ(offset_B, emu->FrontEndRegister(0x22));
+  EXPECT_EQ(FrontEndValues().offset_R, emu->FrontEndRegister(0x20));
+  EXPECT_EQ(FrontEndValues().offset_G, emu->FrontEndRegister(0x21));
+  EXPECT_EQ(FrontEndValues().offset_B, emu->FrontEndRegister(0x22));
   // 300 above: 192, back to 128 with the step halved, on to 160, then 144.
   EXPECT_EQ(FrontEndWritesTo(0x20), (std::vector<int>{128, 192, 160, 144, 144}));
   // Within the target at once: kept at 128 and written only at the end again.
@@ -68,32 +69,32 @@ TEST_F(FrontEnd, OffsetCalibrationBringsEveryBlackLevelNearTheTarget) {
   EXPECT_EQ(emu->WrittenRegister(0x06) & 0x40, 0);
   EXPECT_EQ(emu->WrittenRegister(0x29) & 0x10, 0x10);
   EXPECT_EQ(emu->WrittenRegister(0x02) & 0x32, 0);  // not reading, FB_FX 0
-  EXPECT_EQ(Need_check_warmup, 0u);
+  EXPECT_EQ(Light().Need_check_warmup, 0u);
 
   // The offsets kept for the optical resolution and the infrared light.
-  Optical_res_shading = 1;
-  MURL_Shading = 1;
+  Calibration().Optical_res_shading = 1;
+  Calibration().MURL_Shading = 1;
   ASSERT_EQ(AFEOffset(600), 1);
-  EXPECT_EQ(Opt_offset_R, offset_R);
-  EXPECT_EQ(MURL_offset_B, offset_B);
+  EXPECT_EQ(FrontEndValues().Opt_offset_R, FrontEndValues().offset_R);
+  EXPECT_EQ(FrontEndValues().MURL_offset_B, FrontEndValues().offset_B);
   EXPECT_EQ(emu->WrittenRegister(0x60) & 0x03, 0x03);  // the infrared light lit again
 }
 
 TEST_F(FrontEnd, GainCodesFollowTheBrightestPixelOfAWhiteLine) {
   // 8-bit maxima of 105, 210 and 28 at gain 1.0.
   emu->Configure("black=128,128,128 white=26880,53760,7168");
-  scanner_model = 1;
-  Optical_res_shading = 1;
+  Shadow().scanner_model = 1;
+  Calibration().Optical_res_shading = 1;
   ASSERT_EQ(AFEGain(0, 1200), 1);
   EXPECT_EQ(emu->FrontEndRegister(0x28), 179);
   EXPECT_EQ(emu->FrontEndRegister(0x29), 75);
   EXPECT_EQ(emu->FrontEndRegister(0x2A), 255);
-  EXPECT_FLOAT_EQ(_Gain_R, 2.0f);
-  EXPECT_FLOAT_EQ(_Gain_G, 1.0f);
-  EXPECT_FLOAT_EQ(_Gain_B, 7.5f);
-  EXPECT_EQ(Opt_gain_R, 179);
-  EXPECT_EQ(Opt_gain_B, 255);
-  EXPECT_EQ(Lamp_PWM, 800);                            // not saturated: no lamp search
+  EXPECT_FLOAT_EQ(FrontEndValues()._Gain_R, 2.0f);
+  EXPECT_FLOAT_EQ(FrontEndValues()._Gain_G, 1.0f);
+  EXPECT_FLOAT_EQ(FrontEndValues()._Gain_B, 7.5f);
+  EXPECT_EQ(FrontEndValues().Opt_gain_R, 179);
+  EXPECT_EQ(FrontEndValues().Opt_gain_B, 255);
+  EXPECT_EQ(Light().Lamp_PWM, 800);                    // not saturated: no lamp search
   EXPECT_EQ(emu->WrittenRegister(0x02) & 0x80, 0x80);  // sent home
 }
 
@@ -108,13 +109,13 @@ TEST_F(FrontEnd, ADarkLineIsALampErrorAndANoughtGainTakesTheHighestCode) {
   // quotients no number, every code the highest.
   si_gErrorCode = 0;
   set_ccd_power(0);
-  XPA_scan = 1;
+  Light().XPA_scan = 1;
   EXPECT_EQ(AFEGain(1, 1200), 0);
   EXPECT_EQ(si_gErrorCode, kDevStatusLampError);
-  EXPECT_TRUE(std::isinf(scale_pos_R));
-  EXPECT_EQ(Gain_R_Neg, 255);
-  EXPECT_EQ(Gain_B_Neg, 255);
-  EXPECT_EQ(CarriageAtFAU, 1u);
+  EXPECT_TRUE(std::isinf(FrontEndValues().scale_pos_R));
+  EXPECT_EQ(FrontEndValues().Gain_R_Neg, 255);
+  EXPECT_EQ(FrontEndValues().Gain_B_Neg, 255);
+  EXPECT_EQ(Session().CarriageAtFAU, 1u);
 }
 
 TEST_F(FrontEnd, GainCodeRule) {
@@ -127,9 +128,9 @@ TEST_F(FrontEnd, GainCodeRule) {
                {7.4f, 255}, {inf, 255}, {nan, 255}};
   for (const auto& c : cases) EXPECT_EQ(GainCode(c.gain), c.code) << c.gain;
 
-  ScanCond.Word(10) = 8192;  // 2.0
-  ScanCond.Word(11) = 4096;
-  ScanCond.Word(12) = 40000;
+  Session().ScanCond.Word(10) = 8192;  // 2.0
+  Session().ScanCond.Word(11) = 4096;
+  Session().ScanCond.Word(12) = 40000;
   download_gain();
   EXPECT_EQ(FrontEndWrites(),
             (std::vector<std::pair<int, int>>{{0x28, 179}, {0x29, 75}, {0x2A, 255}}));
@@ -139,7 +140,7 @@ TEST_F(FrontEnd, ASaturatedLineLowersTheLampUntilItsBrightestPixelsStayAtTwoHund
   emu->Configure("white=65535,65535,65535");
   ASSERT_EQ(AFEGain(0, 1200), 1);
   // Green is brightest: 2000 + 65535 x 603 / 800 is the last below 201 x 256.
-  EXPECT_EQ(Lamp_PWM, 603);
+  EXPECT_EQ(Light().Lamp_PWM, 603);
   EXPECT_EQ(Memory16(kCalibrationBlockAddress + 10), 603);  // the calibration block
   EXPECT_EQ(emu->FrontEndRegister(0x29), 84);               // 210 / 200
 
@@ -147,7 +148,7 @@ TEST_F(FrontEnd, ASaturatedLineLowersTheLampUntilItsBrightestPixelsStayAtTwoHund
   emu->Configure("white=1000,1000,1000");
   emu->Trace(1);
   Lamp_PWM_adjust();
-  EXPECT_EQ(Lamp_PWM, 800);
+  EXPECT_EQ(Light().Lamp_PWM, 800);
   EXPECT_EQ(WritesTo(0x2C).back(), 800 & 0xFF);
   EXPECT_EQ(WritesTo(0x2D).back(), 800 >> 8);
   EXPECT_EQ(WritesTo(0x2C)[9], 1023 & 0xFF);

@@ -12,6 +12,7 @@
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/RegisterInit.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/Set_reg/SensorPower.h"
 #include "devicelibrary/tests/OnEmulator.h"
@@ -138,7 +139,7 @@ TEST_F(Stream, LinesInEveryLayout) {
        {}},
   };
   for (const auto& c : cases) {
-    Scan_by_line = UInt32(c.byLine);
+    Session().Scan_by_line = UInt32(c.byLine);
     std::vector<uint8_t> bytes = c.bytes;
     bytes.push_back(0x99);
     Block b(bytes);
@@ -181,7 +182,7 @@ class GlassPass : public Stream {
     par.readByLine = 1;
     par.stepMode = 1;
     par.feed = 6000;  // into the photos
-    scan_time = calc_img_line_info(&par);
+    Session().scan_time = calc_img_line_info(&par);
     ASSERT_EQ(set_scan_parameter(&par), 1);
     set_scan_p02(1);
     set_RAM_buffer_p24();
@@ -200,13 +201,13 @@ TEST_F(GlassPass, CompressedAndPlainPassesOfTheSameGlassGiveTheSameLines) {
   std::vector<std::vector<UInt16>> plain;
   for (int compressed = 0; compressed < 2; ++compressed) {
     Start(true, compressed, pixels, lines);
-    UInt32 position = fetchsize;
+    UInt32 position = Session().fetchsize;
     std::vector<UInt16> r(pixels), g(pixels), b(pixels);
     for (UInt16 l = 0; l < lines; ++l) {
-      ASSERT_EQ(
-          get_one_line(kColourColour, r.data(), g.data(), b.data(), pixels, fetchsize, &position,
-                       block.data(), compressed, compressed ? kFormatCompressed8 : kFormatPlain8),
-          1);
+      ASSERT_EQ(get_one_line(kColourColour, r.data(), g.data(), b.data(), pixels,
+                             Session().fetchsize, &position, block.data(), compressed,
+                             compressed ? kFormatCompressed8 : kFormatPlain8),
+                1);
       std::vector<UInt16> line(r);
       line.insert(line.end(), g.begin(), g.end());
       line.insert(line.end(), b.begin(), b.end());
@@ -238,8 +239,8 @@ TEST_F(GlassPass, AGreyLineStartingNearABlocksEndTakesItsRestFromTheNextBlock) {
   std::memcpy(block.data() + 65536 - 200, first.data(), 200);
   UInt32 position = 65536 - 200;
   std::vector<UInt16> line(1000), dummy(1000);
-  ASSERT_EQ(get_one_line(kColourGrey, line.data(), dummy.data(), dummy.data(), 1000, fetchsize,
-                         &position, block.data(), 0, kFormatPlain8),
+  ASSERT_EQ(get_one_line(kColourGrey, line.data(), dummy.data(), dummy.data(), 1000,
+                         Session().fetchsize, &position, block.data(), 0, kFormatPlain8),
             1);
   EXPECT_EQ(position, 800u);
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(line[size_t(i)], reference[size_t(i)]) << i;

@@ -44,7 +44,7 @@ TEST_F(Lamps, FilmLampOnPutsTheFlatbedLampOutFirstAndTheInfraredAfter) {
   EXPECT_EQ(on, 1);
 
   // The infrared light: every lamp off, then VAROS and infrared with its PWM.
-  MURL_PWM = 350;
+  Light().MURL_PWM = 350;
   emu->Trace(1);
   ASSERT_EQ(si_LEDOn(), 1);
   EXPECT_EQ(emu->WrittenRegister(0x2A) & 0x10, 0);
@@ -57,18 +57,18 @@ TEST_F(Lamps, FilmLampOnPutsTheFlatbedLampOutFirstAndTheInfraredAfter) {
 }
 
 TEST_F(Lamps, ALampFoundOffMustWarmUpAgain) {
-  book_warmup_ready = xpa_warmup_ready = 1;
+  Light().book_warmup_ready = Light().xpa_warmup_ready = 1;
   ASSERT_EQ(si_All_LampOff(), 1);
-  Need_check_warmup = 0;  // a calibration measurement: flags kept
+  Light().Need_check_warmup = 0;  // a calibration measurement: flags kept
   ASSERT_EQ(Book_LampOn(), 1);
-  EXPECT_EQ(book_warmup_ready, 1u);
-  Need_check_warmup = 1;
+  EXPECT_EQ(Light().book_warmup_ready, 1u);
+  Light().Need_check_warmup = 1;
   ASSERT_EQ(Book_LampOn(), 1);  // already lit
-  EXPECT_EQ(book_warmup_ready, 1u);
+  EXPECT_EQ(Light().book_warmup_ready, 1u);
   ASSERT_EQ(si_FAU_LampOn(), 1);  // found off
-  EXPECT_EQ(xpa_warmup_ready, 0u);
+  EXPECT_EQ(Light().xpa_warmup_ready, 0u);
   ASSERT_EQ(Book_LampOn(), 1);  // off again since the film lamp went on
-  EXPECT_EQ(book_warmup_ready, 0u);
+  EXPECT_EQ(Light().book_warmup_ready, 0u);
   uint8_t flags[2];
   emu->PeekMemory(kWarmUpFlagsAddress, flags, 2);
   EXPECT_EQ(flags[0], 'B');
@@ -108,8 +108,8 @@ TEST_F(Lamps, LampOffTimeGoesToTheFileAndAQuarterToBothTimeOuts) {
 }
 
 TEST_F(Lamps, CancellingAWarmUpParksTheCarriageWithBothFlagsClear) {
-  book_warmup_ready = xpa_warmup_ready = 1;
-  home_to_lock_lineno = 0;
+  Light().book_warmup_ready = Light().xpa_warmup_ready = 1;
+  Calibration().home_to_lock_lineno = 0;
   write_ini();
   emu->Configure("return=800");
   unsigned char ready = 9;
@@ -117,15 +117,15 @@ TEST_F(Lamps, CancellingAWarmUpParksTheCarriageWithBothFlagsClear) {
   ASSERT_EQ(WarmUpNextStep(), 1);
   ASSERT_EQ(si_Cancel_warmup(), 1);
   EXPECT_EQ(WarmUpNextStep(), 0);  // the measurement starts afresh
-  EXPECT_EQ(Cancel_WMUP, 1u);
-  EXPECT_EQ(book_warmup_ready + xpa_warmup_ready, 0u);
+  EXPECT_EQ(Light().Cancel_WMUP, 1u);
+  EXPECT_EQ(Light().book_warmup_ready + Light().xpa_warmup_ready, 0u);
   EXPECT_EQ(emu->WrittenRegister(0x2F) & 0x80, 0);
   EXPECT_EQ(emu->WrittenRegister(0x2E), 255);  // the unlock test ran and passed
   EXPECT_EQ(emu->CarriagePosition(), 0u);
 
   // The film adapter: no unlock test; a lock distance is moved towards it.
-  XPA_scan = 1;
-  home_to_lock_lineno = 120;
+  Light().XPA_scan = 1;
+  Calibration().home_to_lock_lineno = 120;
   write_ini();
   emu->Trace(1);
   ASSERT_EQ(si_Cancel_warmup(), 1);
@@ -134,7 +134,7 @@ TEST_F(Lamps, CancellingAWarmUpParksTheCarriageWithBothFlagsClear) {
   EXPECT_EQ(emu->WrittenRegister(0x36), 138);  // untouched since the unlock test
 
   // A carriage that cannot move fails the unlock test.
-  XPA_scan = 0;
+  Light().XPA_scan = 0;
   emu->Configure("return=300");
   EXPECT_EQ(si_Cancel_warmup(), 0);
 }

@@ -38,12 +38,12 @@ class LineReader : public ::testing::Test {
  protected:
   void SetUp() override {
     si_gErrorCode = 0;
-    scanned_line = 0;
-    ScanPar = _StartScan_{};
-    ScanPar.xResolution = 2400;
-    ScanPar.yResolution = 2400;
-    ScanPar.lines = 3;
-    FirstBlock_2400 = 1;
+    Session().scanned_line = 0;
+    Session().ScanPar = _StartScan_{};
+    Session().ScanPar.xResolution = 2400;
+    Session().ScanPar.yResolution = 2400;
+    Session().ScanPar.lines = 3;
+    Session().FirstBlock_2400 = 1;
   }
   void TearDown() override { FreeAlignmentBuffers(); }
 };
@@ -53,7 +53,7 @@ TEST_F(LineReader, At2400DpiEvenPixelsPairWithOddPixelsReadTheLineDelayLater) {
   // of raw line 1; along 4800 dpi, of raw line 9.
   for (UInt16 along : {2400, 4800}) {
     SetUp();
-    ScanPar.yResolution = along;
+    Session().ScanPar.yResolution = along;
     const int delay = along / 2400 * 4;
     RawLines raw(12, 6);
     for (int out = 0; out < 3; ++out) {
@@ -64,8 +64,8 @@ TEST_F(LineReader, At2400DpiEvenPixelsPairWithOddPixelsReadTheLineDelayLater) {
           << along << " line " << out;
     }
     // The scan's three lines delivered: the buffers are gone.
-    EXPECT_EQ(scanned_line, 3);
-    EXPECT_EQ(IMG_R, nullptr);
+    EXPECT_EQ(Session().scanned_line, 3);
+    EXPECT_EQ(Session().IMG_R, nullptr);
     EXPECT_EQ(raw.position, UInt32(6 * (3 + delay)));
   }
 }
@@ -73,7 +73,7 @@ TEST_F(LineReader, At2400DpiEvenPixelsPairWithOddPixelsReadTheLineDelayLater) {
 TEST_F(LineReader, AnOddPixelCountEndsOnAnEvenPixel) {
   RawLines raw(8, 5);
   EXPECT_EQ(raw.Read(), (std::vector<UInt16>{0, 41, 2, 43, 4}));
-  EXPECT_NE(IMG_R, nullptr);  // more lines to come
+  EXPECT_NE(Session().IMG_R, nullptr);  // more lines to come
 }
 
 TEST_F(LineReader, LineArtPixelsSplitAndInterleaveAgain) {
@@ -94,22 +94,22 @@ TEST_F(LineReader, LineArtPixelsSplitAndInterleaveAgain) {
 }
 
 TEST_F(LineReader, BelowTheSensorsResolutionLinesPassThroughWithoutBuffers) {
-  ScanPar.xResolution = 1200;
-  ScanPar.yResolution = 1200;
+  Session().ScanPar.xResolution = 1200;
+  Session().ScanPar.yResolution = 1200;
   RawLines raw(2, 4);
   EXPECT_EQ(raw.Read(), (std::vector<UInt16>{0, 1, 2, 3}));
   EXPECT_EQ(raw.Read(), (std::vector<UInt16>{10, 11, 12, 13}));
-  EXPECT_EQ(IMG_R, nullptr);
-  EXPECT_EQ(scanned_line, 2);
+  EXPECT_EQ(Session().IMG_R, nullptr);
+  EXPECT_EQ(Session().scanned_line, 2);
 }
 
 TEST_F(LineReader, TwentyFourHundredAcrossNeedsTwentyFourHundredAlong) {
   // Below 2400 dpi along there is no whole line delay to align by.
-  ScanPar.yResolution = 1200;
+  Session().ScanPar.yResolution = 1200;
   RawLines raw(8, 4);
   EXPECT_TRUE(raw.Read().empty());
   EXPECT_EQ(si_gErrorCode, kDevStatusInvalid);
-  EXPECT_EQ(IMG_R, nullptr);
+  EXPECT_EQ(Session().IMG_R, nullptr);
   EXPECT_EQ(raw.position, 0u);  // nothing read
 }
 

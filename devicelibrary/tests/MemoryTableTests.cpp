@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "devicelibrary/DeviceStatus.h"
+#include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
+#include "devicelibrary/Set_reg/Shading.h"
 #include "devicelibrary/tests/OnEmulator.h"
 #include "platform/memory/Memory.h"
 
@@ -15,41 +18,41 @@ namespace {
 using MemoryTables = OnEmulator;
 
 TEST_F(MemoryTables, CalibrationBlockHoldsSevenValuesMostSignificantByteFirst) {
-  start_pixel = 0x0102;
-  home_to_lock_lineno = 0x0304;
-  home_to_glass_edge = 0x0506;
-  xpa_x0 = 0x0708;
-  xpa_y0 = 0x090A;
-  Lamp_PWM = 0x0300;
-  XPA_Lamp_PWM = 800;
+  Calibration().start_pixel = 0x0102;
+  Calibration().home_to_lock_lineno = 0x0304;
+  Calibration().home_to_glass_edge = 0x0506;
+  Calibration().xpa_x0 = 0x0708;
+  Calibration().xpa_y0 = 0x090A;
+  Light().Lamp_PWM = 0x0300;
+  Light().XPA_Lamp_PWM = 800;
   write_ini();
   EXPECT_EQ(BulkWrites(), std::vector<uint32_t>{14});
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(Memory16(kCalibrationBlockAddress + 2 * i), 0x0102 + 0x0202 * i);
   EXPECT_EQ(Memory16(kCalibrationBlockAddress + 12), 800);
 
-  start_pixel = home_to_lock_lineno = Lamp_PWM = 0;
+  Calibration().start_pixel = Calibration().home_to_lock_lineno = Light().Lamp_PWM = 0;
   read_ini();
-  EXPECT_EQ(start_pixel, 0x0102);
-  EXPECT_EQ(home_to_lock_lineno, 0x0304);
-  EXPECT_EQ(Lamp_PWM, 0x0300);
+  EXPECT_EQ(Calibration().start_pixel, 0x0102);
+  EXPECT_EQ(Calibration().home_to_lock_lineno, 0x0304);
+  EXPECT_EQ(Light().Lamp_PWM, 0x0300);
 
   // A failed read leaves zeros; no work buffer leaves the values alone.
   emu->FailRequest(5);
   read_ini();
   EXPECT_EQ(si_gErrorCode, kDevStatusUsbFailure);
-  EXPECT_EQ(xpa_y0, 0);
+  EXPECT_EQ(Calibration().xpa_y0, 0);
   si_gErrorCode = 0;
-  start_pixel = 7;
+  Calibration().start_pixel = 7;
   vx::FailNextAllocations(1);
   read_ini();
   EXPECT_EQ(si_gErrorCode, kDevStatusNoMemoryForTable);
-  EXPECT_EQ(start_pixel, 7);
+  EXPECT_EQ(Calibration().start_pixel, 7);
 }
 
 TEST_F(MemoryTables, WarmUpFlagsAreNotTrustedRightAfterPowerOn) {
-  book_warmup_ready = 1;
-  xpa_warmup_ready = 0;
+  Light().book_warmup_ready = 1;
+  Light().xpa_warmup_ready = 0;
   write_warmup();
   uint8_t flags[10];
   emu->PeekMemory(kWarmUpFlagsAddress, flags, 10);
@@ -57,17 +60,17 @@ TEST_F(MemoryTables, WarmUpFlagsAreNotTrustedRightAfterPowerOn) {
             (std::vector<uint8_t>{'M', 'B', 0, 0, 0, 0, 0, 0, 0, 0}));
 
   // The state marker still reads 7: nothing is read from the memory.
-  book_warmup_ready = 1;
+  Light().book_warmup_ready = 1;
   emu->Trace(1);
   read_warmup();
-  EXPECT_EQ(book_warmup_ready, 0u);
+  EXPECT_EQ(Light().book_warmup_ready, 0u);
   EXPECT_TRUE(emu.Events(kVxEmuBulkIn).empty());
 
   emu->PokeMemory(kWarmUpFlagsAddress, reinterpret_cast<const uint8_t*>("BM"), 2);
   set_WD_timer_value_p04(8);
   read_warmup();
-  EXPECT_EQ(book_warmup_ready, 0u);
-  EXPECT_EQ(xpa_warmup_ready, 1u);
+  EXPECT_EQ(Light().book_warmup_ready, 0u);
+  EXPECT_EQ(Light().xpa_warmup_ready, 1u);
 }
 
 TEST_F(MemoryTables, GammaChannelsLandAtTheirAddressesAndGreyTakesGreensPlace) {
@@ -111,9 +114,9 @@ TEST_F(MemoryTables, MaskingTableGoesColumnByColumnAsTwosComplement) {
   const uint8_t table[18] = {0x02, 0x80, 0x00, 0x80, 0, 0, 0, 0,    0x00,
                              0x80, 0,    0,    0,    0, 0, 0, 0x03, 0xFF};
   ASSERT_EQ(DownLoadMaskingTable(const_cast<uint8_t*>(table)), 0u);
-  EXPECT_EQ(Download_masking, 1u);
+  EXPECT_EQ(Calibration().Download_masking, 1u);
   EXPECT_TRUE(WritesTo(0x37).empty());  // kept, not sent
-  ASSERT_EQ(SendMaskingTable(MaskTable), 1);
+  ASSERT_EQ(SendMaskingTable(Calibration().MaskTable), 1);
   std::vector<int> words;
   const std::vector<int> low = WritesTo(0x37), high = WritesTo(0x38);
   ASSERT_EQ(low.size(), 9u);
@@ -146,9 +149,9 @@ TEST_F(MemoryTables, SegmentsAreCutToTheirCountsAndNeverWrapOrDivideByZero) {
       {"no bytes per line", 1, 0, 3, 100, 16, -1, -1, -1, -1, -1, 0},
   };
   for (const auto& c : cases) {
-    Scan_by_line = c.byLine;
-    bits_per_pixel = c.bits;
-    channel_no = c.channels;
+    Session().Scan_by_line = c.byLine;
+    Session().bits_per_pixel = c.bits;
+    Session().channel_no = c.channels;
     si_gErrorCode = 0;
     emu->Trace(1);
     EXPECT_EQ(set_RAM_segment(c.w, c.n), c.result) << c.what;

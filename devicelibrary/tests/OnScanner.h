@@ -8,7 +8,9 @@
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/Operations.h"
 #include "devicelibrary/ScanDataPath.h"
+#include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
+#include "devicelibrary/Set_reg/Shading.h"
 #include "devicelibrary/tests/OnEmulator.h"
 #include "platform/time/Ticks.h"
 
@@ -17,10 +19,12 @@ class OnScanner : public OnEmulator {
   void SetUp() override {
     OnEmulator::SetUp();
     // The operations' shared state as a freshly loaded library has it.
-    gErrorCode = 0;
-    gSysUsed = gScanFlag = gGetScanThread = gMaskButton = gButtonMaskFlag = 0;
-    gAfterScanFlag = gAfterInitFlag = WaitForLampWarmupFlag = WaitForDoCaliFlag = 0;
-    gPreviousButtonStatus = 0;
+    Interface().gErrorCode = 0;
+    Interface().gSysUsed = Interface().gScanFlag = Interface().gGetScanThread =
+        Interface().gMaskButton = Interface().gButtonMaskFlag = 0;
+    Interface().gAfterScanFlag = Interface().gAfterInitFlag = Light().WaitForLampWarmupFlag =
+        Calibration().WaitForDoCaliFlag = 0;
+    Interface().gPreviousButtonStatus = 0;
     // Nothing held from outside.
     for (uint8_t button : {1, 2, 4, 8}) emu->PressButton(button, 0);
     emu->SetGpioFloating(0);

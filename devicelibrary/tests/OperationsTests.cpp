@@ -6,12 +6,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "devicelibrary/OperationSupport.h"
+#include "devicelibrary/Operations.h"
 #include "devicelibrary/Records.h"
 #include "devicelibrary/Set_reg/Delays.h"
+#include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/Registers.h"
 #include "devicelibrary/Set_reg/ScanRecords.h"
@@ -61,17 +66,38 @@ TEST_F(Operations, TheStatusByteIsReadAndClearedOnce) {
   EXPECT_EQ(Status(), 0);
 }
 
+namespace {
+UInt32 RunsOutOfMemory(uint8_t) { throw std::bad_alloc(); }
+UInt32 ThrowsAnythingElse(uint8_t) { throw std::runtime_error("a fault of the operation"); }
+UInt32 Succeeds(uint8_t kind) { return kind; }
+}  // namespace
+
+// What an operation throws stops at its table slot: the operation fails and
+// the status byte says why.
+TEST(OperationSlots, AnExceptionEndsInAFailureWithItsStatus) {
+  uint8_t status = 0;
+  EXPECT_EQ(Slot<RunsOutOfMemory>::Call(1), 0u);
+  GetScannerStatus(&status);
+  EXPECT_EQ(status, kDevStatusNoMemory);
+  EXPECT_EQ(Slot<ThrowsAnythingElse>::Call(1), 0u);
+  GetScannerStatus(&status);
+  EXPECT_EQ(status, kDevStatusInvalid);
+  EXPECT_EQ(Slot<Succeeds>::Call(7), 7u);
+  GetScannerStatus(&status);
+  EXPECT_EQ(status, 0);
+}
+
 TEST_F(Operations, TheFirstLampSwitchAfterAnInitialisationAnswers164) {
   ASSERT_TRUE(Ready());
-  EXPECT_EQ(gInitCount, 1u);
-  EXPECT_EQ(gBlackMarkDetectFlag, 1u);
+  EXPECT_EQ(Interface().gInitCount, 1u);
+  EXPECT_EQ(Calibration().gBlackMarkDetectFlag, 1u);
   tagTPUParameter tpu{};
   EXPECT_EQ(SetTPUMode(&tpu), 1u);  // warm and chosen: at once
   ASSERT_EQ(InitializeScanner(), 1u);
   EXPECT_EQ(SetTPUMode(&tpu), 0u);
   EXPECT_EQ(Status(), kDevStatusLampNotReady);
   EXPECT_EQ(SetTPUMode(&tpu), 1u);
-  EXPECT_EQ(wait_ChgMode_flag, 1u);
+  EXPECT_EQ(Light().wait_ChgMode_flag, 1u);
   tpu.lightSource = 2;
   EXPECT_EQ(SetTPUMode(&tpu), 0u);
   EXPECT_EQ(Status(), kDevStatusInvalid);
@@ -92,8 +118,8 @@ TEST_F(Operations, TheFilmAdapterAskedForButAbsentGives107WithoutTheErrorIndicat
 
   emu->Configure("");
   EXPECT_EQ(LightSource(&tpu), kDevStatusOK);
-  EXPECT_EQ(gFAUFlag, 1u);
-  EXPECT_EQ(gFAUModeFlag, 2);  // film selector 0
+  EXPECT_EQ(Light().gFAUFlag, 1u);
+  EXPECT_EQ(Light().gFAUModeFlag, 2);  // film selector 0
   EXPECT_EQ(GetTPUMode(&read), 1u);
   EXPECT_EQ(read.attached, 1);
 }
@@ -144,8 +170,8 @@ TEST_F(Operations, ScanParametersAreCheckedAndMeasured) {
        false, 0, 0},
       {"less than a pixel wide", Parameters(75, 4, 24, 0, 0, 31, 100), false, 0, 0},
       // The data status counts bytes in 32 bits: 3.44 GB still fits.
-      {"colour 48 at 2400, the whole glass",
-       Parameters(2400, 4, 48, 0, 0, 20416, 28064), true, 122496, 28064},
+      {"colour 48 at 2400, the whole glass", Parameters(2400, 4, 48, 0, 0, 20416, 28064), true,
+       122496, 28064},
       {"colour 48 at 2400 x 4800, the whole glass (6.88 GB)",
        [] {
          SCANPARAMETER p = Parameters(2400, 4, 48, 0, 0, 20416, 28064);
@@ -175,8 +201,8 @@ TEST_F(Operations, ScanParametersAreCheckedAndMeasured) {
     EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0) << c.what;  // the caller's record kept
     if (!c.accepted) {
       EXPECT_EQ(Status(), kDevStatusInvalid) << c.what;
-      EXPECT_EQ(gScanFlag, 0u) << c.what;
-      EXPECT_EQ(gGetScanThread, 0u) << c.what;
+      EXPECT_EQ(Interface().gScanFlag, 0u) << c.what;
+      EXPECT_EQ(Interface().gGetScanThread, 0u) << c.what;
       continue;
     }
     tagDataStatus data{};
@@ -202,7 +228,7 @@ TEST_F(Operations, ASecondSetScanParameterWithoutStopScanIsBusyAndKeepsTheFirst)
   tagDataStatus data{};
   ASSERT_EQ(GetDataStatus(&data), 1u);
   EXPECT_EQ(data.bytesPerLine, 900u);
-  EXPECT_EQ(gScanFlag, 1u);
+  EXPECT_EQ(Interface().gScanFlag, 1u);
 
   ASSERT_EQ(StopScan(), 1u);
   EXPECT_EQ(SetScanParameter(&second), 1u);
@@ -212,11 +238,11 @@ TEST_F(Operations, DoCalibrationChoosesItsResolutionFromTheSetUpScan) {
   ASSERT_TRUE(Ready());
   // A freshly loaded library has no scan set up: 600 dpi, no file.
   ASSERT_EQ(DoCalibration(0, 0, 0), 1u) << int(Status());
-  EXPECT_EQ(analog_reduce, 1u);
-  EXPECT_EQ(DPI_2400_Shading, 0u);
+  EXPECT_EQ(Session().analog_reduce, 1u);
+  EXPECT_EQ(Calibration().DPI_2400_Shading, 0u);
   EXPECT_FALSE(std::filesystem::exists(DriverFile("TKQ5316.shd")));
-  EXPECT_EQ(gBookShadingDataExist, 0u);
-  EXPECT_EQ(WaitForDoCaliFlag, 1u);
+  EXPECT_EQ(Calibration().gBookShadingDataExist, 0u);
+  EXPECT_EQ(Calibration().WaitForDoCaliFlag, 1u);
   UInt8 calibration = 0;
   ASSERT_EQ(GetCalibrationStatus(&calibration), 1u);
   EXPECT_EQ(calibration, 2);  // still to be done for the next scan
@@ -224,37 +250,38 @@ TEST_F(Operations, DoCalibrationChoosesItsResolutionFromTheSetUpScan) {
   SCANPARAMETER p = Parameters(1200, 4, 24, 0, 0, 2400, 2400);
   ASSERT_EQ(SetScanParameter(&p), 1u);
   ASSERT_EQ(DoCalibration(0, 0, 0), 1u);
-  EXPECT_EQ(analog_reduce, 0u);
-  EXPECT_EQ(DPI_2400_Shading, 0u);
+  EXPECT_EQ(Session().analog_reduce, 0u);
+  EXPECT_EQ(Calibration().DPI_2400_Shading, 0u);
   ASSERT_EQ(StopScan(), 1u);
 
   p = Parameters(2400, 2, 8, 0, 0, 240, 240);
   ASSERT_EQ(SetScanParameter(&p), 1u);
   ASSERT_EQ(DoCalibration(0, 0, 0), 1u);
-  EXPECT_EQ(DPI_2400_Shading, 1u);
+  EXPECT_EQ(Calibration().DPI_2400_Shading, 1u);
   EXPECT_EQ(std::filesystem::file_size(DriverFile("TKQ5316.shd")), 254400u);
-  EXPECT_EQ(gBookShadingDataExist, 1u);
+  EXPECT_EQ(Calibration().gBookShadingDataExist, 1u);
   ASSERT_EQ(GetCalibrationStatus(&calibration), 1u);
   EXPECT_EQ(calibration, 0);
 
   // An unknown kind: refused, and the scan's set-up counter dropped.
   EXPECT_EQ(DoCalibration(3, 0, 0), 0u);
   EXPECT_EQ(Status(), kDevStatusInvalid);
-  EXPECT_EQ(gScanFlag, 0u);
-  EXPECT_EQ(WaitForDoCaliFlag, 0u);
+  EXPECT_EQ(Interface().gScanFlag, 0u);
+  EXPECT_EQ(Calibration().WaitForDoCaliFlag, 0u);
 }
 
 TEST_F(Operations, GetCalibrationStatusFollowsTheLampOfTheSharedFile) {
   std::vector<unsigned short> white(3 * kShadingValues, 40000), black(3 * kShadingValues, 2000);
   const auto file = [&](bool film) {
-    XPA_scan = film ? 1 : 0;
+    Light().XPA_scan = film ? 1 : 0;
     ASSERT_EQ(write_shading_file("TKQ5316.shd", white.data(), black.data()), 1);
-    XPA_scan = 0;
+    Light().XPA_scan = 0;
   };
-  gBookShadingDataExist = gFAUShadingDataExist = gIRShadingDataExist = 1;
+  Calibration().gBookShadingDataExist = Calibration().gFAUShadingDataExist =
+      Calibration().gIRShadingDataExist = 1;
   const auto status = [&](UInt8 light, UInt8 infrared) {
-    gTPUParam.lightSource = light;
-    gTPUParam.infrared = infrared;
+    Light().gTPUParam.lightSource = light;
+    Light().gTPUParam.infrared = infrared;
     UInt8 s = 0x77;
     EXPECT_EQ(GetCalibrationStatus(&s), 1u);
     return int(s);
@@ -266,7 +293,7 @@ TEST_F(Operations, GetCalibrationStatusFollowsTheLampOfTheSharedFile) {
   file(true);
   EXPECT_EQ(status(0, 0), 2);
   EXPECT_EQ(status(1, 0), 0);
-  gFAUShadingDataExist = 0;
+  Calibration().gFAUShadingDataExist = 0;
   EXPECT_EQ(status(1, 0), 2);
   EXPECT_EQ(status(7, 0), 0x77);  // another light source: unchanged
 }
@@ -277,7 +304,7 @@ TEST_F(Operations, ReadScanInOneBytePiecesGivesTheSameStream) {
   const SCANPARAMETER p = Parameters(300, 4, 24, 11000, 9500, 400, 200);
   const std::vector<uint8_t> lines = Scan(p, 150);
   ASSERT_EQ(StopScan(), 1u);
-  EXPECT_EQ(gAfterScanFlag, 1u);
+  EXPECT_EQ(Interface().gAfterScanFlag, 1u);
   const std::vector<uint8_t> bytes = Scan(p, 1);
   ASSERT_EQ(lines.size(), 50u * 25 * 3);
   EXPECT_EQ(bytes, lines);
@@ -319,7 +346,7 @@ TEST_F(Operations, ReadScanAfterAFailureKeepsTheStatus) {
   std::vector<uint8_t> image(100);
   UInt8 scratch;
   EXPECT_EQ(ReadScan(&scratch, image.data(), 100), 0u);
-  EXPECT_EQ(gErrorCode, kDevStatusUsbFailure);
+  EXPECT_EQ(Interface().gErrorCode, kDevStatusUsbFailure);
   EXPECT_EQ(ReadScan(&scratch, image.data(), 1), 0u);  // refused at once
   EXPECT_EQ(Status(), kDevStatusUsbFailure);
   emu->Configure("");
@@ -409,17 +436,17 @@ TEST_F(Operations, GetAGDataReplacesValuesOutOfRangeByTheLightsFallback) {
   } cases[] = {{0, 0, 0x1000}, {1, 0, 0x5000}, {1, 2, 0x1000}, {1, 3, 0x6000}};
   for (const auto& c : cases) {
     // Every value outside its group's range of [0x0800, 0x0900].
-    for (int w = 0; w <= 20; ++w) ScanCond.Word(w + 2) = 0x3000;
+    for (int w = 0; w <= 20; ++w) Session().ScanCond.Word(w + 2) = 0x3000;
     for (int min : {0, 3, 6, 11, 16}) {
-      ScanCond.Word(min + 2) = 0x0800;
-      ScanCond.Word(min + 3) = 0x0900;
+      Session().ScanCond.Word(min + 2) = 0x0800;
+      Session().ScanCond.Word(min + 3) = 0x0900;
     }
-    ScanCond.Word(9 + 2) = 0x0880;  // one value in range stays
-    gFAUFlag = c.film;
-    gFAUModeFlag = c.type;
+    Session().ScanCond.Word(9 + 2) = 0x0880;  // one value in range stays
+    Light().gFAUFlag = c.film;
+    Light().gFAUModeFlag = c.type;
     tagsAgParameter gain{};
     gain.words[21] = 0xABCD;
-    gAGParam.words[21] = 0x1234;
+    Interface().gAGParam.words[21] = 0x1234;
     ASSERT_EQ(GetAGData(&gain), 1u);
     for (int w : {2, 18, 19, 20}) EXPECT_EQ(gain.words[w], c.factors) << int(c.type) << " " << w;
     for (int w : {5, 8, 10, 13, 14, 15}) EXPECT_EQ(gain.words[w], 0x1000) << w;
@@ -431,18 +458,18 @@ TEST_F(Operations, GetAGDataReplacesValuesOutOfRangeByTheLightsFallback) {
 
 TEST_F(Operations, TablesWaitOnceAfterALightChangeAndTheMaskingTableGoesSixBitsDown) {
   UInt8 table[18] = {0x80, 0x00, 0x20, 0x00};
-  wait_ChgMode_flag = 1;
+  Light().wait_ChgMode_flag = 1;
   const UInt64 before = TickMilliseconds();
   ASSERT_EQ(SetMaskingTable(table), 1u);
   EXPECT_GE(TickMilliseconds() - before, 300u);
-  EXPECT_EQ(wait_ChgMode_flag, 0u);
-  EXPECT_EQ(MaskTable[0], 0x02);
-  EXPECT_EQ(MaskTable[1], 0x00);
-  EXPECT_EQ(MaskTable[2], 0x00);
-  EXPECT_EQ(MaskTable[3], 0x80);
-  EXPECT_EQ(Download_masking, 1u);
-  EXPECT_EQ(gMaskButton, 0u);
-  EXPECT_EQ(gSysUsed, 0u);
+  EXPECT_EQ(Light().wait_ChgMode_flag, 0u);
+  EXPECT_EQ(Calibration().MaskTable[0], 0x02);
+  EXPECT_EQ(Calibration().MaskTable[1], 0x00);
+  EXPECT_EQ(Calibration().MaskTable[2], 0x00);
+  EXPECT_EQ(Calibration().MaskTable[3], 0x80);
+  EXPECT_EQ(Calibration().Download_masking, 1u);
+  EXPECT_EQ(Interface().gMaskButton, 0u);
+  EXPECT_EQ(Interface().gSysUsed, 0u);
 
   std::vector<uint16_t> gamma(65536);
   for (size_t i = 0; i < gamma.size(); ++i) gamma[i] = uint16_t(65535 - i);
@@ -453,17 +480,17 @@ TEST_F(Operations, TablesWaitOnceAfterALightChangeAndTheMaskingTableGoesSixBitsD
 }
 
 TEST_F(Operations, TerminateDriverWaitsForTheLockAfterAScan) {
-  scanner_model = 0;  // the sensor is consulted only before the first initialisation
-  gAfterScanFlag = 1;
+  Shadow().scanner_model = 0;  // the sensor is consulted only before the first initialisation
+  Interface().gAfterScanFlag = 1;
   emu->HoldLock(600);
   const UInt64 before = TickMilliseconds();
   EXPECT_EQ(TerminateDriver(), 1u);
   EXPECT_GE(TickMilliseconds() - before, 600u);
-  EXPECT_EQ(gAfterScanFlag, 0u);
+  EXPECT_EQ(Interface().gAfterScanFlag, 0u);
   EXPECT_EQ(emu->OpenHandles(), 0);
 
   ASSERT_EQ(FindScannerEx(EmulatorAccess::Bundle().c_str()), 1u);
-  gAfterScanFlag = 1;
+  Interface().gAfterScanFlag = 1;
   emu->HoldLock(0xFFFFFFFFu);
   EXPECT_EQ(TerminateDriver(), 0u);
   EXPECT_EQ(Status(), kDevStatusCarriageTimeout);
@@ -477,12 +504,12 @@ TEST_F(Operations, AfterAScanTheFilmAdapterQueryWaitsForTheCarriage) {
   ASSERT_EQ(SetScanParameter(&p), 1u);
   ASSERT_EQ(StartScan(), 1u);
   ASSERT_EQ(StopScan(), 1u);
-  EXPECT_EQ(gAfterScanFlag, 1u);
-  EXPECT_EQ(gScanFlag, 0u);
-  EXPECT_EQ(gGetScanThread, 0u);
+  EXPECT_EQ(Interface().gAfterScanFlag, 1u);
+  EXPECT_EQ(Interface().gScanFlag, 0u);
+  EXPECT_EQ(Interface().gGetScanThread, 0u);
   tagTPUParameter tpu{};
   ASSERT_EQ(GetTPUMode(&tpu), 1u);
-  EXPECT_EQ(gAfterScanFlag, 0u);
+  EXPECT_EQ(Interface().gAfterScanFlag, 0u);
   EXPECT_EQ(tpu.attached, 1);
   EXPECT_TRUE(get_at_home_p03());
 }

@@ -13,7 +13,9 @@
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/ReferenceMark.h"
 #include "devicelibrary/Set_reg/RegisterInit.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/SensorPower.h"
+#include "devicelibrary/Set_reg/Shading.h"
 #include "devicelibrary/tests/OnEmulator.h"
 
 namespace {
@@ -56,14 +58,14 @@ TEST_F(ReferenceMark, TheMarksBorderAndTurnGiveThePositions) {
     emu->Configure(c.mark);
     detect_black_mark();
     EXPECT_EQ(si_gErrorCode, 0u) << c.mark;
-    EXPECT_EQ(start_pixel, c.startPixel) << c.mark;
-    EXPECT_EQ(home_to_glass_edge, c.glassEdge) << c.mark;
-    EXPECT_EQ(xpa_x0, c.startPixel + 3384) << c.mark;
-    EXPECT_EQ(xpa_y0, c.glassEdge + 5358) << c.mark;
-    EXPECT_EQ(home_to_lock_lineno, 0) << c.mark;
+    EXPECT_EQ(Calibration().start_pixel, c.startPixel) << c.mark;
+    EXPECT_EQ(Calibration().home_to_glass_edge, c.glassEdge) << c.mark;
+    EXPECT_EQ(Calibration().xpa_x0, c.startPixel + 3384) << c.mark;
+    EXPECT_EQ(Calibration().xpa_y0, c.glassEdge + 5358) << c.mark;
+    EXPECT_EQ(Calibration().home_to_lock_lineno, 0) << c.mark;
     EXPECT_EQ(Memory16(0x803E00), c.startPixel);  // the calibration block
     EXPECT_EQ(Memory16(0x803E04), c.glassEdge);
-    EXPECT_EQ(scanned_line, 0);
+    EXPECT_EQ(Session().scanned_line, 0);
   }
   emu->Configure("mark=10,20");
   detect_black_mark();
@@ -74,10 +76,10 @@ TEST_F(ReferenceMark, TheMarksBorderAndTurnGiveThePositions) {
 TEST_F(ReferenceMark, ADarkStripGivesTheFixedPositions) {
   emu->Configure("lamp=dead");  // line 0 darker than 40
   detect_black_mark();
-  EXPECT_EQ(start_pixel, 256);
-  EXPECT_EQ(home_to_glass_edge, 0x966);
-  EXPECT_EQ(xpa_x0, 3640);
-  EXPECT_EQ(xpa_y0, 7764);
+  EXPECT_EQ(Calibration().start_pixel, 256);
+  EXPECT_EQ(Calibration().home_to_glass_edge, 0x966);
+  EXPECT_EQ(Calibration().xpa_x0, 3640);
+  EXPECT_EQ(Calibration().xpa_y0, 7764);
   EXPECT_EQ(FileBytes(ReferenceFile()),
             (std::vector<uint8_t>{0x00, 0x00, 0x09, 0x66, 0x0E, 0x38, 0x01, 0x00, 0x1E, 0x54}));
 }
@@ -106,11 +108,11 @@ TEST_F(ReferenceMark, PositionsComeFromTheFileOrFromTheMarkWhenItIsMissingOrShor
   emu->Trace(1);
   get_ref_position();
   EXPECT_EQ(RequestsToImageRead(), 0u);
-  EXPECT_EQ(home_to_lock_lineno, 5);
-  EXPECT_EQ(home_to_glass_edge, 0x800);
-  EXPECT_EQ(xpa_x0, 0xD00);
-  EXPECT_EQ(start_pixel, 0x80);
-  EXPECT_EQ(xpa_y0, 0x1D00);
+  EXPECT_EQ(Calibration().home_to_lock_lineno, 5);
+  EXPECT_EQ(Calibration().home_to_glass_edge, 0x800);
+  EXPECT_EQ(Calibration().xpa_x0, 0xD00);
+  EXPECT_EQ(Calibration().start_pixel, 0x80);
+  EXPECT_EQ(Calibration().xpa_y0, 0x1D00);
   EXPECT_EQ(Memory16(0x803E00), 0x80);  // written to the calibration block
 
   // Short: never read past its end; the mark once more, the file rewritten.
@@ -119,15 +121,15 @@ TEST_F(ReferenceMark, PositionsComeFromTheFileOrFromTheMarkWhenItIsMissingOrShor
     out.write("\x00\x05\x08", 3);
   }
   get_ref_position();
-  EXPECT_EQ(start_pixel, 144);
-  EXPECT_EQ(home_to_glass_edge, 2230);
+  EXPECT_EQ(Calibration().start_pixel, 144);
+  EXPECT_EQ(Calibration().home_to_glass_edge, 2230);
   EXPECT_EQ(FileBytes(ReferenceFile()).size(), 10u);
 
   // Missing: the mark, which leaves the file for the next time.
   std::filesystem::remove(ReferenceFile());
-  start_pixel = 0;
+  Calibration().start_pixel = 0;
   get_ref_position();
-  EXPECT_EQ(start_pixel, 144);
+  EXPECT_EQ(Calibration().start_pixel, 144);
   EXPECT_TRUE(std::filesystem::exists(ReferenceFile()));
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devicelibrary/DeviceStatus.h"
+#include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/MotorProfiles.h"
 #include "devicelibrary/Set_reg/RegisterInit.h"
@@ -36,8 +37,8 @@ std::vector<char> FileBytes(const std::string& path) {
 TEST_F(RegisterInit, LoadsTheTablesAndTheLampOffTimeIntoTheScanner) {
   ASSERT_EQ(si_InitializeAllRegister(), 1);
   EXPECT_EQ(si_gErrorCode, 0u);
-  EXPECT_EQ(USB_type, 1);  // high speed
-  EXPECT_EQ(scanner_model, 1);
+  EXPECT_EQ(Shadow().USB_type, 1);  // high speed
+  EXPECT_EQ(Shadow().scanner_model, 1);
   EXPECT_EQ(emu->BridgeRegister(0x10), 4);
   EXPECT_EQ(emu->BridgeRegister(0x01), 15);
 
@@ -76,16 +77,16 @@ TEST_F(RegisterInit, LoadsTheTablesAndTheLampOffTimeIntoTheScanner) {
   for (const auto& f : finals) EXPECT_EQ(emu->WrittenRegister(UInt8(f.reg)), f.value) << f.reg;
   EXPECT_EQ(emu->WrittenRegister(0x03) & 0x05, 0x04);  // WPC set, no error indication
   EXPECT_EQ(emu->WrittenRegister(0x29) & 0x10, 0x10);  // the flatbed lamp lit
-  EXPECT_EQ(_par.record, &ScanPar);
-  EXPECT_EQ(ScanCond.Word(3), 65535);  // init_gain
+  EXPECT_EQ(Session()._par.record, &Session().ScanPar);
+  EXPECT_EQ(Session().ScanCond.Word(3), 65535);  // init_gain
 }
 
 TEST_F(RegisterInit, LightsTheFilmLampWhenTheAdapterIsTheSourceAndClearsItsFlags) {
   emu->Configure("speed=full");
-  book_warmup_ready = xpa_warmup_ready = 1;
-  XPA_scan = 1;
+  Light().book_warmup_ready = Light().xpa_warmup_ready = 1;
+  Light().XPA_scan = 1;
   ASSERT_EQ(si_InitializeAllRegister(), 1);
-  EXPECT_EQ(USB_type, 0);
+  EXPECT_EQ(Shadow().USB_type, 0);
   EXPECT_EQ(emu->WrittenRegister(0x2A) & 0x10, 0x10);
   EXPECT_EQ(emu->WrittenRegister(0x29) & 0x10, 0x00);
   // The film lamp was off: both lamps must warm up again.

@@ -32,7 +32,7 @@ TEST_F(Registers, SixteenBitFieldsWriteLowByteThenHighByteCutToWidth) {
     EXPECT_TRUE(c.set(c.value));
     EXPECT_EQ(emu.RegisterWrites(), c.expected) << std::hex << c.expected[0].first;
   }
-  EXPECT_EQ(Port_value[0x13], 0x4F);
+  EXPECT_EQ(Shadow().Port_value[0x13], 0x4F);
 }
 
 TEST_F(Registers, FieldWritesKeepTheOtherBitsOfTheShadow) {
@@ -60,12 +60,12 @@ TEST_F(Registers, AFailedFlagWriteLeavesTheStatusWordButChangesTheShadow) {
   emu->FailRequest(2);
   EXPECT_FALSE(set_MTST_p02(1));
   EXPECT_EQ(si_gErrorCode, 0u);
-  EXPECT_EQ(Port_value[0x02], 0x81);
+  EXPECT_EQ(Shadow().Port_value[0x02], 0x81);
 
   emu->FailRequest(2);
   EXPECT_FALSE(set_basetime_p08(1));
   EXPECT_EQ(si_gErrorCode, kDevStatusUsbFailure);
-  EXPECT_EQ(Port_value[0x08], 1);
+  EXPECT_EQ(Shadow().Port_value[0x08], 1);
 
   si_gErrorCode = 0;
   emu->FailRequest(2);
@@ -115,7 +115,7 @@ TEST_F(Registers, LockSensorIsReadOnlyUntilTheFirstInitialisation) {
   EXPECT_EQ(get_ALOCK_p64(&locked), 0);
   EXPECT_EQ(emu->WrittenRegister(0x03) & 1, 1);  // the error indication
 
-  scanner_model = 1;
+  Shadow().scanner_model = 1;
   emu->Trace(1);
   EXPECT_EQ(get_ALOCK_p64(&locked), 1);
   EXPECT_EQ(locked, 0);

@@ -4,6 +4,7 @@
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/Set_reg/LineTiming.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/tests/OnEmulator.h"
 #include "platform/memory/Memory.h"
@@ -37,7 +38,7 @@ TEST_F(ScanSetup, SingleLineRecordIsOneColourLineAtTwelveHundredDpi) {
   EXPECT_EQ(p.par.stepMode, 0);
   EXPECT_EQ(p.par.fbfx2, 1u);
   EXPECT_EQ(p.par.ccdReduction, 1u);
-  EXPECT_EQ(channel_no, 3u);
+  EXPECT_EQ(Session().channel_no, 3u);
 
   one_line_scan_end(&p.par);
   EXPECT_EQ(p.par.record, nullptr);
@@ -55,7 +56,7 @@ TEST_F(ScanSetup, APassWithTheLampOffWaitsASecond) {
   for (int lamp : {1, 0}) {
     Pass p;
     p.par.lampOn = UInt32(lamp);
-    scan_time = calc_img_line_info(&p.par);
+    Session().scan_time = calc_img_line_info(&p.par);
     const uint32_t before = vx::PeekTickCount();
     ASSERT_EQ(set_scan_parameter(&p.par), 1);
     elapsed[lamp] = vx::PeekTickCount() - before;
@@ -82,7 +83,7 @@ TEST_F(ScanSetup, ResolutionsChooseStepsSensorModeAndAveraging) {
     p.par.record->lines = 100;
     p.par.record->xStart = 101;
     p.par.ccdReduction = c.reduction;
-    scan_time = calc_img_line_info(&p.par);
+    Session().scan_time = calc_img_line_info(&p.par);
     ASSERT_EQ(set_scan_parameter(&p.par), 1);
     const int moveSteps = emu->WrittenRegister(0x1B) | emu->WrittenRegister(0x1C) << 8;
     EXPECT_EQ(moveSteps, 100 + c.moveExtra) << c.x << "x" << c.y;
@@ -93,7 +94,7 @@ TEST_F(ScanSetup, ResolutionsChooseStepsSensorModeAndAveraging) {
     EXPECT_EQ(emu->WrittenRegister(0x07) & 0x0F, c.averaging) << c.x << " " << c.reduction;
     EXPECT_EQ(emu->WrittenRegister(0x10), c.x == 2400 ? 100 : 101) << c.x;  // even at 2400
     EXPECT_EQ(emu->WrittenRegister(0x48) >> 5, c.y < 150 ? 0 : 4) << c.y;
-    EXPECT_EQ(Quarter_step, 1u);
+    EXPECT_EQ(Session().Quarter_step, 1u);
     if (c.parking >= 0) {
       EXPECT_EQ(p.par.parkingLength, c.parking) << c.y;
     }
@@ -110,7 +111,7 @@ TEST_F(ScanSetup, ARecordSetsTheControllersModesAndKeepsItsLayout) {
   p.par.stepMode = 1;
   p.par.secondGamma = 1;
   p.par.autoGoHome = 1;
-  scan_time = calc_img_line_info(&p.par);
+  Session().scan_time = calc_img_line_info(&p.par);
   ASSERT_EQ(set_scan_parameter(&p.par), 1);
   EXPECT_EQ(emu->WrittenRegister(0x05) & 0xC3, 0x42);  // grey through green
   EXPECT_EQ(emu->WrittenRegister(0x06) & 0x39, 0x39);  // 16 bits uncompressed, format 1, invert
@@ -118,11 +119,11 @@ TEST_F(ScanSetup, ARecordSetsTheControllersModesAndKeepsItsLayout) {
   EXPECT_EQ(emu->WrittenRegister(0x02) & 0xB0, 0x80);  // auto go-home, FB_FX 0
   EXPECT_EQ(emu->WrittenRegister(0x20) & 0x30, 0x10);  // half steps
   EXPECT_EQ(emu->WrittenRegister(0x2E), 255);
-  EXPECT_EQ(Scan_by_line, 0u);
-  EXPECT_EQ(channel_no, 1u);
-  EXPECT_EQ(bits_per_pixel, 16u);
-  EXPECT_EQ(Quarter_step, 0u);
-  EXPECT_EQ(fetchsize, 65536u);
+  EXPECT_EQ(Session().Scan_by_line, 0u);
+  EXPECT_EQ(Session().channel_no, 1u);
+  EXPECT_EQ(Session().bits_per_pixel, 16u);
+  EXPECT_EQ(Session().Quarter_step, 0u);
+  EXPECT_EQ(Session().fetchsize, 65536u);
   EXPECT_EQ(p.par.parkingLength, 0);   // built and sent, but not counted
   EXPECT_EQ(BulkWrites().size(), 2u);  // the scan and parking tables
 

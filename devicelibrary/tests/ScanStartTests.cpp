@@ -17,6 +17,7 @@
 #include "devicelibrary/Set_reg/LineTiming.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/RegisterInit.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/Set_reg/ScanStart.h"
 #include "devicelibrary/Set_reg/SensorPower.h"
@@ -80,10 +81,10 @@ class ScanStart : public OnEmulator {
   // A shading file the film lamp (or the flatbed) made.
   void ShadingFile(const char* name, bool film) {
     std::vector<unsigned short> white(3 * kShadingValues, 40000), black(3 * kShadingValues, 2000);
-    const UInt32 xpa = XPA_scan;
-    XPA_scan = film ? 1 : 0;
+    const UInt32 xpa = Light().XPA_scan;
+    Light().XPA_scan = film ? 1 : 0;
     ASSERT_EQ(write_shading_file(name, white.data(), black.data()), 1);
-    XPA_scan = xpa;
+    Light().XPA_scan = xpa;
   }
 
   _ScanCondition_ condition{};
@@ -93,33 +94,36 @@ class ScanStart : public OnEmulator {
 TEST_F(ScanStart, AFlatbedScanRunsInItsOrder) {
   emu->Trace(1);
   ASSERT_EQ(si_StartScan(&record), 1) << si_gErrorCode;
-  EXPECT_EQ(Missing({
-                Bit("flatbed lamp on", 0x29, 0x10, true),
-                Write("flatbed digital gain red, 1134", 0x33, 1134 & 0xFF),
-                Write("digital gain green, 1129", 0x33, 1129 & 0xFF),
-                Write("digital gain blue, 1095", 0x33, 1095 & 0xFF),
-                Write("identity matrix", 0x38, 0x20),
-                Bit("status light blinking", 0x2F, 0x80, true),
-                Write("the go-home table's length", 0x36, 138),
-                Bit("P4A4 off", 0x07, 0x10, false),
-                Bit("HERCS off", 0x06, 0x80, false),
-                {"shading and the second gamma",
-                 [](int r, int v) { return r == 0x01 && (v & 0x98) == 0x98; }},
-                Write("line offset at 300 dpi", 0x14, 4),
-                Write("begin pixel low", 0x10, uint8_t((1200 + start_pixel + 10) / 4)),
-                Write("300 pixels", 0x12, 44),
-                Write("20 lines", 0x1B, 20),
-                Bit("reading", 0x02, 0x02, true),
-            }),
-            "");
+  EXPECT_EQ(
+      Missing({
+          Bit("flatbed lamp on", 0x29, 0x10, true),
+          Write("flatbed digital gain red, 1134", 0x33, 1134 & 0xFF),
+          Write("digital gain green, 1129", 0x33, 1129 & 0xFF),
+          Write("digital gain blue, 1095", 0x33, 1095 & 0xFF),
+          Write("identity matrix", 0x38, 0x20),
+          Bit("status light blinking", 0x2F, 0x80, true),
+          Write("the go-home table's length", 0x36, 138),
+          Bit("P4A4 off", 0x07, 0x10, false),
+          Bit("HERCS off", 0x06, 0x80, false),
+          {"shading and the second gamma",
+           [](int r, int v) { return r == 0x01 && (v & 0x98) == 0x98; }},
+          Write("line offset at 300 dpi", 0x14, 4),
+          Write("begin pixel low", 0x10, uint8_t((1200 + Calibration().start_pixel + 10) / 4)),
+          Write("300 pixels", 0x12, 44),
+          Write("20 lines", 0x1B, 20),
+          Bit("reading", 0x02, 0x02, true),
+      }),
+      "");
   EXPECT_EQ(emu->WrittenRegister(0x01) & 0x40, 0);  // no first gamma for the flatbed
-  EXPECT_EQ(_par.feed, UInt16((home_to_lock_lineno + home_to_glass_edge) / 2 + 2400));
-  EXPECT_EQ(_par.integration, 1.0f);
-  EXPECT_EQ(Quarter_step, 1u);
-  EXPECT_NE(temp_buf, nullptr);
-  EXPECT_EQ(SWhiteData, nullptr);  // the shading memory released
-  EXPECT_EQ(In_calibration, 0u);
-  EXPECT_EQ(ScanPar.xStart, UInt16((1200 + start_pixel + 10) / 4));
+  EXPECT_EQ(
+      Session()._par.feed,
+      UInt16((Calibration().home_to_lock_lineno + Calibration().home_to_glass_edge) / 2 + 2400));
+  EXPECT_EQ(Session()._par.integration, 1.0f);
+  EXPECT_EQ(Session().Quarter_step, 1u);
+  EXPECT_NE(Session().temp_buf, nullptr);
+  EXPECT_EQ(Calibration().SWhiteData, nullptr);  // the shading memory released
+  EXPECT_EQ(Calibration().In_calibration, 0u);
+  EXPECT_EQ(Session().ScanPar.xStart, UInt16((1200 + Calibration().start_pixel + 10) / 4));
 }
 
 TEST_F(ScanStart, AFilmScanRunsInItsOrder) {
@@ -140,33 +144,33 @@ TEST_F(ScanStart, AFilmScanRunsInItsOrder) {
                 Bit("reading", 0x02, 0x02, true),
             }),
             "");
-  EXPECT_EQ(XPA_scan, 1u);
-  EXPECT_EQ(Film_type, 2u);
-  EXPECT_EQ(_par.lightSource, 2);
-  EXPECT_EQ(ScanPar.xStart, UInt16((1200 + start_pixel - 13) / 4));
-  EXPECT_EQ(ScanCond.Word(4), 4096);  // the integration factor 1.0
+  EXPECT_EQ(Light().XPA_scan, 1u);
+  EXPECT_EQ(Light().Film_type, 2u);
+  EXPECT_EQ(Session()._par.lightSource, 2);
+  EXPECT_EQ(Session().ScanPar.xStart, UInt16((1200 + Calibration().start_pixel - 13) / 4));
+  EXPECT_EQ(Session().ScanCond.Word(4), 4096);  // the integration factor 1.0
 }
 
 TEST_F(ScanStart, ASilentFlatbedScanAt75DpiReadsEverySecondLineAtHalfSpeed) {
   record.mode = 2 | 0x100;
   record.xResolution = record.yResolution = 75;
   ASSERT_EQ(si_StartScan(&record), 1) << si_gErrorCode;
-  EXPECT_EQ(_gSilentMode, 1u);
-  EXPECT_EQ(ScanPar.mode, 2);
-  EXPECT_EQ(_par.skipLine, 1);
+  EXPECT_EQ(Session()._gSilentMode, 1u);
+  EXPECT_EQ(Session().ScanPar.mode, 2);
+  EXPECT_EQ(Session()._par.skipLine, 1);
   EXPECT_EQ(emu->WrittenRegister(0x20) & 0x0F, 1);
-  EXPECT_EQ(slow_scan, 1u);
-  EXPECT_EQ(_par.integration, 2.0f);
-  EXPECT_EQ(scan_time, 2 * _par.lineTime);
+  EXPECT_EQ(Session().slow_scan, 1u);
+  EXPECT_EQ(Session()._par.integration, 2.0f);
+  EXPECT_EQ(Session().scan_time, 2 * Session()._par.lineTime);
   EXPECT_EQ(emu->WrittenRegister(0x36), 27);  // the silent go-home table
 
   // Not silent: no skipping, and integration 1.0 on a high-speed link.
   si_CancelScan(1);
   record.mode = 2;
   ASSERT_EQ(si_StartScan(&record), 1);
-  EXPECT_EQ(_par.skipLine, 0);
-  EXPECT_EQ(slow_scan, 0u);
-  EXPECT_EQ(_par.integration, 1.0f);
+  EXPECT_EQ(Session()._par.skipLine, 0);
+  EXPECT_EQ(Session().slow_scan, 0u);
+  EXPECT_EQ(Session()._par.integration, 1.0f);
 }
 
 TEST_F(ScanStart, AFlatbedScanAt600DpiOnAFullSpeedLinkIntegratesTwice) {
@@ -174,9 +178,9 @@ TEST_F(ScanStart, AFlatbedScanAt600DpiOnAFullSpeedLinkIntegratesTwice) {
   ASSERT_EQ(initial_parameters(), 1);
   record.xResolution = record.yResolution = 600;
   ASSERT_EQ(si_StartScan(&record), 1);
-  EXPECT_EQ(_par.integration, 2.0f);
-  EXPECT_EQ(_par.readByLine, 1u);
-  EXPECT_EQ(ScanPar.compress, 1u);  // compressed on a full-speed link
+  EXPECT_EQ(Session()._par.integration, 2.0f);
+  EXPECT_EQ(Session()._par.readByLine, 1u);
+  EXPECT_EQ(Session().ScanPar.compress, 1u);  // compressed on a full-speed link
   EXPECT_EQ(emu->WrittenRegister(0x06) & 0x30, 0);
 }
 
@@ -188,7 +192,7 @@ TEST_F(ScanStart, TheInfraredLightBurnsTwoSecondsBeforeThePass) {
       .write("\x00\x00\x08\xB6\x0D\xC8\x00\x90\x1D\xA4", 10);
   record.filmAdapter = 1;
   record.filmType = 3;
-  Skip_calibration = 1;
+  Calibration().Skip_calibration = 1;
   emu->Trace(1);
   ASSERT_EQ(si_StartScan(&record), 1) << si_gErrorCode;
   uint32_t lit = 0, pwm = 0;
@@ -203,10 +207,10 @@ TEST_F(ScanStart, TheInfraredLightBurnsTwoSecondsBeforeThePass) {
   ASSERT_TRUE(seenLit);
   ASSERT_NE(pwm, 0u);
   EXPECT_GE((pwm - lit) * 1000.0 / 60.0, 2000.0);
-  EXPECT_EQ(MURL_PWM, 350);
-  EXPECT_EQ(MURL_Scanning, 1u);
+  EXPECT_EQ(Light().MURL_PWM, 350);
+  EXPECT_EQ(Calibration().MURL_Scanning, 1u);
   EXPECT_EQ(emu->WrittenRegister(0x2A) & 0x10, 0);  // the infrared light, not the film lamp
-  EXPECT_EQ(_par.integration, 2.5f);
+  EXPECT_EQ(Session()._par.integration, 2.5f);
 }
 
 TEST_F(ScanStart, TwentyFourHundredAcrossNeedsTwentyFourHundredAlong) {
@@ -219,8 +223,8 @@ TEST_F(ScanStart, TwentyFourHundredAcrossNeedsTwentyFourHundredAlong) {
   si_gErrorCode = 0;
   record.yResolution = 2400;
   ASSERT_EQ(si_StartScan(&record), 1);
-  EXPECT_EQ(FirstBlock_2400, 1u);
-  EXPECT_EQ(DPI_2400_scan, 1u);
+  EXPECT_EQ(Session().FirstBlock_2400, 1u);
+  EXPECT_EQ(Session().DPI_2400_scan, 1u);
 }
 
 TEST_F(ScanStart, AShadingFileThatIsMissingShortUnreadableOrTheOtherLampsGives252) {
@@ -256,7 +260,7 @@ TEST_F(ScanStart, AShadingFileThatIsMissingShortUnreadableOrTheOtherLampsGives25
     si_gErrorCode = 0;
     EXPECT_EQ(si_StartScan(&record), 0) << c.what;
     EXPECT_EQ(si_gErrorCode, kDevStatusFileError) << c.what;
-    EXPECT_EQ(SWhiteData, nullptr) << c.what;  // released
+    EXPECT_EQ(Calibration().SWhiteData, nullptr) << c.what;  // released
   }
   // The flatbed's own file: the scan starts, its dark data measured anew.
   std::filesystem::remove(file);
@@ -264,7 +268,7 @@ TEST_F(ScanStart, AShadingFileThatIsMissingShortUnreadableOrTheOtherLampsGives25
   record.filmAdapter = 0;
   si_gErrorCode = 0;
   ASSERT_EQ(si_StartScan(&record), 1) << si_gErrorCode;
-  EXPECT_EQ(RE_dark_shading, 1u);
+  EXPECT_EQ(Calibration().RE_dark_shading, 1u);
 }
 
 }  // namespace

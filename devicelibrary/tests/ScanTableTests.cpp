@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "devicelibrary/DeviceStatus.h"
+#include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/LineTiming.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/MotorProfiles.h"
@@ -23,13 +24,13 @@ class ScanTables : public OnEmulator {
  protected:
   void SetUp() override {
     OnEmulator::SetUp();
-    scan_time = kLineTime;
-    Time_of_Integ = 1.0f;
+    Session().scan_time = kLineTime;
+    Session().Time_of_Integ = 1.0f;
   }
   UInt32 Scan(UInt32 i) const { return Memory32(kScanTableAddress + 4 * i); }
   UInt32 Parking(UInt32 i) const { return Memory32(kParkingTableAddress + 4 * i); }
   static UInt32 Step(UInt16 resolution) {
-    return calculateMotorTime(resolution, kLineTime, 24, Quarter_step ? 2 : 1);
+    return calculateMotorTime(resolution, kLineTime, 24, Session().Quarter_step ? 2 : 1);
   }
   static UInt32 Speed(UInt16 resolution) { return UInt32(float(Step(resolution)) * 20.8f); }
   static UInt32 Units(UInt32 ns) { return UInt32(float(ns) / 20.8f); }
@@ -51,7 +52,7 @@ TEST_F(ScanTables, StepTimeAndAlignment) {
 }
 
 TEST_F(ScanTables, WithoutFeedTheScanTableIsTheTrailerAndTheParkingRamp) {
-  Quarter_step = 1;
+  Session().Quarter_step = 1;
   const UInt32 t = Step(1200);
   ASSERT_EQ(build_scan_tbl_Tamsu(1200, 0), 8);
   EXPECT_EQ(BulkWrites(), (std::vector<uint32_t>{4 * (8 + 2), 4 * 8}));
@@ -73,8 +74,8 @@ TEST_F(ScanTables, LongFeedsRampUpTheMainProfileSilentModeStopsAtItsCutOff) {
     UInt32 ramp;
   } cases[] = {{1, 0, 2000, 297}, {0, 0, 2000, 1185}, {0, 1, 500, 1185}, {1, 1, 2000, 297}};
   for (const auto& c : cases) {
-    _gSilentMode = c.silent;
-    Quarter_step = c.quarter;
+    Session()._gSilentMode = c.silent;
+    Session().Quarter_step = c.quarter;
     emu->Trace(1);
     const UInt16 parking = build_scan_tbl_Tamsu(300, c.feed);
     EXPECT_EQ(parking, 308);
@@ -101,7 +102,7 @@ TEST_F(ScanTables, LongFeedsRampUpTheMainProfileSilentModeStopsAtItsCutOff) {
 TEST_F(ScanTables, FilmPassesHaveNoRunIn) {
   UInt32 lengths[2];
   for (UInt32 film : {0u, 1u}) {
-    XPA_scan = film;
+    Light().XPA_scan = film;
     emu->Trace(1);
     const UInt16 parking = build_scan_tbl_Tamsu(600, 3000);
     lengths[film] = BulkWrites()[0] / 4;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devicelibrary/DeviceStatus.h"
+#include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
 #include "devicelibrary/Set_reg/RegisterInit.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
@@ -47,9 +48,9 @@ class Shading : public OnEmulator {
     ASSERT_EQ(initial_parameters(), 1);
     ASSERT_EQ(set_ccd_power(1), 1);
     write_ini();
-    XPA_scan = 0;
-    Film_type = 0;
-    RE_dark_shading = 0;
+    Light().XPA_scan = 0;
+    Light().Film_type = 0;
+    Calibration().RE_dark_shading = 0;
     for (const char* name : {"/TKQ5316.shd", "/TKQ5316.shd.lamp", "/TKQ5316I.shd"})
       std::filesystem::remove(DriverFolder() + name);
   }
@@ -65,8 +66,8 @@ TEST_F(Shading, AFlatbedCalibrationAt2400DpiKeepsItsFileAndSendsItsTable) {
   const std::vector<uint8_t> file = FileBytes(DriverFolder() + "/TKQ5316.shd");
   ASSERT_EQ(file.size(), 254400u);
   EXPECT_EQ(StoredShadingLamp(), kShadingLampFlatbed);
-  EXPECT_EQ(shading_table_length, 258432u);
-  EXPECT_EQ(SWhiteData, nullptr);  // released after the run
+  EXPECT_EQ(Calibration().shading_table_length, 258432u);
+  EXPECT_EQ(Calibration().SWhiteData, nullptr);  // released after the run
 
   // White then black, channel by channel, least significant byte first;
   // the table's records from them.
@@ -144,8 +145,8 @@ TEST_F(Shading, AFilmCalibrationTakesTheSharedFileForTheFilmLamp) {
   ASSERT_EQ(StoredShadingLamp(), kShadingLampFlatbed);
   ASSERT_EQ(si_GetOpticalResShadingEx(1, 2400, 0), 1) << si_gErrorCode;
   EXPECT_EQ(StoredShadingLamp(), kShadingLampFilm);
-  EXPECT_EQ(FAU_calibrated, 1u);
-  EXPECT_EQ(XPA_scan, 1u);
+  EXPECT_EQ(Calibration().FAU_calibrated, 1u);
+  EXPECT_EQ(Light().XPA_scan, 1u);
   EXPECT_EQ(emu->CarriagePosition(), 0u);  // home again after the measurements
   // Through the adapter's clear window under the film lamp: the gains bring
   // white 30720 above black to 1.0.
@@ -161,18 +162,18 @@ TEST_F(Shading, AFilmCalibrationTakesTheSharedFileForTheFilmLamp) {
   ASSERT_EQ(si_GetOpticalResShadingEx(2, 2400, 0), 1) << si_gErrorCode;
   EXPECT_EQ(FileBytes(DriverFolder() + "/TKQ5316I.shd").size(), 254400u);
   EXPECT_EQ(StoredShadingLamp(), kShadingLampFilm);
-  EXPECT_EQ(MURL_Shading, 0u);
-  EXPECT_EQ(Film_type, 3u);
+  EXPECT_EQ(Calibration().MURL_Shading, 0u);
+  EXPECT_EQ(Light().Film_type, 3u);
 }
 
 TEST_F(Shading, TheTableTakesFortyTwoRecordsAPageAndTheHighestGainForNoSignal) {
-  DPI_2400_Shading = 1;
+  Calibration().DPI_2400_Shading = 1;
   std::vector<unsigned short> white(3 * 21200, 34000), black(3 * 21200, 2000);
   white[7] = 1500;                      // below its black
   white[21200 + 8] = black[21200 + 8];  // equal
   std::vector<unsigned char> table(280000, 0xEE);
   ASSERT_EQ(si_CalculateShadingData(white.data(), black.data(), table.data()), 1);
-  EXPECT_EQ(shading_table_length, 504u * 512 + 32 * 12);
+  EXPECT_EQ(Calibration().shading_table_length, 504u * 512 + 32 * 12);
   const auto word = [&](uint32_t at) { return uint16_t(table[at] << 8 | table[at + 1]); };
   EXPECT_EQ(word(RecordAt(7)), 0xFFFF);
   EXPECT_EQ(word(RecordAt(8) + 2), 0xFFFF);
@@ -183,11 +184,11 @@ TEST_F(Shading, TheTableTakesFortyTwoRecordsAPageAndTheHighestGainForNoSignal) {
   EXPECT_EQ(table[504], 0xEE);  // the page's last 8 bytes are skipped
 
   // The film lamp and the infrared light reach 1.0 at 30720 and 24320.
-  XPA_scan = 1;
+  Light().XPA_scan = 1;
   std::vector<unsigned short> film(3 * 21200, 30720 + 2000);
   ASSERT_EQ(si_CalculateShadingData(film.data(), black.data(), table.data()), 1);
   EXPECT_EQ(word(0), 0x8000);
-  Film_type = 3;
+  Light().Film_type = 3;
   std::vector<unsigned short> infrared(3 * 21200, 24320 + 2000);
   ASSERT_EQ(si_CalculateShadingData(infrared.data(), black.data(), table.data()), 1);
   EXPECT_EQ(word(0), 0x8000);
@@ -196,17 +197,17 @@ TEST_F(Shading, TheTableTakesFortyTwoRecordsAPageAndTheHighestGainForNoSignal) {
 TEST_F(Shading, AScansTableIsResampledFromTheStoredData) {
   ASSERT_EQ(AllocateShadingMemory(), 1);
   for (uint32_t i = 0; i < 3 * 21200; ++i) {
-    SWhiteData[i] = uint16_t(30000 + i % 1000);
-    SBlackData[i] = 2000;
+    Calibration().SWhiteData[i] = uint16_t(30000 + i % 1000);
+    Calibration().SBlackData[i] = 2000;
   }
   // 1200 dpi: every second value from the 68th; the last 34 have no data.
-  analog_reduce = 0;
+  Session().analog_reduce = 0;
   ASSERT_EQ(CalculateShadingData(1200), 1);
-  EXPECT_EQ(DPI_2400_Shading, 0u);
-  EXPECT_EQ(shading_table_length, RecordAt(10599) + 12);
+  EXPECT_EQ(Calibration().DPI_2400_Shading, 0u);
+  EXPECT_EQ(Calibration().shading_table_length, RecordAt(10599) + 12);
   for (uint32_t j : {0u, 5000u, 10565u}) {
     const uint32_t source = 21200 + 68 + 2 * j;  // green
-    EXPECT_EQ(Memory16(RecordAt(j) + 2), ExpectedGain(SWhiteData[source], 2000)) << j;
+    EXPECT_EQ(Memory16(RecordAt(j) + 2), ExpectedGain(Calibration().SWhiteData[source], 2000)) << j;
   }
   for (uint32_t j : {10566u, 10599u}) {
     EXPECT_EQ(Memory16(RecordAt(j)), 0xFFFF) << j;
@@ -214,14 +215,17 @@ TEST_F(Shading, AScansTableIsResampledFromTheStoredData) {
   }
   // The reduced 600 dpi: the mean of two values four apart from the 60th;
   // the last 15 have no data.
-  analog_reduce = 1;
+  Session().analog_reduce = 1;
   ASSERT_EQ(CalculateShadingData(600), 1);
-  EXPECT_EQ(shading_table_length, RecordAt(5299) + 12);
+  EXPECT_EQ(Calibration().shading_table_length, RecordAt(5299) + 12);
   const uint32_t i = 2 * 21200 + 60 + 4 * 100;  // blue, value 100
-  EXPECT_EQ(Memory16(RecordAt(100) + 4),
-            ExpectedGain(SWhiteData[i] / 2 + SWhiteData[i + 2] / 2, 2000));
+  EXPECT_EQ(
+      Memory16(RecordAt(100) + 4),
+      ExpectedGain(Calibration().SWhiteData[i] / 2 + Calibration().SWhiteData[i + 2] / 2, 2000));
   EXPECT_EQ(Memory16(RecordAt(5284)),
-            ExpectedGain(SWhiteData[60 + 4 * 5284] / 2 + SWhiteData[60 + 4 * 5284 + 2] / 2, 2000));
+            ExpectedGain(Calibration().SWhiteData[60 + 4 * 5284] / 2 +
+                             Calibration().SWhiteData[60 + 4 * 5284 + 2] / 2,
+                         2000));
   EXPECT_EQ(Memory16(RecordAt(5285)), 0xFFFF);
   EXPECT_EQ(Memory16(RecordAt(5299)), 0xFFFF);
 }
@@ -287,7 +291,7 @@ TEST_F(Shading, BlackSmoothingKeepsStepsAndStopsAtZero) {
 TEST_F(Shading, TheSharedFileNamesTheLampThatMadeIt) {
   std::vector<unsigned short> white(3 * 21200, 40000), black(3 * 21200, 2000);
   EXPECT_EQ(StoredShadingLamp(), kShadingLampUnknown);
-  XPA_scan = 1;
+  Light().XPA_scan = 1;
   ASSERT_EQ(write_shading_file("TKQ5316.shd", white.data(), black.data()), 1);
   EXPECT_EQ(StoredShadingLamp(), kShadingLampFilm);
   ASSERT_EQ(AllocateShadingMemory(), 1);
@@ -295,8 +299,8 @@ TEST_F(Shading, TheSharedFileNamesTheLampThatMadeIt) {
   EXPECT_EQ(si_gErrorCode, kDevStatusFileError);
   si_gErrorCode = 0;
   ASSERT_EQ(ReadVisibleShading(kShadingLampFilm), 1);
-  EXPECT_EQ(SWhiteData[63599], 40000);
-  EXPECT_EQ(SBlackData[0], 2000);
+  EXPECT_EQ(Calibration().SWhiteData[63599], 40000);
+  EXPECT_EQ(Calibration().SBlackData[0], 2000);
 
   // A file cut short passes for no lamp's.
   std::filesystem::resize_file(DriverFolder() + "/TKQ5316.shd", 1000);
@@ -304,11 +308,11 @@ TEST_F(Shading, TheSharedFileNamesTheLampThatMadeIt) {
   EXPECT_EQ(ReadVisibleShading(kShadingLampFilm), 0);
 
   // The infrared light keeps its own file, without a lamp to name.
-  Film_type = 3;
+  Light().Film_type = 3;
   ASSERT_EQ(write_shading_file("TKQ5316I.shd", white.data(), black.data()), 1);
   si_gErrorCode = 0;
   EXPECT_EQ(read_shading_data(), 1);
-  EXPECT_EQ(IRWhiteData[5], 40000);
+  EXPECT_EQ(Calibration().IRWhiteData[5], 40000);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "devicelibrary/Set_reg/Delays.h"
 #include "devicelibrary/Set_reg/LineTiming.h"
 #include "devicelibrary/Set_reg/Registers.h"
+#include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/SensorPower.h"
 #include "devicelibrary/tests/OnEmulator.h"
 #include "platform/time/Ticks.h"
@@ -50,7 +51,7 @@ TEST_F(Timing, LineTimeFromExposureTimes) {
     p.ccdReduction = c.halfShift;
     EXPECT_EQ(calc_img_line_info(&p), c.lineTime) << c.what;
     EXPECT_EQ(p.lineTime, c.lineTime) << c.what;
-    EXPECT_FLOAT_EQ(Time_of_Integ, c.integration) << c.what;
+    EXPECT_FLOAT_EQ(Session().Time_of_Integ, c.integration) << c.what;
     EXPECT_EQ(emu->WrittenRegister(0x08), 1) << c.what;
     EXPECT_EQ(Register16(emu, 0x09), int(c.lineTime / 16)) << c.what;
     EXPECT_EQ(Register16(emu, 0x0B), c.processTime) << c.what;
@@ -67,7 +68,7 @@ TEST_F(Timing, LinesWithDummyTimeUnderTheFilmLightAreNotNormalShift) {
   p.record = &record;
   p.integration = p.shutterGreen = p.shutterBlue = 2.0f;
   p.shutterRed = 1.0f;
-  _par.lightSource = 1;
+  Session()._par.lightSource = 1;
   calc_img_line_info(&p);
   EXPECT_EQ(p.normalShift, 0u);
   p.shutterRed = 2.0f;

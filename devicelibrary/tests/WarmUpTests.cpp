@@ -56,12 +56,12 @@ TEST_F(WarmUp, TheFlatbedCheckAnswersNotReadyWhileWarmingAndReadyWhenWarm) {
   // Burn-in, brightness and steadiness take their seconds on the clock.
   EXPECT_GT(TickMilliseconds() - start, 9000u);
   EXPECT_EQ(emu->ReadRegister(0x04), 0x86);
-  EXPECT_EQ(book_warmup_ready, 1u);
+  EXPECT_EQ(Light().book_warmup_ready, 1u);
   uint8_t flags[2];
   emu->PeekMemory(0x803F00, flags, 2);
   EXPECT_EQ(flags[0], 'M');
   EXPECT_EQ(flags[1], 'B');
-  EXPECT_EQ(start_pixel, 144);  // the warm-up found the reference mark
+  EXPECT_EQ(Calibration().start_pixel, 144);  // the warm-up found the reference mark
   EXPECT_EQ(emu->WrittenRegister(0x2F) & 0x80, 0);
 
   // Warm and lit since: ready at the first call, without a step.
@@ -119,9 +119,9 @@ TEST_F(WarmUp, ADeadLampIsALampErrorAndADimFilmLampWaitsLonger) {
   si_gErrorCode = 0;
 
   emu->Configure("filmlamp=dim");
-  XPA_scan = 1;
+  Light().XPA_scan = 1;
   ASSERT_TRUE(RunUntil(41));
-  EXPECT_EQ(LL_condition, 1u);
+  EXPECT_EQ(Light().LL_condition, 1u);
   // All three maxima below 34: two more minutes.
   vx::AdvanceClock(118 * 60);
   ASSERT_EQ(lamp_warmup_procedure(&ready, 0), 1);

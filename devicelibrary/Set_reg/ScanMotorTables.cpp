@@ -150,7 +150,7 @@ UInt16 build_scan_tbl_Tamsu(UInt16 resolution, UInt16 feed) {
     UInt32 c = kMainRamp;
     if (Session()._gSilentMode) {
       c = 1;
-      for (UInt32 v : Tamsu_75_new) c += v > kSilentRampLimit ? 1 : 0;
+      for (UInt32 j = 0; j < kTamsu75Entries; ++j) c += Tamsu_75_new[j] > kSilentRampLimit ? 1 : 0;
     }
     for (UInt32 j = 0; j < c; ++j) t.Append(Units(Tamsu_75_new[j], divisor));
     const UInt32 b = calculateAlignStep(UInt16(c), unit);

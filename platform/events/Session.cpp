@@ -1,3 +1,6 @@
+// Module state: the one session of the process (gSession), made on first use
+// and never destroyed; used from the thread that runs the interface.
+
 #include "platform/events/Session.h"
 
 #include "platform/classlib/LAttachment.h"

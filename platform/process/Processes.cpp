@@ -1,7 +1,7 @@
 // Process serial numbers over process ids, and the system version setting.
 //
-// The front-process and system-version settings are process-wide and behind
-// a lock or atomic, so any thread may read them.
+// Module state: the front-process and system-version settings, process-wide
+// and behind a lock or atomic, so any thread may read them.
 
 #include "platform/process/Processes.h"
 

@@ -1,3 +1,6 @@
+// Module state: the next colour-table seed, one counter per process; atomic,
+// so tables may be made on any thread.
+
 #include "platform/quickdraw/ColorTables.h"
 
 #include <atomic>

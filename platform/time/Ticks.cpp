@@ -1,3 +1,6 @@
+// Module state: whether the clock is virtual and the virtual tick count, one
+// clock per process; atomics, so any thread may read them.
+
 #include "platform/time/Ticks.h"
 
 #include <atomic>

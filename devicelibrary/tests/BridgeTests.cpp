@@ -137,7 +137,8 @@ TEST_F(Bridge, FailedRequestsAndShortBlockReadsAreCommunicationFailures) {
   emu->Configure("");
   ASSERT_TRUE(USB_WriteAddrPort(kRegisterDataPort));
   EXPECT_TRUE(USB_ReadImageData(buffer, 64));
-  EXPECT_TRUE(USB_ReadImageData(buffer, 64));  // the bridge takes a bulk read only from the data port
+  // The bridge takes a bulk read only from the data port.
+  EXPECT_TRUE(USB_ReadImageData(buffer, 64));
   emu->DropAt(1);
   EXPECT_FALSE(USB_ReadImageData(buffer, 64));
   EXPECT_EQ(si_gErrorCode, kDevStatusUsbFailure);

@@ -56,7 +56,8 @@ void PutFolder(const fs::path& folder, const Files& files) {
   if (files.empty()) return;
   fs::create_directories(folder);
   for (const auto& [name, bytes] : files)
-    std::ofstream(folder / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(folder / name, std::ios::binary)
+        .write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 struct Area {
@@ -135,7 +136,8 @@ class Driver {
     if (!ok("GetCalibrationStatus",
             Exec([&] { return (*d_)->GetCalibrationStatus(&calibration); })))
       return;
-    if (calibration != 0 && !ok("DoCalibration", Exec([&] { return (*d_)->DoCalibration(0, 0, 0); })))
+    if (calibration != 0 &&
+        !ok("DoCalibration", Exec([&] { return (*d_)->DoCalibration(0, 0, 0); })))
       return;
     tagDataStatus data{};
     if (!ok("GetDataStatus", Exec([&] { return (*d_)->GetDataStatus(&data); }))) return;
@@ -222,7 +224,7 @@ class FaultSweep : public ::testing::Test {
   struct Plan {
     Area area;
     std::vector<VxEmuHookFault> faults;
-    uint32_t stride;     // every stride-th request, from first
+    uint32_t stride;  // every stride-th request, from first
     uint32_t first;
     uint32_t nextEvery;  // a clean scan after every nextEvery-th faulted run
   };
@@ -340,9 +342,10 @@ class FaultSweep : public ::testing::Test {
   }
 
   void ExpectNoWrongSuccess(const char* title) {
-    std::printf("%s: %u runs, %u clean errors, %u absorbed, %u wrong successes, %u files "
-                "damaged, %u next scans wrong\n",
-                title, runs_, errors_, absorbed_, wrong_, damaged_, nextWrong_);
+    std::printf(
+        "%s: %u runs, %u clean errors, %u absorbed, %u wrong successes, %u files "
+        "damaged, %u next scans wrong\n",
+        title, runs_, errors_, absorbed_, wrong_, damaged_, nextWrong_);
     EXPECT_GT(runs_, 0u);
     EXPECT_EQ(wrong_, 0u);
     EXPECT_EQ(damaged_, 0u);

@@ -23,7 +23,9 @@ constexpr size_t kReplySize = 9;
 void PutCode(UInt8* p, OSType code) {
   for (int i = 0; i < 4; ++i) p[i] = UInt8(code >> (24 - 8 * i));
 }
-OSType GetCode(const UInt8* p) { return OSType(p[0]) << 24 | OSType(p[1]) << 16 | OSType(p[2]) << 8 | p[3]; }
+OSType GetCode(const UInt8* p) {
+  return OSType(p[0]) << 24 | OSType(p[1]) << 16 | OSType(p[2]) << 8 | p[3];
+}
 
 // The user's own folder, with mode 0700; a link or someone else's folder in
 // its place is refused.
@@ -127,7 +129,8 @@ OSErr SendAppleEvent(const std::string& process, OSType eventClass, OSType event
       }
       got += size_t(n);
       if (got == sizeof answer) {
-        const bool matches = GetCode(answer) == eventClass && GetCode(answer + 4) == eventID && answer[8] <= 1;
+        const bool matches =
+            GetCode(answer) == eventClass && GetCode(answer + 4) == eventID && answer[8] <= 1;
         err = matches ? OSErr{noErr} : OSErr{errAEEventNotHandled};
         if (matches && reply) *reply = answer[8];
         break;

@@ -17,7 +17,7 @@
 #include "platform/MacTypes.h"
 
 enum : OSErr {
-  connectionInvalid = -609,   // nothing listens under that name
+  connectionInvalid = -609,  // nothing listens under that name
   errAEEventNotHandled = -1708,
   errAETimeout = -1712,
 };

@@ -47,8 +47,7 @@ bool SplitManifestPairs(const std::string& value,
     std::string entry = Trim(value.substr(start, end - start));
     size_t colon = entry.find(':');
     if (colon == std::string::npos) return false;
-    std::string a = Trim(entry.substr(0, colon)),
-                b = Trim(entry.substr(colon + 1));
+    std::string a = Trim(entry.substr(0, colon)), b = Trim(entry.substr(colon + 1));
     if (a.empty() || b.empty()) return false;
     out->emplace_back(a, b);
     start = end + 1;

@@ -123,7 +123,8 @@ TEST(Broadcaster, OrderStopAndUnlinkOnDestruction) {
 namespace {
 
 struct Note : LAttachment {
-  Note(MessageT m, bool host, std::vector<int>* log, int tag) : LAttachment(m, host), log_(log), tag_(tag) {}
+  Note(MessageT m, bool host, std::vector<int>* log, int tag)
+      : LAttachment(m, host), log_(log), tag_(tag) {}
   void ExecuteSelf(MessageT, void*) override { log_->push_back(tag_); }
   std::vector<int>* log_;
   int tag_;

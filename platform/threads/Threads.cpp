@@ -33,7 +33,7 @@ struct Scheduler {
   ThreadID current = kApplicationThreadID;
   ThreadID nextId = kApplicationThreadID + 1;
   std::vector<ThreadID> order{kApplicationThreadID};  // creation order
-  std::map<ThreadID, ThreadRec*> threads;               // workers only
+  std::map<ThreadID, ThreadRec*> threads;             // workers only
 };
 
 Scheduler& S() {
@@ -202,8 +202,8 @@ OSErr SetThreadState(ThreadID thread, ThreadState newState, ThreadID suggested) 
   if (!r) return threadNotFoundErr;
   r->state = newState;
   if (thread == self && newState == kStoppedThreadState) {
-    ThreadID next = (suggested != kNoThreadID && IsReady(s, suggested)) ? suggested
-                                                                         : NextReady(s, self);
+    ThreadID next =
+        (suggested != kNoThreadID && IsReady(s, suggested)) ? suggested : NextReady(s, self);
     if (next == kNoThreadID) next = kApplicationThreadID;
     if (!SwitchTo(s, lk, self, next)) Unwind(lk);
   }

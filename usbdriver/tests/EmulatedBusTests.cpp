@@ -579,10 +579,10 @@ TEST_F(UsbDriverOnEmulatedBus, ARefusedClaimFailsTheOpenAndClosesTheDevice) {
 TEST_F(UsbDriverOnEmulatedBus, TheLastBulkEndpointOfEachDirectionIsUsed) {
   DeviceSpec fileSpec;
   fileSpec.endpoints = {{0x81, LIBUSB_TRANSFER_TYPE_BULK},
-                    {0x01, LIBUSB_TRANSFER_TYPE_BULK},
-                    {0x84, LIBUSB_TRANSFER_TYPE_BULK},
-                    {0x03, LIBUSB_TRANSFER_TYPE_BULK},
-                    {0x85, LIBUSB_TRANSFER_TYPE_INTERRUPT}};
+                        {0x01, LIBUSB_TRANSFER_TYPE_BULK},
+                        {0x84, LIBUSB_TRANSFER_TYPE_BULK},
+                        {0x03, LIBUSB_TRANSFER_TYPE_BULK},
+                        {0x85, LIBUSB_TRANSFER_TYPE_INTERRUPT}};
   FakeScanner& dev = Add(fileSpec);
   auto h = OpenScanner();
   ASSERT_NE(h, nullptr);

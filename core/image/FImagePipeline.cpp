@@ -74,7 +74,7 @@ OSErr FImage::InitGercG(EGercG level) {
                                         mDocumentType};
   mGercGRowsLeft = mTotalRows;
   const UInt8 status =
-      m.GercGInit(mParamData, mParamSize, mProductName, &document, &image, UInt8(level - 1),
+      m.GercGInit(mParamData, mParamSize, mProductName, &document, &image, UInt16(level - 1),
                   &mGercGLine);
   if (status == 0) sGercGInitialized = true;
   return status;
@@ -141,7 +141,7 @@ void FImage::BuildStageList() {
   mLineFuncs.current = 0;
   mLineFuncs.list.RemoveAllItemsAfter(0);
   if (sGercGInitialized)
-    mLineFuncs.list.AddItem({&FImage::ExecGERCGLine, &mGercGLine.input});
+    mLineFuncs.list.AddItem({&FImage::ExecGERCGLine, &mGercGLine.InputLine});
   if (sGercCInitialized) mLineFuncs.list.AddItem({&FImage::ExecGERCCLine, &mGercCBuffer});
   if (sAdvUSMInitialized) mLineFuncs.list.AddItem({&FImage::ExecAdvUSMLine, &mAusmBuffer});
   mLineFuncs.list.AddItem({nullptr, &mWritePos});
@@ -205,10 +205,10 @@ SInt16 FImage::NextCall_(StCurFunc& cur) {
 SInt16 FImage::ExecGERCGLine() {
   StCurFunc cur(mLineFuncs);
   if (mGercGRowsLeft == 0) return NextCall_(cur);
-  mGercGLine.output = cur.GetBuff();
-  mGercGLine.ready = 0;
+  mGercGLine.OutputLine = cur.GetBuff();
+  mGercGLine.LineReady = 0;
   if (UInt8 status = FilterModules().GercGLine(&mGercGLine)) return status;
-  if (mGercGLine.ready != 1) return noErr;  // held for the filter's look-ahead
+  if (mGercGLine.LineReady != 1) return noErr;  // held for the filter's look-ahead
   --mGercGRowsLeft;
   return NextCall_(cur);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/filters/AdaptiveUnsharpMask.h"
+#include "core/filters/GrainFilter.h"
 #include "correction/colorrestore/ColorRestore.h"
 #include "platform/MacTypes.h"
 
@@ -44,29 +45,6 @@ struct tagMOIRE_IMAGE_INFO {
   UInt16 alignment;
 };
 
-// The grain filter's line record: its current input line slot, the output
-// line (set before each call) and the flag it sets when it emitted a line.
-struct tagGERCG_LINE_INFO {
-  void* input;
-  void* output;
-  UInt32 ready;
-};
-
-struct tagGERCG_IMAGE_INFO {
-  UInt32 width;
-  UInt32 rows;
-  UInt32 xResolution;
-  UInt32 yResolution;
-  UInt16 channels;
-  UInt16 bits;
-};
-
-struct tagGERCG_DOCUMENT_INFO {
-  UInt16 film;
-  UInt16 negative;
-  UInt16 documentType;
-};
-
 constexpr UInt32 kGercCWorkSize = kGerccWorkAreaSize;
 // Murl2 status for no memory.
 constexpr UInt8 kModuleNoMemory = 224;
@@ -88,7 +66,7 @@ struct SFilterModules {
   void (*MoireCancel)();
   UInt8 (*GercGInit)(const void* paramData, UInt32 paramSize, const UInt8* productName,
                      const tagGERCG_DOCUMENT_INFO* document, const tagGERCG_IMAGE_INFO* image,
-                     UInt8 mode, tagGERCG_LINE_INFO* line);
+                     UInt16 mode, tagGERCG_LINE_INFO* line);
   UInt8 (*GercGLine)(tagGERCG_LINE_INFO* line);
   UInt8 (*GercGEnd)();
   UInt8 (*GERCCExecute)(const void* workArea, const tagGERCC_LINE_INFO* line, const void* source,
@@ -101,6 +79,6 @@ struct SFilterModules {
   UInt8 (*AusmEnd)();
 };
 
-// The modules of this build: faded-colour restoration and the adaptive
-// unsharp mask; the others are not part of it yet.
+// The modules of this build: the grain filter, faded-colour restoration and
+// the adaptive unsharp mask; the others are not part of it yet.
 SFilterModules& FilterModules();

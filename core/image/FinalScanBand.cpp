@@ -42,6 +42,9 @@ UInt16* MonitorGammaTable(SFinalBandState& state, const CScanner& scanner, UInt3
 SFilterModules& FilterModules() {
   static SFilterModules modules = [] {
     SFilterModules m{};
+    m.GercGInit = ::GercGInit;
+    m.GercGLine = ::GercGLine;
+    m.GercGEnd = ::GercGEnd;
     m.GERCCExecute = ::GERCCExecute;
     m.AusmInit = ::AusmInit;
     m.AusmExec = ::AusmExec;

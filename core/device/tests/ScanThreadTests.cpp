@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -42,7 +43,10 @@ class ChartScanner : public CScanner {
     if (onRead) onRead(line);
     for (SInt32 i = 0; i < lines; ++i, ++line) {
       if (failAtLine >= 0 && line == UInt32(failAtLine)) return failError;
-      ChartRow(line, buffer + size_t(i) * mScanInfo.bytesPerLine);
+      if (rowSource)
+        rowSource(line, buffer + size_t(i) * mScanInfo.bytesPerLine);
+      else
+        ChartRow(line, buffer + size_t(i) * mScanInfo.bytesPerLine);
     }
     return noErr;
   }
@@ -79,6 +83,7 @@ class ChartScanner : public CScanner {
   SInt32 failAtLine = -1;
   OSErr failError = 155;
   std::function<void(UInt32)> onRead;
+  std::function<void(UInt32, UInt8*)> rowSource;  // in place of the chart
 };
 
 class ChartIop : public CIop {
@@ -136,7 +141,7 @@ class ScanThreadTest : public ::testing::Test {
   ChartScanner& Scanner() { return iop_.Scanner(); }
   CScanThread& Thread() { return *Scanner().GetScanThread(); }
 
-  void Setup(const SScanSetup& s, SInt32 colorSetting = kColorSettingAutoTone) {
+  void Setup(const SScanSetup& s, SInt32 colorSetting = kColorSettingAutoTone, UInt32 film = 0) {
     SScanParam param;
     param.xResolution = param.yResolution = float(s.output);
     param.area = TRect<double>(0, 0, s.width, s.height);
@@ -146,7 +151,7 @@ class ScanThreadTest : public ::testing::Test {
     Scanner().SetScanParam(&param, false, s.deviceX, s.deviceY);
     const UInt32 mode = s.colorMode == 2 ? (s.bits == 48 ? kFlowColor16 : kFlowColor8)
                                          : (s.bits == 16 ? kFlowGray16 : kFlowGray8);
-    CScanFlow::GetScanFlow()->Change({kFlowFinal + UInt32(colorSetting), 0, mode});
+    CScanFlow::GetScanFlow()->Change({kFlowFinal + UInt32(colorSetting), film, mode});
   }
 
   // Runs the scan as the memory transfer does: takes what rows there are
@@ -405,6 +410,68 @@ TEST_F(ScanThreadTest, WithoutAFlowRowTheScanIsRefusedBeforeTheDeviceMoves) {
   EXPECT_TRUE(got.empty());
   EXPECT_EQ(Scanner().GetScanError(), kErrNoScanFlow);
   EXPECT_EQ(Scanner().starts, 0);
+}
+
+// A flat patch with known noise, scanned with each grain level as the main
+// window hands it to the scanner object: every scan completes with its rows,
+// and each level leaves less noise than none.
+TEST_F(ScanThreadTest, GrainLevelsLeaveLessNoiseOnAFlatPatch) {
+  struct Case {
+    UInt8 colorMode, bits;
+    bool film;
+  };
+  const Case cases[] = {{1, 8, false}, {2, 24, false}, {1, 16, true}, {2, 48, true},
+                        {2, 24, true}, {2, 48, false}};
+  const UInt32 width = 96, height = 80;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.bits) << " bits" << (c.film ? ", film" : ""));
+    const bool wide = c.bits == 16 || c.bits == 48;
+    const UInt32 channels = c.colorMode == 2 ? 3 : 1;
+    // Level 128 of 255 with noise of about 6 levels, the same in every scan.
+    Scanner().rowSource = [&](UInt32 y, UInt8* row) {
+      UInt32 r = 12345 + y * 7919;
+      for (UInt32 i = 0; i < width * channels; ++i) {
+        int sum = 0;
+        for (int k = 0; k < 4; ++k) {
+          r = r * 1103515245u + 12345;
+          sum += int((r >> 16) % 13) - 6;
+        }
+        const int v = 128 + sum;
+        if (wide) reinterpret_cast<UInt16*>(row)[i] = UInt16(v * 257);
+        else row[i] = UInt8(v);
+      }
+    };
+    Thread().SetFilmModeParam(c.film, 1);
+    std::vector<double> deviation;
+    for (EGercG level : {kGercGOff, kGercGLow, kGercGMiddle, kGercGHigh}) {
+      Scanner().SetGercG(level);
+      Setup({300, 300, 300, width, height, c.colorMode, c.bits}, kColorSettingAutoTone, c.film);
+      ASSERT_NE(CScanFlow::Current(), nullptr);
+      expectedRows = height;
+      const UInt32 rowBytes = Scanner().GetImageWidthBytes();
+      const auto got = Drain(rowBytes);
+      EXPECT_EQ(Scanner().GetScanError(), noErr) << "level " << level;
+      ASSERT_EQ(got.size(), size_t(rowBytes) * height) << "level " << level;
+      double sum = 0, squares = 0;
+      size_t n = 0;
+      for (UInt32 y = 8; y < height - 8; ++y)
+        for (UInt32 i = 8 * channels; i < (width - 8) * channels; ++i) {
+          const size_t at = size_t(y) * rowBytes;
+          const double v = wide ? reinterpret_cast<const UInt16*>(&got[at])[i] / 257.0
+                                : double(got[at + i]);
+          sum += v;
+          squares += v * v;
+          ++n;
+        }
+      const double mean = sum / double(n);
+      deviation.push_back(std::sqrt(squares / double(n) - mean * mean));
+    }
+    for (size_t k = 1; k < deviation.size(); ++k)
+      EXPECT_LT(deviation[k], deviation[0]) << "level " << k;
+  }
+  Scanner().SetGercG(kGercGOff);
+  Thread().SetFilmModeParam(false, 0);
+  Scanner().rowSource = nullptr;
 }
 
 TEST(ScanThreadGeometry, ImageInfoFollowsColourModeAndBits) {

@@ -98,22 +98,22 @@ UInt8 AusmExecDouble(const void* in, UInt32, const tagAUSM_IMAGE_INFO* band, voi
 UInt8 AusmEndDouble() { return 0; }
 
 UInt8 GercGInitDouble(const void*, UInt32, const UInt8*, const tagGERCG_DOCUMENT_INFO*,
-                      const tagGERCG_IMAGE_INFO* image, UInt8 mode, tagGERCG_LINE_INFO* line) {
+                      const tagGERCG_IMAGE_INFO* image, UInt16 mode, tagGERCG_LINE_INFO* line) {
   ++gLog.gercGInits;
   gLog.gercGMode = mode;
-  gLog.grainTotal = image->rows;
-  gLog.grain.rowBytes = image->width * image->channels * image->bits / 8;
+  gLog.grainTotal = image->ImageLength;
+  gLog.grain.rowBytes = image->ImageWidth * image->SamplesPerPixel * image->BitsPerSample / 8;
   gLog.gercGInput.assign(gLog.grain.rowBytes, 0);
   gLog.grain.held.clear();
-  line->input = gLog.gercGInput.data();
+  line->InputLine = gLog.gercGInput.data();
   return 0;
 }
 UInt8 GercGLineDouble(tagGERCG_LINE_INFO* line) {
   // Every call takes the line in the input slot; during the drain the
   // pipeline hands nothing new, so a drained filter takes no more input.
   const bool input = gLog.grain.held.size() + gLog.grainEmitted < gLog.grainTotal;
-  line->ready = Pass(gLog.grain, input ? line->input : nullptr, line->output) ? 1 : 0;
-  if (line->ready) ++gLog.grainEmitted;
+  line->LineReady = Pass(gLog.grain, input ? line->InputLine : nullptr, line->OutputLine) ? 1 : 0;
+  if (line->LineReady) ++gLog.grainEmitted;
   return 0;
 }
 UInt8 GercGEndDouble() { return 0; }

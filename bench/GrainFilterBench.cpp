@@ -1,0 +1,228 @@
+// The grain filter's speed on final-scan sized images, fed one row per call
+// as the final scan's line pipeline feeds it: a 35 mm frame at 4800 dpi
+// (6600 x 4500, 48-bit) and a 600-dpi A4 page (4961 x 7016, 24- and 48-bit),
+// histogram radius 1.5 and 16, seep radius 1.5 and 8, extreme ratio 0, 0.1
+// and 1.0. The figure is Mpixel/s.
+//
+// Beside it, in the same run: the adaptive unsharp mask on the same images at
+// radius 1.5 and 16, and, when its command-line tool is installed, a general
+// library's selective blur (ImageMagick's `-selective-blur`, one thread) at a
+// comparable radius and threshold, timed reading a PPM file and writing its
+// result; a plain copy through the same tool is timed too.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/ExternalTool.h"
+#include "core/filters/GrainFilter.h"
+#include "core/filters/tests/AusmFixture.h"
+#include "core/filters/tests/GrainFixture.h"
+
+namespace {
+
+struct Page {
+  const char* name;
+  UInt32 width, height;
+  UInt16 channels, bits;
+};
+constexpr Page kPages[] = {{"35mm 4800dpi 48-bit", 6600, 4500, 3, 16},
+                           {"A4 600dpi 24-bit", 4961, 7016, 3, 8},
+                           {"A4 600dpi 48-bit", 4961, 7016, 3, 16}};
+
+// A scan-like picture, packed rows: smooth shading, hard edges and grain.
+const std::vector<UInt8>& PageBytes(int page) {
+  static std::map<int, std::vector<UInt8>> cache;
+  auto& bytes = cache[page];
+  if (!bytes.empty()) return bytes;
+  const Page& p = kPages[page];
+  const size_t rowBytes = size_t(p.width) * p.channels * p.bits / 8;
+  bytes.resize(rowBytes * p.height);
+  const UInt32 max = p.bits == 8 ? 255 : 65535;
+  UInt32 r = 1;
+  for (UInt32 y = 0; y < p.height; ++y)
+    for (UInt32 x = 0; x < p.width; ++x) {
+      const bool block = ((x / 300) + (y / 200)) % 2;
+      for (int ch = 0; ch < p.channels; ++ch) {
+        r = r * 1103515245u + 12345;
+        const double shade = 0.2 + 0.6 * (x + y * (ch + 1)) / (p.width + 3.0 * p.height);
+        const double v = (block ? shade : 1 - shade) * max + ((r >> 16) % 64 - 32) * (max / 255.0);
+        const UInt32 s = UInt32(std::clamp(v, 0.0, double(max)));
+        const size_t i = size_t(y) * p.width * p.channels + size_t(x) * p.channels + ch;
+        if (p.bits == 8) bytes[i] = UInt8(s);
+        else reinterpret_cast<UInt16*>(bytes.data())[i] = UInt16(s);
+      }
+    }
+  return bytes;
+}
+
+void SetRate(benchmark::State& state, const Page& p) {
+  state.counters["Mpixel/s"] = benchmark::Counter(double(p.width) * p.height / 1e6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// range: page, histogram radius and seep radius in tenths, ratio in tenths.
+void Grain(benchmark::State& state) {
+  const Page& p = kPages[state.range(0)];
+  graintest::Entry e;
+  e.histogram = UInt16(state.range(1));
+  e.seep = UInt16(state.range(2));
+  e.numerator = UInt8(state.range(3));
+  e.denominator = 10;
+  const std::vector<UInt8> container = graintest::Container(graintest::BlockOf(e));
+  const std::vector<UInt8>& in = PageBytes(int(state.range(0)));
+  const size_t rowBytes = size_t(p.width) * p.channels * p.bits / 8;
+  std::vector<UInt8> out(rowBytes);
+  const tagGERCG_DOCUMENT_INFO doc{1, 0, 0x3000};
+  const tagGERCG_IMAGE_INFO info{p.width, p.height, 4800, 4800, p.channels, p.bits};
+  for (auto _ : state) {
+    tagGERCG_LINE_INFO line{};
+    if (GercGInit(container.data(), UInt32(container.size()), graintest::Product(), &doc, &info, 0,
+                  &line) != 0) {
+      state.SkipWithError("GercGInit failed");
+      return;
+    }
+    UInt32 y = 0, got = 0;
+    while (got < p.height) {
+      if (line.InputLine) std::memcpy(line.InputLine, &in[size_t(y++) * rowBytes], rowBytes);
+      line.OutputLine = out.data();
+      if (GercGLine(&line) != 0) {
+        state.SkipWithError("GercGLine failed");
+        break;
+      }
+      benchmark::DoNotOptimize(out.data());
+      got += line.LineReady;
+    }
+    GercGEnd();
+  }
+  SetRate(state, p);
+  state.SetLabel(p.name);
+}
+
+// range: page, radius in tenths.
+void Unsharp(benchmark::State& state) {
+  const Page& p = kPages[state.range(0)];
+  ausmtest::Block block;
+  block.entries = {ausmtest::Settings(UInt16(state.range(1)), 1, false)};
+  const std::vector<UInt8> container = ausmtest::Container(block);
+  const tagAUSM_PARAM param = ausmtest::Reflective();
+  const std::vector<UInt8>& in = PageBytes(int(state.range(0)));
+  const UInt32 rowBytes = p.width * p.channels * p.bits / 8;
+  std::vector<UInt8> line(rowBytes);
+  const tagAUSM_IMAGE_INFO whole{p.width, rowBytes, p.height, 4800, 4800, UInt8(p.channels),
+                                 UInt8(p.bits)};
+  for (auto _ : state) {
+    tagAUSM_IMAGE_INFO info = whole;
+    if (AusmInit(container.data(), UInt32(container.size()), ausmtest::Product(), &param, &info,
+                 &info) != kAusmOK) {
+      state.SkipWithError("AusmInit failed");
+      return;
+    }
+    UInt32 sent = 0, got = 0;
+    while (got < p.height) {
+      tagAUSM_IMAGE_INFO band = whole;
+      band.height = sent < p.height ? 1 : 0;
+      const UInt8* row = &in[size_t(std::min(sent, p.height - 1)) * rowBytes];
+      AusmExec(row, rowBytes, &band, line.data(), rowBytes, &band);
+      benchmark::DoNotOptimize(line.data());
+      sent += sent < p.height;
+      got += band.height;
+    }
+    AusmEnd();
+  }
+  SetRate(state, p);
+  state.SetLabel(std::string(p.name) + " unsharp mask");
+}
+
+std::string PageFile(int page) {
+  const std::string path = std::filesystem::temp_directory_path().string() + "/vx-grain-bench-" +
+                           std::to_string(getpid()) + "-" + std::to_string(page) + ".ppm";
+  if (std::filesystem::exists(path)) return path;
+  const Page& p = kPages[page];
+  const std::vector<UInt8>& bytes = PageBytes(page);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fprintf(f, "P6\n%u %u\n%u\n", p.width, p.height, p.bits == 8 ? 255u : 65535u);
+  if (p.bits == 8) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+  } else {
+    std::vector<UInt8> be(bytes.size());
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+      be[i] = bytes[i + 1];
+      be[i + 1] = bytes[i];
+    }
+    std::fwrite(be.data(), 1, be.size(), f);
+  }
+  std::fclose(f);
+  return path;
+}
+
+// range: page, radius in tenths (0: plain copy). The threshold is the grain
+// filter's curve reach: a tenth of the range.
+void GeneralLibrary(benchmark::State& state) {
+  const int page = int(state.range(0));
+  const double radius = state.range(1) / 10.0;
+  if (!benchtool::Found("convert")) {
+    state.SkipWithError("ImageMagick not installed");
+    return;
+  }
+  const std::string in = PageFile(page);
+  const std::string out = in + ".out.ppm";
+  char blur[64];
+  std::snprintf(blur, sizeof blur, "%gx%g+10%%", radius, radius / 2);
+  const std::vector<std::string> args =
+      radius > 0 ? std::vector<std::string>{"convert", in, "-selective-blur", blur, out}
+                 : std::vector<std::string>{"convert", in, out};
+  for (auto _ : state) {
+    if (!benchtool::Spawn(args)) {
+      state.SkipWithError("tool failed");
+      break;
+    }
+  }
+  std::filesystem::remove(out);
+  SetRate(state, kPages[page]);
+  state.SetLabel(std::string(kPages[page].name) +
+                 (radius > 0 ? " convert -selective-blur" : " convert copy only"));
+}
+
+}  // namespace
+
+BENCHMARK(Grain)
+    ->ArgNames({"page", "histogram", "seep", "ratio"})
+    ->ArgsProduct({{0, 1, 2}, {15, 160}, {15, 80}, {0, 1, 10}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+BENCHMARK(Unsharp)
+    ->ArgNames({"page", "radius"})
+    ->ArgsProduct({{0, 1, 2}, {15, 160}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+BENCHMARK(GeneralLibrary)
+    ->ArgNames({"page", "radius"})
+    ->ArgsProduct({{0, 1, 2}, {0, 15, 160}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+int main(int argc, char** argv) {
+  setenv("MAGICK_THREAD_LIMIT", "1", 1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (int page = 0; page < 3; ++page)
+    std::filesystem::remove(std::filesystem::temp_directory_path().string() + "/vx-grain-bench-" +
+                            std::to_string(getpid()) + "-" + std::to_string(page) + ".ppm");
+  return 0;
+}

@@ -1,0 +1,91 @@
+// Private to the grain filter: its kernels, ring and line routines. Other
+// filter modules use the same names for their own things, so everything here
+// stays inside namespace gercg.
+#pragma once
+
+#include <climits>
+#include <vector>
+
+#include "core/filters/GrainFilter.h"
+
+namespace gercg {
+
+// Kernels span dx and dy from -16 to 16; the ring holds at most 33 rows.
+constexpr int kKernelHalf = 16;
+constexpr int kKernelSpan = 2 * kKernelHalf + 1;
+constexpr int kMaxRingRows = 33;
+constexpr SInt32 kNoOffset = INT32_MIN;  // a ring slot the ring does not have
+
+// One kernel point and its byte offset for every ring slot: offset[j] leads
+// from pixel x of ring row j to the point's pixel.
+struct tagFILTER_POINT {
+  SInt32 dx;
+  SInt32 dy;
+  SInt32 offset[kMaxRingRows];
+};
+
+enum PointList { kAllPoints = 0, kInteriorPoints = 1, kRightEdge = 2, kLeftEdge = 3 };
+
+struct tagFILTER_INFO {
+  UInt8 mask[kKernelSpan][kKernelSpan];  // [dy + 16][dx + 16], 1 marks a point
+  UInt8 top, bottom, left, right;        // extents; 0 for an empty kernel
+  UInt16 count;
+  // Each in order dy, then dx; the last entry's offsets are all kNoOffset.
+  std::vector<tagFILTER_POINT> list[4];
+};
+
+// The line ring.
+struct tagRASTER_INFO {
+  UInt32 ImageWidth;
+  UInt32 RingRows;  // top + bottom extent + 1
+  UInt32 XResolution, YResolution;
+  UInt16 SamplesPerPixel, BitsPerSample;
+  UInt32 RowBytes;
+  UInt32 RingSize;
+  UInt8* Ring;
+  UInt8* Row[kMaxRingRows];  // null beyond RingRows
+  UInt32 NextInputSlot;
+  UInt32 NextOutputSlot;
+};
+
+// Where the border routine takes over: left zone [0, LeftEnd), right zone
+// [RightStart, Width), top zone [0, TopEnd), bottom zone [BottomStart, Height).
+struct tagZONE_INFO {
+  UInt32 LeftStart, LeftEnd, RightStart, Width;
+  UInt32 TopStart, TopEnd, BottomStart, Height;
+  UInt32 RowsReceived, RowsOutput;
+};
+
+void FilterClear(tagFILTER_INFO* kernel);
+void FilterSetCircleSeep(tagFILTER_INFO* kernel, double radius);
+void FilterSetCircle(tagFILTER_INFO* kernel, double radius);
+void FilterScope(tagFILTER_INFO* kernel);
+void FilterCalcOffset(tagFILTER_INFO* kernel, const tagRASTER_INFO& ring);
+void InitWeightTable(tagGERCG_PARAM* param);
+void InitAbsDiff();
+
+// The module's state, for the line routines and for tests.
+struct State {
+  tagGERCG_PARAM param;
+  tagGERCG_IMAGE_INFO image;
+  tagFILTER_INFO seep;
+  tagFILTER_INFO histogram;
+  UInt8 maxScope[4];  // top, bottom, left, right
+  tagRASTER_INFO ring;
+  tagZONE_INFO zone;
+  tagGERCG_LINE_INFO lastLine;
+  UInt8 (*line)(tagGERCG_LINE_INFO*);
+  bool ringAllocated;
+};
+State& S();
+
+// |a - b| for a * 256 + b.
+extern UInt32 s_Difference[65536];
+
+UInt8 CopyLine(tagGERCG_LINE_INFO* line);
+UInt8 GercGLine8(tagGERCG_LINE_INFO* line);
+UInt8 GercGLine16(tagGERCG_LINE_INFO* line);
+UInt8 GercGLine24(tagGERCG_LINE_INFO* line);
+UInt8 GercGLine48(tagGERCG_LINE_INFO* line);
+
+}  // namespace gercg

@@ -1,0 +1,374 @@
+// The grain filter's kernels, weight table and line routines. A pixel is an
+// extreme when fewer than T pixels of the histogram window lie below it, or
+// fewer than T above it; only then does it become the seep window's mean,
+// each neighbour weighted by its likeness to the pixel.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/filters/GrainInternal.h"
+
+namespace gercg {
+
+void FilterClear(tagFILTER_INFO* kernel) {
+  std::memset(kernel->mask, 0, sizeof kernel->mask);
+  kernel->top = kernel->bottom = kernel->left = kernel->right = 0;
+  kernel->count = 0;
+  for (auto& list : kernel->list) list.clear();
+}
+
+namespace {
+
+void SetCircle(tagFILTER_INFO* kernel, double radius, bool centre) {
+  FilterClear(kernel);
+  for (int dy = -kKernelHalf; dy <= kKernelHalf; ++dy)
+    for (int dx = -kKernelHalf; dx <= kKernelHalf; ++dx) {
+      if (!centre && dx == 0 && dy == 0) continue;
+      if (std::sqrt(double(dx * dx + dy * dy)) <= radius) {
+        kernel->mask[dy + kKernelHalf][dx + kKernelHalf] = 1;
+        ++kernel->count;
+      }
+    }
+}
+
+bool At(const tagFILTER_INFO& k, int dx, int dy) {
+  if (dx < -kKernelHalf || dx > kKernelHalf || dy < -kKernelHalf || dy > kKernelHalf) return false;
+  return k.mask[dy + kKernelHalf][dx + kKernelHalf] != 0;
+}
+
+}  // namespace
+
+void FilterSetCircleSeep(tagFILTER_INFO* kernel, double radius) { SetCircle(kernel, radius, false); }
+void FilterSetCircle(tagFILTER_INFO* kernel, double radius) { SetCircle(kernel, radius, true); }
+
+void FilterScope(tagFILTER_INFO* kernel) {
+  int top = 0, bottom = 0, left = 0, right = 0;
+  for (int dy = -kKernelHalf; dy <= kKernelHalf; ++dy)
+    for (int dx = -kKernelHalf; dx <= kKernelHalf; ++dx)
+      if (At(*kernel, dx, dy)) {
+        top = std::max(top, -dy);
+        bottom = std::max(bottom, dy);
+        left = std::max(left, -dx);
+        right = std::max(right, dx);
+      }
+  kernel->top = UInt8(top);
+  kernel->bottom = UInt8(bottom);
+  kernel->left = UInt8(left);
+  kernel->right = UInt8(right);
+}
+
+void FilterCalcOffset(tagFILTER_INFO* kernel, const tagRASTER_INFO& ring) {
+  const SInt32 pixelBytes = SInt32(ring.SamplesPerPixel * ring.BitsPerSample / 8);
+  const SInt32 n = SInt32(ring.RingRows);
+  for (auto& list : kernel->list) list.clear();
+  for (int dy = -kKernelHalf; dy <= kKernelHalf; ++dy)
+    for (int dx = -kKernelHalf; dx <= kKernelHalf; ++dx) {
+      if (!At(*kernel, dx, dy)) continue;
+      tagFILTER_POINT p{dx, dy, {}};
+      for (SInt32 j = 0; j < kMaxRingRows; ++j) {
+        if (j >= n) {
+          p.offset[j] = kNoOffset;
+          continue;
+        }
+        const SInt32 r = ((j + dy) % n + n) % n;
+        p.offset[j] = (r - j) * SInt32(ring.RowBytes) + dx * pixelBytes;
+      }
+      const bool rightIn = dx < kKernelHalf && At(*kernel, dx + 1, dy);
+      const bool leftIn = dx > -kKernelHalf && At(*kernel, dx - 1, dy);
+      kernel->list[kAllPoints].push_back(p);
+      kernel->list[rightIn ? kInteriorPoints : kRightEdge].push_back(p);
+      if (!leftIn) kernel->list[kLeftEdge].push_back(p);
+    }
+  tagFILTER_POINT end{0, 0, {}};
+  std::fill(std::begin(end.offset), std::end(end.offset), kNoOffset);
+  for (auto& list : kernel->list) list.push_back(end);
+}
+
+void InitWeightTable(tagGERCG_PARAM* param) {
+  const auto& c = param->SeepCurve;
+  for (int d = 0; d < kGercGWeightEntries; ++d) {
+    const double t = d / 765.0;
+    int k = 1;
+    while (k < 4 && !(c[k].x >= t)) ++k;
+    const double y =
+        c[k - 1].y - (c[k - 1].y - c[k].y) * (t - c[k - 1].x) / (c[k].x - c[k - 1].x);
+    param->Weight[d] = UInt8(std::clamp(std::trunc(100.0 * y), 0.0, 100.0));
+  }
+}
+
+namespace {
+
+// A pixel format: Sample is the stored sample, C the channels. Histogram
+// levels and differences use the high byte of 16-bit samples.
+template <class S_, int C>
+struct Format {
+  using Sample = S_;
+  static constexpr int kChannels = C;
+  static constexpr int kBytes = int(sizeof(Sample)) * C;
+  static UInt32 Level(Sample s) {
+    if constexpr (sizeof(Sample) == 1) return s; else return UInt32(s >> 8);
+  }
+};
+
+// A histogram of levels with 16 coarse bins over it, so the count below a
+// level takes at most 31 additions.
+struct Histogram {
+  UInt32 bin[256];
+  UInt32 coarse[16];
+  void Clear() {
+    std::memset(bin, 0, sizeof bin);
+    std::memset(coarse, 0, sizeof coarse);
+  }
+  void Add(UInt32 v) {
+    ++bin[v];
+    ++coarse[v >> 4];
+  }
+  void Remove(UInt32 v) {
+    --bin[v];
+    --coarse[v >> 4];
+  }
+  UInt32 Below(UInt32 v) const {
+    UInt32 n = 0;
+    for (UInt32 c = 0; c < (v >> 4); ++c) n += coarse[c];
+    for (UInt32 l = v & ~15u; l < v; ++l) n += bin[l];
+    return n;
+  }
+};
+
+// The per-row working state: the kernels' offsets for one ring slot.
+struct Offsets {
+  std::vector<SInt32> seep, interior, rightEdge, leftEdge;
+};
+
+void Gather(const std::vector<tagFILTER_POINT>& list, UInt32 slot, std::vector<SInt32>* out) {
+  out->clear();
+  for (const tagFILTER_POINT& p : list)
+    if (p.offset[slot] != kNoOffset) out->push_back(p.offset[slot]);
+}
+
+UInt32 ExtremeLimit(const State& s) {
+  return UInt32(std::trunc(s.param.ExtremeRatio * s.histogram.count));
+}
+
+// The similarity-weighted mean of pixel `p` over its seep neighbours, given
+// as pointers by `neighbour(i)` for i below `count`.
+template <class F, class Neighbour>
+void WeightedMean(const typename F::Sample* p, UInt32 count, Neighbour neighbour,
+                  typename F::Sample* mean) {
+  const UInt8* weight = S().param.Weight;
+  UInt32 sum[F::kChannels], total = 100;
+  UInt32 level[F::kChannels];
+  for (int c = 0; c < F::kChannels; ++c) {
+    sum[c] = 100u * p[c];
+    level[c] = F::Level(p[c]) << 8;
+  }
+  for (UInt32 i = 0; i < count; ++i) {
+    const typename F::Sample* q = neighbour(i);
+    UInt32 d = 0;
+    for (int c = 0; c < F::kChannels; ++c) d += s_Difference[level[c] + F::Level(q[c])];
+    const UInt32 w = F::kChannels == 1 ? weight[3 * d] : weight[d];
+    for (int c = 0; c < F::kChannels; ++c) sum[c] += w * q[c];
+    total += w;
+  }
+  for (int c = 0; c < F::kChannels; ++c) mean[c] = typename F::Sample(sum[c] / total);
+}
+
+// Writes output pixel x: its mean in each channel flagged extreme, else its
+// own value.
+template <class F>
+void Replace(const typename F::Sample* p, const bool* extreme, const typename F::Sample* mean,
+             typename F::Sample* out) {
+  for (int c = 0; c < F::kChannels; ++c) out[c] = extreme[c] ? mean[c] : p[c];
+}
+
+// The border routine: windows recounted for each pixel, with the image
+// extended by repeating its first and last rows and columns.
+template <class F>
+void LineEdge(UInt32 r, UInt32 x0, UInt32 x1, typename F::Sample* out) {
+  using Sample = typename F::Sample;
+  const State& s = S();
+  const UInt32 n = s.ring.RingRows;
+  const SInt64 width = s.zone.Width, height = s.zone.Height;
+  const UInt32 limit = ExtremeLimit(s);
+  const Sample* rowOf[kKernelSpan];
+  for (int dy = -kKernelHalf; dy <= kKernelHalf; ++dy) {
+    const SInt64 y = std::clamp<SInt64>(SInt64(r) + dy, 0, height - 1);
+    rowOf[dy + kKernelHalf] = reinterpret_cast<const Sample*>(s.ring.Row[UInt32(y) % n]);
+  }
+  auto pixel = [&](UInt32 x, const tagFILTER_POINT& q) {
+    const SInt64 xx = std::clamp<SInt64>(SInt64(x) + q.dx, 0, width - 1);
+    return rowOf[q.dy + kKernelHalf] + xx * F::kChannels;
+  };
+  const auto& hist = s.histogram.list[kAllPoints];
+  const auto& seep = s.seep.list[kAllPoints];
+  const UInt32 nh = s.histogram.count;
+  for (UInt32 x = x0; x < x1; ++x) {
+    const Sample* p = rowOf[kKernelHalf] + size_t(x) * F::kChannels;
+    bool extreme[F::kChannels];
+    bool any = false;
+    for (int c = 0; c < F::kChannels; ++c) {
+      const UInt32 lp = F::Level(p[c]);
+      UInt32 below = 0, same = 0;
+      for (UInt32 i = 0; i + 1 < hist.size(); ++i) {
+        const UInt32 l = F::Level(pixel(x, hist[i])[c]);
+        below += l < lp;
+        same += l == lp;
+      }
+      const UInt32 above = nh - same - below;
+      extreme[c] = below < limit || above < limit;
+      any = any || extreme[c];
+    }
+    Sample* o = out + size_t(x) * F::kChannels;
+    if (!any) {
+      std::copy(p, p + F::kChannels, o);
+      continue;
+    }
+    Sample mean[F::kChannels];
+    WeightedMean<F>(p, UInt32(seep.size() - 1), [&](UInt32 i) { return pixel(x, seep[i]); },
+                    mean);
+    Replace<F>(p, extreme, mean, o);
+  }
+}
+
+// The centre routine: the histogram window slides along the row, updated by
+// its edge lists; every window lies inside the image.
+template <class F>
+void LineCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out) {
+  using Sample = typename F::Sample;
+  if (x0 >= x1) return;
+  const State& s = S();
+  const UInt8* row = s.ring.Row[slot];
+  const UInt32 limit = ExtremeLimit(s);
+  const UInt32 nh = s.histogram.count;
+  const Sample* src = reinterpret_cast<const Sample*>(row);
+  static Offsets o;
+  Gather(s.seep.list[kAllPoints], slot, &o.seep);
+  auto at = [&](UInt32 x, SInt32 offset) {
+    return reinterpret_cast<const Sample*>(row + size_t(x) * F::kBytes + offset);
+  };
+  auto mean = [&](UInt32 x, const Sample* p, const bool* extreme) {
+    Sample m[F::kChannels];
+    WeightedMean<F>(p, UInt32(o.seep.size()), [&](UInt32 i) { return at(x, o.seep[i]); }, m);
+    Replace<F>(p, extreme, m, out + size_t(x) * F::kChannels);
+  };
+
+  if (limit == 0) {  // nothing counts as an extreme
+    std::copy(src + size_t(x0) * F::kChannels, src + size_t(x1) * F::kChannels,
+              out + size_t(x0) * F::kChannels);
+    return;
+  }
+  if (limit >= nh) {  // every pixel has fewer than nh pixels above or below it
+    bool all[F::kChannels];
+    std::fill(all, all + F::kChannels, true);
+    for (UInt32 x = x0; x < x1; ++x) mean(x, src + size_t(x) * F::kChannels, all);
+    return;
+  }
+
+  Gather(s.histogram.list[kInteriorPoints], slot, &o.interior);
+  Gather(s.histogram.list[kRightEdge], slot, &o.rightEdge);
+  Gather(s.histogram.list[kLeftEdge], slot, &o.leftEdge);
+  static Histogram h[F::kChannels];
+  for (auto& one : h) one.Clear();
+  for (SInt32 off : o.interior) {
+    const Sample* q = at(x0, off);
+    for (int c = 0; c < F::kChannels; ++c) h[c].Add(F::Level(q[c]));
+  }
+  for (UInt32 x = x0; x < x1; ++x) {
+    for (SInt32 off : o.rightEdge) {
+      const Sample* q = at(x, off);
+      for (int c = 0; c < F::kChannels; ++c) h[c].Add(F::Level(q[c]));
+    }
+    const Sample* p = src + size_t(x) * F::kChannels;
+    bool extreme[F::kChannels];
+    bool any = false;
+    for (int c = 0; c < F::kChannels; ++c) {
+      const UInt32 lp = F::Level(p[c]);
+      const UInt32 below = h[c].Below(lp);
+      const UInt32 above = nh - h[c].bin[lp] - below;
+      extreme[c] = below < limit || above < limit;
+      any = any || extreme[c];
+    }
+    if (any) {
+      mean(x, p, extreme);
+    } else {
+      std::copy(p, p + F::kChannels, out + size_t(x) * F::kChannels);
+    }
+    for (SInt32 off : o.leftEdge) {
+      const Sample* q = at(x, off);
+      for (int c = 0; c < F::kChannels; ++c) h[c].Remove(F::Level(q[c]));
+    }
+  }
+}
+
+// The line protocol around one format's pair of routines.
+template <class F>
+UInt8 RunLine(tagGERCG_LINE_INFO* line, void (*edge)(UInt32, UInt32, UInt32, typename F::Sample*),
+              void (*center)(UInt32, UInt32, UInt32, typename F::Sample*)) {
+  State& s = S();
+  tagZONE_INFO& z = s.zone;
+  tagRASTER_INFO& r = s.ring;
+  if (line->InputLine != s.lastLine.InputLine) return kGercGForeignInputLine;
+  if (!line->OutputLine) return kGercGNoOutputLine;
+  if (z.RowsOutput >= z.Height) return kGercGImageComplete;
+  const UInt32 bottom = s.maxScope[1];
+  if (z.RowsReceived < bottom && z.RowsReceived + 1 < z.Height) {
+    line->LineReady = 0;
+  } else {
+    const UInt32 y = z.RowsOutput;
+    auto* out = static_cast<typename F::Sample*>(line->OutputLine);
+    if (y < z.TopEnd || y >= z.BottomStart) {
+      edge(y, 0, z.Width, out);
+    } else {
+      edge(y, 0, z.LeftEnd, out);
+      center(r.NextOutputSlot, z.LeftEnd, z.RightStart, out);
+      edge(y, z.RightStart, z.Width, out);
+    }
+    ++z.RowsOutput;
+    r.NextOutputSlot = z.RowsOutput % r.RingRows;
+    line->LineReady = 1;
+  }
+  if (line->InputLine) {
+    ++z.RowsReceived;
+    r.NextInputSlot = z.RowsReceived % r.RingRows;
+  }
+  line->InputLine = z.RowsReceived < z.Height ? r.Row[r.NextInputSlot] : nullptr;
+  s.lastLine = *line;
+  return kGercGOK;
+}
+
+using F8 = Format<UInt8, 1>;
+using F16 = Format<UInt16, 1>;
+using F24 = Format<UInt8, 3>;
+using F48 = Format<UInt16, 3>;
+
+void GercGLine8Edge(UInt32 r, UInt32 x0, UInt32 x1, UInt8* out) { LineEdge<F8>(r, x0, x1, out); }
+void GercGLine8Center(UInt32 j, UInt32 x0, UInt32 x1, UInt8* out) { LineCenter<F8>(j, x0, x1, out); }
+void GercGLine16Edge(UInt32 r, UInt32 x0, UInt32 x1, UInt16* out) { LineEdge<F16>(r, x0, x1, out); }
+void GercGLine16Center(UInt32 j, UInt32 x0, UInt32 x1, UInt16* out) {
+  LineCenter<F16>(j, x0, x1, out);
+}
+void GercGLine24Edge(UInt32 r, UInt32 x0, UInt32 x1, UInt8* out) { LineEdge<F24>(r, x0, x1, out); }
+void GercGLine24Center(UInt32 j, UInt32 x0, UInt32 x1, UInt8* out) {
+  LineCenter<F24>(j, x0, x1, out);
+}
+void GercGLine48Edge(UInt32 r, UInt32 x0, UInt32 x1, UInt16* out) { LineEdge<F48>(r, x0, x1, out); }
+void GercGLine48Center(UInt32 j, UInt32 x0, UInt32 x1, UInt16* out) {
+  LineCenter<F48>(j, x0, x1, out);
+}
+
+}  // namespace
+
+UInt8 GercGLine8(tagGERCG_LINE_INFO* line) {
+  return RunLine<F8>(line, GercGLine8Edge, GercGLine8Center);
+}
+UInt8 GercGLine16(tagGERCG_LINE_INFO* line) {
+  return RunLine<F16>(line, GercGLine16Edge, GercGLine16Center);
+}
+UInt8 GercGLine24(tagGERCG_LINE_INFO* line) {
+  return RunLine<F24>(line, GercGLine24Edge, GercGLine24Center);
+}
+UInt8 GercGLine48(tagGERCG_LINE_INFO* line) {
+  return RunLine<F48>(line, GercGLine48Edge, GercGLine48Center);
+}
+
+}  // namespace gercg

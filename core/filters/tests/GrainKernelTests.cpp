@@ -1,0 +1,129 @@
+// The grain filter's kernels, weight table and line routines, against a slow
+// reference that recounts every window.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/filters/GrainInternal.h"
+#include "core/filters/tests/GrainFixture.h"
+
+using namespace graintest;
+
+namespace {
+
+TEST(GrainKernels, CirclesHaveTheirPointsAndExtents) {
+  struct Case {
+    double radius;
+    int seep, histogram, extent;
+  };
+  const Case cases[] = {{1.5, 8, 9, 1}, {8.0, 196, 197, 8}, {16.0, 796, 797, 16}};
+  auto kernel = std::make_unique<gercg::tagFILTER_INFO>();
+  for (const Case& k : cases) {
+    gercg::FilterSetCircleSeep(kernel.get(), k.radius);
+    gercg::FilterScope(kernel.get());
+    EXPECT_EQ(kernel->count, k.seep) << k.radius;
+    EXPECT_EQ(kernel->mask[16][16], 0);
+    gercg::FilterSetCircle(kernel.get(), k.radius);
+    gercg::FilterScope(kernel.get());
+    EXPECT_EQ(kernel->count, k.histogram) << k.radius;
+    for (UInt8 e : {kernel->top, kernel->bottom, kernel->left, kernel->right})
+      EXPECT_EQ(e, k.extent) << k.radius;
+  }
+}
+
+// Offsets for every ring slot lead to the same image row whatever the slot,
+// so no row has to move in the ring.
+TEST(GrainKernels, OffsetsFollowTheRingRotation) {
+  auto kernel = std::make_unique<gercg::tagFILTER_INFO>();
+  gercg::FilterSetCircle(kernel.get(), 2.0);
+  gercg::FilterScope(kernel.get());
+  gercg::tagRASTER_INFO ring{};
+  ring.RingRows = 5;
+  ring.SamplesPerPixel = 3;
+  ring.BitsPerSample = 16;
+  ring.RowBytes = 60;
+  gercg::FilterCalcOffset(kernel.get(), ring);
+  const auto& all = kernel->list[gercg::kAllPoints];
+  ASSERT_EQ(all.size(), size_t(kernel->count) + 1);
+  for (size_t i = 0; i + 1 < all.size(); ++i)
+    for (SInt32 j = 0; j < 33; ++j) {
+      if (j >= 5) {
+        EXPECT_EQ(all[i].offset[j], gercg::kNoOffset);
+        continue;
+      }
+      const SInt32 row = ((j + all[i].dy) % 5 + 5) % 5;
+      EXPECT_EQ(all[i].offset[j], (row - j) * 60 + all[i].dx * 6);
+    }
+  for (SInt32 off : all.back().offset) EXPECT_EQ(off, gercg::kNoOffset);
+  // Each row of the circle has one left and one right edge point.
+  EXPECT_EQ(kernel->list[gercg::kRightEdge].size(), 6u);
+  EXPECT_EQ(kernel->list[gercg::kLeftEdge].size(), 6u);
+  EXPECT_EQ(kernel->list[gercg::kInteriorPoints].size(), size_t(kernel->count) - 5 + 1);
+}
+
+TEST(GrainKernels, CurveWithoutWeightBeyondX1CutsEveryLargerDifference) {
+  tagGERCG_PARAM p{};
+  p.SeepCurve[0] = {0, 1};
+  p.SeepCurve[1] = {0.1, 0};
+  p.SeepCurve[2] = {0.2, 0};
+  p.SeepCurve[3] = {0.5, 0};
+  p.SeepCurve[4] = {1, 0};
+  gercg::InitWeightTable(&p);
+  EXPECT_EQ(p.Weight[0], 100);
+  EXPECT_EQ(p.Weight[38], 50);  // halfway to x1 = 76.5
+  for (int d = 77; d < kGercGWeightEntries; ++d) ASSERT_EQ(p.Weight[d], 0) << d;
+  for (int d = 0; d < 76; ++d) ASSERT_GT(p.Weight[d], 0) << d;
+}
+
+TEST(GrainOutput, RatioZeroKeepsEveryPixelAndRatioOneTakesEveryMean) {
+  const Image im = Noise(23, 19, 3, 8, 7);
+  EXPECT_EQ(RunImage(Container(BlockOf(WithRatio(0, 1))), im).v, im.v);
+  const Image all = RunImage(Container(BlockOf(WithRatio(1, 1))), im);
+  tagGERCG_PARAM p = gercg::S().param;
+  // Every pixel is its weighted mean: the reference with every pixel an extreme.
+  EXPECT_EQ(all.v, Reference(im, p).v);
+  EXPECT_NE(all.v, im.v);
+}
+
+TEST(GrainOutput, FlatImageStaysFlat) {
+  Image im = Noise(20, 20, 1, 16, 8);
+  std::fill(im.v.begin(), im.v.end(), 40000u);
+  EXPECT_EQ(RunImage(Container(BlockOf(WithRatio(1, 1))), im).v, im.v);
+  EXPECT_EQ(RunImage(Container(BlockOf(WithRatio(1, 3))), im).v, im.v);
+}
+
+// The whole output, borders and centre alike, equals the reference at every
+// format, for windows wider than the image as well as narrow ones.
+TEST(GrainOutput, MatchesTheReferenceAtEveryFormat) {
+  struct Size {
+    UInt32 width, height;
+  };
+  struct Kernel {
+    UInt16 seep, histogram;
+    UInt8 numerator, denominator;
+  };
+  const Size sizes[] = {{41, 37}, {3, 5}, {1, 1}, {12, 2}};
+  const Kernel kernels[] = {{15, 15, 1, 5}, {25, 40, 3, 10}, {80, 55, 2, 5}, {40, 160, 1, 10}};
+  const std::pair<UInt16, UInt16> formats[] = {{1, 8}, {1, 16}, {3, 8}, {3, 16}};
+  unsigned seed = 10;
+  for (const auto& [channels, bits] : formats)
+    for (const Size& size : sizes)
+      for (const Kernel& k : kernels) {
+        const Image im = Noise(size.width, size.height, channels, bits, ++seed);
+        const auto c = Container(BlockOf(WithRatio(k.numerator, k.denominator, k.seep, k.histogram)));
+        UInt8 status = 0;
+        const Image out = RunImage(c, im, {0, 0, 0x3000}, 0, &status);
+        ASSERT_EQ(status, 0);
+        const Image want = Reference(im, gercg::S().param);
+        if (size.width > 40) {  // some pixels are extremes, some are not
+          tagGERCG_PARAM all = gercg::S().param;
+          all.ExtremeRatio = 1.0;
+          EXPECT_NE(out.v, im.v);
+          EXPECT_NE(out.v, Reference(im, all).v);
+        }
+        EXPECT_EQ(out.v, want.v) << channels << "x" << bits << " " << size.width << "x"
+                                 << size.height << " seep " << k.seep << " hist " << k.histogram;
+      }
+}
+
+}  // namespace

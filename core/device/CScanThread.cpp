@@ -130,8 +130,11 @@ void CScanThread::Run() {
 OSErr CScanThread::RunScan() {
   DeleteTempFiles();
   // Without a flow row nothing says which steps the rows need; refuse
-  // before the device moves.
-  if (!CScanFlow::Current()) return kErrNoScanFlow;
+  // before the device moves, and say so: nothing else will.
+  if (!CScanFlow::Current()) {
+    ShowMessage(kErrNoScanFlow);
+    return kErrNoScanFlow;
+  }
   {
     StCurResAndSetVXResFile resources;
     SScanHookParam hook{};

@@ -151,7 +151,7 @@ OSErr CIop::Initialize() {
     if (!mScanner) ThrowOSErr_(nilHandleErr);
     Boolean second = Check2ndScannerMode();
     CScanner::Set2ndDeviceMode(second);
-    if (!mScanner->Find(second)) ThrowOSErr_(1);
+    if (!mScanner->Find(second)) ThrowOSErr_(kScannerNotFound);
     ThrowIfOSErr_(CheckFileExistence());
     UControlRegistry::RegisterClasses();
     RegisterClass_(LDialogBox);
@@ -239,6 +239,11 @@ OSErr CIop::Enable() {
     }
     if (!mScanner) ThrowOSErr_(nilHandleErr);
     ThrowIfOSErr_(mScanner->Initialize());
+    // The images' correction modules look their settings up by the
+    // scanner's name, known from here on (the main window is not built).
+    UInt8 name[CScanner::kDeviceNameSize + 8] = {};
+    mScanner->GetDeviceName(name);
+    CImage::SetDeviceName(reinterpret_cast<const char*>(name));
     if (!mMultiMode) mMultiMode = CreateMultiObject();
     if (!mMultiMode) ThrowOSErr_(memFullErr);
     ThrowIfOSErr_(mMultiMode->Initialize());

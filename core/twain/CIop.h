@@ -95,6 +95,8 @@ class CIop : public LCommander, public CMessageHandler {
 
   // The error the operations of a bare controller answer.
   static constexpr OSErr kNotAvailable = -1;
+  // Initialize's answer when the scanner is not found.
+  static constexpr OSErr kScannerNotFound = 1;
 
   // The controller of an opened source: the image core's shared tables and
   // the scan-flow selector are made here.

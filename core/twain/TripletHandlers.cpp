@@ -161,6 +161,17 @@ TW_UINT16 IdentityCloseDs(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char*) 
 // The bundle answers the identity query itself.
 TW_UINT16 IdentityGet(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char*) { return TWRC_FAILURE; }
 
+namespace {
+
+// The condition of an opening the controller refused.
+TW_UINT16 OpenFailureCondition(SInt32 err) {
+  if (err == memFullErr) return TWCC_LOWMEMORY;
+  if (err == CIop::kScannerNotFound) return TWCC_CHECKDEVICEONLINE;
+  return TWCC_OPERATIONERROR;
+}
+
+}  // namespace
+
 TW_UINT16 IdentityOpenDs(TW_IDENTITY* origin, TW_UINT32, TW_UINT16, TW_UINT16, char* data) {
   if (sState != kTwainStateLoaded) return TWRC_FAILURE;
   if (origin) {
@@ -181,10 +192,12 @@ TW_UINT16 IdentityOpenDs(TW_IDENTITY* origin, TW_UINT32, TW_UINT16, TW_UINT16, c
   }
   if (!iop) {
     ShowMessage(memFullErr);
+    sTwStatus = TWCC_LOWMEMORY;
     return TWRC_FAILURE;
   }
 
   SInt32 err = iop->Initialize();
+  bool conditionSet = false;
   if (err == noErr) {
     try {
       if (data) std::memcpy(data, &sIdentity, sizeof sIdentity);
@@ -194,16 +207,21 @@ TW_UINT16 IdentityOpenDs(TW_IDENTITY* origin, TW_UINT32, TW_UINT16, TW_UINT16, c
       err = iop->SetupCapabilities();
     } catch (const CTwException& e) {
       sTwStatus = e.GetCondition();
+      conditionSet = true;
       err = -1;
     } catch (const LException& e) {
       sTwStatus = TWCC_BUMMER;
+      conditionSet = true;
       err = e.GetErrorCode() != noErr ? e.GetErrorCode() : -1;
     } catch (...) {
       sTwStatus = TWCC_BUMMER;
+      conditionSet = true;
       err = -1;
     }
   }
   if (err != noErr) {
+    // A host that asks why hears it: the user has already seen the message.
+    if (!conditionSet) sTwStatus = OpenFailureCondition(err);
     Close();
     return TWRC_FAILURE;
   }

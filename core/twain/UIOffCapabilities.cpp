@@ -84,12 +84,10 @@ OSErr CIop::SetUIOffCapabilities() {
     }
   }
   Set(kCapNegaPosi, 0);
-  // A scanner that refuses its lamp-off time cannot scan as set: the scan
-  // is refused here, with the scanner's error.
-  if (mScanner) {
-    if (OSErr err = mScanner->SetLampOffCount(SInt32(Value(kCapLampOffCount))); err != noErr) {
-      return err;
-    }
+  // A scanner that refuses its lamp-off time is no longer to be trusted:
+  // the driver closes itself once the host is done with it.
+  if (mScanner && mScanner->SetLampOffCount(SInt32(Value(kCapLampOffCount))) != noErr) {
+    SetExitDriverFlag(0);
   }
   return noErr;
 }

@@ -11,6 +11,7 @@
 //   --get NAME         prints a capability's current container
 //   --res DPI  --pixeltype bw|gray|rgb  --bitdepth N  --area L,T,W,H
 //                      shorthands for --cap; the area is in 1/2400 inch
+// The source is opened before the first setting when no --open came first.
 // --out FILE scans after the steps (the source is opened first when no step
 // did): it enables the source (--no-ui: without its window), waits for the
 // transfer-ready message, transfers the image (--xfer, memory by default),
@@ -242,11 +243,19 @@ TW_FIX32 ToFix32(double v) {
   return TW_FIX32{TW_INT16(scaled >> 16), TW_UINT16(scaled & 0xFFFF)};
 }
 
-// The host's progress procedure: one line on stderr, rewritten.
+// The host's progress procedure: one line on stderr, rewritten when the
+// percentage changes.
 void ShowProgress(uint32_t done, uint32_t total) {
+  static unsigned shown = ~0u;
   if (total == 0) return;
-  std::fprintf(stderr, "\rscanning: %3u%%", unsigned(std::min<uint64_t>(uint64_t(done) * 100 / total, 100)));
-  if (done >= total) std::fputc('\n', stderr);
+  auto percent = unsigned(std::min<uint64_t>(uint64_t(done) * 100 / total, 100));
+  if (percent == shown) return;
+  shown = percent;
+  std::fprintf(stderr, "\rscanning: %3u%%", percent);
+  if (done >= total) {
+    std::fputc('\n', stderr);
+    shown = ~0u;
+  }
   std::fflush(stderr);
 }
 
@@ -561,7 +570,11 @@ class Session {
 
   bool Allocate(Image& img) {
     uint64_t bytes = img.RowBytes() * img.length;
-    if (bytes == 0 || bytes > kMaxImageBytes) {
+    if (bytes == 0) {
+      std::fprintf(stderr, "twscan: the source's scan area is empty (set one with --area)\n");
+      return false;
+    }
+    if (bytes > kMaxImageBytes) {
       std::fprintf(stderr, "twscan: an image of %llu bytes is not taken\n",
                    static_cast<unsigned long long>(bytes));
       return false;
@@ -832,6 +845,12 @@ int main(int argc, char** argv) {
   Session session(entry);
   bool ok = true;
   for (const Step& step : steps) {
+    // Settings need an open source: it is opened for the first of them.
+    bool needsOpen = step.kind == "cap" || step.kind == "get" || step.kind == "area";
+    if (needsOpen && !session.open() && !session.Open()) {
+      ok = false;
+      break;
+    }
     if (step.kind == "--identity") {
       ok = session.Identity();
     } else if (step.kind == "--open") {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/image/CImage.h"
 #include "core/twain/BundleResources.h"
 #include "core/twain/CMultiMode.h"
 #include "core/twain/CapabilityIds.h"
@@ -41,13 +42,14 @@ TEST_F(ControllerTest, OpeningFailures) {
     const char* missing;  // a data file taken out of a copy of the local domain
     TW_IDENTITY host;
     size_t alerts;
+    TW_UINT16 condition;  // what the host's status query then hears
   };
   const TW_IDENTITY bridge = Identity(2, "Apple Computer", "Direct-Connect", "TWAINBridge");
   const Case cases[] = {
-      {"scanner not found", 0, nullptr, host, 1},
-      {"parameter container missing", 1, "Library/Preferences/Quillect 7100R/Quillect 7100R Processing.dat", host, 1},
-      {"reflective profile missing", 1, "Library/ColorSync/Profiles", host, 1},
-      {"bridge sees no alert", 0, nullptr, bridge, 0},
+      {"scanner not found", 0, nullptr, host, 1, TWCC_CHECKDEVICEONLINE},
+      {"parameter container missing", 1, "Library/Preferences/Quillect 7100R/Quillect 7100R Processing.dat", host, 1, TWCC_OPERATIONERROR},
+      {"reflective profile missing", 1, "Library/ColorSync/Profiles", host, 1, TWCC_OPERATIONERROR},
+      {"bridge sees no alert", 0, nullptr, bridge, 0, TWCC_CHECKDEVICEONLINE},
   };
   const fs::path shipped = std::getenv("VELLUMIX_LOCAL_DOMAIN");
   for (const Case& c : cases) {
@@ -65,6 +67,9 @@ TEST_F(ControllerTest, OpeningFailures) {
     EXPECT_EQ(tpm::GetState(), kTwainStateLoaded);
     EXPECT_EQ(CIop::GetIop(), nullptr);
     EXPECT_EQ(session.Alerts().size() - alertsBefore, c.alerts);
+    TW_STATUS status{};
+    ASSERT_EQ(Call(DAT_STATUS, MSG_GET, &status), TWRC_SUCCESS);
+    EXPECT_EQ(status.ConditionCode, c.condition);
     setenv("VELLUMIX_LOCAL_DOMAIN", shipped.c_str(), 1);
   }
 }
@@ -75,6 +80,7 @@ TEST_F(ControllerTest, EnableWithoutWindowAnnouncesTheScanAndDisableTwiceIsHarml
   ASSERT_EQ(Open(), TWRC_SUCCESS);
   ASSERT_EQ(Enable(0), TWRC_SUCCESS);
   EXPECT_EQ(gController->Fake()->initialized, 1);
+  EXPECT_STREQ(CImage::GetDeviceName(), "QLS-7100R       ") << "the images' modules know the scanner";
   EXPECT_NE(gController->GetMultiMode(), nullptr);
   EXPECT_FALSE(gController->IsIdleTimerInstalled()) << "no idle work without a window";
   EXPECT_EQ(HostMessages(), std::vector<TW_UINT16>{MSG_XFERREADY});

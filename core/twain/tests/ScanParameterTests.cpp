@@ -23,6 +23,8 @@ namespace {
 class TestScanner : public CScanner {
  public:
   void SetFilmScanArea(TRect<UInt32>&) override {}
+  OSErr SetLampOffCount(SInt32) override { return lampOffAnswer; }
+  OSErr lampOffAnswer = noErr;
   using CScanner::mDownloadMasking;
   using CScanner::mSecondGamma;
 };
@@ -227,4 +229,13 @@ TEST_F(ScanParameters, UIOffSettingsFillWhatTheHostDidNotSet) {
   EXPECT_EQ(CCapMgr::GetCapValue(kCapRemoveDust, -1), UInt32(kRemoveDustOff));
   EXPECT_EQ(CCapMgr::GetCapValue(ICAP_THRESHOLD, -1), ff_(72));
   EXPECT_EQ(CCapMgr::GetCapValue(ICAP_BRIGHTNESS, -1), ff_(128));
+}
+
+// A scanner that refuses its lamp-off time still scans, and the driver
+// closes itself once the host is done.
+TEST_F(ScanParameters, ARefusedLampOffTimeClosesTheDriverAfterTheScan) {
+  ASSERT_FALSE(CIop::GetExitDriverFlag());
+  iop_.Scanner().lampOffAnswer = -20024;
+  EXPECT_EQ(iop_.SetUIOffCapabilities(), noErr);
+  EXPECT_TRUE(CIop::GetExitDriverFlag());
 }

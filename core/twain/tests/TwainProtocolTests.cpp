@@ -220,7 +220,8 @@ TEST_F(TwainProtocolTest, FailedOpeningLeavesNoControllerAndNoStore) {
     Failure failure;
     TW_UINT16 condition;
   };
-  for (Case c : {Case{Failure::Initialize, TWCC_SUCCESS}, Case{Failure::SetupError, TWCC_SUCCESS},
+  for (Case c : {Case{Failure::Initialize, TWCC_OPERATIONERROR},
+                 Case{Failure::SetupError, TWCC_OPERATIONERROR},
                  Case{Failure::SetupTwException, TWCC_BADVALUE},
                  Case{Failure::SetupLException, TWCC_BUMMER}}) {
     gFailure = c.failure;
@@ -246,11 +247,13 @@ TEST_F(TwainProtocolTest, FailedOpeningLeavesNoControllerAndNoStore) {
   }
   EXPECT_NE(outOfMemory[0], 0);
   EXPECT_EQ(kit::Alerts().back().message, vx::ToString(outOfMemory));
+  EXPECT_EQ(Status(), TWCC_LOWMEMORY);
 
-  // The framework's own maker: with no scanner to find, the opening fails
-  // and leaves nothing behind.
+  // The framework's own maker: with no scanner to find, the opening fails,
+  // says why and leaves nothing behind.
   tpm::SetControllerMaker(nullptr);
   EXPECT_EQ(OpenDs(), TWRC_FAILURE);
+  EXPECT_EQ(Status(), TWCC_CHECKDEVICEONLINE);
   EXPECT_EQ(CIop::GetIop(), nullptr);
   EXPECT_EQ(CCapMgr::GetCapMgr(), nullptr);
   EXPECT_EQ(tpm::GetState(), kTwainStateLoaded);

@@ -179,8 +179,9 @@ OSErr CIop::CheckFileExistence() {
   SInt16 vRefNum = 0;
   SInt32 dirID = 0;
   OSErr err = kFindPrefDriverFolder(&vRefNum, &dirID, true);
-  SetFileExistence(kFileParamContainer,
-                   err == noErr && FileExists(vRefNum, dirID, DriverNamesList(), kParamContainerItem));
+  SetFileExistence(
+      kFileParamContainer,
+      err == noErr && FileExists(vRefNum, dirID, DriverNamesList(), kParamContainerItem));
   if (!ExistTheFile(kFileParamContainer)) return fnfErr;
   return CheckSubFileExistence();
 }
@@ -188,14 +189,14 @@ OSErr CIop::CheckFileExistence() {
 OSErr CIop::CheckSubFileExistence() {
   SInt16 vRefNum = 0;
   SInt32 dirID = 0;
-  OSErr err = FindFolder(kLocalDomain, kColorSyncProfilesFolderType, kDontCreateFolder, &vRefNum,
-                         &dirID);
-  SetFileExistence(kFileReflectiveProfile,
-                   err == noErr &&
-                       FileExists(vRefNum, dirID, DriverNamesList(), kReflectiveProfileItem));
+  OSErr err =
+      FindFolder(kLocalDomain, kColorSyncProfilesFolderType, kDontCreateFolder, &vRefNum, &dirID);
+  SetFileExistence(
+      kFileReflectiveProfile,
+      err == noErr && FileExists(vRefNum, dirID, DriverNamesList(), kReflectiveProfileItem));
   OSErr prefErr = kFindPrefDriverFolder(&vRefNum, &dirID, true);
-  SetFileExistence(kFileSubParam, prefErr == noErr && FileExists(vRefNum, dirID, DriverNamesList(),
-                                                                 kSubParamItem));
+  SetFileExistence(kFileSubParam, prefErr == noErr &&
+                                      FileExists(vRefNum, dirID, DriverNamesList(), kSubParamItem));
   if (!ExistTheFile(kFileReflectiveProfile | kFileSubParam)) return fnfErr;
   return err;
 }

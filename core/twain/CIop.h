@@ -15,8 +15,8 @@
 #pragma once
 
 #include "core/twain/Geometry.h"
-#include "core/twain/Twain.h"
 #include "core/twain/MessageQueue.h"
+#include "core/twain/Twain.h"
 #include "platform/MacTypes.h"
 #include "platform/classlib/LCommander.h"
 #include "platform/events/CarbonEvents.h"
@@ -77,8 +77,8 @@ enum : CommandT {
 // The message worker threads post to have an alert shown: (code, flag).
 constexpr SInt32 kMsgShowAlert = 1800;
 // Alert flags of message 1800.
-constexpr SInt32 kAlertFatal = -1;              // shown, then the driver closes itself
-constexpr SInt32 kAlertNoFilter = -65536;       // shown without the event filter
+constexpr SInt32 kAlertFatal = -1;         // shown, then the driver closes itself
+constexpr SInt32 kAlertNoFilter = -65536;  // shown without the event filter
 // The Carbon event a shown driver window defers an alert to.
 constexpr UInt32 kEventClassVXQL = Fcc("vxQL");
 constexpr UInt32 kEventKindShowMessage = Fcc("ShMg");
@@ -205,10 +205,9 @@ class CIop : public LCommander, public CMessageHandler {
   virtual OSErr ShowUserInterface();
   virtual void CloseUserInterface();
 
-
-  // Prepares the capabilities of a scan without user interface: 0, -128
-  // when the user declines a large scan, or the scanner's error when it
-  // refuses the lamp-off time.
+  // Prepares the capabilities of a scan without user interface: 0, or -128
+  // when the user declines a large scan. A scanner that refuses the
+  // lamp-off time still scans, and the driver closes itself afterwards.
   virtual OSErr SetUIOffCapabilities();
 
   // Whether a host's event is the driver's (it may be made a null event);

@@ -183,8 +183,14 @@ class Road : public ::testing::Test {
   }
   double ReferenceMean(int dpi, int x0, int y0, int x1, int y1, int channel, int channels,
                        int bytes) {
-    VxEmuReference q{uint16_t(dpi), uint16_t(dpi),     x0, y0, uint32_t((x1 - x0) * dpi / 2400),
-                     uint32_t((y1 - y0) * dpi / 2400), channels == 3 ? -1 : 1, kShadedWhite};
+    VxEmuReference q{uint16_t(dpi),
+                     uint16_t(dpi),
+                     x0,
+                     y0,
+                     uint32_t((x1 - x0) * dpi / 2400),
+                     uint32_t((y1 - y0) * dpi / 2400),
+                     channels == 3 ? -1 : 1,
+                     kShadedWhite};
     std::vector<uint16_t> ref(size_t(q.pixels) * q.lines * channels);
     EXPECT_EQ(emu->Reference(&q, ref.data(), uint32_t(ref.size())), ref.size());
     double sum = 0;
@@ -204,8 +210,10 @@ class Road : public ::testing::Test {
 }  // namespace
 
 // The source manager's entry as the source finds it in the host process.
-extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(
-    TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF) {
+extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(TW_IDENTITY* origin,
+                                                                      TW_IDENTITY* dest,
+                                                                      TW_UINT32 dg, TW_UINT16 dat,
+                                                                      TW_UINT16 msg, TW_MEMREF) {
   if (dg == DG_CONTROL && dat == DAT_NULL && dest && dest->Id == kHostId && origin &&
       origin->Id == kSourceId) {
     gWaiting = msg;
@@ -261,17 +269,16 @@ TEST_F(Road, TheChartArrivesThroughTheSourceAsItsCurvesPredict) {
         const int x0 = 240 + k * 1661 + 415, x1 = x0 + 830;
         const int y0 = (row ? 3840 : 2640) + 240, y1 = y0 + 480;
         for (int c = 0; c < m.channels; ++c) {
-          const double got = ScanMean(img, kDpi, kLeft, kTop, x0, y0, x1, y1, c, m.channels,
-                                      m.bytes);
+          const double got =
+              ScanMean(img, kDpi, kLeft, kTop, x0, y0, x1, y1, c, m.channels, m.bytes);
           const double want = ReferenceMean(kDpi, x0, y0, x1, y1, c, m.channels, m.bytes);
-          EXPECT_NEAR(got, want, m.tolerance) << "row " << row << " patch " << k << " channel "
-                                              << c;
+          EXPECT_NEAR(got, want, m.tolerance)
+              << "row " << row << " patch " << k << " channel " << c;
         }
       }
     }
     std::error_code ec;
-    EXPECT_TRUE(!std::filesystem::exists(temporary, ec) ||
-                std::filesystem::is_empty(temporary, ec))
+    EXPECT_TRUE(!std::filesystem::exists(temporary, ec) || std::filesystem::is_empty(temporary, ec))
         << "temporary files left in " << temporary;
   }
 }
@@ -295,8 +302,8 @@ TEST_F(Road, TheHostNegotiatesEnablesAndOpensTheSourceAgain) {
     if (Call(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &c) == TWRC_SUCCESS) {
       TW_ONEVALUE one{};
       std::memcpy(&one, c.hContainer, sizeof one);
-      item = one.ItemType == TWTY_UINT16 || one.ItemType == TWTY_BOOL ? one.Item & 0xFFFF
-                                                                      : one.Item;
+      item =
+          one.ItemType == TWTY_UINT16 || one.ItemType == TWTY_BOOL ? one.Item & 0xFFFF : one.Item;
     }
     std::free(c.hContainer);
     return item;

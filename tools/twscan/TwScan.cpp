@@ -308,9 +308,9 @@ bool WriteTiff(const Image& img, const std::string& path, std::string& error) {
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, img.bitsPerSample);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-               img.samples == 3 ? PHOTOMETRIC_RGB
-                                : (img.pixelFlavor == 1 ? PHOTOMETRIC_MINISWHITE
-                                                        : PHOTOMETRIC_MINISBLACK));
+               img.samples == 3
+                   ? PHOTOMETRIC_RGB
+                   : (img.pixelFlavor == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
   TIFFSetField(tif, TIFFTAG_COMPRESSION, bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW);
   TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(img.dpi));
@@ -520,7 +520,8 @@ class Session {
     TW_ONEVALUE one{};
     if (capability.ConType == TWON_ONEVALUE) std::memcpy(&one, capability.hContainer, sizeof one);
     std::free(capability.hContainer);
-    return one.ItemType == TWTY_UINT16 || one.ItemType == TWTY_BOOL ? (one.Item & 0xFFFF) : one.Item;
+    return one.ItemType == TWTY_UINT16 || one.ItemType == TWTY_BOOL ? (one.Item & 0xFFFF)
+                                                                    : one.Item;
   }
 
   void PrintContainer(const TW_CAPABILITY& capability) {

@@ -47,7 +47,9 @@ TEST_F(ControllerTest, OpeningFailures) {
   const TW_IDENTITY bridge = Identity(2, "Apple Computer", "Direct-Connect", "TWAINBridge");
   const Case cases[] = {
       {"scanner not found", 0, nullptr, host, 1, TWCC_CHECKDEVICEONLINE},
-      {"parameter container missing", 1, "Library/Preferences/Quillect 7100R/Quillect 7100R Processing.dat", host, 1, TWCC_OPERATIONERROR},
+      {"parameter container missing", 1,
+       "Library/Preferences/Quillect 7100R/Quillect 7100R Processing.dat", host, 1,
+       TWCC_OPERATIONERROR},
       {"reflective profile missing", 1, "Library/ColorSync/Profiles", host, 1, TWCC_OPERATIONERROR},
       {"bridge sees no alert", 0, nullptr, bridge, 0, TWCC_CHECKDEVICEONLINE},
   };
@@ -80,7 +82,8 @@ TEST_F(ControllerTest, EnableWithoutWindowAnnouncesTheScanAndDisableTwiceIsHarml
   ASSERT_EQ(Open(), TWRC_SUCCESS);
   ASSERT_EQ(Enable(0), TWRC_SUCCESS);
   EXPECT_EQ(gController->Fake()->initialized, 1);
-  EXPECT_STREQ(CImage::GetDeviceName(), "QLS-7100R       ") << "the images' modules know the scanner";
+  EXPECT_STREQ(CImage::GetDeviceName(), "QLS-7100R       ")
+      << "the images' modules know the scanner";
   EXPECT_NE(gController->GetMultiMode(), nullptr);
   EXPECT_FALSE(gController->IsIdleTimerInstalled()) << "no idle work without a window";
   EXPECT_EQ(HostMessages(), std::vector<TW_UINT16>{MSG_XFERREADY});
@@ -196,7 +199,8 @@ TEST_F(ControllerTest, ClicksIntoTheHostBehindTheDriverWindowAreSwallowed) {
   EXPECT_EQ(inDriver.what, mouseDown);
 
   // A point of the host's window the driver's does not cover.
-  EventRecord inHost{mouseDown, 0, 0, Point{SInt16(hostBounds.bottom - 3), SInt16(hostBounds.left + 3)}, 0};
+  EventRecord inHost{mouseDown, 0, 0,
+                     Point{SInt16(hostBounds.bottom - 3), SInt16(hostBounds.left + 3)}, 0};
   WindowRef under = nullptr;
   ASSERT_EQ(FindWindow(inHost.where, &under), inContent);
   ASSERT_EQ(under, hostWindow);

@@ -108,8 +108,8 @@ function(vx_add_test name)
     return()
   endif()
   # TIMEOUT: seconds for each of its tests, where the run's default is too
-  # short (long sweeps).
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  # short (long sweeps). RESOURCE_LOCK: a resource its tests hold alone.
+  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE vxtestmain ${T_LIBS} GTest::gtest GTest::gmock)
   if(T_DEPENDS)
@@ -118,8 +118,15 @@ function(vx_add_test name)
   # Bundled libraries have no "lib" name the linker's search would find.
   set_property(TARGET ${name} APPEND PROPERTY BUILD_RPATH
     "${VX_FRAMEWORKS}/VellumixCore.framework/Contents/MacOS")
+  set(properties "")
   if(T_TIMEOUT)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
+    list(APPEND properties TIMEOUT ${T_TIMEOUT})
+  endif()
+  if(T_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  if(properties)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()

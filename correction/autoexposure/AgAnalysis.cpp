@@ -62,7 +62,7 @@ void make_histogram() {
   std::memset(gAg.HistB, 0, sizeof gAg.HistB);
   const Span s = CentralArea(gAg.E_Width, gAg.E_Length, gAg.E_Area);
   for (std::uint32_t y = 0; y < s.h; ++y) {
-    const std::uint16_t* p = gAg.img16 + (std::size_t(s.y0 + y) * gAg.E_Width + s.x0) * 3;
+    const std::uint16_t* p = AreaRow(s.y0 + y) + std::size_t(s.x0) * 3;
     for (std::uint32_t x = 0; x < s.w; ++x, p += 3) {
       ++gAg.HistR[p[0] >> 8];
       ++gAg.HistG[p[1] >> 8];
@@ -90,7 +90,7 @@ void make_histogram2() {
   const Span s = CentralArea(gAg.E_Width, gAg.E_Length, gAg.E_Area);
   std::uint32_t n = 0;
   for (std::uint32_t y = 0; y < s.h; ++y) {
-    const std::uint16_t* p = gAg.img16 + (std::size_t(s.y0 + y) * gAg.E_Width + s.x0) * 3;
+    const std::uint16_t* p = AreaRow(s.y0 + y) + std::size_t(s.x0) * 3;
     for (std::uint32_t x = 0; x < s.w; ++x, p += 3) {
       if (dropDark && p[0] < redFloor) continue;
       ++gAg.HistR[bin[R][p[0]]];

@@ -6,7 +6,8 @@
 // correction on log-log (power-law shapes), logtbl as the density curve
 // 102.3 x log10(254 / level) plus the rows' offset from it, interpolated.
 // The functions are constexpr so the rows are checked when the library is
-// compiled; the tables are filled from them once, when the library loads.
+// compiled; the tables are filled from them on the first call, so loading
+// the library costs nothing.
 #include <array>
 #include <cstdint>
 
@@ -150,19 +151,24 @@ struct Tables {
   std::uint16_t posBase[kAgTableSize];
   std::uint16_t negBase[kAgTableSize];
   std::uint16_t cor[kAgTableSize];
-  Tables() {
-    for (std::uint32_t i = 0; i < 256; ++i) exp[i] = ExpAt(i), log[i] = LogAt(i);
-    for (std::uint32_t i = 0; i < kAgTableSize; ++i) {
-      posBase[i] = std::uint16_t(i ? i : 1);
-      negBase[i] = GamOrgNAt(i);
-      cor[i] = CortblAt(i);
-    }
-  }
 };
 
-const Tables gTables;
+Tables gTables;
 
 }  // namespace
+
+void EnsureTables() {
+  static const bool made = [] {
+    for (std::uint32_t i = 0; i < 256; ++i) gTables.exp[i] = ExpAt(i), gTables.log[i] = LogAt(i);
+    for (std::uint32_t i = 0; i < kAgTableSize; ++i) {
+      gTables.posBase[i] = std::uint16_t(i ? i : 1);
+      gTables.negBase[i] = GamOrgNAt(i);
+      gTables.cor[i] = CortblAt(i);
+    }
+    return true;
+  }();
+  (void)made;
+}
 
 const std::uint16_t* const exptbl = gTables.exp;
 const std::uint8_t* const logtbl = gTables.log;

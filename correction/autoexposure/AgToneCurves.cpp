@@ -112,7 +112,7 @@ void cutbrightcolor(double divR, double divG, double divB) {
   const std::uint32_t cols = s.w + 2;
   std::uint8_t* ring = gAg.rowScratch;
   auto fill = [&](std::uint8_t* dst, std::uint32_t y) {
-    const std::uint16_t* row = gAg.img16 + std::size_t(y) * W * 3;
+    const std::uint16_t* row = AreaRow(y);
     for (std::uint32_t k = 0; k < cols; ++k) {
       const std::int64_t x = std::clamp<std::int64_t>(std::int64_t(s.x0) + k - 1, 0, W - 1);
       for (int c = 0; c < 3; ++c) dst[k * 3 + c] = std::uint8_t(value(c, row[x * 3 + c]));
@@ -260,7 +260,7 @@ void cutbrightcolor2(double, double, double) {
   std::memset(hist, 0, sizeof hist);
   std::uint32_t n = 0;
   for (std::uint32_t y = 0; y < s.h; ++y) {
-    const std::uint16_t* p = gAg.img16 + (std::size_t(s.y0 + y) * W + s.x0) * 3;
+    const std::uint16_t* p = AreaRow(s.y0 + y) + std::size_t(s.x0) * 3;
     for (std::uint32_t x = 0; x < s.w; ++x, p += 3) {
       const int v[3] = {gAg.BGamma[R][p[0]] >> 8, gAg.BGamma[G][p[1]] >> 8,
                         gAg.BGamma[B][p[2]] >> 8};

@@ -30,21 +30,17 @@ void BuildWorkingRecord(const tagsAgParameter& in, std::uint16_t* w) {
 void* (*gAgAllocate)(std::size_t) = DefaultAllocate;
 void (*gAgScanGainHook)(std::uint32_t[3]) = nullptr;
 
-// The area packed into 3 samples per pixel; 8-bit samples are widened and a
-// grey sample stands for all three channels, so the analysis has one layout.
+// The area widened into 3 16-bit samples per pixel, packed rows: 8-bit
+// samples are widened and a grey sample stands for all three channels, so
+// the analysis has one layout.
 void make16to8(const std::uint8_t* pixels, const tagIMAGE_INFO* info) {
   const std::uint32_t w = info->width, h = info->height, ch = info->channels;
   const bool wide = info->bits == 16;
   const std::size_t bytesPerSample = wide ? 2 : 1;
-  std::uint16_t* out = gAg.img16;
+  std::uint16_t* out = gAg.imgCopy;
   for (std::uint32_t r = 0; r < h; ++r) {
     const std::uint8_t* row = pixels + std::size_t(info->top + r) * info->rowBytes +
                               std::size_t(info->left) * ch * bytesPerSample;
-    if (ch == 3 && wide) {
-      std::memcpy(out, row, std::size_t(w) * 6);
-      out += std::size_t(w) * 3;
-      continue;
-    }
     for (std::uint32_t x = 0; x < w; ++x) {
       for (std::uint32_t c = 0; c < 3; ++c) {
         const std::uint32_t k = ch == 3 ? x * 3 + c : x;
@@ -84,22 +80,41 @@ std::uint8_t LivePreview(std::uint8_t device, const std::uint16_t* pixels,
     return kAgBadChannels;
   }
   if (info->bits != 16 && info->bits != 8) return kAgBadChannels;
-  // A row must hold every sample the copy reads, from column left on.
+  // A row must hold every sample the analysis reads, from column left on.
   const std::uint64_t need =
       (std::uint64_t(info->left) + info->width) * info->channels * (info->bits / 8);
   if (need > info->rowBytes) return kAgRowTooShort;
   if (info->width == 0 || info->height == 0) return kAgEmptyArea;
 
-  const std::uint64_t samples = std::uint64_t(info->width) * info->height * 3;
-  const std::uint64_t scratch = (std::uint64_t(info->width) + 2) * 9;
-  if (samples > (SIZE_MAX - scratch) / 2) return kAgNoMemory;
-  gAg.img16 = static_cast<std::uint16_t*>(gAgAllocate(std::size_t(samples * 2 + scratch)));
-  if (!gAg.img16) return kAgNoMemory;
-  gAg.rowScratch = reinterpret_cast<std::uint8_t*>(gAg.img16 + samples);
-  make16to8(reinterpret_cast<const std::uint8_t*>(pixels), info);
+  const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(pixels);
+  const std::size_t scratch = (std::size_t(info->width) + 2) * 9;
+  gAg.rowScratch = static_cast<std::uint8_t*>(gAgAllocate(scratch));
+  if (!gAg.rowScratch) return kAgNoMemory;
+  // Interleaved 16-bit rows on sample boundaries are read where they are.
+  const bool inPlace = info->channels == 3 && info->bits == 16 && info->rowBytes % 2 == 0 &&
+                       reinterpret_cast<std::uintptr_t>(pixels) % 2 == 0;
+  if (inPlace) {
+    gAg.imgCopy = nullptr;
+    gAg.img16 = pixels + std::size_t(info->top) * (info->rowBytes / 2) + std::size_t(info->left) * 3;
+    gAg.imgStride = info->rowBytes / 2;
+  } else {
+    const std::uint64_t samples = std::uint64_t(info->width) * info->height * 3;
+    gAg.imgCopy = samples <= SIZE_MAX / 2
+                      ? static_cast<std::uint16_t*>(gAgAllocate(std::size_t(samples) * 2))
+                      : nullptr;
+    if (!gAg.imgCopy) {
+      std::free(gAg.rowScratch);
+      gAg.rowScratch = nullptr;
+      return kAgNoMemory;
+    }
+    make16to8(bytes, info);
+    gAg.img16 = gAg.imgCopy;
+    gAg.imgStride = std::size_t(info->width) * 3;
+  }
   const std::uint8_t status = AgMain(agData, displayTables, scanTables);
-  std::free(gAg.img16);
-  gAg.img16 = nullptr;
+  std::free(gAg.imgCopy);
+  std::free(gAg.rowScratch);
+  gAg.img16 = gAg.imgCopy = nullptr;
   gAg.rowScratch = nullptr;
   return status;
 }
@@ -115,6 +130,7 @@ extern "C" std::uint8_t DoAgFunc(const std::uint16_t* pixels, tagIMAGE_INFO* inf
                                  long green, long blue) {
   if (!pixels || !info || !agData || !scanTables || !displayTables || !scan || !hq)
     return kAgNullArgument;
+  EnsureTables();
   BuildWorkingRecord(*agData, gAg.wAGData);
 
   tagLVPARAM& lv = gAg.structLvPrm;

@@ -16,7 +16,8 @@ namespace autoexposure {
 constexpr int kHist = 256;
 constexpr std::uint32_t kLast = kAgTableSize - 1;
 
-// Constant tables, made once when the library loads (AgTables.cpp).
+// Constant tables, made by the first call of EnsureTables (DoAgFunc makes
+// it; tests that read them first call it themselves).
 extern const std::uint16_t* const exptbl;   // 256: correction level -> linear factor
 extern const std::uint8_t* const logtbl;    // 256: 8-bit level -> density
 extern const std::uint16_t* const GamOrgP;  // 65536: positive base curve
@@ -24,6 +25,7 @@ extern const std::uint16_t* const GamOrgNR;  // 65536: negative base curves (equ
 extern const std::uint16_t* const GamOrgNG;
 extern const std::uint16_t* const GamOrgNB;
 extern const std::uint16_t* const cortbl2;  // 65536: contrast correction
+void EnsureTables();
 
 // The telling rows the tables pass through, for their checks.
 struct Row {
@@ -53,10 +55,13 @@ struct AgState {
   std::uint32_t E_ScanXReso, E_ScanYReso, E_Fstgammasize;
   std::uint32_t E_Disp;
 
-  // The working copy of the area: 3 samples per pixel, packed rows.
-  std::uint16_t* img16;
-  // Three rows of 8-bit values for the neighbourhood of the positions, in
-  // the same block as the working copy.
+  // The area as the analysis reads it: 3 samples per pixel, rows imgStride
+  // samples apart. 16-bit colour is read in place from the caller's buffer;
+  // anything else is widened into imgCopy first.
+  const std::uint16_t* img16;
+  std::size_t imgStride;
+  std::uint16_t* imgCopy;
+  // Three rows of 8-bit values for the neighbourhood of the positions.
   std::uint8_t* rowScratch;
 
   // Analysis.
@@ -84,6 +89,9 @@ struct AgState {
 };
 
 extern AgState gAg;
+
+// Row y of the area.
+inline const std::uint16_t* AreaRow(std::uint32_t y) { return gAg.img16 + y * gAg.imgStride; }
 
 // Allocation of the working copy; tests replace it to refuse.
 extern void* (*gAgAllocate)(std::size_t bytes);

@@ -32,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tagIMAGE_INFO info{};
   info.left = in.Take<std::uint8_t>() % 8;
   info.top = in.Take<std::uint8_t>() % 8;
-  info.width = in.Take<std::uint8_t>() % 72;
-  info.height = in.Take<std::uint8_t>() % 72;
+  // Short inputs still make a small colour frame; 255 asks for an empty side.
+  const std::uint8_t w = in.Take<std::uint8_t>(), h = in.Take<std::uint8_t>();
+  info.width = w == 255 ? 0 : 1 + w % 71;
+  info.height = h == 255 ? 0 : 1 + h % 71;
   const std::uint8_t shape = in.Take<std::uint8_t>();
   info.channels = std::uint16_t(shape & 0x10 ? 1 : (shape & 0x20 ? 2 : 3));
   info.bits = std::uint16_t(shape & 0x40 ? 8 : (shape & 0x80 ? 12 : 16));

@@ -2,6 +2,7 @@
 // checks of the image record, the working copy and the statuses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "correction/autoexposure/AutoExposureInternal.h"
@@ -112,14 +113,39 @@ TEST(AgEntry, BadImageRecordsWriteNoTable) {
             kAgNullArgument);
 }
 
+// Every allocation of a call, refused in turn: 16-bit colour is read in
+// place and needs one block, 8-bit input a widened copy as well.
+namespace {
+int gAllowed = 0;
+void* Rationed(std::size_t bytes) { return gAllowed-- > 0 ? std::malloc(bytes) : nullptr; }
+}  // namespace
+
 TEST(AgEntry, RefusedAllocationGives48) {
   const Frame f = Negative(32, 24);
+  std::vector<std::uint8_t> narrow(f.samples.size());
+  for (std::size_t i = 0; i < narrow.size(); ++i) narrow[i] = std::uint8_t(f.samples[i] >> 8);
   auto* previous = autoexposure::gAgAllocate;
-  autoexposure::gAgAllocate = [](std::size_t) -> void* { return nullptr; };
-  const Result r = Call(f);
+  autoexposure::gAgAllocate = Rationed;
+  for (int bits : {16, 8})
+    for (int allowed = 0; allowed < (bits == 16 ? 1 : 2); ++allowed) {
+      gAllowed = allowed;
+      Result r;
+      r.record = PreviewRecord();
+      r.scan.assign(kAgTableSize, tagRGBSET{0xABCD, 0xABCD, 0xABCD});
+      r.display = r.scan;
+      tagIMAGE_INFO info = f.Info();
+      info.bits = std::uint16_t(bits);
+      if (bits == 8) info.rowBytes = f.width * 3;
+      tagAGSCANINFO scan{2400, 2400, 48, 256, 192};
+      const std::uint8_t hq = 1;
+      const void* pixels = bits == 16 ? static_cast<const void*>(f.samples.data()) : narrow.data();
+      EXPECT_EQ(DoAgFunc(static_cast<const std::uint16_t*>(pixels), &info, &r.record,
+                         r.scan.data(), r.display.data(), &scan, 0, &hq, 100, 0, 0, 0),
+                kAgNoMemory)
+          << bits << " " << allowed;
+      EXPECT_TRUE(Untouched(r.scan) && Untouched(r.display));
+    }
   autoexposure::gAgAllocate = previous;
-  EXPECT_EQ(r.status, kAgNoMemory);
-  EXPECT_TRUE(Untouched(r.scan) && Untouched(r.display));
 }
 
 // 8-bit buffers are read as 8-bit samples, a row at a time from column left.

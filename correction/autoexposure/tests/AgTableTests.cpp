@@ -7,6 +7,15 @@
 
 using namespace autoexposure;
 
+namespace {
+// Tests of this binary that read the tables before any call see them made.
+class TablesMade : public ::testing::Environment {
+  void SetUp() override { EnsureTables(); }
+};
+[[maybe_unused]] ::testing::Environment* const kTablesMade =
+    ::testing::AddGlobalTestEnvironment(new TablesMade);
+}  // namespace
+
 TEST(AgTables, PassThroughEveryTellingRow) {
   for (const Row& r : kExpRows) EXPECT_EQ(exptbl[r.in], r.out) << "exptbl " << r.in;
   for (const Row& r : kLogRows) EXPECT_EQ(logtbl[r.in], r.out) << "logtbl " << r.in;

@@ -38,6 +38,14 @@ TEST(AgAnalysis, NegativeRulesPickTheirClass) {
   } cases[] = {
       // Highlights 20 above even means: the blend with weights 100 and 156.
       {"rule 1", {60, 62, 64}, {114, 116, 118}, {200, 150, 120}, 1, {78, 80, 82}},
+      // Highlights near the means with a low blue: the means.
+      {"rule 2", {90, 90, 80}, {124, 124, 94}, {200, 90, 60}, 1, {90, 90, 80}},
+      // Even highlights a little above the means: the highlights.
+      {"rule 5", {80, 85, 90}, {114, 119, 124}, {200, 90, 60}, 1, {90, 95, 100}},
+      // Bright highlights over uneven means: the highlights.
+      {"rule 6", {95, 118, 100}, {164, 164, 154}, {200, 90, 60}, 1, {140, 140, 130}},
+      // None of them: the blend.
+      {"rule 7", {100, 100, 100}, {84, 84, 84}, {200, 90, 60}, 2, {75, 75, 75}},
       // A red highlight far above the rest: the blend with weights 64 and 192.
       {"rule 4", {40, 90, 60}, {200, 100, 60}, {200, 150, 120}, 2, {142, 79, 42}},
       // Spread highlights, a channel without high point: 0.7 of the means.

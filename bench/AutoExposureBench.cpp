@@ -64,8 +64,8 @@ void WholeCall(benchmark::State& state) {
   for (auto _ : state) {
     tagIMAGE_INFO info = f.Info();
     tagsAgParameter record = agtest::PreviewRecord();
-    if (DoAgFunc(f.samples.data(), &info, &record, scan.data(), display.data(), &si, 0, &hq, 100,
-                 0, 0, 0) != kAgOK) {
+    if (DoAgFunc(f.samples.data(), &info, &record, scan.data(), display.data(), &si, 0, &hq, 100, 0,
+                 0, 0) != kAgOK) {
       state.SkipWithError("DoAgFunc failed");
       return;
     }

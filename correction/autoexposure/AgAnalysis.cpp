@@ -24,7 +24,9 @@ bool Close3(const int v[3], int limit) {
   return Abs(v[0] - v[1]) <= limit && Abs(v[1] - v[2]) <= limit && Abs(v[0] - v[2]) <= limit;
 }
 
-std::uint32_t ClampGain(std::uint64_t g) { return std::uint32_t(std::min<std::uint64_t>(g, 65535)); }
+std::uint32_t ClampGain(std::uint64_t g) {
+  return std::uint32_t(std::min<std::uint64_t>(g, 65535));
+}
 
 double Clamp(double v, double lo, double hi) {
   if (std::isnan(v)) return hi;
@@ -223,13 +225,12 @@ void calcrct(const std::uint16_t m16[3], const std::uint16_t h16[3], std::uint16
       Close3(m, 20)) {
     result = D, cls = 1;
   } else if (h[R] <= 130 && h[B] <= 100 && h[G] <= 130 && pCond && h[R] > 79 && h[G] > 79 &&
-             h[R] + 10 >= h[G] && h[B] + 20 < h[G] && m[R] <= 130 && m[G] <= 130 &&
-             m[B] <= 130 && Close3(m, 30) && h[R] + 20 >= m[R] && h[G] + 20 >= m[G] &&
-             m[B] + 40 >= h[B] && h[B] < h[G] + 20 && h[R] < h[G] + 20 && h[B] < h[R] + 20) {
+             h[R] + 10 >= h[G] && h[B] + 20 < h[G] && m[R] <= 130 && m[G] <= 130 && m[B] <= 130 &&
+             Close3(m, 30) && h[R] + 20 >= m[R] && h[G] + 20 >= m[G] && m[B] + 40 >= h[B] &&
+             h[B] < h[G] + 20 && h[R] < h[G] + 20 && h[B] < h[R] + 20) {
     result = m, cls = 1;
-  } else if (sm < sh && (PR < 6 || PG < 6 || PB < 6) &&
-             std::min({m[R], m[G], m[B]}) >= 20 && std::max({m[R], m[G], m[B]}) <= 120 &&
-             Close3(m, 40)) {
+  } else if (sm < sh && (PR < 6 || PG < 6 || PB < 6) && std::min({m[R], m[G], m[B]}) >= 20 &&
+             std::max({m[R], m[G], m[B]}) <= 120 && Close3(m, 40)) {
     gAg.SpecialFlag = 3;
     if (m[B] == 0 || h[R] == 0 || h[G] == 0 || h[B] == 0) {
       out[R] = out[G] = out[B] = 1;
@@ -245,9 +246,8 @@ void calcrct(const std::uint16_t m16[3], const std::uint16_t h16[3], std::uint16
              h[G] < m[G] + 70 && h[B] < m[B] + 70) {
     result = h, cls = 1;
   } else if (h[B] <= 150 && h[G] <= 150 && pCond && h[R] > 69 && h[G] > 69 && h[B] > 69 &&
-             h[R] >= m[R] + 20 && h[G] >= m[G] + 20 && h[B] >= m[B] + 20 &&
-             m[R] + 80 >= h[R] && m[G] + 80 >= h[G] && m[B] + 80 >= h[B] && Close3(h, 50) &&
-             Close3(m, 30)) {
+             h[R] >= m[R] + 20 && h[G] >= m[G] + 20 && h[B] >= m[B] + 20 && m[R] + 80 >= h[R] &&
+             m[G] + 80 >= h[G] && m[B] + 80 >= h[B] && Close3(h, 50) && Close3(m, 30)) {
     result = h, cls = 1;
   }
   gAg.SpecialFlag = cls;
@@ -440,7 +440,8 @@ void RunPass(std::uint32_t g[3], tagRGBSET* tables) {
   }
   const std::uint16_t* base[3] = {GamOrgNR, GamOrgNG, GamOrgNB};
   std::uint32_t gA[3];
-  for (int c = 0; c < 3; ++c) gA[c] = display ? ClampGain(std::uint64_t(g[c]) * 100 / (ratio + 1)) : g[c];
+  for (int c = 0; c < 3; ++c)
+    gA[c] = display ? ClampGain(std::uint64_t(g[c]) * 100 / (ratio + 1)) : g[c];
   for (int c = 0; c < 3; ++c)
     if (gAg.E_Color || c == G) calAgamma_nt(gA[c], base[c], A[c], kLast);
   if (!gAg.E_Color) {

@@ -45,8 +45,7 @@ constexpr std::uint32_t Round(double v) { return v <= 0 ? 0 : std::uint32_t(v + 
 
 // Monotone cubic through n knots (x ascending), evaluated at x.
 template <std::size_t N>
-constexpr double Pchip(const std::array<double, N>& xs, const std::array<double, N>& ys,
-                       double x) {
+constexpr double Pchip(const std::array<double, N>& xs, const std::array<double, N>& ys, double x) {
   if (x <= xs[0]) return ys[0];
   if (x >= xs[N - 1]) return ys[N - 1];
   std::size_t k = 0;
@@ -77,11 +76,11 @@ constexpr std::array<double, N> Column(const Row (&rows)[N], bool out, bool logO
   return c;
 }
 
-constexpr Row kExp[] = {{0, 25},    {32, 51},   {64, 102},  {78, 138},  {89, 175},  {96, 204},
+constexpr Row kExp[] = {{0, 25},    {32, 51},   {64, 102},   {78, 138},   {89, 175},  {96, 204},
                         {128, 408}, {160, 817}, {192, 1635}, {224, 3271}, {255, 6405}};
-constexpr Row kLog[] = {{0, 255},  {1, 205},  {2, 191},  {4, 173},   {8, 149},   {16, 122},
-                        {32, 92},  {64, 62},  {128, 31}, {192, 12},  {247, 1},   {248, 0}};
-constexpr Row kNeg[] = {{233, 65535},  {234, 65534},  {512, 65522},  {1024, 65302}, {2048, 61855},
+constexpr Row kLog[] = {{0, 255}, {1, 205}, {2, 191},  {4, 173},  {8, 149}, {16, 122},
+                        {32, 92}, {64, 62}, {128, 31}, {192, 12}, {247, 1}, {248, 0}};
+constexpr Row kNeg[] = {{233, 65535},  {234, 65534},  {512, 65522},   {1024, 65302}, {2048, 61855},
                         {4096, 41777}, {8192, 20158}, {12288, 12793}, {16384, 9251}, {24576, 5855},
                         {32768, 4232}, {49152, 2678}, {65535, 1936}};
 constexpr Row kCor[] = {{8, 0},         {9, 1},         {100, 13},      {1000, 262},
@@ -184,8 +183,8 @@ const Row kLogRows[12] = {kLog[0], kLog[1], kLog[2], kLog[3], kLog[4],  kLog[5],
                           kLog[6], kLog[7], kLog[8], kLog[9], kLog[10], kLog[11]};
 const Row kGamOrgNRows[13] = {kNeg[0], kNeg[1], kNeg[2], kNeg[3],  kNeg[4],  kNeg[5], kNeg[6],
                               kNeg[7], kNeg[8], kNeg[9], kNeg[10], kNeg[11], kNeg[12]};
-const Row kCortblRows[15] = {kCor[0], kCor[1], kCor[2],  kCor[3],  kCor[4],
-                             kCor[5], kCor[6], kCor[7],  kCor[8],  kCor[9],
+const Row kCortblRows[15] = {kCor[0],  kCor[1],  kCor[2],  kCor[3],  kCor[4],
+                             kCor[5],  kCor[6],  kCor[7],  kCor[8],  kCor[9],
                              kCor[10], kCor[11], kCor[12], kCor[13], kCor[14]};
 
 double LogCurve(double level) { return LogCurveC(level); }

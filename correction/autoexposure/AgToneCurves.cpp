@@ -32,8 +32,7 @@ int Abs(int v) { return v < 0 ? -v : v; }
 
 // Adds ⌊(h[i] + h[i-1] + ... ) / div⌋ from the top until the total exceeds
 // limit; the level reached, or stop.
-int SearchDown(const std::uint32_t* h, int taps, std::uint32_t div, std::uint64_t limit,
-               int stop) {
+int SearchDown(const std::uint32_t* h, int taps, std::uint32_t div, std::uint64_t limit, int stop) {
   std::uint64_t total = 0;
   for (int i = 255; i > stop; --i) {
     std::uint64_t sum = 0;
@@ -186,11 +185,11 @@ void cutbrightcolor(double divR, double divG, double divB) {
   bool final = false;
   const std::uint64_t tail = RoundShare(0.002, n);
   for (int c = 0; c < 3; ++c) shadow[c] = SearchUp(sel[c], tail);
-  const bool open = e[R] * 0.35 < mu[R] && e[G] * 0.35 < mu[G] && e[B] * 0.35 < mu[B] &&
-                    n > 0.8 * nFull;
+  const bool open =
+      e[R] * 0.35 < mu[R] && e[G] * 0.35 < mu[G] && e[B] * 0.35 < mu[B] && n > 0.8 * nFull;
   if (open && gAg.NegaBaseFlag == 0 && gAg.SpecialFlag == 2) {
-    bool shaped = p[R] * 10 < mu[R] * 11 && mu[G] * 11 < p[G] * 10 &&
-                  e[B] - shadow[B] < e[G] - shadow[G];
+    bool shaped =
+        p[R] * 10 < mu[R] * 11 && mu[G] * 11 < p[G] * 10 && e[B] - shadow[B] < e[G] - shadow[G];
     for (int c = 0; c < 3 && shaped; ++c) {
       const int lo = p[c] - p[c] * 9 / 100, hi = std::min(255, p[c] + p[c] * 9 / 100);
       std::uint64_t around = 0;
@@ -200,8 +199,7 @@ void cutbrightcolor(double divR, double divG, double divB) {
     }
     if (shaped) {
       const int maxP = std::max({p[R], p[G], p[B]});
-      for (int c = 0; c < 3; ++c)
-        highlight[c] = shadow[c] + (p[c] - shadow[c]) * 150 / (maxP + 1);
+      for (int c = 0; c < 3; ++c) highlight[c] = shadow[c] + (p[c] - shadow[c]) * 150 / (maxP + 1);
       final = true;
     }
   }
@@ -327,9 +325,9 @@ void Toe(std::uint16_t* t, Test test, int power) {
 
 }  // namespace
 
-void calCgamma(std::uint32_t g, const std::uint16_t* second, std::uint16_t* out,
-               std::uint16_t mean, std::uint16_t meanRGB, std::uint16_t dark,
-               std::uint16_t darkRGB, std::uint16_t light, std::uint16_t lightRGB, int channel) {
+void calCgamma(std::uint32_t g, const std::uint16_t* second, std::uint16_t* out, std::uint16_t mean,
+               std::uint16_t meanRGB, std::uint16_t dark, std::uint16_t darkRGB,
+               std::uint16_t light, std::uint16_t lightRGB, int channel) {
   const bool redType = gAg.c_type == 1;
   // 1. The level the mid-tones are pinned to.
   const int t = redType ? (channel == R ? 170 : 210) : 200;
@@ -376,13 +374,18 @@ void calCgamma(std::uint32_t g, const std::uint16_t* second, std::uint16_t* out,
     out[i] = std::max<std::uint16_t>(1, cortbl2[out[i]]);
   // 7. Shadow toe of the final scan.
   if (!gAg.E_Disp && g <= 512) {
-    Toe(out, [](std::uint16_t v) { return v < 81; }, 4);
+    Toe(
+        out, [](std::uint16_t v) { return v < 81; }, 4);
     for (double level : {64.0, 56.0, 48.0, 40.0, 32.0})
-      Toe(out, [level](std::uint16_t v) { return v <= level; }, 4);
-    Toe(out, [](std::uint16_t v) { return v <= 24; }, 3);
-    Toe(out, [](std::uint16_t v) { return v <= 16; }, 2);
+      Toe(
+          out, [level](std::uint16_t v) { return v <= level; }, 4);
+    Toe(
+        out, [](std::uint16_t v) { return v <= 24; }, 3);
+    Toe(
+        out, [](std::uint16_t v) { return v <= 16; }, 2);
     for (double level : {8.0, 6.4, 4.0, 2.4, 1.6})
-      Toe(out, [level](std::uint16_t v) { return v <= level; }, 1);
+      Toe(
+          out, [level](std::uint16_t v) { return v <= level; }, 1);
     Smooth30(out, 1);
     Smooth30(out, 1);
     // The knee ends where the averaging below starts (entry 0 there is the

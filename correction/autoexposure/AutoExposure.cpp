@@ -56,9 +56,8 @@ void make16to8(const std::uint8_t* pixels, const tagIMAGE_INFO* info) {
 }
 
 std::uint8_t LivePreview(std::uint8_t device, const std::uint16_t* pixels,
-                         const tagIMAGE_INFO* info, std::uint16_t* agData,
-                         tagRGBSET* scanTables, tagRGBSET* displayTables,
-                         const tagLVPARAM* lv) {
+                         const tagIMAGE_INFO* info, std::uint16_t* agData, tagRGBSET* scanTables,
+                         tagRGBSET* displayTables, const tagLVPARAM* lv) {
   gAg.deviceType = device;
   gAg.E_AgOnOff = lv->onOff;
   gAg.E_NP = info->negative;
@@ -95,7 +94,8 @@ std::uint8_t LivePreview(std::uint8_t device, const std::uint16_t* pixels,
                        reinterpret_cast<std::uintptr_t>(pixels) % 2 == 0;
   if (inPlace) {
     gAg.imgCopy = nullptr;
-    gAg.img16 = pixels + std::size_t(info->top) * (info->rowBytes / 2) + std::size_t(info->left) * 3;
+    gAg.img16 =
+        pixels + std::size_t(info->top) * (info->rowBytes / 2) + std::size_t(info->left) * 3;
     gAg.imgStride = info->rowBytes / 2;
   } else {
     const std::uint64_t samples = std::uint64_t(info->width) * info->height * 3;
@@ -126,16 +126,25 @@ using namespace autoexposure;
 extern "C" std::uint8_t DoAgFunc(const std::uint16_t* pixels, tagIMAGE_INFO* info,
                                  tagsAgParameter* agData, tagRGBSET* scanTables,
                                  tagRGBSET* displayTables, tagAGSCANINFO* scan, long rescan,
-                                 const std::uint8_t* hq, std::uint8_t ratio, long red,
-                                 long green, long blue) {
+                                 const std::uint8_t* hq, std::uint8_t ratio, long red, long green,
+                                 long blue) {
   if (!pixels || !info || !agData || !scanTables || !displayTables || !scan || !hq)
     return kAgNullArgument;
   EnsureTables();
   BuildWorkingRecord(*agData, gAg.wAGData);
 
   tagLVPARAM& lv = gAg.structLvPrm;
-  lv = tagLVPARAM{1, 85, rescan == 1 ? 1u : 0u, 4096, 4096, 16, scan->xResolution,
-                  scan->yResolution, scan->bits & 0xFF, scan->width, scan->height};
+  lv = tagLVPARAM{1,
+                  85,
+                  rescan == 1 ? 1u : 0u,
+                  4096,
+                  4096,
+                  16,
+                  scan->xResolution,
+                  scan->yResolution,
+                  scan->bits & 0xFF,
+                  scan->width,
+                  scan->height};
   gAg.MeRatio = ratio;
   gAg.NegaBase_r = std::uint16_t(red);
   gAg.NegaBase_g = std::uint16_t(green);
@@ -149,14 +158,23 @@ extern "C" std::uint8_t DoAgFunc(const std::uint16_t* pixels, tagIMAGE_INFO* inf
 
 extern "C" const char* AgStatusText(std::uint8_t status) {
   switch (status) {
-    case kAgOK: return "success";
-    case kAgBadFormat: return "colour samples are not interleaved";
-    case kAgBadChannels: return "unsupported channel count or sample size";
-    case kAgEmptyArea: return "the area has no pixel";
-    case kAgRowTooShort: return "a row is too short for the area";
-    case kAgZeroGain: return "a scan gain came out as zero";
-    case kAgNoMemory: return "no memory for the working copy";
-    case kAgNullArgument: return "a required argument is missing";
-    default: return "unknown status";
+    case kAgOK:
+      return "success";
+    case kAgBadFormat:
+      return "colour samples are not interleaved";
+    case kAgBadChannels:
+      return "unsupported channel count or sample size";
+    case kAgEmptyArea:
+      return "the area has no pixel";
+    case kAgRowTooShort:
+      return "a row is too short for the area";
+    case kAgZeroGain:
+      return "a scan gain came out as zero";
+    case kAgNoMemory:
+      return "no memory for the working copy";
+    case kAgNullArgument:
+      return "a required argument is missing";
+    default:
+      return "unknown status";
   }
 }

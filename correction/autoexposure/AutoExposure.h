@@ -79,8 +79,8 @@ extern "C" {
 // kept and change nothing.
 std::uint8_t DoAgFunc(const std::uint16_t* pixels, tagIMAGE_INFO* info, tagsAgParameter* agData,
                       tagRGBSET* scanTables, tagRGBSET* displayTables, tagAGSCANINFO* scan,
-                      long rescan, const std::uint8_t* hq, std::uint8_t ratio, long red,
-                      long green, long blue);
+                      long rescan, const std::uint8_t* hq, std::uint8_t ratio, long red, long green,
+                      long blue);
 
 // The text of a status, for messages and tests.
 const char* AgStatusText(std::uint8_t status);

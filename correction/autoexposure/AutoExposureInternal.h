@@ -18,9 +18,9 @@ constexpr std::uint32_t kLast = kAgTableSize - 1;
 
 // Constant tables, made by the first call of EnsureTables (DoAgFunc makes
 // it; tests that read them first call it themselves).
-extern const std::uint16_t* const exptbl;   // 256: correction level -> linear factor
-extern const std::uint8_t* const logtbl;    // 256: 8-bit level -> density
-extern const std::uint16_t* const GamOrgP;  // 65536: positive base curve
+extern const std::uint16_t* const exptbl;    // 256: correction level -> linear factor
+extern const std::uint8_t* const logtbl;     // 256: 8-bit level -> density
+extern const std::uint16_t* const GamOrgP;   // 65536: positive base curve
 extern const std::uint16_t* const GamOrgNR;  // 65536: negative base curves (equal)
 extern const std::uint16_t* const GamOrgNG;
 extern const std::uint16_t* const GamOrgNB;
@@ -101,9 +101,8 @@ extern void (*gAgScanGainHook)(std::uint32_t gains[3]);
 
 // Entry.
 std::uint8_t LivePreview(std::uint8_t device, const std::uint16_t* pixels,
-                         const tagIMAGE_INFO* info, std::uint16_t* agData,
-                         tagRGBSET* scanTables, tagRGBSET* displayTables,
-                         const tagLVPARAM* lv);
+                         const tagIMAGE_INFO* info, std::uint16_t* agData, tagRGBSET* scanTables,
+                         tagRGBSET* displayTables, const tagLVPARAM* lv);
 void make16to8(const std::uint8_t* pixels, const tagIMAGE_INFO* info);
 
 // Analysis and gains.
@@ -139,12 +138,12 @@ void calAgamma_pt(std::uint32_t g, const std::uint16_t* base, std::uint16_t* out
 void cutbrightcolor(double divR, double divG, double divB);
 // Step 8 of the positions, for one channel.
 void SeparateShadowHighlight(int& highlight, int& shadow);
-void calBgamma(std::uint32_t g, const std::uint16_t* base, std::uint32_t black,
-               std::uint32_t white, std::uint16_t* out, std::uint32_t last);
+void calBgamma(std::uint32_t g, const std::uint16_t* base, std::uint32_t black, std::uint32_t white,
+               std::uint16_t* out, std::uint32_t last);
 void cutbrightcolor2(double divR, double divG, double divB);
-void calCgamma(std::uint32_t g, const std::uint16_t* second, std::uint16_t* out,
-               std::uint16_t mean, std::uint16_t meanRGB, std::uint16_t dark,
-               std::uint16_t darkRGB, std::uint16_t light, std::uint16_t lightRGB, int channel);
+void calCgamma(std::uint32_t g, const std::uint16_t* second, std::uint16_t* out, std::uint16_t mean,
+               std::uint16_t meanRGB, std::uint16_t dark, std::uint16_t darkRGB,
+               std::uint16_t light, std::uint16_t lightRGB, int channel);
 // out[i] = (out[i] + out[i + 30]) / 2 on the values before the pass.
 void Smooth30(std::uint16_t* table, std::uint16_t floor);
 

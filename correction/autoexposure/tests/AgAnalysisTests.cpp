@@ -111,9 +111,9 @@ TEST(AgAnalysis, RatioHundredSamplesTheNegativeBaseJustBelowTheGain) {
   info.channels = 1, info.rowBytes = f.width * 2;
   tagAGSCANINFO si{2400, 2400, 16, 480, 320};
   const std::uint8_t hq = 1;
-  ASSERT_EQ(DoAgFunc(grey.data(), &info, &record, scan.data(), display.data(), &si, 0, &hq, 100,
-                     0, 0, 0),
-            kAgOK);
+  ASSERT_EQ(
+      DoAgFunc(grey.data(), &info, &record, scan.data(), display.data(), &si, 0, &hq, 100, 0, 0, 0),
+      kAgOK);
   const std::uint64_t gA = std::uint64_t(gAg.dispGain[1]) * 100 / 101;
   ASSERT_GT(gA, 0u);
   for (std::uint32_t i = 0; i < kAgTableSize; i += 97) {
@@ -139,7 +139,7 @@ TEST(AgAnalysis, ScannerGainsStayInTheRecordsLimits) {
     double level;
     std::uint8_t hq;
     std::uint32_t dpi;
-  } cases[] = {{true, 1, 1, 2400}, {true, 0.25, 0, 300}, {false, 1, 1, 4800},
+  } cases[] = {{true, 1, 1, 2400},    {true, 0.25, 0, 300}, {false, 1, 1, 4800},
                {false, 0.2, 1, 2400}, {false, 1.1, 0, 100}, {false, 1.1, 1, 2400}};
   for (const Case& c : cases) {
     const Frame f = c.negative ? Negative(64, 48, c.level) : Slide(64, 48, c.level);

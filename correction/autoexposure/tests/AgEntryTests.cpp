@@ -139,8 +139,8 @@ TEST(AgEntry, RefusedAllocationGives48) {
       tagAGSCANINFO scan{2400, 2400, 48, 256, 192};
       const std::uint8_t hq = 1;
       const void* pixels = bits == 16 ? static_cast<const void*>(f.samples.data()) : narrow.data();
-      EXPECT_EQ(DoAgFunc(static_cast<const std::uint16_t*>(pixels), &info, &r.record,
-                         r.scan.data(), r.display.data(), &scan, 0, &hq, 100, 0, 0, 0),
+      EXPECT_EQ(DoAgFunc(static_cast<const std::uint16_t*>(pixels), &info, &r.record, r.scan.data(),
+                         r.display.data(), &scan, 0, &hq, 100, 0, 0, 0),
                 kAgNoMemory)
           << bits << " " << allowed;
       EXPECT_TRUE(Untouched(r.scan) && Untouched(r.display));

@@ -49,8 +49,8 @@ TEST(AgTables, HaveTheirShape) {
   }
   // The negative base falls roughly as input^-1.13 at the top.
   for (std::uint32_t i : {16384u, 32768u}) {
-    const double slope = std::log(double(GamOrgNR[2 * i - 1]) / GamOrgNR[i]) /
-                         std::log(double(2 * i - 1) / i);
+    const double slope =
+        std::log(double(GamOrgNR[2 * i - 1]) / GamOrgNR[i]) / std::log(double(2 * i - 1) / i);
     EXPECT_NEAR(slope, -1.13, 0.25) << i;
   }
 }

@@ -27,8 +27,8 @@ struct Frame {
 
   std::uint16_t Sample(std::size_t pixel, int c) const { return samples[pixel * 3 + c]; }
   tagIMAGE_INFO Info() const {
-    return tagIMAGE_INFO{0, 0, width, height, 3, 16, 300, 300, 1,
-                         std::uint16_t(negative ? 1 : 0), width * 6};
+    return tagIMAGE_INFO{
+        0, 0, width, height, 3, 16, 300, 300, 1, std::uint16_t(negative ? 1 : 0), width * 6};
   }
 };
 
@@ -108,8 +108,8 @@ struct Result {
 };
 
 inline Result Call(const Frame& f, std::uint8_t ratio = 100, std::uint8_t hq = 1,
-                  std::uint32_t scanDpi = 2400, long rescan = 0, long base = 0,
-                  tagsAgParameter record = PreviewRecord()) {
+                   std::uint32_t scanDpi = 2400, long rescan = 0, long base = 0,
+                   tagsAgParameter record = PreviewRecord()) {
   Result r;
   r.record = record;
   r.scan.assign(kAgTableSize, tagRGBSET{0xABCD, 0xABCD, 0xABCD});

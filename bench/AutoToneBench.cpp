@@ -15,8 +15,6 @@
 // against the indexed search (both passes).
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,10 +30,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/ExternalTool.h"
+#include "bench/ScanLike.h"
 #include "core/autotone/tests/StadTestSupport.h"
-#include "core/filters/tests/AusmFixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -61,18 +58,7 @@ const Image& PageImage(int page) {
   const Page& p = kPages[page];
   slot = std::make_unique<Image>(p.width, p.height, 3, p.bits);
   Image& im = *slot;
-  UInt32 r = 1;
-  const UInt32 max = im.Max();
-  for (UInt32 y = 0; y < p.height; ++y)
-    for (UInt32 x = 0; x < p.width; ++x) {
-      const bool block = ((x / 300) + (y / 200)) % 2;
-      for (int ch = 0; ch < 3; ++ch) {
-        r = r * 1103515245u + 12345;
-        const double shade = 0.2 + 0.6 * (x + y * (ch + 1)) / (p.width + 3.0 * p.height);
-        double v = (block ? shade : 1 - shade) * max + ((r >> 16) % 64 - 32) * (max / 255.0);
-        im.Set(x, y, ch, UInt32(std::clamp(v, 0.0, double(max))));
-      }
-    }
+  benchsupport::PaintScanLike(im);
   return im;
 }
 
@@ -117,30 +103,7 @@ void Recognize(benchmark::State& state) {
 void Unsharp(benchmark::State& state) {
   const int page = int(state.range(0));
   const Image& in = PageImage(page);
-  ausmtest::Block block;
-  block.entries = {ausmtest::Settings(15, 1, false)};
-  const std::vector<UInt8> container = ausmtest::Container(block);
-  const tagAUSM_PARAM param = ausmtest::Reflective();
-  std::vector<UInt8> row(in.rowBytes), line(in.rowBytes);
-  for (auto _ : state) {
-    tagAUSM_IMAGE_INFO info = in.Info();
-    if (AusmInit(container.data(), UInt32(container.size()), ausmtest::Product(), &param, &info,
-                 &info) != kAusmOK) {
-      state.SkipWithError("AusmInit failed");
-      return;
-    }
-    UInt32 sent = 0, got = 0;
-    while (got < in.height) {
-      tagAUSM_IMAGE_INFO band = in.Info();
-      band.height = sent < in.height ? 1 : 0;
-      if (band.height) std::memcpy(row.data(), &in.bytes[size_t(sent) * in.rowBytes], in.rowBytes);
-      AusmExec(row.data(), in.rowBytes, &band, line.data(), in.rowBytes, &band);
-      benchmark::DoNotOptimize(line.data());
-      sent += sent < in.height;
-      got += band.height;
-    }
-    AusmEnd();
-  }
+  benchsupport::UnsharpByRows(state, in.bytes.data(), in.Info(), 15, 1, false);
   state.counters["Mpixel/s"] = benchmark::Counter(double(in.width) * in.height / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate);
   state.SetLabel(std::string(kPages[page].name) + " unsharp mask r1.5");
@@ -205,30 +168,6 @@ struct Through {
   }
 };
 
-// The Part's walk: from the curve's start for every level.
-bool Walk(const UInt16* c, UInt32 L, double* x) {
-  if (c[0] > L) return false;
-  SInt64 j1 = -1, j2 = -1, j3 = -1, j4 = -1;
-  for (UInt32 j = 0; j < 65536; ++j) {
-    if (c[j] > L) {
-      j4 = j;
-      break;
-    }
-    if (c[j] < L) j1 = j;
-    if (c[j] == L) {
-      if (j2 < 0) j2 = j;
-      j3 = j;
-    }
-  }
-  if (j2 >= 0) {
-    *x = j2 == j3 ? double(j2) : (double(j2) + double(j3)) / 2;
-    return true;
-  }
-  if (j1 < 0 || j4 < 0) return false;
-  *x = j1 + double(j4 - j1) * (double(L) - c[j1]) / (double(c[j4]) - c[j1]);
-  return true;
-}
-
 void CombinedWalk256(benchmark::State& state) {
   Through t;
   for (auto _ : state) {
@@ -236,7 +175,7 @@ void CombinedWalk256(benchmark::State& state) {
     for (int c = 0; c < 3; ++c) {
       for (UInt32 i = 0; i < 256; ++i) {
         double x = 0;
-        if (Walk(t.curve.data(), i * 257, &x)) sum += x;
+        if (stadtest::WalkCurve(t.curve.data(), i * 257, &x)) sum += x;
       }
     }
     benchmark::DoNotOptimize(sum);
@@ -258,36 +197,7 @@ void CombinedIndexed(benchmark::State& state) {
 }
 
 std::string PageFile(int page) {
-  const std::string path = std::filesystem::temp_directory_path().string() + "/vx-stad-bench-" +
-                           std::to_string(getpid()) + "-" + std::to_string(page) + ".ppm";
-  if (std::filesystem::exists(path)) return path;
-  const Image& im = PageImage(page);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fprintf(f, "P6\n%u %u\n%u\n", im.width, im.height, im.Max());
-  std::vector<UInt8> out(size_t(im.width) * im.PixelBytes());
-  for (UInt32 y = 0; y < im.height; ++y) {
-    size_t n = 0;
-    for (UInt32 x = 0; x < im.width; ++x)
-      for (int ch = 0; ch < 3; ++ch) {
-        const UInt32 v = im.Get(x, y, ch);
-        if (im.bits == 16) out[n++] = UInt8(v >> 8);
-        out[n++] = UInt8(v);
-      }
-    std::fwrite(out.data(), 1, n, f);
-  }
-  std::fclose(f);
-  return path;
-}
-
-bool Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return benchsupport::PpmOnce(PageImage(page), benchsupport::TempPpmPath("vx-stad-bench", page));
 }
 
 // range: page, what: 0 a plain copy, 1 vips hist_find, 2 vips hist_equal,
@@ -325,7 +235,7 @@ void GeneralLibrary(benchmark::State& state) {
       break;
   }
   for (auto _ : state) {
-    if (!Spawn(args)) {
+    if (!benchtool::Spawn(args)) {
       state.SkipWithError("tool failed");
       break;
     }
@@ -359,8 +269,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (int page = 0; page < 5; ++page) {
-    std::filesystem::remove(std::filesystem::temp_directory_path().string() + "/vx-stad-bench-" +
-                            std::to_string(getpid()) + "-" + std::to_string(page) + ".ppm");
+    std::filesystem::remove(benchsupport::TempPpmPath("vx-stad-bench", page));
   }
   return 0;
 }

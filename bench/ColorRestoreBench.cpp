@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/ExternalTool.h"
-#include "core/filters/tests/AusmFixture.h"
+#include "bench/ScanLike.h"
 #include "correction/colorrestore/tests/RestoreFixture.h"
 
 namespace {
@@ -170,32 +170,8 @@ void Analysis(benchmark::State& state) {
 void UnsharpBeside(benchmark::State& state) {
   const int page = int(state.range(0));
   const Image& in = PageImage(page);
-  ausmtest::Block block;
-  block.entries = {ausmtest::Settings(15, 1, false)};
-  const std::vector<UInt8> container = ausmtest::Container(block);
-  const tagAUSM_PARAM param = ausmtest::Reflective();
-  const UInt32 rowBytes = in.RowBytes();
-  const tagAUSM_IMAGE_INFO whole{in.width, rowBytes, in.height, 600, 600, 3, in.bits};
-  std::vector<UInt8> row(rowBytes), out(rowBytes);
-  for (auto _ : state) {
-    tagAUSM_IMAGE_INFO info = whole;
-    if (AusmInit(container.data(), UInt32(container.size()), ausmtest::Product(), &param, &info,
-                 &info) != kAusmOK) {
-      state.SkipWithError("AusmInit failed");
-      return;
-    }
-    UInt32 sent = 0, got = 0;
-    while (got < in.height) {
-      tagAUSM_IMAGE_INFO band = whole;
-      band.height = sent < in.height ? 1 : 0;
-      if (band.height) std::memcpy(row.data(), &in.data[size_t(sent) * rowBytes], rowBytes);
-      AusmExec(row.data(), rowBytes, &band, out.data(), rowBytes, &band);
-      benchmark::DoNotOptimize(out.data());
-      sent += sent < in.height;
-      got += band.height;
-    }
-    AusmEnd();
-  }
+  const tagAUSM_IMAGE_INFO whole{in.width, in.RowBytes(), in.height, 600, 600, 3, in.bits};
+  benchsupport::UnsharpByRows(state, in.data.data(), whole, 15, 1, false);
   Counters(state, in);
   state.SetLabel(std::string(kPages[page].name) + " unsharp mask r1.5");
 }

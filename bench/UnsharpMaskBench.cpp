@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "bench/ExternalTool.h"
-#include "core/filters/tests/AusmFixture.h"
+#include "bench/ScanLike.h"
 
 namespace {
 
@@ -47,18 +47,7 @@ const Image& PageImage(int page) {
   const Page& p = kPages[page];
   slot = std::make_unique<Image>(p.width, p.height, p.channels, p.bits);
   Image& im = *slot;
-  UInt32 r = 1;
-  const UInt32 max = im.Max();
-  for (UInt32 y = 0; y < p.height; ++y)
-    for (UInt32 x = 0; x < p.width; ++x) {
-      const bool block = ((x / 300) + (y / 200)) % 2;
-      for (int ch = 0; ch < p.channels; ++ch) {
-        r = r * 1103515245u + 12345;
-        const double shade = 0.2 + 0.6 * (x + y * (ch + 1)) / (p.width + 3.0 * p.height);
-        double v = (block ? shade : 1 - shade) * max + ((r >> 16) % 64 - 32) * (max / 255.0);
-        im.Set(x, y, ch, UInt32(std::clamp(v, 0.0, double(max))));
-      }
-    }
+  benchsupport::PaintScanLike(im);
   return im;
 }
 
@@ -68,30 +57,7 @@ void Unsharp(benchmark::State& state) {
   const UInt8 shape = UInt8(state.range(2));
   const bool seep = state.range(3) != 0;
   const Image& in = PageImage(page);
-  ausmtest::Block block;
-  block.entries = {ausmtest::Settings(radius, shape, seep)};
-  const std::vector<UInt8> container = ausmtest::Container(block);
-  const tagAUSM_PARAM param = ausmtest::Reflective();
-  std::vector<UInt8> row(in.rowBytes), line(in.rowBytes);
-  for (auto _ : state) {
-    tagAUSM_IMAGE_INFO info = in.Info();
-    if (AusmInit(container.data(), UInt32(container.size()), ausmtest::Product(), &param, &info,
-                 &info) != kAusmOK) {
-      state.SkipWithError("AusmInit failed");
-      return;
-    }
-    UInt32 sent = 0, got = 0;
-    while (got < in.height) {
-      tagAUSM_IMAGE_INFO band = in.Info();
-      band.height = sent < in.height ? 1 : 0;
-      if (band.height) std::memcpy(row.data(), &in.bytes[size_t(sent) * in.rowBytes], in.rowBytes);
-      AusmExec(row.data(), in.rowBytes, &band, line.data(), in.rowBytes, &band);
-      benchmark::DoNotOptimize(line.data());
-      sent += sent < in.height;
-      got += band.height;
-    }
-    AusmEnd();
-  }
+  benchsupport::UnsharpByRows(state, in.bytes.data(), in.Info(), radius, shape, seep);
   state.counters["Mpixel/s"] = benchmark::Counter(double(in.width) * in.height / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate);
   state.SetLabel(std::string(kPages[page].name) + (shape ? " axis-diagonal" : " disc-ring") +
@@ -100,25 +66,7 @@ void Unsharp(benchmark::State& state) {
 
 // The page as a binary PPM (16-bit samples big-endian), written once.
 std::string PageFile(int page) {
-  const std::string path = std::filesystem::temp_directory_path().string() + "/vx-ausm-bench-" +
-                           std::to_string(getpid()) + "-" + std::to_string(page) + ".ppm";
-  if (std::filesystem::exists(path)) return path;
-  const Image& im = PageImage(page);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fprintf(f, "P6\n%u %u\n%u\n", im.width, im.height, im.Max());
-  std::vector<UInt8> out(size_t(im.width) * im.PixelBytes());
-  for (UInt32 y = 0; y < im.height; ++y) {
-    size_t n = 0;
-    for (UInt32 x = 0; x < im.width; ++x)
-      for (int ch = 0; ch < 3; ++ch) {
-        const UInt32 v = im.Get(x, y, ch);
-        if (im.bits == 16) out[n++] = UInt8(v >> 8);
-        out[n++] = UInt8(v);
-      }
-    std::fwrite(out.data(), 1, n, f);
-  }
-  std::fclose(f);
-  return path;
+  return benchsupport::PpmOnce(PageImage(page), benchsupport::TempPpmPath("vx-ausm-bench", page));
 }
 
 using benchtool::Found;
@@ -176,9 +124,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (int page = 0; page < 2; ++page) {
-    const std::string path = std::filesystem::temp_directory_path().string() + "/vx-ausm-bench-" +
-                             std::to_string(getpid()) + "-" + std::to_string(page) + ".ppm";
-    std::filesystem::remove(path);
+    std::filesystem::remove(benchsupport::TempPpmPath("vx-ausm-bench", page));
   }
   return 0;
 }

@@ -255,6 +255,9 @@ inline SInt32 Trunc32(double v) {
   if (!(v > -2147483648.0)) return v != v ? 0 : SInt32(-2147483647 - 1);
   return v < 2147483647.0 ? SInt32(v) : 2147483647;
 }
+// Holds 8-bit clip levels inside 0..255 in order and, when together they
+// would clip more than half the range, shortens the longer end; true then.
+bool ClampClipLevels(SInt32& lo, SInt32& hi);
 // ln-ln least squares; 0 when there are no points or they lie on one x.
 SInt32 LinearMatching(const double* x, const double* y, SInt32 n, double* slope, double* intercept);
 UInt32 AnalyzeGammaPhoto_ver10(const UInt32* histogram, UInt32 count, UInt16 p01, UInt16 p02,

@@ -114,6 +114,19 @@ SInt32 LinearMatching(const double* x, const double* y, SInt32 n, double* slope,
   return 1;
 }
 
+bool ClampClipLevels(SInt32& lo, SInt32& hi) {
+  if (lo < 0) lo = 0;
+  if (hi > 255) hi = 255;
+  if (lo > hi) lo = 0, hi = 255;
+  if ((255 - hi) + lo <= 128) return false;
+  if (255 - hi > lo) {
+    hi = 255 - (128 - lo);
+  } else {
+    lo = 128 - (255 - hi);
+  }
+  return true;
+}
+
 UInt32 AnalyzeGammaPhoto_ver10(const UInt32* histogram, UInt32 count, UInt16 p01, UInt16 p02,
                                UInt16 p03, UInt16 p04, UInt16 p05, UInt16 p06, float f1,
                                double* resultGamma, UInt16* resultHighlight, UInt16* resultShadow) {
@@ -203,17 +216,7 @@ UInt32 AnalyzeGammaPhoto_ver10(const UInt32* histogram, UInt32 count, UInt16 p01
       break;
   }
 
-  if (lo < 0) lo = 0;
-  if (hi > 255) hi = 255;
-  if (lo > hi) lo = 0, hi = 255;
-  if ((255 - hi) + lo > 128) {
-    if (255 - hi > lo) {
-      hi = 255 - (128 - lo);
-    } else {
-      lo = 128 - (255 - hi);
-    }
-    code |= 8;
-  }
+  if (ClampClipLevels(lo, hi)) code |= 8;
 
   double xs[24], ys[24];
   const int n = SamplePoints(sum, lo, hi, xs, ys);

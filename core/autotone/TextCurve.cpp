@@ -64,17 +64,7 @@ UInt32 AnalyzeGammaText(tagSTAD_CONTEXT* ctx, const UInt32* histogram, UInt32 co
       den > 0 ? (logHeap[halfLow] * halfHigh + halfLow * logHeap[halfHigh]) / den : halfHigh;
 
   UInt32 code = 0x1000;
-  if (lo < 0) lo = 0;
-  if (hi > 255) hi = 255;
-  if (lo > hi) lo = 0, hi = 255;
-  if ((255 - hi) + lo > 128) {
-    if (255 - hi > lo) {
-      hi = 255 - (128 - lo);
-    } else {
-      lo = 128 - (255 - hi);
-    }
-    code |= 8;
-  }
+  if (ClampClipLevels(lo, hi)) code |= 8;
 
   const SInt32 b23 = Trunc32(0.5 + pHalf), b12 = (lo + b23) / 2, b34 = (hi + b23) / 2;
   double zone[4] = {0, 0, 0, 0};

@@ -159,27 +159,6 @@ void CCapability::AcceptSet(const TW_CAPABILITY* cap, std::initializer_list<TW_U
 
 UInt32 CCapability::GetCapSize(TW_UINT16 type) {
   switch (type) {
-    case TWTY_INT8:
-    case TWTY_UINT8:
-      return 1;
-    case TWTY_INT16:
-    case TWTY_UINT16:
-    case TWTY_BOOL:
-      return 2;
-    case TWTY_INT32:
-    case TWTY_UINT32:
-    case TWTY_FIX32:
-      return 4;
-    case TWTY_FRAME:
-      return 16;
-    case TWTY_STR32:
-      return 34;
-    case TWTY_STR64:
-      return 66;
-    case TWTY_STR128:
-      return 130;
-    case TWTY_STR255:
-      return 256;
     case kTwTyFileSpec:
       return 70;
     case kTwTyDouble:
@@ -189,7 +168,7 @@ UInt32 CCapability::GetCapSize(TW_UINT16 type) {
     case kTwTyCMMProfInfo:
       return 640;
     default:
-      return 0;
+      return TwainItemSize(type);
   }
 }
 

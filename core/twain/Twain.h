@@ -329,6 +329,36 @@ enum : TW_UINT16 {
   TWTY_HANDLE = 0x000f,
 };
 
+// Bytes of one item of a standard type in a container; 0 for a type without
+// a fixed size (a handle).
+constexpr TW_UINT32 TwainItemSize(TW_UINT16 type) {
+  switch (type) {
+    case TWTY_INT8:
+    case TWTY_UINT8:
+      return 1;
+    case TWTY_INT16:
+    case TWTY_UINT16:
+    case TWTY_BOOL:
+      return 2;
+    case TWTY_INT32:
+    case TWTY_UINT32:
+    case TWTY_FIX32:
+      return 4;
+    case TWTY_FRAME:
+      return 16;
+    case TWTY_STR32:
+      return 34;
+    case TWTY_STR64:
+      return 66;
+    case TWTY_STR128:
+      return 130;
+    case TWTY_STR255:
+      return 256;
+    default:
+      return 0;
+  }
+}
+
 // Data groups a source supports, and the languages and countries of identities.
 enum : TW_UINT16 {
   TWLG_ENGLISH = 2,

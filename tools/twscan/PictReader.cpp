@@ -17,6 +17,7 @@ class Cursor {
  public:
   Cursor(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
   bool Has(std::size_t n) const { return n <= size_ - pos_; }
+  std::size_t Left() const { return size_ - pos_; }
   std::size_t Pos() const { return pos_; }
   void Skip(std::size_t n) { pos_ += n; }
   const uint8_t* Here() const { return data_ + pos_; }
@@ -119,6 +120,9 @@ std::string ReadBits(Cursor& c, bool direct, PictImage& img, const Rect16& frame
     img.depth = depth;
     std::size_t bytes = std::size_t(frame.Width()) * std::size_t(frame.Height()) * (depth == 32 ? 3 : 1);
     if (bytes > kMaxPictPixelBytes) return "the picture is too large";
+    // Packed rows give at most 128 bytes for two, eight pixels a byte at one
+    // bit: a frame the rest of the file cannot cover is not allocated.
+    if (bytes / 512 > c.Left()) return "the picture is cut short";
     img.pixels.assign(bytes, 0);
   }
   if (!c.Has(18)) return "a pixel copy is cut short";

@@ -179,26 +179,6 @@ bool FindCap(const std::string& name, CapName& out) {
   return true;
 }
 
-std::size_t ItemSize(TW_UINT16 type) {
-  switch (type) {
-    case TWTY_INT8:
-    case TWTY_UINT8:
-      return 1;
-    case TWTY_INT16:
-    case TWTY_UINT16:
-    case TWTY_BOOL:
-      return 2;
-    case TWTY_INT32:
-    case TWTY_UINT32:
-    case TWTY_FIX32:
-      return 4;
-    case TWTY_FRAME:
-      return 16;
-    default:
-      return 0;
-  }
-}
-
 std::string ItemText(TW_UINT16 type, const uint8_t* p) {
   char text[64];
   switch (type) {
@@ -539,7 +519,7 @@ class Session {
       return v;
     };
     TW_UINT16 type = u16(0);
-    std::size_t size = ItemSize(type);
+    std::size_t size = TwainItemSize(type);
     auto items = [&](std::size_t at, uint32_t count) {
       std::string text;
       for (uint32_t i = 0; i < count && size && at + (i + 1) * size <= capacity; ++i) {

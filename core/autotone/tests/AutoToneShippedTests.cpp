@@ -113,9 +113,28 @@ namespace {
 
 class StadImageTest : public imagetest::ImageCacheTest {
  protected:
+  static constexpr SInt16 kW = 637, kH = 876;
+
   void SetUp() override {
     ImageCacheTest::SetUp();
     UImage::Initialize();
+  }
+
+  // The emulator's glass chart as a 75 dpi colour preview, kH x kW.
+  static void LoadChartPreview(CImage& image) {
+    auto chart = emu::MakeGlassChart();
+    const size_t n = size_t(kW);
+    std::vector<int32_t> xs(n);
+    for (SInt16 x = 0; x < kW; ++x) xs[size_t(x)] = 32 * x + 16;
+    std::vector<UInt8> rows(n * size_t(kH) * 3), r(n), g(n), b(n);
+    for (SInt16 y = 0; y < kH; ++y) {
+      chart->Row(32 * y + 16, xs.data(), UInt32(kW), r.data(), g.data(), b.data(), nullptr);
+      for (size_t x = 0; x < n; ++x) {
+        UInt8* p = rows.data() + (size_t(y) * n + x) * 3;
+        p[0] = r[x], p[1] = g[x], p[2] = b[x];
+      }
+    }
+    image.SetRawData(0, kH, rows.data());
   }
 };
 
@@ -126,22 +145,9 @@ class StadImageTest : public imagetest::ImageCacheTest {
 TEST_F(StadImageTest, ChartPreviewGetsADocumentType) {
   Shipped shipped;
   CImage::SetDeviceName(reinterpret_cast<const char*>(shipped.name));
-  const SInt16 w = 637, h = 876;
-  auto chart = emu::MakeGlassChart();
-  std::vector<int32_t> xs(static_cast<size_t>(w));
-  for (SInt16 x = 0; x < w; ++x) xs[size_t(x)] = 32 * x + 16;
-  const size_t n = static_cast<size_t>(w);
-  std::vector<UInt8> rows(n * size_t(h) * 3), r(n), g(n), b(n);
-  for (SInt16 y = 0; y < h; ++y) {
-    chart->Row(32 * y + 16, xs.data(), UInt32(w), r.data(), g.data(), b.data(), nullptr);
-    for (SInt16 x = 0; x < w; ++x) {
-      UInt8* p = rows.data() + (size_t(y) * w + size_t(x)) * 3;
-      p[0] = r[size_t(x)], p[1] = g[size_t(x)], p[2] = b[size_t(x)];
-    }
-  }
-  CImage image(imagetest::R(0, 0, h, w), 75, 8, 3, 0, kImageReflective, 0);
-  image.SetRawData(0, h, rows.data());
-  const UInt16 type = image.GetDocumentType(75, Rect{0, 0, h, w}, nullptr);
+  CImage image(imagetest::R(0, 0, kH, kW), 75, 8, 3, 0, kImageReflective, 0);
+  LoadChartPreview(image);
+  const UInt16 type = image.GetDocumentType(75, Rect{0, 0, kH, kW}, nullptr);
   EXPECT_NE(type & 0xF000, kStadDocUnknown) << std::hex << type;
   EXPECT_NE(type & 0xF000, 0);
 }
@@ -285,22 +291,9 @@ TEST_F(StadImageTest, SecondBaseGammaEqualsTheImagesBaseCurves) {
 TEST_F(StadImageTest, ChartPreviewGetsAutomaticCurves) {
   Shipped shipped;
   CImage::SetDeviceName(reinterpret_cast<const char*>(shipped.name));
-  const SInt16 w = 637, h = 876;
-  auto chart = emu::MakeGlassChart();
-  std::vector<int32_t> xs(static_cast<size_t>(w));
-  for (SInt16 x = 0; x < w; ++x) xs[size_t(x)] = 32 * x + 16;
-  const size_t n = static_cast<size_t>(w);
-  std::vector<UInt8> rows(n * size_t(h) * 3), r(n), g(n), b(n);
-  for (SInt16 y = 0; y < h; ++y) {
-    chart->Row(32 * y + 16, xs.data(), UInt32(w), r.data(), g.data(), b.data(), nullptr);
-    for (SInt16 x = 0; x < w; ++x) {
-      UInt8* p = rows.data() + (size_t(y) * n + size_t(x)) * 3;
-      p[0] = r[size_t(x)], p[1] = g[size_t(x)], p[2] = b[size_t(x)];
-    }
-  }
-  CImage image(imagetest::R(0, 0, h, w), 75, 8, 3, 0, kImageReflective, 0);
-  image.SetRawData(0, h, rows.data());
-  TRect<double> area(0, 0, h, w);
+  CImage image(imagetest::R(0, 0, kH, kW), 75, 8, 3, 0, kImageReflective, 0);
+  LoadChartPreview(image);
+  TRect<double> area(0, 0, kH, kW);
   EXPECT_TRUE(image.AdaptiveGammaGenerate(&area, true, false));
   EXPECT_EQ(image.GetStadError(), 0);
   const UInt16* curves = CImage::GetSharedSTADGamma();

@@ -145,30 +145,6 @@ TEST(SecondBaseGamma, RequestCheckOrderAndStraightTables) {
 
 namespace {
 
-// The position the curve reaches L at, walking it from its start.
-bool Walk(const UInt16* c, UInt32 L, double* x) {
-  if (c[0] > L) return false;
-  SInt64 j1 = -1, j2 = -1, j3 = -1, j4 = -1;
-  for (UInt32 j = 0; j < 65536; ++j) {
-    if (c[j] > L) {
-      j4 = j;
-      break;
-    }
-    if (c[j] < L) j1 = j;
-    if (c[j] == L) {
-      if (j2 < 0) j2 = j;
-      j3 = j;
-    }
-  }
-  if (j2 >= 0) {
-    *x = j2 == j3 ? double(j2) : (double(j2) + double(j3)) / 2;
-    return true;
-  }
-  if (j1 < 0 || j4 < 0) return false;
-  *x = j1 + double(j4 - j1) * (double(L) - c[j1]) / (double(c[j4]) - c[j1]);
-  return true;
-}
-
 struct Index {
   std::vector<UInt16> prefix = std::vector<UInt16>(65536);
   std::vector<UInt32> first = std::vector<UInt32>(65537, 0), positions = std::vector<UInt32>(65536);
@@ -207,7 +183,7 @@ TEST(SecondBaseGamma, FastPositionEqualsTheWalk) {
     for (int k = 0; k < 200; ++k) levels.push_back(random() % 65536);
     for (UInt32 L : levels) {
       double walked = -1, fast = -1;
-      const bool w = Walk(c.data(), L, &walked);
+      const bool w = stadtest::WalkCurve(c.data(), L, &walked);
       const bool f = BaseCurvePosition(c.data(), ix.prefix.data(), ix.first.data(),
                                        ix.positions.data(), L, &fast);
       ASSERT_EQ(f, w) << curveNo << " level " << L;

@@ -145,4 +145,29 @@ inline Container OneProduct(std::vector<UInt8> block = Block()) {
 
 inline const UInt8* Id(const std::string& s) { return reinterpret_cast<const UInt8*>(s.data()); }
 
+// The position a rising curve reaches L at, walking it from its start (the
+// plain reading the indexed search must agree with); false when it never does.
+inline bool WalkCurve(const UInt16* c, UInt32 L, double* x) {
+  if (c[0] > L) return false;
+  SInt64 j1 = -1, j2 = -1, j3 = -1, j4 = -1;
+  for (UInt32 j = 0; j < 65536; ++j) {
+    if (c[j] > L) {
+      j4 = j;
+      break;
+    }
+    if (c[j] < L) j1 = j;
+    if (c[j] == L) {
+      if (j2 < 0) j2 = j;
+      j3 = j;
+    }
+  }
+  if (j2 >= 0) {
+    *x = j2 == j3 ? double(j2) : (double(j2) + double(j3)) / 2;
+    return true;
+  }
+  if (j1 < 0 || j4 < 0) return false;
+  *x = j1 + double(j4 - j1) * (double(L) - c[j1]) / (double(c[j4]) - c[j1]);
+  return true;
+}
+
 }  // namespace stadtest

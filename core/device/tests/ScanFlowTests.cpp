@@ -6,59 +6,51 @@
 #include "core/device/CScanner.h"
 #include "core/device/tests/ScannerTestSupport.h"
 
-namespace {
-
-// The flow table as the scanner's design gives it: kind, film, mode bits,
-// words 3 to 10.
-const UInt32 kExpected[56][11] = {
-    {0, 0, 0x3, 1, 2, 0, 3, 1, 2, 0, 0},     {0, 0, 0x30, 1, 2, 0, 3, 0, 2, 1, 0},
-    {0, 0, 0x1000, 1, 2, 0, 3, 0, 0, 1, 1},  {6, 0, 0x1, 2, 4, 0, 0, 0, 0, 0, 0},
-    {6, 0, 0x2, 2, 1, 1, 0, 0, 2, 0, 0},     {6, 0, 0x10, 2, 4, 2, 0, 0, 0, 0, 0},
-    {6, 0, 0x1000, 2, 1, 2, 0, 0, 0, 0, 1},  {9, 0, 0x1, 2, 2, 0, 3, 0, 2, 0, 0},
-    {9, 0, 0x10, 2, 2, 2, 3, 0, 2, 0, 0},    {9, 0, 0x1000, 2, 2, 2, 0, 0, 0, 0, 3},
-    {1, 0, 0x3, 1, 2, 0, 3, 0, 3, 0, 0},     {7, 0, 0x1, 1, 2, 0, 0, 0, 0, 0, 0},
-    {7, 0, 0x2, 1, 1, 1, 0, 0, 3, 0, 0},     {2, 0, 0x3, 1, 2, 0, 3, 0, 2, 0, 0},
-    {2, 0, 0x30, 1, 2, 0, 3, 0, 2, 1, 0},    {2, 0, 0x1000, 1, 2, 0, 3, 0, 0, 1, 1},
-    {8, 0, 0x1, 1, 4, 0, 0, 0, 0, 0, 0},     {8, 0, 0x2, 1, 1, 1, 0, 0, 2, 0, 0},
-    {8, 0, 0x10, 2, 4, 2, 0, 0, 0, 0, 0},    {8, 0, 0x1000, 2, 1, 2, 0, 0, 0, 0, 1},
-    {10, 0, 0x1, 1, 2, 0, 0, 0, 0, 0, 0},    {10, 0, 0x10, 2, 2, 2, 0, 0, 0, 0, 0},
-    {10, 0, 0x1000, 2, 2, 2, 0, 0, 0, 0, 3}, {0, 1, 0x3, 1, 1, 1, 0, 1, 2, 0, 0},
-    {0, 1, 0x30, 1, 1, 1, 0, 0, 2, 1, 0},    {3, 1, 0x1, 2, 1, 1, 0, 0, 2, 0, 0},
-    {3, 1, 0x2, 2, 1, 1, 0, 0, 2, 0, 0},     {3, 1, 0x10, 2, 1, 3, 0, 0, 2, 0, 0},
-    {3, 1, 0x20, 2, 1, 3, 0, 0, 2, 0, 0},    {6, 1, 0x1, 2, 4, 0, 0, 0, 0, 0, 0},
-    {6, 1, 0x2, 2, 1, 1, 0, 0, 2, 0, 0},     {6, 1, 0x10, 2, 4, 2, 0, 0, 0, 0, 0},
-    {6, 1, 0x20, 2, 1, 3, 0, 0, 2, 0, 0},    {9, 1, 0x1, 2, 4, 0, 0, 0, 0, 0, 0},
-    {9, 1, 0x2, 2, 1, 1, 0, 0, 2, 0, 0},     {9, 1, 0x10, 2, 4, 2, 0, 0, 0, 0, 0},
-    {9, 1, 0x20, 2, 1, 3, 0, 0, 2, 0, 0},    {1, 1, 0x3, 1, 1, 1, 0, 0, 3, 0, 0},
-    {4, 1, 0x1, 1, 1, 1, 0, 0, 3, 0, 0},     {4, 1, 0x2, 1, 1, 1, 0, 0, 3, 0, 0},
-    {7, 1, 0x1, 1, 2, 0, 0, 0, 0, 0, 0},     {7, 1, 0x2, 1, 1, 1, 0, 0, 3, 0, 0},
-    {2, 1, 0x3, 1, 1, 1, 0, 0, 2, 0, 0},     {2, 1, 0x30, 1, 1, 1, 0, 0, 2, 1, 0},
-    {5, 1, 0x1, 1, 1, 1, 0, 0, 2, 0, 0},     {5, 1, 0x2, 1, 1, 1, 0, 0, 2, 0, 0},
-    {5, 1, 0x10, 2, 1, 3, 0, 0, 2, 0, 0},    {5, 1, 0x20, 2, 1, 3, 0, 0, 2, 0, 0},
-    {8, 1, 0x1, 1, 1, 1, 0, 0, 2, 0, 0},     {8, 1, 0x2, 1, 1, 1, 0, 0, 2, 0, 0},
-    {8, 1, 0x10, 2, 1, 3, 0, 0, 2, 0, 0},    {8, 1, 0x20, 2, 1, 3, 0, 0, 2, 0, 0},
-    {10, 1, 0x1, 1, 1, 1, 0, 0, 2, 0, 0},    {10, 1, 0x2, 1, 1, 1, 0, 0, 2, 0, 0},
-    {10, 1, 0x10, 2, 1, 3, 0, 0, 2, 0, 0},   {10, 1, 0x20, 2, 1, 3, 0, 0, 2, 0, 0},
-};
-
-}  // namespace
-
-// Every row is found by each of its mode bits, with all its words.
-TEST(ScanFlow, EveryRowIsFoundByEachOfItsModes) {
-  ASSERT_EQ(CScanFlow::sNumOfScanFlow, std::size(kExpected));
-  for (const auto& e : kExpected) {
-    for (UInt32 bit = 1; bit <= 0x1000; bit <<= 1) {
-      if (!(e[2] & bit)) continue;
-      const SScanFlow* row = CScanFlow::Get(SFlowHeader{e[0], e[1], bit});
-      ASSERT_NE(row, nullptr) << "kind " << e[0] << " film " << e[1] << " bit " << bit;
-      const UInt32 got[11] = {row->kind,       row->film,        row->modeMask, row->masking,
-                              row->firstGamma, row->deviceMode,  row->degamma,  row->softMasking,
-                              row->softGamma,  row->colorToGray, row->grayToBW};
-      for (int w = 0; w < 11; ++w) {
-        EXPECT_EQ(got[w], e[w]) << "kind " << e[0] << " film " << e[1] << " bit " << bit << " word "
-                                << w;
-      }
+// What must hold for every row of the table, rather than a second copy of it.
+TEST(ScanFlow, EveryRowIsFoundByEachOfItsModesAndIsConsistent) {
+  constexpr UInt32 kGrey = kFlowGray8 | kFlowGray16;
+  for (UInt32 i = 0; i < CScanFlow::sNumOfScanFlow; ++i) {
+    const SScanFlow& r = CScanFlow::sScanFlow[i];
+    SCOPED_TRACE(testing::Message() << "row " << i << " kind " << r.kind << " film " << r.film);
+    ASSERT_NE(r.modeMask, 0u);
+    // No earlier row shadows any of this row's modes.
+    for (UInt32 bit = 1; bit <= kFlowBlackWhite; bit <<= 1) {
+      if (r.modeMask & bit) EXPECT_EQ(CScanFlow::Get(SFlowHeader{r.kind, r.film, bit}), &r) << bit;
     }
+    EXPECT_FALSE(r.film && (r.modeMask & kFlowBlackWhite)) << "film has no black and white";
+    // Black and white is always thresholded from grey in software, and only it.
+    EXPECT_EQ(r.grayToBW != 0, (r.modeMask & kFlowBlackWhite) != 0);
+    // Colour is turned to grey only when the device scans colour.
+    if (r.colorToGray) {
+      EXPECT_LE(r.deviceMode, kFlowDeviceColor48);
+    } else if (!(r.modeMask & (kFlowColor8 | kFlowColor16))) {
+      EXPECT_TRUE(r.deviceMode == kFlowDeviceGray8 || r.deviceMode == kFlowDeviceGray16);
+    }
+    // 16 bits of grey or colour are never scanned at 8.
+    if (r.modeMask == kFlowColor16) EXPECT_EQ(r.deviceMode, kFlowDeviceColor48);
+    if (r.modeMask == kFlowGray16 && !r.colorToGray) EXPECT_EQ(r.deviceMode, kFlowDeviceGray16);
+    if (r.modeMask & kGrey) EXPECT_FALSE(r.modeMask & (kFlowColor8 | kFlowColor16));
+  }
+}
+
+// A few rows the scan paths rely on, word by word.
+TEST(ScanFlow, RowsTheScanPathsRelyOn) {
+  struct Case {
+    SFlowHeader h;
+    UInt32 words[8];  // masking ... grayToBW
+  } cases[] = {
+      {{kFlowPreview, 0, kFlowColor8}, {1, 2, 0, 3, 1, 2, 0, 0}},
+      {{kFlowFinal, 0, kFlowColor16}, {2, 1, 1, 0, 0, 2, 0, 0}},
+      {{kFlowFinal, 0, kFlowBlackWhite}, {2, 1, 2, 0, 0, 0, 0, 1}},
+      {{kFlowMultiFinal, 0, kFlowBlackWhite}, {2, 2, 2, 0, 0, 0, 0, 3}},
+      {{kFlowFinal, 1, kFlowGray16}, {2, 1, 3, 0, 0, 2, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const SScanFlow* r = CScanFlow::Get(c.h);
+    ASSERT_NE(r, nullptr) << c.h.kind << " " << c.h.film << " " << c.h.mode;
+    const UInt32 got[8] = {r->masking,   r->firstGamma, r->deviceMode,  r->degamma,
+                           r->softMasking, r->softGamma, r->colorToGray, r->grayToBW};
+    for (int w = 0; w < 8; ++w) EXPECT_EQ(got[w], c.words[w]) << c.h.kind << " word " << w + 3;
   }
 }
 

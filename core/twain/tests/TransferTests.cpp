@@ -400,6 +400,21 @@ INSTANTIATE_TEST_SUITE_P(EveryDepth, PictureTransferTest,
                          testing::Values(PictureCase{0, 1, 75}, PictureCase{1, 8, 50},
                                          PictureCase{2, 8, 600}));
 
+// The reader refuses a frame its bytes cannot cover before it allocates the
+// frame's pixels (a few bytes must not cost most of a gigabyte).
+TEST(PictReader, AFrameTheFileCannotCoverIsRefusedUnallocated) {
+  auto u16 = [](std::vector<UInt8>& b, unsigned v) { b.push_back(UInt8(v >> 8)), b.push_back(UInt8(v)); };
+  std::vector<UInt8> b;
+  for (unsigned v : {0u, 0u, 0u, 16000u, 16000u, 0x0011u, 0x02FFu, 0x009Au, 0u, 0u, 0xBFFFu})
+    u16(b, v);
+  for (unsigned v : {0u, 0u, 16000u, 16000u, 0u, 4u, 0u, 0u, 0u, 0u, 0u, 0u, 16u, 32u, 3u, 8u})
+    u16(b, v);
+  b.resize(b.size() + 12 + 18 + 64, 0);
+  twscan::PictImage picture;
+  EXPECT_EQ(twscan::DecodePict(b.data(), b.size(), false, picture), "the picture is cut short");
+  EXPECT_TRUE(picture.pixels.empty());
+}
+
 TEST_F(TransferTest, PictureTransfersRefuseWhatAPictureCannotHold) {
   fs::path file = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "refused.pict";
   TW_SETUPFILEXFER setup{};

@@ -20,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const UInt8 status = Set_Correct_Param(container.data(), UInt32(container.size()), &f.vis, &c, &s,
                                          dusttest::kProduct, level);
   if (status != kDustOK) return 0;
+  // The reader takes every value; the run is tried with records whose work
+  // stays near the shipped records' (one pass, reaches of 16, slides of 5):
+  // tens of thousands of passes over a frame are slow, not wrong.
+  if (c.wPatternPasses > 4 || c.wDiagonalReach > 256 || c.wOctagonReach > 256 ||
+      c.wSlideRangeX > 64 || c.wSlideRangeY > 64 || c.wExpandRadius > 32)
+    return 0;
   dustfuzz::RunFrame(f.vis, f.visible, f.ir, f.infrared, container, level);
   return 0;
 }

@@ -48,8 +48,8 @@ TEST(ScanFlow, RowsTheScanPathsRelyOn) {
   for (const Case& c : cases) {
     const SScanFlow* r = CScanFlow::Get(c.h);
     ASSERT_NE(r, nullptr) << c.h.kind << " " << c.h.film << " " << c.h.mode;
-    const UInt32 got[8] = {r->masking,   r->firstGamma, r->deviceMode,  r->degamma,
-                           r->softMasking, r->softGamma, r->colorToGray, r->grayToBW};
+    const UInt32 got[8] = {r->masking,     r->firstGamma, r->deviceMode,  r->degamma,
+                           r->softMasking, r->softGamma,  r->colorToGray, r->grayToBW};
     for (int w = 0; w < 8; ++w) EXPECT_EQ(got[w], c.words[w]) << c.h.kind << " word " << w + 3;
   }
 }

@@ -403,7 +403,9 @@ INSTANTIATE_TEST_SUITE_P(EveryDepth, PictureTransferTest,
 // The reader refuses a frame its bytes cannot cover before it allocates the
 // frame's pixels (a few bytes must not cost most of a gigabyte).
 TEST(PictReader, AFrameTheFileCannotCoverIsRefusedUnallocated) {
-  auto u16 = [](std::vector<UInt8>& b, unsigned v) { b.push_back(UInt8(v >> 8)), b.push_back(UInt8(v)); };
+  auto u16 = [](std::vector<UInt8>& b, unsigned v) {
+    b.push_back(UInt8(v >> 8)), b.push_back(UInt8(v));
+  };
   std::vector<UInt8> b;
   for (unsigned v : {0u, 0u, 0u, 16000u, 16000u, 0x0011u, 0x02FFu, 0x009Au, 0u, 0u, 0xBFFFu})
     u16(b, v);

@@ -374,7 +374,7 @@ OSErr CImage::DoSoftGamma(SImageParam* param) {
     return noErr;
   }
   // The first set: automatic tone, or the base curves without it.
-  UInt16* before[3];
+  UInt16* before[3] = {nullptr, nullptr, nullptr};
   if (mStadMode) {
     UseSTADGamma(true);
     curvesOf(sSTADGamma, before);

@@ -15,7 +15,9 @@ TEST(ScanFlow, EveryRowIsFoundByEachOfItsModesAndIsConsistent) {
     ASSERT_NE(r.modeMask, 0u);
     // No earlier row shadows any of this row's modes.
     for (UInt32 bit = 1; bit <= kFlowBlackWhite; bit <<= 1) {
-      if (r.modeMask & bit) EXPECT_EQ(CScanFlow::Get(SFlowHeader{r.kind, r.film, bit}), &r) << bit;
+      if (r.modeMask & bit) {
+        EXPECT_EQ(CScanFlow::Get(SFlowHeader{r.kind, r.film, bit}), &r) << bit;
+      }
     }
     EXPECT_FALSE(r.film && (r.modeMask & kFlowBlackWhite)) << "film has no black and white";
     // Black and white is always thresholded from grey in software, and only it.
@@ -27,9 +29,15 @@ TEST(ScanFlow, EveryRowIsFoundByEachOfItsModesAndIsConsistent) {
       EXPECT_TRUE(r.deviceMode == kFlowDeviceGray8 || r.deviceMode == kFlowDeviceGray16);
     }
     // 16 bits of grey or colour are never scanned at 8.
-    if (r.modeMask == kFlowColor16) EXPECT_EQ(r.deviceMode, kFlowDeviceColor48);
-    if (r.modeMask == kFlowGray16 && !r.colorToGray) EXPECT_EQ(r.deviceMode, kFlowDeviceGray16);
-    if (r.modeMask & kGrey) EXPECT_FALSE(r.modeMask & (kFlowColor8 | kFlowColor16));
+    if (r.modeMask == kFlowColor16) {
+      EXPECT_EQ(r.deviceMode, kFlowDeviceColor48);
+    }
+    if (r.modeMask == kFlowGray16 && !r.colorToGray) {
+      EXPECT_EQ(r.deviceMode, kFlowDeviceGray16);
+    }
+    if (r.modeMask & kGrey) {
+      EXPECT_FALSE(r.modeMask & (kFlowColor8 | kFlowColor16));
+    }
   }
 }
 

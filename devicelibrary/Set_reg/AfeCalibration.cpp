@@ -22,6 +22,7 @@
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/Set_reg/Shading.h"
+#include "devicelibrary/USBCHIP/UsbBridge.h"
 
 namespace {
 FrontEndCalibration sState;
@@ -159,6 +160,7 @@ int AFEOffset(unsigned short resolution) {
 }
 
 int AFEGain(unsigned short kind, unsigned short resolution) {
+  const UInt32 faults = DeviceFaultCount();
   PARAMETERSETTING par;
   if (!one_line_scan_start(0, 10600, 0, 1, int(Light().XPA_scan), &par)) return 0;
   if (kind == 0) {
@@ -194,6 +196,14 @@ int AFEGain(unsigned short kind, unsigned short resolution) {
   set_default_digital_gain();
   Session().scan_time = calc_img_line_info(&par);
   set_scan_parameter(&par);
+  // A front end left with another gain would saturate the line and dim the
+  // lamp for good (its brightness is kept in the calibration block).
+  if (DeviceFaultCount() != faults) {
+    one_line_scan_end(&par);
+    set_FB_FX_p02(0);
+    set_ERR_blink_p03(1);
+    return 0;
+  }
 
   unsigned short maxima[3], minima[3];
   get_min_max_value(&maxima[0], &maxima[1], &maxima[2], &minima[0], &minima[1], &minima[2], 0);
@@ -260,6 +270,8 @@ int AFEGain(unsigned short kind, unsigned short resolution) {
 }
 
 void Lamp_PWM_adjust() {
+  const UInt32 faults = DeviceFaultCount();
+  const UInt16 before = Light().Lamp_PWM;
   unsigned short step = 512;
   if (!Light().XPA_scan) Light().Lamp_PWM = 0;
   for (int i = 0; i < 10; ++i) {
@@ -277,6 +289,12 @@ void Lamp_PWM_adjust() {
   if (!Light().XPA_scan && Light().Lamp_PWM > kMaxLampPwm) {
     Light().Lamp_PWM = kMaxLampPwm;
     set_PWM_xpa_book_p2b_p2d(0, kMaxLampPwm);
+  }
+  // A search that lost a request measured what the lamp was not given: the
+  // brightness it had stays, in the record and in the block.
+  if (DeviceFaultCount() != faults) {
+    Light().Lamp_PWM = before;
+    return;
   }
   write_ini();
 }

@@ -227,6 +227,7 @@ class FaultSweep : public ::testing::Test {
     uint32_t stride;  // every stride-th request, from first
     uint32_t first;
     uint32_t nextEvery;  // a clean scan after every nextEvery-th faulted run
+    uint32_t last = UINT32_MAX;
   };
 
   // The sweep: one clean scan forking at each planned request, once for each
@@ -259,7 +260,8 @@ class FaultSweep : public ::testing::Test {
   static int AtRequest(uint32_t n, void*) {
     const Plan& plan = *sSweep.plan;
     // A faulted run forks no further.
-    if (sSweep.fault != kVxEmuHookNone || n < plan.first || (n - plan.first) % plan.stride != 0)
+    if (sSweep.fault != kVxEmuHookNone || n < plan.first || n > plan.last ||
+        (n - plan.first) % plan.stride != 0)
       return kVxEmuHookNone;
     const Files before = FolderFiles(sSweep.test->folder_);
     for (const VxEmuHookFault fault : plan.faults) {
@@ -336,8 +338,8 @@ class FaultSweep : public ::testing::Test {
                         : r.outcome == kHung       ? "no end or no status"
                                                    : "")
                     << (r.filesDamaged ? " the user's files damaged" : "")
-                    << (r.nextWrong ? " the next scan wrong" : "") << " (" << r.step << " "
-                    << int(r.status) << ")";
+                    << (r.nextWrong ? " the next scan wrong" : "") << " (the faulted run ended at "
+                    << r.step << " " << int(r.status) << ")";
     }
   }
 
@@ -378,6 +380,15 @@ TEST_F(FaultSweep, FailedRequestsThroughA150DpiScan) {
   ASSERT_NO_FATAL_FAILURE(Clean(kSmall));
   Sweep({kSmall, {kVxEmuHookFail}, Stride(17), 1, 16});
   ExpectNoWrongSuccess("fail");
+}
+
+// Every request of the front end's set-up in the 150-dpi scan's calibration,
+// each followed by the next scan: a lost gain write once made the lamp search
+// dim the lamp for every later scan.
+TEST_F(FaultSweep, FailedRequestsThroughTheFrontEndSetUpOfACalibration) {
+  ASSERT_NO_FATAL_FAILURE(Clean(kSmall));
+  Sweep({kSmall, {kVxEmuHookFail}, 1, 2205, 1, 2236});
+  ExpectNoWrongSuccess("fail, front-end set-up");
 }
 
 TEST_F(FaultSweep, DisconnectsThroughA150DpiScan) {

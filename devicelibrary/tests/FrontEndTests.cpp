@@ -12,6 +12,7 @@
 #include "devicelibrary/Set_reg/FrontEnd.h"
 #include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
+#include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/Registers.h"
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/SensorPower.h"
@@ -152,6 +153,44 @@ TEST_F(FrontEnd, ASaturatedLineLowersTheLampUntilItsBrightestPixelsStayAtTwoHund
   EXPECT_EQ(WritesTo(0x2C).back(), 800 & 0xFF);
   EXPECT_EQ(WritesTo(0x2D).back(), 800 >> 8);
   EXPECT_EQ(WritesTo(0x2C)[9], 1023 & 0xFF);
+}
+
+// A request lost while the gain calibration sets up or while the lamp is
+// searched must not leave the lamp dimmed: its brightness is kept in the
+// calibration block for every later scan.
+TEST_F(FrontEnd, ALostRequestLeavesTheLampsBrightnessAsItWas) {
+  Shadow().scanner_model = 1;
+  ASSERT_EQ(AFEGain(0, 1200), 1);
+  // The request that sets green's default gain, counted from the call.
+  uint32_t request = 0, greenDefault = 0;
+  int address = 0;
+  for (const VxEmuEvent& e : emu.Events()) {
+    if (e.kind == kVxEmuRegisterWrite && e.port == 0x25) address = e.data[0];
+    if (e.kind == kVxEmuRegisterWrite && e.port == 0x26 && address == 0x29 && !greenDefault)
+      greenDefault = request + 1;
+    if (e.kind >= kVxEmuControlOut && e.kind <= kVxEmuBulkIn) ++request;
+  }
+  ASSERT_GT(greenDefault, 0u);
+  ASSERT_EQ(Light().Lamp_PWM, 800);
+  write_ini();
+
+  // Green left at the highest gain would saturate the white line.
+  set_AFE_addr_data_p25_p26(0x29, 255);
+  emu->Trace(1);
+  emu->FailRequest(greenDefault);
+  EXPECT_EQ(AFEGain(0, 1200), 0);
+  EXPECT_EQ(emu->FrontEndRegister(0x29), 255);  // the write that was lost
+  EXPECT_EQ(Light().Lamp_PWM, 800);
+  EXPECT_EQ(Memory16(kCalibrationBlockAddress + 10), 800);
+  for (int v : WritesTo(0x2C)) EXPECT_EQ(v, 800 & 0xFF) << "the lamp was searched";
+
+  // A search that loses one of its own lamp writes keeps the brightness.
+  emu->Configure("white=65535,65535,65535");
+  si_gErrorCode = 0;
+  emu->FailRequest(2);  // the first brightness written
+  Lamp_PWM_adjust();
+  EXPECT_EQ(Light().Lamp_PWM, 800);
+  EXPECT_EQ(Memory16(kCalibrationBlockAddress + 10), 800);
 }
 
 TEST_F(FrontEnd, LineWaitsEndWith176OnAStalledPassAnd155OnADroppedController) {

@@ -25,7 +25,8 @@ int WarmUpNextStep();
 // 179.
 int si_check_Book_Lamp_warmup(unsigned char* ready);
 // The same for the film lamp; just after power-on it first loads the
-// reference positions.
+// reference positions. A lamp warm by its flags is measured once: one that
+// gives no light is a lamp error (178) and is no longer taken as warm.
 int si_check_FAU_Lamp_warmup(unsigned char* ready);
 
 // 1 when the controller reports the lamp (the film lamp when film is
@@ -37,6 +38,10 @@ int si_check_book_lamp_value(unsigned char* lit);
 // One measuring line under the flatbed lamp: *out := its green maximum (8
 // bits). 1, or 0 with the status set.
 int Lamp_check(unsigned short* out);
+// One measuring line under the film lamp at the adapter's shading position,
+// the carriage home before and after: *lit := 1 when any channel reaches 8.
+// 1, or 0 with the status set.
+int si_check_FAU_lamp_value(unsigned char* lit);
 
 // Cancels a warm-up: the measurement stopped, both warm-up flags cleared and
 // the carriage parked at the lock position. 1, or 0 with the status left by

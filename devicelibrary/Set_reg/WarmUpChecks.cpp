@@ -107,6 +107,17 @@ int si_check_FAU_Lamp_warmup(unsigned char* ready) {
     si_check_FAU_Lamp_On(&on);
     read_warmup();
     if (on && Light().xpa_warmup_ready) {
+      // Switched on is not alight: a lamp that died since its warm-up would
+      // give scans of nothing.
+      unsigned char lit = 0;
+      if (!si_check_FAU_lamp_value(&lit)) return 0;
+      if (!lit) {
+        Light().xpa_warmup_ready = 0;
+        write_warmup();
+        si_gErrorCode = kDevStatusLampError;
+        set_ERR_blink_p03(1);
+        return 0;
+      }
       *ready = 1;
       write_warmup();
       return 1;
@@ -133,7 +144,15 @@ int si_Cancel_warmup() {
   Light().book_warmup_ready = 0;
   Light().xpa_warmup_ready = 0;
   write_warmup();
-  if (!StatusCheck()) return 0;
+  if (si_gErrorCode != 0) {
+    // A lamp that failed its warm-up leaves the carriage where it measured
+    // (under the film adapter): sent home all the same, or the next
+    // initialisation waits for it in vain.
+    set_FB_FX_p02(0);
+    set_auto_gohome_p02(1);
+    set_ERR_blink_p03(1);
+    return 0;
+  }
 
   set_FB_FX_p02(0);
   set_auto_gohome_p02(1);

@@ -124,6 +124,39 @@ TEST_F(Operations, TheFilmAdapterAskedForButAbsentGives107WithoutTheErrorIndicat
   EXPECT_EQ(read.attached, 1);
 }
 
+// The film lamp's warm-up flags live in the scanner: a lamp that dies after
+// its warm-up is still switched on and flagged warm, and scans would show
+// nothing.
+TEST_F(Operations, AFilmLampThatDiesAfterItsWarmUpIsALampError) {
+  ASSERT_TRUE(Ready());
+  tagTPUParameter tpu{};
+  tpu.lightSource = 1;
+  ASSERT_EQ(LightSource(&tpu), kDevStatusOK);
+  ASSERT_EQ(LightSource(&tpu), kDevStatusOK);  // warm: at once
+
+  emu->Configure("filmlamp=dead");
+  EXPECT_EQ(LightSource(&tpu), kDevStatusLampError);
+  EXPECT_TRUE(ErrorIndicated());
+  EXPECT_TRUE(get_at_home_p03());
+
+  // A lamp giving light again warms up afresh.
+  emu->Configure("");
+  EXPECT_EQ(LightSource(&tpu), kDevStatusOK);
+}
+
+// A film lamp that fails its warm-up under the adapter: the carriage still
+// comes home, so that the next initialisation finds it there.
+TEST_F(Operations, AfterAFilmLampErrorTheScannerInitialisesAgain) {
+  emu->Configure("filmlamp=dead");
+  ASSERT_TRUE(Ready());
+  tagTPUParameter tpu{};
+  tpu.lightSource = 1;
+  ASSERT_EQ(LightSource(&tpu), kDevStatusLampError);
+  EXPECT_EQ(InitializeScanner(), 1u) << int(Status());
+  emu->Configure("");
+  EXPECT_EQ(LightSource(&tpu), kDevStatusOK);
+}
+
 TEST_F(Operations, ScanParametersAreCheckedAndMeasured) {
   const struct {
     const char* what;

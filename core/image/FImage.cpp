@@ -214,9 +214,13 @@ OSErr FImage::DoMoire(const UInt8* deviceName, UInt32 bandCount, UInt32 bandInde
   if (!m.MoireCalcDestImage || !m.MoireExecute) return kErrFilterModuleMissing;
   tagMOIRE_IMAGE_INFO src{UInt16(ChannelsOf()), UInt16(SampleBits()), mWidth, mRowBytes, mHeight,
                           Reso_(mXResolution), Reso_(mYResolution), 1};
+  // The size answer also carries the channel and bit statuses: rule those out
+  // first so that no status is taken for a size, and no size for a status.
+  if ((src.channels != 1 && src.channels != 3) || (src.bits != 8 && src.bits != 16))
+    return paramErr;
   tagMOIRE_IMAGE_INFO dst = src;
   const UInt32 size = m.MoireCalcDestImage(&dst, &src, xRatio, yRatio);
-  if (size == 0 || size == 16 || size == 17) return paramErr;
+  if (size == 0) return paramErr;
   Ptr out = kNewPtr(size + 20 * dst.rowBytes);
   if (!out) return MemError() ? MemError() : OSErr(memFullErr);
   if (UInt8 s = m.MoireExecute(&dst, out, &src, mData, xRatio, yRatio, !mMoireCalled,

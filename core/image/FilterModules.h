@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/filters/AdaptiveUnsharpMask.h"
+#include "core/filters/Descreen.h"
 #include "core/filters/GrainFilter.h"
 #include "correction/colorrestore/ColorRestore.h"
 #include "platform/MacTypes.h"
@@ -34,17 +35,6 @@ struct tagMURL2_IMAGE_INFO {
   UInt16 flags;
 };
 
-struct tagMOIRE_IMAGE_INFO {
-  UInt16 channels;  // 1 grey, 3 colour
-  UInt16 bits;      // 8 or 16 per sample
-  UInt32 width;
-  UInt32 rowBytes;
-  UInt32 rows;
-  UInt32 xResolution;
-  UInt32 yResolution;
-  UInt16 alignment;
-};
-
 constexpr UInt32 kGercCWorkSize = kGerccWorkAreaSize;
 // Murl2 status for no memory.
 constexpr UInt8 kModuleNoMemory = 224;
@@ -63,7 +53,7 @@ struct SFilterModules {
   UInt8 (*MoireExecute)(tagMOIRE_IMAGE_INFO* destinationInfo, void* destination,
                         const tagMOIRE_IMAGE_INFO* sourceInfo, const void* source, UInt32 xRatio,
                         UInt32 yRatio, UInt8 firstBand, UInt8 lastBand, const UInt8* productName);
-  void (*MoireCancel)();
+  UInt8 (*MoireCancel)();
   UInt8 (*GercGInit)(const void* paramData, UInt32 paramSize, const UInt8* productName,
                      const tagGERCG_DOCUMENT_INFO* document, const tagGERCG_IMAGE_INFO* image,
                      UInt16 mode, tagGERCG_LINE_INFO* line);
@@ -79,6 +69,7 @@ struct SFilterModules {
   UInt8 (*AusmEnd)();
 };
 
-// The modules of this build: the grain filter, faded-colour restoration and
-// the adaptive unsharp mask; the others are not part of it yet.
+// The modules of this build: descreening, the grain filter, faded-colour
+// restoration and the adaptive unsharp mask; the others are not part of it
+// yet.
 SFilterModules& FilterModules();

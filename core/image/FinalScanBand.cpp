@@ -42,6 +42,9 @@ UInt16* MonitorGammaTable(SFinalBandState& state, const CScanner& scanner, UInt3
 SFilterModules& FilterModules() {
   static SFilterModules modules = [] {
     SFilterModules m{};
+    m.MoireCalcDestImage = ::MoireCalcDestImage;
+    m.MoireExecute = ::MoireExecute;
+    m.MoireCancel = ::MoireCancel;
     m.GercGInit = ::GercGInit;
     m.GercGLine = ::GercGLine;
     m.GercGEnd = ::GercGEnd;

@@ -17,6 +17,7 @@
 #include "core/device/CScanFlow.h"
 #include "core/device/CScanThread.h"
 #include "core/device/CScanner.h"
+#include "core/filters/Descreen.h"
 #include "core/image/FImage.h"
 #include "core/image/UImage.h"
 #include "core/twain/BundleResources.h"
@@ -471,6 +472,110 @@ TEST_F(ScanThreadTest, GrainLevelsLeaveLessNoiseOnAFlatPatch) {
   }
   Scanner().SetGercG(kGercGOff);
   Thread().SetFilmModeParam(false, 0);
+  Scanner().rowSource = nullptr;
+}
+
+// With descreen on, every output resolution reads at a device resolution and
+// with ratios (as the scan thread takes them) that the scanner's descreen
+// table has a row for.
+TEST_F(ScanThreadTest, EveryDescreenResolutionFindsItsTableRow) {
+  UInt8 name[CScanner::kDeviceNameSize + 8] = {};
+  Scanner().GetDeviceName(name);
+  for (UInt32 output = 25; output <= 9600; ++output) {
+    UInt32 x = 0, y = 0;
+    CScanner::GetRealScanRes(false, output, true, false, x, y);
+    // The scan thread's ratios: input over output descreen resolution.
+    SInt32 ix = 0, iy = 0, ox = 0, oy = 0;
+    CScanner::GetInputDescreenResolution(0, SInt32(output), ix, iy);
+    CScanner::GetOutputDescreenResolution(0, SInt32(output), ox, oy);
+    ASSERT_TRUE(ox > 0 && oy > 0);
+    const UInt32 xr = UInt32(ix / ox), yr = UInt32(iy / oy);
+    ASSERT_GE(MoireGetTable(x, y, xr, yr, name), 0)
+        << output << " dpi reads at " << x << " x " << y << " reduced " << xr << " x " << yr;
+  }
+}
+
+// A halftone of flat grey patches, round dots at 100 and 133 lines per inch,
+// scanned for 300 dpi: with descreen the scan reads at 600 dpi, comes out at
+// the 300-dpi size, and each patch keeps its mean with much less ripple than
+// the same scan without descreen.
+TEST_F(ScanThreadTest, DescreenSmoothsAHalftoneAtItsOwnSize) {
+  const UInt32 width = 120, height = 90;  // at 300 dpi
+  const double cover[2][2] = {{0.15, 0.4}, {0.6, 0.75}};
+  UInt32 device = 300;
+  double lpi = 100;
+  // The printed page seen at the device resolution: each pixel the share of
+  // paper (level 235) and ink (level 20) over a grid of 4800 points an inch.
+  Scanner().rowSource = [&](UInt32 y, UInt8* row) {
+    const double cell = 1.0 / lpi;  // inches
+    const int n = int(4800 / device);
+    for (UInt32 x = 0; x < width * device / 300; ++x) {
+      double ink = 0;
+      for (int sy = 0; sy < n; ++sy)
+        for (int sx = 0; sx < n; ++sx) {
+          const double u = (x + (sx + 0.5) / n) / device, v = (y + (sy + 0.5) / n) / device;
+          const double c = cover[v * 300 >= height / 2][u * 300 >= width / 2];
+          const double r = cell * std::sqrt(c / 3.14159265);
+          const double du = std::fmod(u, cell) - cell / 2, dv = std::fmod(v, cell) - cell / 2;
+          ink += du * du + dv * dv <= r * r ? 1.0 / (n * n) : 0;
+        }
+      const UInt8 level = UInt8(std::lround(235 - 215 * ink));
+      for (int c = 0; c < 3; ++c) row[x * 3 + c] = level;
+    }
+  };
+  struct Patch {
+    double mean, deviation;
+  };
+  auto scan = [&](bool descreen) {
+    device = descreen ? 600 : 300;
+    SScanParam param;
+    param.xResolution = param.yResolution = 300;
+    param.area = TRect<double>(0, 0, width, height);
+    param.deviceColorMode = param.colorMode = 2;
+    param.deviceBitsPerPixel = param.bitsPerPixel = 24;
+    param.colorSetting = kColorSettingAutoTone;
+    param.descreen = descreen ? 1 : 0;
+    Scanner().SetScanParam(&param, false, device, device);
+    CScanFlow::GetScanFlow()->Change({kFlowFinal + UInt32(kColorSettingAutoTone), 0, kFlowColor8});
+    EXPECT_EQ(Scanner().Info().xResolution, SInt32(device));
+    const UInt32 rowBytes = Scanner().GetImageWidthBytes();
+    EXPECT_EQ(rowBytes, width * 3);
+    const auto got = Drain(rowBytes);
+    EXPECT_EQ(Scanner().GetScanError(), noErr);
+    EXPECT_EQ(got.size(), size_t(rowBytes) * height) << "the 300-dpi size";
+    std::vector<Patch> patches;
+    for (int py = 0; py < 2; ++py)
+      for (int px = 0; px < 2; ++px) {
+        double sum = 0, squares = 0;
+        size_t n = 0;
+        for (UInt32 y = py * height / 2 + 8; y < (py + 1) * height / 2 - 8 && got.size(); ++y)
+          for (UInt32 x = px * width / 2 + 8; x < (px + 1) * width / 2 - 8; ++x) {
+            const double v = got[size_t(y) * rowBytes + x * 3 + 1];
+            sum += v;
+            squares += v * v;
+            ++n;
+          }
+        const double mean = n ? sum / double(n) : 0;
+        patches.push_back({mean, n ? std::sqrt(squares / double(n) - mean * mean) : 0});
+      }
+    return patches;
+  };
+  // The scanner's pattern for 600 dpi at 2 x 2 spans six pixels, one cell of
+  // a 100-line screen: that ripple is damped least.
+  const struct {
+    double lpi, share;
+  } screens[] = {{100, 0.65}, {133, 0.34}};
+  for (const auto& screen : screens) {
+    lpi = screen.lpi;
+    const auto plain = scan(false);
+    const auto smooth = scan(true);
+    for (size_t i = 0; i < plain.size(); ++i) {
+      std::printf("%.0f lpi, patch %zu: without descreen %.1f +- %.2f, with %.1f +- %.2f\n", lpi, i,
+                  plain[i].mean, plain[i].deviation, smooth[i].mean, smooth[i].deviation);
+      EXPECT_LE(smooth[i].deviation, plain[i].deviation * screen.share) << lpi << " lpi, patch " << i;
+      EXPECT_NEAR(smooth[i].mean, plain[i].mean, 3.0) << lpi << " lpi, patch " << i;
+    }
+  }
   Scanner().rowSource = nullptr;
 }
 

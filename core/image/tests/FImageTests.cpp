@@ -61,8 +61,8 @@ UInt32 MoireCalc(tagMOIRE_IMAGE_INFO* dst, const tagMOIRE_IMAGE_INFO* src, UInt3
   dst->rowBytes = (dst->width * src->rowBytes / src->width + 3) & ~3u;
   return dst->rowBytes * dst->rows;
 }
-UInt8 MoireExecute(tagMOIRE_IMAGE_INFO* dst, void* out, const tagMOIRE_IMAGE_INFO* src,
-                   const void* in, UInt32, UInt32 yr, UInt8, UInt8, const UInt8*) {
+UInt8 MoireExecuteDouble(tagMOIRE_IMAGE_INFO* dst, void* out, const tagMOIRE_IMAGE_INFO* src,
+                         const void* in, UInt32, UInt32 yr, UInt8, UInt8, const UInt8*) {
   ++gLog.moireCalls;
   const UInt32 bpp = src->rowBytes / src->width;
   for (UInt32 y = 0; y < dst->rows; ++y)
@@ -123,7 +123,7 @@ class FImageTest : public ::testing::Test {
   void SetUp() override {
     saved_ = FilterModules();
     FilterModules() = {Murl2BandHeight, Murl2Execute, nullptr,        MoireCalc,
-                       MoireExecute,    nullptr,      GercGInitDouble, GercGLineDouble,
+                       MoireExecuteDouble, nullptr,   GercGInitDouble, GercGLineDouble,
                        GercGEndDouble,  nullptr,      AusmInitDouble, AusmExecDouble,
                        AusmEndDouble};
     gLog = {};
@@ -442,3 +442,31 @@ TEST_F(FImageTest, RestoredRowsAreTheLineEntrysOwn) {
 }
 
 }  // namespace
+
+// Descreen through the band object with the module itself: a reduced band of
+// exactly 16 or 17 bytes is a size like any other, and bands of one image
+// reach the module as one run.
+TEST_F(FImageTest, DescreenTakesEveryReducedSizeAndRunsTheBandsAsOneImage) {
+  FilterModules().MoireCalcDestImage = ::MoireCalcDestImage;
+  FilterModules().MoireExecute = ::MoireExecute;
+  FilterModules().MoireCancel = ::MoireCancel;
+  const UInt8* id = reinterpret_cast<const UInt8*>("QLS-7100R       ");
+  for (UInt32 width : {32u, 34u}) {  // 16 and 17 bytes at 2 x 2
+    FImage image;
+    std::vector<UInt8> rows(size_t(width) * 2, 90);
+    ASSERT_EQ(image.SetFImage(width, 2, width, 8, rows.data(), 600, 600), noErr);
+    ASSERT_EQ(image.DoMoire(id, 1, 0, 2, 2), noErr) << width;
+    EXPECT_EQ(image.GetWidth(), width / 2);
+    EXPECT_EQ(image.GetHeight(), 1u);
+    EXPECT_EQ(reinterpret_cast<const UInt8*>(image.GetImage())[0], 90);
+  }
+  FImage image;
+  UInt32 out = 0;
+  for (UInt32 band = 0; band < 3; ++band) {
+    const auto rows = NumberedRows(band * 10, 10, 30);
+    ASSERT_EQ(image.SetFImage(10, 10, 30, 24, rows.data(), 600, 600), noErr);
+    ASSERT_EQ(image.DoMoire(id, 3, band, 1, 1), noErr) << band;
+    out += image.GetHeight();
+  }
+  EXPECT_EQ(out, 30u) << "the lag of one band comes out at the last";
+}

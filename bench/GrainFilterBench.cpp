@@ -179,8 +179,8 @@ void GeneralLibrary(benchmark::State& state) {
   char blur[64];
   std::snprintf(blur, sizeof blur, "%gx%g+10%%", radius, radius / 2);
   const std::vector<std::string> args =
-      radius > 0 ? std::vector<std::string>{"convert", in, "-selective-blur", blur, out}
-                 : std::vector<std::string>{"convert", in, out};
+      radius > 0 ? std::vector<std::string>{"/usr/bin/convert", in, "-selective-blur", blur, out}
+                 : std::vector<std::string>{"/usr/bin/convert", in, out};
   for (auto _ : state) {
     if (!benchtool::Spawn(args)) {
       state.SkipWithError("tool failed");

@@ -202,11 +202,14 @@ void LineEdge(UInt32 r, UInt32 x0, UInt32 x1, typename F::Sample* out) {
   const auto& hist = s.histogram.list[kAllPoints];
   const auto& seep = s.seep.list[kAllPoints];
   const UInt32 nh = s.histogram.count;
+  // No pixel is an extreme with a limit of 0, and every pixel is with a
+  // limit of the whole window: no need to count.
+  const bool none = limit == 0, all = limit >= nh;
   for (UInt32 x = x0; x < x1; ++x) {
     const Sample* p = rowOf[kKernelHalf] + size_t(x) * F::kChannels;
-    bool extreme[F::kChannels];
-    bool any = false;
-    for (int c = 0; c < F::kChannels; ++c) {
+    bool extreme[F::kChannels] = {};
+    bool any = all;
+    for (int c = 0; c < F::kChannels && !none && !all; ++c) {
       const UInt32 lp = F::Level(p[c]);
       UInt32 below = 0, same = 0;
       for (UInt32 i = 0; i + 1 < hist.size(); ++i) {
@@ -218,6 +221,7 @@ void LineEdge(UInt32 r, UInt32 x0, UInt32 x1, typename F::Sample* out) {
       extreme[c] = below < limit || above < limit;
       any = any || extreme[c];
     }
+    if (all) std::fill(extreme, extreme + F::kChannels, true);
     Sample* o = out + size_t(x) * F::kChannels;
     if (!any) {
       std::copy(p, p + F::kChannels, o);

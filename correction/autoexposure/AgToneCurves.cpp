@@ -95,26 +95,34 @@ void cutbrightcolor(double divR, double divG, double divB) {
     scale[c] = double(std::uint64_t(gAg.dispGain[c]) * 255 / d) / div[c];
     scaled = scaled || scale[c] != 1.0;
   }
-  auto value = [&](int c, std::uint16_t sample) -> std::uint32_t {
-    std::uint32_t at = sample;
-    if (scaled) at = std::uint32_t(std::min(65535.0, sample * scale[c]));
-    return gAg.AGamma[c][at] >> 8;
-  };
+  // The 8-bit value of every sample, once per call.
+  static std::uint8_t high[3][kAgTableSize];
+  for (int c = 0; c < 3; ++c)
+    for (std::uint32_t i = 0; i < kAgTableSize; ++i) {
+      const std::uint32_t at = scaled ? std::uint32_t(std::min(65535.0, i * scale[c])) : i;
+      high[c][i] = std::uint8_t(gAg.AGamma[c][at] >> 8);
+    }
 
   static std::uint32_t full[3][kHist], sel[3][kHist];
   std::memset(full, 0, sizeof full);
   std::memset(sel, 0, sizeof sel);
   std::uint32_t nFull = 0, n = 0;
 
-  // Three rows of values, columns x0 - 1 to x0 + w clamped into the area:
-  // the 3 x 3 neighbourhood of an edge pixel repeats the edge.
+  // Three rows of values, columns x0 - 1 to x0 + w clamped into the area
+  // (the 3 x 3 neighbourhood of an edge pixel repeats the edge), and their
+  // column sums.
   const std::uint32_t cols = s.w + 2;
   std::uint8_t* ring = gAg.rowScratch;
+  std::uint16_t* colSum =
+      reinterpret_cast<std::uint16_t*>(ring + (std::size_t(cols) * 9 + 1) / 2 * 2);
   auto fill = [&](std::uint8_t* dst, std::uint32_t y) {
     const std::uint16_t* row = AreaRow(y);
     for (std::uint32_t k = 0; k < cols; ++k) {
       const std::int64_t x = std::clamp<std::int64_t>(std::int64_t(s.x0) + k - 1, 0, W - 1);
-      for (int c = 0; c < 3; ++c) dst[k * 3 + c] = std::uint8_t(value(c, row[x * 3 + c]));
+      const std::uint16_t* px = row + x * 3;
+      dst[k * 3] = high[R][px[0]];
+      dst[k * 3 + 1] = high[G][px[1]];
+      dst[k * 3 + 2] = high[B][px[2]];
     }
   };
   auto rowOf = [&](std::int64_t y) { return std::uint32_t(std::clamp<std::int64_t>(y, 0, H - 1)); };
@@ -123,16 +131,15 @@ void cutbrightcolor(double divR, double divG, double divB) {
   fill(rows[1], rowOf(s.y0));
   for (std::uint32_t y = 0; y < s.h; ++y) {
     fill(rows[2], rowOf(std::int64_t(s.y0) + y + 1));
+    for (std::uint32_t k = 0; k < cols * 3; ++k)
+      colSum[k] = std::uint16_t(rows[0][k] + rows[1][k] + rows[2][k]);
+    const std::uint8_t* centre = rows[1] + 3;
     for (std::uint32_t x = 0; x < s.w; ++x) {
       int v[3];
       for (int c = 0; c < 3; ++c) {
-        std::uint32_t sum = 0;
-        for (int r = 0; r < 3; ++r) {
-          const std::uint8_t* p = rows[r] + x * 3 + c;
-          sum += p[0] + p[3] + p[6];
-        }
-        const std::uint32_t centre = rows[1][(x + 1) * 3 + c];
-        v[c] = int((sum + 23 * centre) / 32);
+        const std::uint32_t k = x * 3 + c;
+        const std::uint32_t sum = colSum[k] + colSum[k + 3] + colSum[k + 6];
+        v[c] = int((sum + 23 * centre[k]) / 32);
         ++full[c][v[c]];
       }
       ++nFull;
@@ -257,14 +264,18 @@ void cutbrightcolor2(double, double, double) {
   static std::uint32_t hist[3][kHist];
   std::memset(hist, 0, sizeof hist);
   std::uint32_t n = 0;
+  static std::uint8_t high[3][kAgTableSize];
+  for (int c = 0; c < 3; ++c)
+    for (std::uint32_t i = 0; i < kAgTableSize; ++i)
+      high[c][i] = std::uint8_t(gAg.BGamma[c][i] >> 8);
   for (std::uint32_t y = 0; y < s.h; ++y) {
     const std::uint16_t* p = AreaRow(s.y0 + y) + std::size_t(s.x0) * 3;
     for (std::uint32_t x = 0; x < s.w; ++x, p += 3) {
-      const int v[3] = {gAg.BGamma[R][p[0]] >> 8, gAg.BGamma[G][p[1]] >> 8,
-                        gAg.BGamma[B][p[2]] >> 8};
+      const int v[3] = {high[R][p[0]], high[G][p[1]], high[B][p[2]]};
       const int f = (v[0] + v[1] + v[2]) / 3;
       const int t = std::max({Abs(v[0] - f), Abs(v[1] - f), Abs(v[2] - f)});
-      if (t * 255 / (f + 1) <= 64 || f < 31) {
+      // ⌊t × 255 / (f + 1)⌋ ≤ 64, without a division per pixel.
+      if (t * 255 < 65 * (f + 1) || f < 31) {
         for (int c = 0; c < 3; ++c) ++hist[c][v[c]];
         ++n;
       }

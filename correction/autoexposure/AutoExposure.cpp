@@ -86,7 +86,8 @@ std::uint8_t LivePreview(std::uint8_t device, const std::uint16_t* pixels,
   if (info->width == 0 || info->height == 0) return kAgEmptyArea;
 
   const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(pixels);
-  const std::size_t scratch = (std::size_t(info->width) + 2) * 9;
+  // Three rows of 8-bit values and their 16-bit column sums.
+  const std::size_t scratch = (std::size_t(info->width) + 2) * 15 + 1;
   gAg.rowScratch = static_cast<std::uint8_t*>(gAgAllocate(scratch));
   if (!gAg.rowScratch) return kAgNoMemory;
   // Interleaved 16-bit rows on sample boundaries are read where they are.

@@ -61,7 +61,8 @@ struct AgState {
   const std::uint16_t* img16;
   std::size_t imgStride;
   std::uint16_t* imgCopy;
-  // Three rows of 8-bit values for the neighbourhood of the positions.
+  // Three rows of 8-bit values and their column sums, for the
+  // neighbourhood of the positions.
   std::uint8_t* rowScratch;
 
   // Analysis.

@@ -62,6 +62,7 @@ void PutFolder(const fs::path& folder, const Files& files) {
 
 struct Area {
   uint16_t dpi, left, top, width, length;
+  uint8_t light = 0;  // 0 the flatbed, 1 the film adapter
 };
 
 // One scan in the framework's order. step names the operation that failed
@@ -76,6 +77,9 @@ struct ScanResult {
 class Driver {
  public:
   explicit Driver(DeviceLibraryRef d) : d_(d) {}
+
+  // Called before and after the light source is chosen.
+  void (*aroundLight)(bool after) = nullptr;
 
   ScanResult Scan(const Area& a) {
     ScanResult r;
@@ -111,11 +115,14 @@ class Driver {
   void Body(const Area& a, const Ok& ok, ScanResult* r) {
     if (!ok("InitializeScanner", Exec([&] { return (*d_)->InitializeScanner(); }))) return;
     tagTPUParameter tpu{};
+    tpu.lightSource = a.light;
+    if (aroundLight) aroundLight(false);
     uint8_t status = kDevStatusLampNotReady;
     for (int k = 0; k < 1000 && status == kDevStatusLampNotReady; ++k) {
       status = Exec([&] { return (*d_)->SetTPUMode(&tpu); });
       if (status == kDevStatusLampNotReady) Delay(30, nullptr);
     }
+    if (aroundLight) aroundLight(true);
     if (!ok("SetTPUMode", status)) return;
     SCANPARAMETER p{};
     p.xResolution = p.yResolution = a.dpi;
@@ -131,13 +138,13 @@ class Driver {
   }
 
   template <typename Ok>
-  void Set(const Area&, const Ok& ok, ScanResult* r) {
+  void Set(const Area& a, const Ok& ok, ScanResult* r) {
     uint8_t calibration = 0;
     if (!ok("GetCalibrationStatus",
             Exec([&] { return (*d_)->GetCalibrationStatus(&calibration); })))
       return;
     if (calibration != 0 &&
-        !ok("DoCalibration", Exec([&] { return (*d_)->DoCalibration(0, 0, 0); })))
+        !ok("DoCalibration", Exec([&] { return (*d_)->DoCalibration(a.light, 0, 0); })))
       return;
     tagDataStatus data{};
     if (!ok("GetDataStatus", Exec([&] { return (*d_)->GetDataStatus(&data); }))) return;
@@ -205,16 +212,18 @@ class FaultSweep : public ::testing::Test {
             return int(kVxEmuHookNone);
           },
           nullptr);
-      const ScanResult r = Driver(device_).Scan(a);
+      Driver driver(device_);
+      driver.aroundLight = [](bool after) { (after ? sLightEnd : sLightStart) = sCounted + 1; };
+      const ScanResult r = driver.Scan(a);
       std::ofstream(image, std::ios::binary) << r.image;
-      std::ofstream(count) << sCounted;
+      std::ofstream(count) << sCounted << ' ' << sLightStart << ' ' << sLightEnd;
       _exit(r.step || !r.imageRead ? 1 : 0);
     }
     int ws = 0;
     ASSERT_EQ(waitpid(pid, &ws, 0), pid);
     ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << "the clean scan failed";
     clean_ = ReadAll(image);
-    std::ifstream(count) >> requests_;
+    std::ifstream(count) >> requests_ >> lightStart_ >> lightEnd_;
     cleanFiles_ = FolderFiles(folder_);
     fs::remove_all(folder_);
     ASSERT_FALSE(clean_.empty());
@@ -291,7 +300,7 @@ class FaultSweep : public ::testing::Test {
     VxEmuHookFault fault;
   };
   static inline SweepState sSweep{};
-  static inline uint32_t sCounted = 0;
+  static inline uint32_t sCounted = 0, sLightStart = 0, sLightEnd = 0;
 
   // The faulted run's end, in its own process; then, now and again, the
   // scanner reconnected and the next scan, which must give the clean image.
@@ -361,12 +370,14 @@ class FaultSweep : public ::testing::Test {
   std::string clean_;
   Files cleanFiles_;
   uint32_t requests_ = 0;
+  uint32_t lightStart_ = 0, lightEnd_ = 0;  // the requests of choosing the light source
   uint32_t runs_ = 0, errors_ = 0, absorbed_ = 0, wrong_ = 0, damaged_ = 0, nextWrong_ = 0;
   int shown_ = 0;
 };
 
 const Area kSmall{150, 0, 0, 2400, 2400};
 const Area kOptical{2400, 0, 0, 480, 480};
+const Area kFilm{150, 6242, 3600, 2400, 2400, 1};
 
 // The sweeps take every request with VX_FULL_FAULT_SWEEP set in the
 // environment; otherwise, to keep within a few minutes, every 17th request of
@@ -423,6 +434,18 @@ TEST_F(FaultSweep, DisconnectsAndDropsThroughA2400DpiScanWithItsCalibration) {
   ASSERT_TRUE(cleanFiles_.count("TKQ5316.shd")) << "the clean scan wrote no calibration";
   Sweep({kOptical, {kVxEmuHookDisconnect, kVxEmuHookDrop}, Stride(53), 27, 8});
   ExpectNoWrongSuccess("2400 dpi, disconnect and drop");
+}
+
+// A film lamp still warm from the scan before is measured once when chosen:
+// the requests of choosing the light source.
+TEST_F(FaultSweep, FailedRequestsAndDisconnectsWhileAWarmFilmLampIsChecked) {
+  const ScanResult first = Driver(device_).Scan(kFilm);
+  ASSERT_TRUE(first.imageRead && !first.step) << (first.step ? first.step : "");
+  ASSERT_NO_FATAL_FAILURE(Clean(kFilm));
+  std::printf("light source chosen in requests %u to %u of %u\n", lightStart_, lightEnd_,
+              requests_);
+  Sweep({kFilm, {kVxEmuHookFail, kVxEmuHookDisconnect}, Stride(17), lightStart_, 4, lightEnd_});
+  ExpectNoWrongSuccess("film lamp check, fail and disconnect");
 }
 
 }  // namespace

@@ -127,8 +127,7 @@ void ImageStream::Prepare() {
         darkSignal /= binned;
         const double g = pass_.gain[c];
         const double signal = dark ? 0.0 : pass_.lit[c] * Falloff(u) * response;  // at gain 1
-        const double black =
-            pass_.sensorPowered ? pass_.black[c] + g * darkSignal : 0.0;
+        const double black = pass_.sensorPowered ? pass_.black[c] + g * darkSignal : 0.0;
         const double gain = pass_.whiteShading ? Big16(record + 2 * c) / 16384.0 : 1.0;
         const double shadingBlack = pass_.blackShading ? Big16(record + 6 + 2 * c) : 0.0;
         aSum[c] += g * signal * gain / 65535.0;
@@ -256,8 +255,7 @@ bool ImageStream::Filter(Scene::Light light, double travel) {
     return SampleTaps((at - edge) / 2.0 + footprint_ / 2.0, footprint_, model_.psf, false);
   };
   const std::vector<Tap> even = taps(travel);
-  const std::vector<Tap> odd =
-      pass_.sensor2400 ? taps(travel - kOddRowBehind) : std::vector<Tap>();
+  const std::vector<Tap> odd = pass_.sensor2400 ? taps(travel - kOddRowBehind) : std::vector<Tap>();
   keys_.clear();
   for (const Tap& t : even) keys_.emplace_back(scene_.Key(light, t.cell), t.weight);
   for (const Tap& t : odd) keys_.emplace_back(scene_.Key(light, t.cell), -t.weight);
@@ -302,7 +300,8 @@ void ImageStream::MakeLine() {
 
   if (noisy_) {
     // One hash a pixel: a draw for each channel.
-    const uint64_t line = Key(model_.seed, Draw::kTemporal, uint64_t(std::llround(travel * 4)), mode_);
+    const uint64_t line =
+        Key(model_.seed, Draw::kTemporal, uint64_t(std::llround(travel * 4)), mode_);
     const float* normal = Gaussian::Table().data();
     constexpr uint64_t kLane = (1u << Gaussian::kBits) - 1;
     float* n0 = noise_[0].data();

@@ -122,7 +122,7 @@ class ImageStream {
   std::vector<uint16_t> gamma_[3];
   std::vector<int> channels_;
   Taps across_;
-  Scene::Positions at_;  // the cells the taps take
+  Scene::Positions at_;   // the cells the taps take
   double footprint_ = 1;  // along, rows
   double feed_ = 0, step_ = 8;
   std::vector<uint16_t> cells_[3], out_[3];

@@ -8,10 +8,10 @@ namespace emu {
 
 enum Result : int32_t {
   kOk = 0,
-  kIoError = -1,   // a request that did not complete (an injected failure)
-  kNoDevice = -4,  // the scanner has been disconnected
-  kNotFound = -5,  // bulk transfer on a handle without its interface
-  kPipe = -9,      // the device stalled: a request it does not take
+  kIoError = -1,    // a request that did not complete (an injected failure)
+  kNoDevice = -4,   // the scanner has been disconnected
+  kNotFound = -5,   // bulk transfer on a handle without its interface
+  kPipe = -9,       // the device stalled: a request it does not take
   kNoMemory = -11,  // the model could not allocate what a request needs
   kOther = -99,     // any other failure inside the model
 };

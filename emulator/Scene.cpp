@@ -1,7 +1,7 @@
 #include "emulator/Scene.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "emulator/Noise.h"
@@ -109,7 +109,8 @@ std::vector<Scene::Defect> Scene::Scatter(uint32_t count, uint64_t key, double w
 
 void Scene::LayDust(uint32_t count, uint32_t seed) {
   glassDust_ = Scatter(count, emu::Key(seed, Draw::kDust, 0), 20400.0, 28056.0);
-  filmDust_ = Scatter(count, emu::Key(seed, Draw::kDust, 1), double(kFilmWidth), double(kFilmLength));
+  filmDust_ =
+      Scatter(count, emu::Key(seed, Draw::kDust, 1), double(kFilmWidth), double(kFilmLength));
 }
 
 bool Scene::Crosses(const std::vector<Defect>& defects, int32_t y) {
@@ -233,8 +234,7 @@ void Scene::Row(Light light, int32_t y, const Positions& at, uint16_t* r, uint16
   if (light == Light::kReflective) {
     glass_->Row(y, at.glass.data(), uint32_t(n), r8_.data(), g8_.data(), b8_.data(), nullptr);
   } else {
-    film_->Row(filmY, film->data(), uint32_t(n), r8_.data(), g8_.data(), b8_.data(),
-               ir8_.data());
+    film_->Row(filmY, film->data(), uint32_t(n), r8_.data(), g8_.data(), b8_.data(), ir8_.data());
   }
   if (light == Light::kInfrared) {
     // Film dyes let infrared through; what blocks it is dust and the strip.

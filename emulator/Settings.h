@@ -53,7 +53,7 @@ struct ModelSettings {
   // The infrared pass sees the film moved by this many 1/2400-inch pixels
   // right and lines down against the visible passes.
   int32_t irShiftX = 0, irShiftY = 0;
-  uint32_t seed = 1;          // the scanner's own: its fixed patterns and noise
+  uint32_t seed = 1;  // the scanner's own: its fixed patterns and noise
   // The film guide on the glass: the 8-bit means a linear grey scan gives of
   // its three bands across the detection strip (dark holder, light edge,
   // dark holder); off when guide[0] is above 255.

@@ -213,7 +213,8 @@ std::string WritePng() {
 TEST_F(ImageStreamTest, ContentComesFromAPngFileAndItsAlphaIsTheFilmsInfrared) {
   const std::string png = WritePng();
   // One pixel an inch: each PNG pixel an inch wide and tall.
-  emu->Configure((kExact + "black=0,0,0 white=60000,60000,60000 irwhite=60000 glassdpi=1 filmdpi=1 glass=" +
+  emu->Configure((kExact +
+                  "black=0,0,0 white=60000,60000,60000 irwhite=60000 glassdpi=1 filmdpi=1 glass=" +
                   png + " film=" + png)
                      .c_str());
   WriteRegister(0x09, uint8_t(1344 & 0xFF));

@@ -77,9 +77,8 @@ class PassTest : public ::testing::Test {
   }
   void Start(const PassSetUp& p) {
     WriteRegister(0x02, 0x00);
-    WriteRegister(0x05,
-                  uint8_t((p.colour ? 1 : 2) | (p.sensor2400 ? 0x08 : 0) | (p.reduced ? 0x04 : 0) |
-                          (p.greyChannel << 6)));
+    WriteRegister(0x05, uint8_t((p.colour ? 1 : 2) | (p.sensor2400 ? 0x08 : 0) |
+                                (p.reduced ? 0x04 : 0) | (p.greyChannel << 6)));
     WriteRegister(0x07, p.average);
     WriteRegister(0x01, uint8_t(p.shadingAndGamma | (p.byPixel ? 0x20 : 0)));
     WriteRegister(0x06, uint8_t(p.transfer << 4));

@@ -48,6 +48,8 @@ function(vx_add_resources target folder output)
     set(dir "${PROJECT_SOURCE_DIR}/resources/${folder}")
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.rtxt")
+  # Pictures and icons name PNG files beside the texts.
+  file(GLOB_RECURSE pictures CONFIGURE_DEPENDS "${dir}/*.png")
   # Layouts name classes whose fields each LayoutFields.def beside the
   # classes' code describes: mkres reads them all.
   file(GLOB_RECURSE fields CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/platform/*LayoutFields.def"
@@ -59,7 +61,7 @@ function(vx_add_resources target folder output)
   add_custom_command(
     OUTPUT ${output}
     COMMAND mkres -o ${output} ${field_args} ${sources}
-    DEPENDS mkres ${sources} ${fields}
+    DEPENDS mkres ${sources} ${fields} ${pictures}
     COMMENT "Compiling resources of ${folder}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${output})

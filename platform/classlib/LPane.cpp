@@ -6,6 +6,7 @@
 
 #include "platform/classlib/LView.h"
 #include "platform/classlib/LWindow.h"
+#include "platform/classlib/UDrawingState.h"
 #include "platform/events/Session.h"
 
 namespace {
@@ -308,12 +309,56 @@ void LPane::SuperDeactivate() {
 
 void LPane::Refresh() {
   if (!IsVisible()) return;
-  CGrafPtr port = GetMacPort();
-  if (port) kit::InvalidatePort(port);
+  Rect revealed;
+  if (GetRevealedRect(revealed)) RefreshRect(revealed);
 }
 
-void LPane::Draw(RgnHandle) {
-  if (!IsVisible() || !FocusDraw()) return;
+void LPane::RefreshRect(const Rect& r) {
+  if (!IsVisible()) return;
+  CGrafPtr port = GetMacPort();
+  if (port) kit::InvalidatePortRect(port, r);
+}
+
+void LPane::RefreshRgn(RgnHandle rgn) {
+  if (!IsVisible()) return;
+  CGrafPtr port = GetMacPort();
+  if (port) kit::InvalidatePortRgn(port, rgn);
+}
+
+void LPane::GetForeAndBackColors(RGBColor* fore, RGBColor* back) const {
+  if (mSuperView) {
+    mSuperView->GetForeAndBackColors(fore, back);
+    return;
+  }
+  if (fore) *fore = RGBColor{0, 0, 0};
+  if (back) *back = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+}
+
+void LPane::ApplyForeAndBackColors() const {
+  RGBColor fore, back;
+  GetForeAndBackColors(&fore, &back);
+  RGBForeColor(&fore);
+  RGBBackColor(&back);
+}
+
+Boolean LPane::FocusExposed(Boolean) { return FocusDraw(); }
+
+void LPane::Draw(RgnHandle rgn) {
+  if (!IsVisible()) return;
+  Rect revealed;
+  if (!GetRevealedRect(revealed) || (rgn && !RectInRgn(&revealed, rgn))) return;
+  if (!FocusDraw()) return;
+  if (rgn) {
+    // The update region, from port coordinates to the focused local ones.
+    StRegion clip, part(rgn);
+    Rect local;
+    GetPortBounds(GetMacPort(), &local);
+    OffsetRgn(part, local.left, local.top);
+    GetClip(clip);
+    clip &= part;
+    SetClip(clip);
+  }
+  ApplyForeAndBackColors();
   Rect frame;  // where drawing happens after FocusDraw: local coordinates
   CalcLocalFrameRect(frame);
   if (ExecuteAttachments(msg_DrawOrPrint, &frame)) {

@@ -12,14 +12,19 @@
 // EnableSelf or ActivateSelf runs exactly once for each pane that changes.
 // Turning off mirrors this (HideSelf, DisableSelf, DeactivateSelf).
 //
-// Drawing is counted, not painted (see windowmgr/Ports.h): Refresh marks the
-// window for an update pass; Draw sends 811 to the attachments, then DrawSelf.
+// Drawing: Refresh adds the pane's revealed rectangle to the window's invalid
+// region; the next update pass (or LWindow::UpdatePort) draws that region:
+// each pane under it is focused (origin at its local coordinates, clipped to
+// its revealed rectangle and the region), takes its fore and back colours
+// (ApplyForeAndBackColors), then 811 goes to its attachments and DrawSelf
+// runs.
 // Clicks: 812 to the attachments, then ClickSelf.
 #pragma once
 
 #include "platform/classlib/ClassLibTypes.h"
 #include "platform/classlib/LAttachment.h"
 #include "platform/classlib/LStream.h"
+#include "platform/quickdraw/ColorTables.h"
 #include "platform/windowmgr/Ports.h"
 
 class LView;
@@ -107,12 +112,21 @@ class LPane : public virtual LAttachable {
   virtual void SuperActivate();
   virtual void SuperDeactivate();
 
-  // Drawing.
+  // Drawing. Rectangles and regions of the refresh calls are in port
+  // coordinates.
   virtual void Refresh();
+  virtual void RefreshRect(const Rect& inRect);
+  virtual void RefreshRgn(RgnHandle inRegion);
+  // The region is in port coordinates; null draws the whole pane.
   virtual void Draw(RgnHandle inSuperDrawRgn);
   // Makes the window's port current with its origin at this pane's local
   // coordinates, clipped to the revealed rectangle; false when nothing shows.
   virtual Boolean FocusDraw(LPane* inSubPane = nullptr);
+  virtual Boolean FocusExposed(Boolean inAlwaysFocus = false);
+  // The colours the pane draws with: the superview's unless a pane says
+  // otherwise; black on white at the top.
+  virtual void GetForeAndBackColors(RGBColor* outFore, RGBColor* outBack) const;
+  virtual void ApplyForeAndBackColors() const;
 
   // Clicks.
   virtual void Click(SMouseDownEvent& inMouseDown);

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "platform/classlib/UDesktop.h"
+#include "platform/classlib/UDrawingState.h"
 #include "platform/classlib/UReanimator.h"
 #include "platform/events/Events.h"
 #include "platform/events/Input.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
+#include "platform/quickdraw/Png.h"
 
 namespace {
 
@@ -257,8 +259,22 @@ void LWindow::ClickInZoom(const EventRecord&, SInt16) {
 void LWindow::UpdatePort() {
   CGrafPtr port = GetMacPort();
   if (!kit::PortNeedsUpdate(port)) return;
-  if (IsVisible()) Draw(nullptr);
+  // Taken first: drawing may refresh again, for the next pass.
+  StRegion update(kit::PortInvalidRgn(port));
   kit::ValidatePort(port);
+  if (!IsVisible()) return;
+  // The window's background under the region, as the window manager
+  // erases it before an update.
+  SetPortWindowPort(GetMacWindow());
+  SetOrigin(0, 0);
+  SetClip(update);
+  ApplyForeAndBackColors();
+  PenNormal();
+  Rect all;
+  GetPortBounds(port, &all);
+  EraseRect(&all);
+  Draw(update);
+  kit::DumpWindow(GetMacWindow());
 }
 
 void LWindow::Refresh() { LPane::Refresh(); }

@@ -81,7 +81,7 @@ class LWindow : public LView, public LCommander {
   virtual void ClickInGoAway(const EventRecord& event);
   virtual void ClickInZoom(const EventRecord& event, SInt16 part);
 
-  // Draws now when refreshes are pending.
+  // Draws the invalid region now, when there is one.
   virtual void UpdatePort();
   void Refresh() override;
 

@@ -10,6 +10,11 @@ namespace {
 SInt16 ComponentCount(SInt16 depth) { return depth == 32 ? 3 : 1; }
 SInt16 ComponentSize(SInt16 depth) { return depth == 1 ? 1 : 8; }
 
+struct {
+  bool temporary = false;
+  bool heap = false;
+} gFail;
+
 }  // namespace
 
 QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* boundsRect,
@@ -21,6 +26,7 @@ QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* bound
   long height = long(boundsRect->bottom) - boundsRect->top;
   if (width <= 0 || height <= 0) return paramErr;
   if (pixelDepth != 1 && pixelDepth != 8 && pixelDepth != 32) return cDepthErr;
+  if ((flags & useTempMem) ? gFail.temporary : gFail.heap) return memFullErr;
 
   SInt32 rowBytes = static_cast<SInt32>((width * pixelDepth + 31) / 32 * 4);
   Size bytes = Size(rowBytes) * height;
@@ -54,18 +60,23 @@ QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* bound
   world->bounds = *boundsRect;
   world->pixMap = map;
   world->pixels = pixels;
+  kit::RegisterPortPixMap(*map, true);
   *offscreenGWorld = world;
   return noErr;
 }
+
+namespace kit {
+void FailGWorlds(bool temporary, bool heap) {
+  gFail.temporary = temporary;
+  gFail.heap = heap;
+}
+}  // namespace kit
 
 void DisposeGWorld(GWorldPtr offscreenGWorld) {
   if (!offscreenGWorld) return;
   kit::Session& s = kit::TheSession();
   if (s.currentPort == offscreenGWorld) s.currentPort = &s.screenPort;
-  if (offscreenGWorld->pixMap) DisposeCTable((*offscreenGWorld->pixMap)->pmTable);
-  DisposeHandle(reinterpret_cast<Handle>(offscreenGWorld->pixMap));
-  DisposeHandle(offscreenGWorld->pixels);
-  delete offscreenGWorld;
+  delete offscreenGWorld;  // the port frees its map, table and pixels
 }
 
 PixMapHandle GetGWorldPixMap(GWorldPtr offscreenGWorld) { return GetPortPixMap(offscreenGWorld); }

@@ -60,12 +60,18 @@ using PixMapHandle = PixMap**;
 QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* boundsRect,
                 CTabHandle cTable, GDHandle aGDevice, GWorldFlags flags);
 
+namespace kit {
+// Tests: makes every NewGWorld with (temporary) or without (heap) useTempMem
+// fail with memFullErr until switched off.
+void FailGWorlds(bool temporary, bool heap);
+}  // namespace kit
+
 // Frees the world, its pixels, its map and its table. Null is ignored. When
 // the world is the current port, the screen's port becomes current.
 void DisposeGWorld(GWorldPtr offscreenGWorld);
 
-// The world's pixel map; null for null or for a port without pixels (a
-// window, until windows have pixels). GetPortPixMap is the same for any port.
+// The world's pixel map; null for null or for a port without pixels (the
+// screen's). GetPortPixMap is the same for any port, windows included.
 PixMapHandle GetGWorldPixMap(GWorldPtr offscreenGWorld);
 PixMapHandle GetPortPixMap(CGrafPtr port);
 

@@ -432,4 +432,6 @@ SInt16 OpenResourceFile(const std::string& path, bool writable) {
   return OpenContainer(canonical, writable ? fsRdWrPerm : fsRdPerm, fnfErr);
 }
 
+void SetResError(OSErr err) { tResErr = err; }
+
 }  // namespace vx

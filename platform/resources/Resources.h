@@ -105,4 +105,8 @@ namespace vx {
 // FSpOpenResFile does.
 SInt16 OpenResourceFile(const std::string& path, bool writable);
 
+// Sets ResError for readers of resource data built on these calls (a
+// picture whose data does not decode reports mapReadErr).
+void SetResError(OSErr err);
+
 }  // namespace vx

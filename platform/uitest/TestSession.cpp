@@ -6,11 +6,14 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/classlib/LStdControls.h"
 #include "platform/classlib/URegistrar.h"
 #include "platform/events/Input.h"
 #include "platform/events/Pump.h"
+#include "platform/quickdraw/Png.h"
 #include "platform/resources/Resources.h"
 #include "platform/time/Ticks.h"
 
@@ -195,6 +198,98 @@ void TestSession::WindowAppeared(LWindow* window) {
   std::vector<std::function<void(LWindow*)>> due;
   for (auto it = range.first; it != range.second; ++it) due.push_back(it->second);
   for (auto& fn : due) fn(window);
+}
+
+}  // namespace kit
+
+namespace kit {
+
+namespace {
+
+std::string FromEnv(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : fallback;
+}
+
+}  // namespace
+
+GoldenCheck CompareGolden(CGrafPtr port, const std::string& name) {
+  GoldenCheck check;
+  std::string source = FromEnv("VELLUMIX_SOURCE_DIR", ".");
+  if (!name.empty() && name[0] == '/')
+    check.golden = name + ".png";
+  else if (name.find('/') != std::string::npos)
+    check.golden = source + "/" + name + ".png";
+  else
+    check.golden = source + "/platform/uitest/tests/golden/" + name + ".png";
+  std::string base = std::filesystem::path(name).filename().string();
+  std::string out = FromEnv("VELLUMIX_BUILD_DIR", ".") + "/golden";
+  check.actual = out + "/" + base + ".actual.png";
+  check.diff = out + "/" + base + ".diff.png";
+
+  SInt32 width, height;
+  std::vector<UInt8> rgb = PortRGB(port, &width, &height);
+  if (rgb.empty()) {
+    check.message = "the port has no pixels";
+    return check;
+  }
+  if (FromEnv("VELLUMIX_UPDATE_GOLDEN", "") == "1") {
+    std::filesystem::create_directories(std::filesystem::path(check.golden).parent_path());
+    check.matches = WriteRGBPNG(rgb, width, height, check.golden, &check.message);
+    return check;
+  }
+  std::ifstream in(check.golden, std::ios::binary);
+  std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  PngImage golden;
+  std::string error;
+  bool readable = in.good() || in.eof();
+  if (!readable || !DecodePNG(bytes.data(), bytes.size(), golden, &error)) {
+    check.message = "no readable golden " + check.golden + (error.empty() ? "" : ": " + error);
+  } else if (golden.width != width || golden.height != height) {
+    check.message = "the golden is " + std::to_string(golden.width) + " x " +
+                    std::to_string(golden.height) + ", the pixels " + std::to_string(width) +
+                    " x " + std::to_string(height);
+  }
+  std::vector<UInt8> diff(rgb.size());
+  bool comparable = check.message.empty();
+  for (SInt32 y = 0; y < height; ++y)
+    for (SInt32 x = 0; x < width; ++x) {
+      size_t k = (size_t(y) * width + x) * 3;
+      bool same =
+          comparable && std::memcmp(&rgb[k], &golden.rgba[(size_t(y) * width + x) * 4], 3) == 0;
+      if (!same && comparable) {
+        if (check.differing++ == 0) check.first = {SInt16(y), SInt16(x)};
+      }
+      // Differences in magenta over a faded copy of the pixels.
+      UInt8 grey = UInt8((rgb[k] + rgb[k + 1] + rgb[k + 2]) / 3 / 2 + 128);
+      diff[k] = same ? grey : 0xFF;
+      diff[k + 1] = same ? grey : 0x00;
+      diff[k + 2] = same ? grey : 0xFF;
+    }
+  if (comparable && check.differing == 0) {
+    check.matches = true;
+    return check;
+  }
+  std::filesystem::create_directories(out);
+  WriteRGBPNG(rgb, width, height, check.actual);
+  WriteRGBPNG(diff, width, height, check.diff);
+  if (comparable)
+    check.message = std::to_string(check.differing) + " pixel(s) differ from " + check.golden +
+                    ", the first at (" + std::to_string(check.first.h) + ", " +
+                    std::to_string(check.first.v) + ")";
+  check.message += "; see " + check.actual + " and " + check.diff;
+  return check;
+}
+
+::testing::AssertionResult TestSession::MatchesGolden(CGrafPtr port, const std::string& name) {
+  GoldenCheck check = CompareGolden(port, name);
+  if (check.matches) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << check.message;
+}
+
+::testing::AssertionResult TestSession::MatchesGolden(LWindow* window, const std::string& name) {
+  if (!window) return ::testing::AssertionFailure() << "no window";
+  return MatchesGolden(window->GetMacPort(), name);
 }
 
 }  // namespace kit

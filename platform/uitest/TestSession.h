@@ -15,6 +15,8 @@
 // event or an answer the pump throws kit::Starved.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <map>
@@ -88,6 +90,15 @@ class TestSession : public Responder {
   // fn runs when a window of that layout appears (is first shown).
   void When(ResIDT layoutID, std::function<void(LWindow*)> fn);
 
+  // Compares the window's (or port's) pixels exactly with the golden PNG
+  // "<source>/platform/uitest/tests/golden/<name>.png" (a name with a '/'
+  // is relative to the source tree, one starting with '/' absolute). On a
+  // mismatch writes <name>.actual.png and <name>.diff.png (differences in
+  // magenta) into "<build>/golden" and reports the count and the first
+  // pixel. With VELLUMIX_UPDATE_GOLDEN=1 it rewrites the golden instead.
+  ::testing::AssertionResult MatchesGolden(LWindow* window, const std::string& name);
+  ::testing::AssertionResult MatchesGolden(CGrafPtr port, const std::string& name);
+
   SInt16 AnswerAlert(const AlertRecord& alert) override;
   void WindowAppeared(LWindow* window) override;
 
@@ -99,6 +110,16 @@ class TestSession : public Responder {
   std::deque<SInt16> answers_;
   std::multimap<ResIDT, std::function<void(LWindow*)>> when_;
 };
+
+// The outcome of one golden comparison.
+struct GoldenCheck {
+  bool matches = false;
+  long differing = 0;                // pixels
+  Point first{-1, -1};               // the first differing pixel, row by row
+  std::string golden, actual, diff;  // paths
+  std::string message;
+};
+GoldenCheck CompareGolden(CGrafPtr port, const std::string& name);
 
 // A pane id from its four characters: PaneID("PCaB").
 PaneIDT PaneID(const char* text);

@@ -42,6 +42,7 @@ void SetPortSize(WindowRef w) {
   Rect& b = w->port.bounds;
   b.bottom = static_cast<SInt16>(b.top + (w->content.bottom - w->content.top));
   b.right = static_cast<SInt16>(b.left + (w->content.right - w->content.left));
+  kit::SizePortPixels(w->port);
 }
 
 Rect TitleBox(WindowRef w, SInt16 offset) {

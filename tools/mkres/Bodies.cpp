@@ -1,8 +1,12 @@
 #include "tools/mkres/Bodies.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
+
+#include "platform/quickdraw/Png.h"
 
 namespace mkres {
 namespace {
@@ -70,11 +74,45 @@ void TypedFields(Parser& p, vx::ResourceEntry& e, BodyContext&) {
   e.data = std::move(w.Data());
 }
 
+// 'PICT' and 'icns': png "name.png", a file beside the resource text (no
+// folder above it) whose bytes become the resource's data once they decode.
+void PngFile(Parser& p, vx::ResourceEntry& e, BodyContext& context) {
+  Token keyword = p.Peek();
+  if (p.Word("png") != "png") p.Fail(keyword, "expected png \"file.png\"");
+  Token nameToken = p.Peek();
+  std::string name = p.String(1024, "PNG file name");
+  if (name.empty() || name[0] == '/' || name == ".." || name.rfind("../", 0) == 0 ||
+      name.find("/../") != std::string::npos ||
+      (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0))
+    p.Fail(nameToken, "the PNG file must lie in the resource text's folder or below it");
+  size_t slash = context.file.rfind('/');
+  std::string path =
+      (slash == std::string::npos ? std::string() : context.file.substr(0, slash + 1)) + name;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) p.Fail(nameToken, "cannot read " + path);
+  std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  kit::PngImage image;
+  std::string error;
+  if (!kit::DecodePNG(bytes.data(), bytes.size(), image, &error))
+    p.Fail(nameToken, path + ": " + error);
+  if (image.width > 32767 || image.height > 32767)
+    p.Fail(nameToken, path + ": too large for a picture");
+  e.data.assign(bytes.begin(), bytes.end());
+}
+
+// 'PAT ': eight rows of eight pixels, one byte each, most significant bit
+// at the left.
+void PatternBytes(Parser& p, vx::ResourceEntry& e, BodyContext&) {
+  ByteWriter w;
+  for (int row = 0; row < 8; ++row) w.U8(static_cast<unsigned>(p.Integer(0, 255, "pattern row")));
+  if (!p.At(TokenKind::RightBrace)) p.Fail(p.Peek(), "a pattern is exactly eight bytes");
+  e.data = std::move(w.Data());
+}
+
 // Types with layouts of their own that this version does not build yet; they
 // must not silently compile as typed fields.
 const std::set<ResType>& NotYetBuilt() {
-  static const std::set<ResType> types = {Fcc("MENU"), Fcc("tab#"), Fcc("icns"), Fcc("PICT"),
-                                          Fcc("CURS")};
+  static const std::set<ResType> types = {Fcc("MENU"), Fcc("tab#"), Fcc("CURS")};
   return types;
 }
 
@@ -84,6 +122,9 @@ const std::map<ResType, BodyCompiler>& Layouts() {
       {Fcc("PPob"), &CompileLayout},
       {Fcc("RidL"), &CompileListenerList},
       {Fcc("Txtr"), &CompileTextTraits},
+      {Fcc("PICT"), &PngFile},
+      {Fcc("icns"), &PngFile},
+      {Fcc("PAT "), &PatternBytes},
   };
   return layouts;
 }

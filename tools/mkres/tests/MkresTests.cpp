@@ -127,6 +127,11 @@ TEST(Mkres, FaultsNameTheirFileAndLine) {
       {"'STR#' 1 { \"bad \\q\" }", "unknown escape \\q"},
       {"'MENU' 209 { }", "resources of type 'MENU' cannot be compiled yet"},
       {"'PPob' 209 { }", "layouts need the layout classes"},
+      {"'PICT' 1 { png \"../x.png\" }", "must lie in the resource text's folder"},
+      {"'PICT' 1 { png \"/etc/x.png\" }", "must lie in the resource text's folder"},
+      {"'icns' 1 { png \"nowhere.png\" }", "cannot read nowhere.png"},
+      {"'PAT ' 1 { 1 2 3 4 5 6 7 }", "expected a whole number for pattern row"},
+      {"'PAT ' 1 { 1 2 3 4 5 6 7 8 9 }", "a pattern is exactly eight bytes"},
       {"'STR#' 1 { @ }", "unexpected character '@'"},
   };
   for (const auto& c : cases) {
@@ -142,6 +147,24 @@ TEST(Mkres, FaultsNameTheirFileAndLine) {
   EXPECT_TRUE(two.CompileText("'vers' 1 { u8 1 }", "a.rtxt"));
   EXPECT_FALSE(two.CompileText("# x\n'vers' 1 { u8 2 }", "b.rtxt"));
   EXPECT_EQ(two.Errors()[0], "b.rtxt:2: duplicate resource 'vers' 1 (first defined at a.rtxt:1)");
+}
+
+// Pictures and icons carry their PNG's bytes; one that does not decode
+// fails the build.
+TEST(Mkres, PicturesAreCheckedPNGFiles) {
+  std::string dir = Scratch();
+  std::string good =
+      std::string(std::getenv("VELLUMIX_SOURCE_DIR")) + "/resources/VellumixCore/TabParts.png";
+  std::filesystem::copy_file(good, dir + "/parts.png");
+  { std::ofstream(dir + "/bad.png") << "\x89PNG\r\n\x1a\nnot really"; }
+  mkres::Compiler ok;
+  EXPECT_TRUE(ok.CompileText(
+      "'PICT' 5 { png \"parts.png\" }\n'PAT ' 2 { 0xAA 0x55 0xAA 0x55 0xAA 0x55 0xAA 0x55 }",
+      dir + "/t.rtxt"));
+  mkres::Compiler bad;
+  EXPECT_FALSE(bad.CompileText("'PICT' 5 { png \"bad.png\" }", dir + "/t.rtxt"));
+  ASSERT_EQ(bad.Errors().size(), 1u);
+  EXPECT_NE(bad.Errors()[0].find("bad.png"), std::string::npos) << bad.Errors()[0];
 }
 
 // The tool itself: faults fail the build and leave the output alone; --dump

@@ -64,17 +64,22 @@ Rect* QDGetPictureBounds(PicHandle picture, Rect* bounds) {
 
 void DrawPicture(PicHandle picture, const Rect* dst) {
   kit::PngImage image;
+  if (Decode(picture, image)) kit::DrawImage(image, dst);
+}
+
+namespace kit {
+
+void DrawImage(const PngImage& image, const Rect* dst) {
   CGrafPtr port = nullptr;
   GetPort(&port);
-  if (!dst || !Decode(picture, image) || !GetPortBitMapForCopyBits(port)) return;
+  if (!dst || !GetPortBitMapForCopyBits(port) || dst->right <= dst->left || dst->bottom <= dst->top)
+    return;
   std::vector<bool> opaque;
   GWorldPtr world = WorldFrom(image, &opaque);
   if (!world) return;
   // Only the opaque pixels, mapped onto the destination as CopyBits maps them.
-  RgnHandle solid = NewRgn();
-  std::vector<std::vector<SInt32>> rows(
-      size_t(dst->bottom > dst->top ? dst->bottom - dst->top : 0));
   SInt32 dw = dst->right - dst->left, dh = dst->bottom - dst->top;
+  std::vector<std::vector<SInt32>> rows(static_cast<size_t>(dh));
   for (SInt32 y = 0; y < dh; ++y) {
     SInt32 sy = SInt32(SInt64(y) * image.height / dh);
     for (SInt32 x = 0; x < dw; ++x) {
@@ -85,15 +90,14 @@ void DrawPicture(PicHandle picture, const Rect* dst) {
       }
     }
   }
-  kit::RegionFromRows(**solid, dst->top, rows);
+  RgnHandle solid = NewRgn();
+  RegionFromRows(**solid, dst->top, rows);
   Rect src{0, 0, SInt16(image.height), SInt16(image.width)};
   CopyBits(GetPortBitMapForCopyBits(world), GetPortBitMapForCopyBits(port), &src, dst, srcCopy,
            solid);
   DisposeRgn(solid);
   DisposeGWorld(world);
 }
-
-namespace kit {
 
 GWorldPtr NewWorldFromPNG(const UInt8* data, size_t size) {
   PngImage image;

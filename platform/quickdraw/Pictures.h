@@ -22,6 +22,10 @@ Rect* QDGetPictureBounds(PicHandle picture, Rect* bounds);
 void DrawPicture(PicHandle picture, const Rect* dst);
 
 namespace kit {
+struct PngImage;
+// Draws decoded pixels scaled onto dst in the current port (srcCopy through
+// the clip), only where alpha is 128 or more.
+void DrawImage(const PngImage& image, const Rect* dst);
 // A 32-bit world of the PNG's size (origin 0, 0) holding its pixels over
 // white where alpha is below 128; null when the data does not decode.
 GWorldPtr NewWorldFromPNG(const UInt8* data, size_t size);

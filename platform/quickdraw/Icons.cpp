@@ -1,0 +1,87 @@
+#include "platform/quickdraw/Icons.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/events/KitErrors.h"
+#include "platform/memory/Memory.h"
+#include "platform/quickdraw/Pictures.h"
+#include "platform/quickdraw/Png.h"
+#include "platform/resources/Resources.h"
+
+struct OpaqueIconRef {
+  kit::PngImage image;
+};
+
+namespace {
+
+// Registered icons by creator and type (process-wide; see the header).
+std::map<std::pair<OSType, OSType>, std::unique_ptr<OpaqueIconRef>>& Registry() {
+  static std::map<std::pair<OSType, OSType>, std::unique_ptr<OpaqueIconRef>> icons;
+  return icons;
+}
+
+// The icon's data from the file, or from the chain without one.
+OSErr ReadIcon(const FSSpec* file, SInt16 id, kit::PngImage& image) {
+  SInt16 saved = CurResFile();
+  SInt16 ref = -1;
+  if (file) {
+    ref = FSpOpenResFile(file, fsRdPerm);
+    if (ref == -1) return ResError() != noErr ? ResError() : OSErr(fnfErr);
+  }
+  Handle h = ref == -1 ? GetResource(Fcc("icns"), id) : Get1Resource(Fcc("icns"), id);
+  OSErr err = noErr;
+  if (!h)
+    err = ResError() != noErr ? ResError() : OSErr(resNotFound);
+  else if (!kit::DecodePNG(reinterpret_cast<const UInt8*>(*h), size_t(GetHandleSize(h)), image))
+    err = mapReadErr;
+  if (h) ReleaseResource(h);
+  if (ref != -1) CloseResFile(ref);
+  UseResFile(saved);
+  return err;
+}
+
+}  // namespace
+
+OSErr RegisterIconRefFromResource(OSType creator, OSType iconType, const FSSpec* resourceFile,
+                                  SInt16 resourceID, IconRef* theIconRef) {
+  if (!theIconRef) return paramErr;
+  *theIconRef = nullptr;
+  auto icon = std::make_unique<OpaqueIconRef>();
+  OSErr err = ReadIcon(resourceFile, resourceID, icon->image);
+  if (err != noErr) return err;
+  *theIconRef = icon.get();
+  Registry()[{creator, iconType}] = std::move(icon);
+  return noErr;
+}
+
+OSErr UnregisterIconRef(OSType creator, OSType iconType) {
+  return Registry().erase({creator, iconType}) ? OSErr(noErr) : OSErr(noSuchIconErr);
+}
+
+OSErr GetIconRef(SInt16, OSType creator, OSType iconType, IconRef* theIconRef) {
+  if (!theIconRef) return paramErr;
+  auto it = Registry().find({creator, iconType});
+  *theIconRef = it == Registry().end() ? nullptr : it->second.get();
+  return *theIconRef ? OSErr(noErr) : OSErr(noSuchIconErr);
+}
+
+OSErr PlotIconRef(const Rect* rect, IconAlignmentType, IconTransformType transform,
+                  IconServicesUsageFlags, IconRef icon) {
+  if (transform != kTransformNone && transform != kTransformDisabled &&
+      transform != kTransformSelected)
+    throw kit::Unsupported("icon transform " + std::to_string(transform));
+  if (!icon || !rect) return noErr;
+  if (transform == kTransformNone) {
+    kit::DrawImage(icon->image, rect);
+    return noErr;
+  }
+  kit::PngImage looks = icon->image;
+  for (size_t k = 0; k < looks.rgba.size(); k += 4)
+    for (size_t c = k; c < k + 3; ++c)
+      looks.rgba[c] = transform == kTransformDisabled ? UInt8((looks.rgba[c] + 255) / 2)
+                                                      : UInt8(looks.rgba[c] / 2);
+  kit::DrawImage(looks, rect);
+  return noErr;
+}

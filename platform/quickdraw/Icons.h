@@ -1,0 +1,46 @@
+// Icon families: 'icns' resources hold one PNG each (compiled in by mkres);
+// a pixel belongs to the icon where its alpha is 128 or more. Registered
+// icons are kept by creator and type until unregistered.
+//
+// Module state: the registry is process-wide, used by the baton holder only.
+#pragma once
+
+#include "platform/MacTypes.h"
+#include "platform/files/Files.h"
+
+struct OpaqueIconRef;
+using IconRef = OpaqueIconRef*;
+using IconAlignmentType = SInt16;
+using IconTransformType = SInt16;
+using IconServicesUsageFlags = UInt32;
+
+enum : IconTransformType {
+  kTransformNone = 0,
+  // Disabled: every colour channel halfway to white, (c + 255) / 2.
+  kTransformDisabled = 1,
+  // Selected: every colour channel halved, c / 2.
+  kTransformSelected = 0x4000,
+};
+
+enum : OSErr {
+  noSuchIconErr = -2582,
+};
+
+// Registers 'icns' resourceID under (creator, iconType). With a file the
+// icon comes from that resource file, else from the current resource chain.
+// Registering a pair again replaces its icon. Errors: paramErr without an
+// output; the resource's error (resNotFound, mapReadErr for data that does
+// not decode) with *theIconRef null.
+OSErr RegisterIconRefFromResource(OSType creator, OSType iconType, const FSSpec* resourceFile,
+                                  SInt16 resourceID, IconRef* theIconRef);
+// Forgets the pair; noSuchIconErr when it was not registered. IconRefs
+// handed out for it become invalid.
+OSErr UnregisterIconRef(OSType creator, OSType iconType);
+// The registered icon of the pair, or noSuchIconErr.
+OSErr GetIconRef(SInt16 vRefNum, OSType creator, OSType iconType, IconRef* theIconRef);
+// Draws the icon scaled onto rect in the current port through its clip, only
+// where the icon's mask is set. The alignment and usage flags are ignored
+// (the icon fills rect). A null icon draws nothing (noErr); a transform
+// other than the three above throws kit::Unsupported naming it.
+OSErr PlotIconRef(const Rect* rect, IconAlignmentType align, IconTransformType transform,
+                  IconServicesUsageFlags usage, IconRef icon);

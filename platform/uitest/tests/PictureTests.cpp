@@ -1,0 +1,81 @@
+// Icons, patterns and pictures from resources.
+
+#include <gtest/gtest.h>
+
+#include "platform/classlib/LGWorld.h"
+#include "platform/classlib/LWindow.h"
+#include "platform/classlib/UQDGlobals.h"
+#include "platform/events/KitErrors.h"
+#include "platform/quickdraw/Icons.h"
+#include "platform/quickdraw/Pictures.h"
+#include "platform/resources/Resources.h"
+#include "platform/uitest/TestSession.h"
+
+namespace {
+
+const RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+
+struct Canvas {
+  LGWorld world{Rect{0, 0, 8, 8}, 32, 0, nullptr, nullptr, &kWhite};
+  Canvas() {
+    SetGWorld(world.GetMacGWorld(), nullptr);
+    Rect all{0, 0, 8, 8};
+    ClipRect(&all);
+  }
+  std::vector<int> Px(int h, int v) {
+    const UInt8* p = world.GetPixelAddr(h, v);
+    return {p[1], p[2], p[3]};
+  }
+};
+
+TEST(Icons, MaskAtAlpha128AndTheThreeLooks) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  IconRef icon = nullptr;
+  ASSERT_EQ(RegisterIconRefFromResource('VXtk', 1100, nullptr, 1100, &icon), noErr);
+  IconRef again = nullptr;
+  EXPECT_EQ(GetIconRef(0, 'VXtk', 1100, &again), noErr);
+  EXPECT_EQ(again, icon);
+  struct Case {
+    IconTransformType transform;
+    std::vector<int> red;
+  } cases[] = {{kTransformNone, {200, 40, 40}},
+               {kTransformDisabled, {227, 147, 147}},
+               {kTransformSelected, {100, 20, 20}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transform);
+    Canvas canvas;
+    Rect r{0, 0, 8, 8};  // twice the icon's size
+    ASSERT_EQ(PlotIconRef(&r, 0, c.transform, 0, icon), noErr);
+    EXPECT_EQ(canvas.Px(1, 5), c.red);
+    EXPECT_EQ(canvas.Px(6, 5), (std::vector<int>{255, 255, 255})) << "clear pixels keep the port";
+    EXPECT_NE(canvas.Px(4, 0), (std::vector<int>{255, 255, 255})) << "alpha 128 is inside";
+    EXPECT_EQ(canvas.Px(6, 0), (std::vector<int>{255, 255, 255})) << "alpha 127 is outside";
+  }
+  Rect r{0, 0, 8, 8};
+  EXPECT_THROW(PlotIconRef(&r, 0, 2, 0, icon), kit::Unsupported);
+  EXPECT_EQ(PlotIconRef(&r, 0, kTransformNone, 0, nullptr), noErr);
+  EXPECT_EQ(UnregisterIconRef('VXtk', 1100), noErr);
+  EXPECT_EQ(UnregisterIconRef('VXtk', 1100), noSuchIconErr);
+  EXPECT_EQ(RegisterIconRefFromResource('VXtk', 1, nullptr, 999, &icon), resNotFound);
+  EXPECT_EQ(icon, nullptr);
+}
+
+TEST(Pictures, PatternsAndMissingPictures) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  PatHandle stripes = GetPattern(1100);
+  ASSERT_NE(stripes, nullptr);
+  Canvas canvas;
+  Rect r{0, 0, 4, 4};
+  FillRect(&r, *stripes);
+  EXPECT_EQ(canvas.Px(1, 0), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(canvas.Px(1, 1), (std::vector<int>{255, 255, 255}));
+  ReleaseResource(reinterpret_cast<Handle>(stripes));
+  Pattern grey;
+  UQDGlobals::GetGrayPat(&grey);
+  EXPECT_EQ(grey.pat[0], 0xAA);
+  EXPECT_EQ(grey.pat[1], 0x55);
+  EXPECT_EQ(GetPicture(4242), nullptr);
+  EXPECT_EQ(ResError(), resNotFound);
+}
+
+}  // namespace

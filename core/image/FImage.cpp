@@ -189,16 +189,16 @@ OSErr FImage::DoMurl2(const UInt8* deviceName, UInt32 bandCount, UInt32 bandInde
   if (!out) return MemError() ? MemError() : OSErr(memFullErr);
   tagMURL2_IMAGE_INFO src{mWidth, mRowBytes, mHeight, 0, 0xFFFFFFFF, xr, yr,
                           UInt16(mBytesPerPixel * 8), 0};
-  if (bandIndex == 0) src.flags |= 1;
-  if (bandIndex + 1 == bandCount) src.flags |= 2;
+  if (bandIndex == 0) src.BandFlags |= kMurl2FirstBand;
+  if (bandIndex + 1 == bandCount) src.BandFlags |= kMurl2LastBand;
   tagMURL2_IMAGE_INFO dst{};
-  OSErr err = status(m.Murl2Execute(&dst, out, &src, mData, mode, documentType, deviceName,
-                                    mParamData, mParamSize));
+  OSErr err = status(m.Murl2Execute(&dst, out, &src, mData, mode, SInt16(documentType),
+                                    deviceName, mParamData, mParamSize));
   if (err == noErr) {
-    if (dst.rows > mHeight + extra) {
+    if (dst.ImageLength > mHeight + extra) {
       err = paramErr;  // more rows than the module was given room for
     } else {
-      mHeight = dst.rows;
+      mHeight = dst.ImageLength;
       err = SetImage(out, mHeight * mRowBytes);
     }
   }

@@ -11,6 +11,7 @@
 
 #include "core/filters/AdaptiveUnsharpMask.h"
 #include "core/filters/Descreen.h"
+#include "core/filters/DustScratch.h"
 #include "core/filters/GrainFilter.h"
 #include "correction/colorrestore/ColorRestore.h"
 #include "platform/MacTypes.h"
@@ -21,33 +22,19 @@ constexpr OSErr kErrFilterModuleMissing = -20071;
 // before the scan had all its rows.
 constexpr OSErr kErrLinePipelineStalled = -20072;
 
-// Murl2 band records: width, row bytes, rows, two further words, the
-// resolutions, bits per pixel and the band flags (1 first band, 2 last band).
-struct tagMURL2_IMAGE_INFO {
-  UInt32 width;
-  UInt32 rowBytes;
-  UInt32 rows;
-  UInt32 reserved1;
-  UInt32 reserved2;
-  UInt32 xResolution;
-  UInt32 yResolution;
-  UInt16 bitsPerPixel;
-  UInt16 flags;
-};
-
 constexpr UInt32 kGercCWorkSize = kGerccWorkAreaSize;
 // Murl2 status for no memory.
-constexpr UInt8 kModuleNoMemory = 224;
+constexpr UInt8 kModuleNoMemory = kMurl2NoMemory;
 
 struct SFilterModules {
-  UInt8 (*Murl2BandHeight)(UInt32* extraRows, UInt32 xResolution, UInt32 yResolution, UInt8 mode,
+  UInt8 (*Murl2BandHeight)(UInt32* extraRows, UInt32 xResolution, UInt32 yResolution, UInt16 level,
                            UInt16 documentType, const UInt8* productName, const void* paramData,
                            UInt32 paramSize);
   UInt8 (*Murl2Execute)(tagMURL2_IMAGE_INFO* destinationInfo, void* destination,
-                        const tagMURL2_IMAGE_INFO* sourceInfo, const void* source, UInt8 mode,
-                        UInt16 documentType, const UInt8* productName, const void* paramData,
+                        tagMURL2_IMAGE_INFO* sourceInfo, const void* source, UInt16 level,
+                        SInt16 documentType, const UInt8* productName, const void* paramData,
                         UInt32 paramSize);
-  void (*Murl2Cancel)();
+  UInt8 (*Murl2Cancel)();
   UInt32 (*MoireCalcDestImage)(tagMOIRE_IMAGE_INFO* destinationInfo,
                                const tagMOIRE_IMAGE_INFO* sourceInfo, UInt32 xRatio, UInt32 yRatio);
   UInt8 (*MoireExecute)(tagMOIRE_IMAGE_INFO* destinationInfo, void* destination,
@@ -69,7 +56,7 @@ struct SFilterModules {
   UInt8 (*AusmEnd)();
 };
 
-// The modules of this build: descreening, the grain filter, faded-colour
-// restoration and the adaptive unsharp mask; the others are not part of it
-// yet.
+// The modules of this build: descreening, dust and scratch removal, the
+// grain filter, faded-colour restoration and the adaptive unsharp mask; the
+// others are not part of it yet.
 SFilterModules& FilterModules();

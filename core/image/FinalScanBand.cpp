@@ -48,6 +48,9 @@ SFilterModules& FilterModules() {
     m.GercGInit = ::GercGInit;
     m.GercGLine = ::GercGLine;
     m.GercGEnd = ::GercGEnd;
+    m.Murl2BandHeight = ::Murl2BandHeight;
+    m.Murl2Execute = ::Murl2Execute;
+    m.Murl2Cancel = ::Murl2Cancel;
     m.GERCCExecute = ::GERCCExecute;
     m.AusmInit = ::AusmInit;
     m.AusmExec = ::AusmExec;

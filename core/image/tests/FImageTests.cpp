@@ -39,17 +39,17 @@ struct SModuleLog {
 };
 SModuleLog gLog;
 
-UInt8 Murl2BandHeight(UInt32* extra, UInt32, UInt32, UInt8, UInt16, const UInt8*, const void*,
+UInt8 Murl2BandHeight(UInt32* extra, UInt32, UInt32, UInt16, UInt16, const UInt8*, const void*,
                       UInt32) {
   *extra = 0;
   return 0;
 }
-UInt8 Murl2Execute(tagMURL2_IMAGE_INFO* dst, void* out, const tagMURL2_IMAGE_INFO* src,
-                   const void* in, UInt8 mode, UInt16, const UInt8*, const void*, UInt32) {
-  gLog.murl2Modes.push_back(mode);
-  gLog.murl2Flags.push_back(src->flags);
+UInt8 Murl2Execute(tagMURL2_IMAGE_INFO* dst, void* out, tagMURL2_IMAGE_INFO* src, const void* in,
+                   UInt16 mode, SInt16, const UInt8*, const void*, UInt32) {
+  gLog.murl2Modes.push_back(UInt8(mode));
+  gLog.murl2Flags.push_back(src->BandFlags);
   *dst = *src;
-  std::memcpy(out, in, size_t(src->rows) * src->rowBytes);
+  std::memcpy(out, in, size_t(src->ImageLength) * src->BytesPerLine);
   return 0;
 }
 UInt32 MoireCalc(tagMOIRE_IMAGE_INFO* dst, const tagMOIRE_IMAGE_INFO* src, UInt32 xr, UInt32 yr) {

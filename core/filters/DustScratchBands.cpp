@@ -1,0 +1,320 @@
+// The entries of the dust and scratch removal and its band handling. The
+// window reaches up to 32 lines round a pixel, so the last lines of a band
+// are kept and finished with the next band; a call puts the kept lines and
+// the new band together in a work buffer that lives for that call only.
+//
+// All state is the one SModuleState below: one image at a time.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "core/filters/DustScratchInternal.h"
+#include "core/twain/MemoryBlocks.h"
+
+namespace murl2 {
+
+SModuleState& State() {
+  static auto* state = new SModuleState;  // lives as long as the process
+  return *state;
+}
+
+namespace {
+
+void InitDifferenceTable(SModuleState& s) {
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) s.difference[a * 256 + b] = UInt32(std::abs(a - b));
+  s.differencesReady = true;
+}
+
+bool DocumentTypeAllowed(UInt16 type) {
+  switch (type & 0xF000) {
+    case 0: case 0x1000: case 0x2000: case 0x3000: case 0xF000: return true;
+    default: return false;
+  }
+}
+
+UInt8 CheckSource(const tagMURL2_IMAGE_INFO& src) {
+  if (src.ImageWidth == 0) return kMurl2BadWidth;
+  if (UInt64(src.BitsPerPixel / 8) * src.ImageWidth > src.BytesPerLine) return kMurl2BadRowBytes;
+  if (src.ImageLength == 0) return kMurl2BadLength;
+  if (src.OriginX != 0) return kMurl2BadOriginX;
+  if (src.OriginY != 0xFFFFFFFF) return kMurl2BadOriginY;
+  if (src.XResolution != src.YResolution) return kMurl2ResolutionsDiffer;
+  switch (src.BitsPerPixel) {
+    case 8: case 16: case 24: case 48: break;
+    default: return kMurl2BadBits;
+  }
+  if (src.BandFlags & ~(kMurl2FirstBand | kMurl2LastBand)) return kMurl2BadFlags;
+  return kMurl2OK;
+}
+
+// Later bands must be laid out as the first: the window's offsets and the
+// keep buffer were made for it.
+bool LikeFirstBand(const SModuleState& s, const tagMURL2_IMAGE_INFO& src) {
+  const tagMURL2_IMAGE_INFO& f = s.firstBand;
+  return s.imageOpen && src.ImageWidth == f.ImageWidth && src.BytesPerLine == f.BytesPerLine &&
+         src.XResolution == f.XResolution && src.BitsPerPixel == f.BitsPerPixel;
+}
+
+UInt8* NewLines(UInt64 lines, UInt32 rowBytes) {
+  const UInt64 size = lines * rowBytes;
+  if (size > 0xFFFFFFF0u) return nullptr;
+  return reinterpret_cast<UInt8*>(kNewPtr(UInt32(size)));
+}
+
+void FreeKeep(SModuleState& s) {
+  kDisposePtr(s.keep);
+  s.keep = nullptr;
+}
+
+UInt8 HalfSize(double radius) { return radius < 1.0 ? 1 : UInt8(std::trunc(radius)); }
+
+// Window, margins, tone windows and line routine of a new image.
+UInt8 Prepare(SModuleState& s, const tagMURL2_IMAGE_INFO& src) {
+  const tagMURL2_PARAM& p = s.param;
+  const bool photo = p.Mode == kMurl2Photo;
+  s.lastDestInfo = src;
+  s.lastDestInfo.OriginY = 0;
+  s.lastDestInfo.ImageLength = 0;
+  const double radius = photo ? p.PhotoRadius : p.TextRadius;
+  if (radius < 1.0) FilterMakeCircle(&s.filter, 1.0);
+  else FilterMakeSquare(&s.filter, radius);
+  FilterSetAttribute(&s.filter);
+  FilterCalcOffset(&s.filter, &src);
+  // The cross reaches one pixel, like a 3 x 3 square.
+  const UInt16 half = HalfSize(radius);
+  s.scope = {half, half, half, half};
+  if (photo) {
+    s.scope.top = std::max<UInt16>(half, p.FarDistance);
+    s.scope.left = std::max<UInt16>(half, p.FarDistance);
+    MakeToneWindows(s.toneWindows[0], p.WindowWidthR, p.Gamma);
+    MakeToneWindows(s.toneWindows[1], p.WindowWidthG, p.Gamma);
+    MakeToneWindows(s.toneWindows[2], p.WindowWidthB, p.Gamma);
+  }
+  static constexpr UInt8 (*kPhoto[])(const tagLINE_INFO*) = {PhotoLine8, PhotoLine16, PhotoLine24,
+                                                            PhotoLine48};
+  static constexpr UInt8 (*kText[])(const tagLINE_INFO*) = {TextLine8, TextLine16, TextLine24,
+                                                           TextLine48};
+  int format;
+  switch (src.BitsPerPixel) {
+    case 8: format = 0; break;
+    case 16: format = 1; break;
+    case 24: format = 2; break;
+    case 48: format = 3; break;
+    default: return kMurl2BadState;
+  }
+  s.lineRoutine = photo ? kPhoto[format] : kText[format];
+  return kMurl2OK;
+}
+
+// The lines of one call: the kept lines and the band in the work buffer, and
+// which of them can be corrected now.
+struct SBandPlan {
+  bool first, last;
+  UInt32 end;        // first line that cannot be corrected yet
+  UInt32 firstLine;  // first line corrected in this call
+  UInt32 keepStart;  // first line kept for the next call
+  UInt32 hold;       // lines at the end held back
+};
+
+UInt8 LoadWork(SModuleState& s, tagMURL2_IMAGE_INFO* src, const void* source, SBandPlan* plan) {
+  plan->first = src->BandFlags & kMurl2FirstBand;
+  plan->last = src->BandFlags & kMurl2LastBand;
+  const tagMURL2_IMAGE_INFO& k = s.keepInfo;
+  src->OriginY = plan->first ? 0 : k.OriginY + k.ImageLength;
+  tagMURL2_IMAGE_INFO w = *src;
+  w.OriginX = 0;
+  w.OriginY = plan->first ? 0 : k.OriginY;
+  const UInt32 kept = plan->first ? 0 : k.ImageLength;
+  w.ImageLength = src->ImageLength + kept;
+  if (s.work) return kMurl2BadState;
+  s.work = NewLines(UInt64(w.ImageLength) + 10, w.BytesPerLine);
+  if (!s.work) return kMurl2NoMemory;
+  s.workInfo = w;
+  const size_t rowBytes = w.BytesPerLine;
+  if (kept) std::memcpy(s.work, s.keep, kept * rowBytes);
+  std::memcpy(s.work + kept * rowBytes, source, size_t(src->ImageLength) * rowBytes);
+
+  const SFilterScope& m = s.scope;
+  plan->hold = std::min<UInt32>(m.bottom, w.ImageLength);
+  plan->end = w.OriginY + w.ImageLength - plan->hold;
+  plan->firstLine = w.OriginY + std::min<UInt32>(m.top, plan->end - w.OriginY);
+  plan->keepStart = std::max<UInt32>(w.OriginY, plan->end > m.top ? plan->end - m.top : 0);
+  return kMurl2OK;
+}
+
+void FreeWork(SModuleState& s) {
+  kDisposePtr(s.work);
+  s.work = nullptr;
+}
+
+// Sets the keep record for the next call and makes room for its lines.
+UInt8 SetKeep(SModuleState& s, const SBandPlan& plan) {
+  const tagMURL2_IMAGE_INFO& w = s.workInfo;
+  s.keepInfo = w;
+  if (plan.last) {
+    FreeKeep(s);
+    s.keepInfo.OriginY = w.OriginY + w.ImageLength;
+    s.keepInfo.ImageLength = 0;
+    return kMurl2OK;
+  }
+  s.keepInfo.OriginY = plan.keepStart;
+  s.keepInfo.ImageLength = plan.end - plan.keepStart + plan.hold;
+  if (plan.first) {
+    FreeKeep(s);
+    s.keep = NewLines(UInt64(s.scope.top) + s.scope.bottom + 10, w.BytesPerLine);
+    if (!s.keep) return kMurl2NoMemory;
+  }
+  return kMurl2OK;
+}
+
+void CopyLines(const SModuleState& s, const tagMURL2_IMAGE_INFO& to, UInt8* buffer) {
+  if (to.ImageLength == 0) return;
+  std::memcpy(buffer, CalcAdrsAt(s.workInfo, s.work, 0, to.OriginY),
+              size_t(to.ImageLength) * to.BytesPerLine);
+}
+
+void RunLines(SModuleState& s, const SBandPlan& plan) {
+  const SFilterScope& m = s.scope;
+  const UInt32 width = s.workInfo.ImageWidth;
+  if (width < UInt32(m.left) + m.right + 1) return;
+  for (UInt32 y = plan.firstLine; y < plan.end; ++y) {
+    const tagLINE_INFO line{m.left, width - m.right, y};
+    s.lineRoutine(&line);
+  }
+}
+
+UInt8 MURL2Photo(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination,
+                 tagMURL2_IMAGE_INFO* src, const void* source) {
+  SBandPlan plan{};
+  if (UInt8 status = LoadWork(s, src, source, &plan)) return status;
+  tagMURL2_IMAGE_INFO d = s.workInfo;
+  d.OriginY = s.lastDestInfo.OriginY + s.lastDestInfo.ImageLength;
+  d.ImageLength = plan.end - d.OriginY + (plan.last ? plan.hold : 0);
+  if (UInt8 status = SetKeep(s, plan)) {
+    FreeWork(s);
+    return status;
+  }
+  *dstInfo = d;
+  s.destInfo = dstInfo;
+  s.dest = static_cast<UInt8*>(destination);
+  CopyLines(s, d, s.dest);
+  if (s.keep) CopyLines(s, s.keepInfo, s.keep);
+  RunLines(s, plan);
+  FreeWork(s);
+  s.lastDestInfo = d;
+  return kMurl2OK;
+}
+
+UInt8 MURL2Text(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination,
+                tagMURL2_IMAGE_INFO* src, const void* source) {
+  SBandPlan plan{};
+  if (UInt8 status = LoadWork(s, src, source, &plan)) return status;
+  tagMURL2_IMAGE_INFO d = s.workInfo;
+  if (!plan.last) d.ImageLength = plan.keepStart - d.OriginY;
+  if (UInt8 status = SetKeep(s, plan)) {
+    FreeWork(s);
+    return status;
+  }
+  *dstInfo = d;
+  s.destInfo = dstInfo;
+  s.dest = static_cast<UInt8*>(destination);
+  CopyLines(s, d, s.dest);
+  if (s.keep) CopyLines(s, s.keepInfo, s.keep);
+  // Corrections of lines from the keep start on go into the keep buffer and
+  // so into the next call's work image.
+  RunLines(s, plan);
+  FreeWork(s);
+  s.lastDestInfo = d;
+  return kMurl2OK;
+}
+
+UInt8 MURL2Copy(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination,
+                tagMURL2_IMAGE_INFO* src, const void* source) {
+  const bool first = src->BandFlags & kMurl2FirstBand;
+  src->OriginY = first ? 0 : s.keepInfo.OriginY + s.keepInfo.ImageLength;
+  *dstInfo = *src;
+  std::memcpy(destination, source, size_t(src->ImageLength) * src->BytesPerLine);
+  FreeKeep(s);
+  s.keepInfo = *src;
+  s.keepInfo.OriginY = src->OriginY + src->ImageLength;
+  s.keepInfo.ImageLength = 0;
+  return kMurl2OK;
+}
+
+void CloseImage(SModuleState& s) {
+  FreeKeep(s);
+  s.imageOpen = false;
+}
+
+}  // namespace
+
+}  // namespace murl2
+
+using namespace murl2;
+
+UInt8 Murl2Execute(tagMURL2_IMAGE_INFO* destinationInfo, void* destination,
+                   tagMURL2_IMAGE_INFO* sourceInfo, const void* source, UInt16 level,
+                   SInt16 documentType, const UInt8* productId, const void* paramData,
+                   UInt32 paramSize) {
+  SModuleState& s = State();
+  if (!s.differencesReady) InitDifferenceTable(s);
+  if (!sourceInfo || !destinationInfo || !source || !destination) return kMurl2BadState;
+  if (UInt8 status = CheckSource(*sourceInfo)) return status;
+  if (level > 2) return kMurl2BadLevel;
+  if (!DocumentTypeAllowed(UInt16(documentType))) return kMurl2BadDocumentType;
+  if (!paramData) return kMurl2NoParamData;
+
+  const bool first = sourceInfo->BandFlags & kMurl2FirstBand;
+  if (first) {
+    CloseImage(s);
+    if (UInt8 status = Murl2Param(&s.param, sourceInfo->XResolution, level, UInt16(documentType),
+                                  productId, paramData, paramSize, 1))
+      return status;
+    if (s.param.Mode != kMurl2Copy)
+      if (UInt8 status = Prepare(s, *sourceInfo)) return status;
+    s.firstBand = *sourceInfo;
+    s.imageOpen = true;
+  } else if (!LikeFirstBand(s, *sourceInfo)) {
+    return kMurl2BadState;
+  }
+
+  UInt8 status;
+  switch (s.param.Mode) {
+    case kMurl2Photo:
+      status = MURL2Photo(s, destinationInfo, destination, sourceInfo, source);
+      break;
+    case kMurl2Text:
+      status = MURL2Text(s, destinationInfo, destination, sourceInfo, source);
+      break;
+    default:
+      status = MURL2Copy(s, destinationInfo, destination, sourceInfo, source);
+      break;
+  }
+  s.destInfo = nullptr;
+  s.dest = nullptr;
+  // A failed band ends the image; so does its last band.
+  if (status != kMurl2OK || (sourceInfo->BandFlags & kMurl2LastBand)) CloseImage(s);
+  return status;
+}
+
+UInt8 Murl2BandHeight(UInt32* bandExtra, UInt32 xResolution, UInt32 yResolution, UInt16 level,
+                      UInt16 documentType, const UInt8* productId, const void* paramData,
+                      UInt32 paramSize) {
+  if (xResolution != yResolution) return kMurl2ResolutionsDiffer;
+  if (level > 2) return kMurl2BadLevel;
+  if (!DocumentTypeAllowed(documentType)) return kMurl2BadDocumentType;
+  if (!paramData) return kMurl2NoParamData;
+  tagMURL2_PARAM param{};
+  if (UInt8 status = Murl2Param(&param, xResolution, level, documentType, productId, paramData,
+                                paramSize, 1))
+    return status;
+  if (bandExtra) *bandExtra = param.BandExtra;
+  return kMurl2OK;
+}
+
+UInt8 Murl2Cancel() {
+  CloseImage(State());
+  return kMurl2OK;
+}

@@ -1,0 +1,119 @@
+// Private types and routines of the dust and scratch removal. The unsharp
+// mask and the grain filter use some of the same names for other things, so
+// everything here lives in its own namespace.
+#pragma once
+
+#include "core/filters/DustScratch.h"
+
+namespace murl2 {
+
+// Little-endian values at any byte address, as the parameter container has them.
+UInt16 GetWordIntel(const void* p);
+UInt32 GetDwordIntel(const void* p);
+void SetWordIntel(void* p, UInt16 value);
+void SetDwordIntel(void* p, UInt32 value);
+
+constexpr int kMaxHalf = 32;             // largest window half-size
+constexpr int kGridSide = 2 * kMaxHalf + 3;  // the grid keeps an empty ring round the window
+constexpr int kMaxPoints = (2 * kMaxHalf + 1) * (2 * kMaxHalf + 1);
+constexpr SInt32 kListEnd = SInt32(0x80000000u);
+
+enum : UInt8 { kInWindow = 1, kRightOut = 2, kLeftOut = 4, kAboveOut = 8, kBelowOut = 16 };
+enum ListKind { kAll, kInterior, kRightEdge, kLeftEdge, kBoundary, kListCount };
+
+// The window round the examined pixel: its shape as a grid of flags, the
+// displacement of every point, and per list the byte offsets from the
+// examined pixel in a buffer of the image's row length.
+struct tagFILTER_INFO {
+  UInt8 attribute[kGridSide][kGridSide];  // [dy + 33][dx + 33]
+  SInt32 dx[kMaxPoints];
+  SInt32 dy[kMaxPoints];
+  UInt16 count[kListCount];
+  SInt32 offset[kListCount][kMaxPoints + 1];
+};
+
+void FilterMakeCircle(tagFILTER_INFO* filter, double radius);
+void FilterMakeSquare(tagFILTER_INFO* filter, double radius);
+void FilterSetAttribute(tagFILTER_INFO* filter);
+void FilterCalcOffset(tagFILTER_INFO* filter, const tagMURL2_IMAGE_INFO* image);
+
+// The levels of one channel in the window. The two hints are bounds that no
+// occupied bin lies outside, so the extremes are found without a full walk.
+struct tagLOCAL_HISTOGRAM {
+  UInt32 bin[256];
+  UInt32 count;
+  UInt32 half;
+  UInt8 median;
+  UInt8 minimum;
+  UInt8 maximum;
+  UInt8 lowHint;
+  UInt8 highHint;
+};
+
+void ResetLocalHistogram(tagLOCAL_HISTOGRAM* histogram);
+UInt8 CalcMedianLevel(tagLOCAL_HISTOGRAM* histogram, UInt8 level);
+bool IsMinLevel(tagLOCAL_HISTOGRAM* histogram, UInt8 level);
+bool IsMaxLevel(tagLOCAL_HISTOGRAM* histogram, UInt8 level);
+UInt8 CalcMaxLevel(tagLOCAL_HISTOGRAM* histogram);
+UInt8 CalcMinLevel(tagLOCAL_HISTOGRAM* histogram);
+
+struct tagLINE_INFO {
+  UInt32 x0;  // first pixel
+  UInt32 x1;  // end pixel, exclusive
+  UInt32 y;   // image line
+};
+
+UInt8 PhotoLine8(const tagLINE_INFO* line);
+UInt8 PhotoLine16(const tagLINE_INFO* line);
+UInt8 PhotoLine24(const tagLINE_INFO* line);
+UInt8 PhotoLine48(const tagLINE_INFO* line);
+UInt8 TextLine8(const tagLINE_INFO* line);
+UInt8 TextLine16(const tagLINE_INFO* line);
+UInt8 TextLine24(const tagLINE_INFO* line);
+UInt8 TextLine48(const tagLINE_INFO* line);
+
+// One tone window: its linear and its encoded levels, first and last.
+struct SToneWindow {
+  UInt32 firstLinear, lastLinear, firstEncoded, lastEncoded;
+};
+constexpr int kToneWindows = 258;  // up to 257 windows and the end mark
+
+// Margins of the examined area: top, bottom, left, right.
+struct SFilterScope {
+  UInt16 top, bottom, left, right;
+};
+
+// The module's state: the settings and window of the current image, the
+// lines kept between bands, the buffers of the current call and the output
+// of the previous one.
+struct SModuleState {
+  tagMURL2_PARAM param{};
+  bool differencesReady = false;
+  UInt32 difference[65536];  // |a - b| at a x 256 + b
+  SToneWindow toneWindows[3][kToneWindows];  // red, green, blue
+  tagFILTER_INFO filter;
+  SFilterScope scope{};
+  UInt8 (*lineRoutine)(const tagLINE_INFO*) = nullptr;
+  bool imageOpen = false;  // a first band was taken and the last is still to come
+  tagMURL2_IMAGE_INFO firstBand{};
+  tagMURL2_IMAGE_INFO keepInfo{};
+  UInt8* keep = nullptr;
+  tagMURL2_IMAGE_INFO workInfo{};
+  UInt8* work = nullptr;
+  tagMURL2_IMAGE_INFO* destInfo = nullptr;
+  UInt8* dest = nullptr;
+  tagMURL2_IMAGE_INFO lastDestInfo{};
+};
+
+SModuleState& State();
+
+// The address of image pixel (x, y) in a buffer described by `info`.
+inline UInt8* CalcAdrsAt(const tagMURL2_IMAGE_INFO& info, void* buffer, UInt32 x, UInt32 y) {
+  return static_cast<UInt8*>(buffer) + size_t(y - info.OriginY) * info.BytesPerLine +
+         size_t(x - info.OriginX) * (info.BitsPerPixel / 8);
+}
+
+// Fills the tone-window table of one channel.
+void MakeToneWindows(SToneWindow* table, UInt8 width, double gamma);
+
+}  // namespace murl2

@@ -1,0 +1,381 @@
+// The dust and scratch removal's window, its photo and text rules, and its
+// band handling, on small painted images.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/filters/tests/DustScratchFixture.h"
+#include "platform/memory/Memory.h"
+
+using namespace murl2test;
+
+namespace {
+
+// A photo-like image: flat patches with a little noise, a few hard edges,
+// a band of fine texture and scattered specks of 1 to 3 pixels.
+Image Scene(UInt32 w, UInt32 h, UInt32 bits, unsigned seed) {
+  Image im(w, h, bits, bits == 8 ? 3 : 0);
+  std::mt19937 rng(seed);
+  for (UInt32 y = 0; y < h; ++y)
+    for (UInt32 x = 0; x < w; ++x) {
+      const int patch = 60 + 50 * int((x / 13 + y / 11) % 3);
+      for (int c = 0; c < im.Channels(); ++c) {
+        int v = patch + c * 7 + int(rng() % 5) - 2;
+        if (y > h / 2 && y < h / 2 + 6) v = int(rng() % 256);  // texture
+        im.Set(x, y, c, im.Wide() ? UInt16(std::min(65535, v * 257 + int(rng() % 200))) : UInt16(v));
+      }
+    }
+  for (int i = 0; i < int(w * h / 40); ++i) {
+    const UInt32 x = rng() % w, y = rng() % h, size = 1 + rng() % 3;
+    const UInt8 level = rng() % 2 ? 10 : 245;
+    for (UInt32 dy = 0; dy < size && y + dy < h; ++dy)
+      for (UInt32 dx = 0; dx < size && x + dx < w; ++dx) im.Paint(x + dx, y + dy, level);
+  }
+  return im;
+}
+
+Block PhotoBlock(UInt16 radius10, UInt8 nearD = 1, UInt8 farD = 3) {
+  Block k;
+  k.gammaNumerator = 9;
+  k.gammaDenominator = 5;
+  k.photo[0].radius10 = radius10;
+  k.photo[0].nearDistance = nearD;
+  k.photo[0].farDistance = farD;
+  k.photo[0].edgeThreshold = 60;
+  k.photo[0].cluster = 55;
+  k.photo[0].medianDifference = 20;
+  return k;
+}
+
+// The photo rule written plainly: every window counted afresh, medians by
+// sorting, clusters by counting each tone window.
+Image PhotoReference(const Image& in, const tagMURL2_PARAM& p) {
+  Image out = in;
+  const bool cross = p.PhotoRadius < 1.0;
+  const int n = cross ? 1 : int(p.PhotoRadius);
+  const int top = std::max<int>(n, p.FarDistance), left = top, bottom = n, right = n;
+  std::vector<std::pair<int, int>> points;
+  for (int dy = -n; dy <= n; ++dy)
+    for (int dx = -n; dx <= n; ++dx)
+      if (!cross || dx * dx + dy * dy <= 1) points.push_back({dx, dy});
+  const int nPoints = int(points.size());
+  const auto encode = [&](int v) { return int(255.0 * std::pow(v / 255.0, 1.0 / p.Gamma)); };
+  const UInt8 widths[3] = {p.WindowWidthR, p.WindowWidthG, p.WindowWidthB};
+  const int channels = in.Channels();
+  for (int y = top; y < int(in.height) - bottom; ++y) {
+    int counter = 0;
+    for (int x = left; x < int(in.width) - right; ++x) {
+      if (counter == 0) {
+        int dl = 0, du = 0;
+        for (int c = 0; c < channels; ++c) {
+          const int v = in.Level(x, y, c);
+          dl += std::abs(v - in.Level(x - p.NearDistance, y, c)) +
+                std::abs(v - in.Level(x - p.FarDistance, y, c));
+          du += std::abs(v - in.Level(x, y - p.NearDistance, c)) +
+                std::abs(v - in.Level(x, y - p.FarDistance, c));
+        }
+        const int f = channels == 1 ? 3 : 1;
+        if (f * dl >= p.EdgeThreshold || f * du >= p.EdgeThreshold) counter = int(p.PhotoRadius) + 1;
+      }
+      if (counter == 0) continue;
+      bool uniform = true, far = false;
+      int median[3];
+      for (int c = 0; c < channels; ++c) {
+        std::vector<int> v;
+        for (auto [dx, dy] : points) v.push_back(in.Level(x + dx, y + dy, c));
+        const int width = widths[channels == 1 ? 1 : c];
+        int cluster = 0;
+        for (int i = 0; i + width - 1 <= 255; ++i) {
+          const int a = encode(i), b = encode(i + width - 1);
+          cluster = std::max<int>(cluster, int(std::count_if(v.begin(), v.end(), [&](int l) {
+                                    return l >= a && l <= b;
+                                  })));
+        }
+        uniform &= cluster >= nPoints * p.ClusterPercent / 100;
+        std::sort(v.begin(), v.end());
+        median[c] = v[v.size() / 2];
+        far |= std::abs(in.Level(x, y, c) - median[c]) >= p.MedianDifference;
+      }
+      if (uniform && far) {
+        for (int c = 0; c < channels; ++c)
+          out.Set(x, y, c, in.Wide() ? UInt16(median[c] * 257) : UInt16(median[c]));
+        --counter;
+      } else {
+        counter = 0;
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<UInt32> RandomHeights(unsigned seed, UInt32 most) {
+  std::mt19937 rng(seed);
+  std::vector<UInt32> h(200);
+  for (auto& v : h) v = 1 + rng() % most;
+  return h;
+}
+
+tagMURL2_PARAM ParamOf(const std::vector<UInt8>& c, UInt16 type) {
+  tagMURL2_PARAM p{};
+  EXPECT_EQ(Murl2Param(&p, 300, 0, type, Product(), c.data(), UInt32(c.size()), 1), kMurl2OK);
+  return p;
+}
+
+bool SameImage(const Image& a, const Image& b) {
+  return a.height == b.height && a.pixels == b.pixels;
+}
+
+}  // namespace
+
+TEST(DustScratchWindow, ShapesByRadius) {
+  struct Case {
+    UInt16 radius10;
+    int points, boundary, rightEdge;
+  };
+  const Case cases[] = {{7, 5, 4, 3}, {10, 9, 8, 3}, {29, 25, 16, 5}, {320, 65 * 65, 256, 65}};
+  for (const Case& c : cases) {
+    const auto container = Container(PhotoBlock(c.radius10, 1, 1));
+    Image im(70, 70, 8);
+    im.Fill(100);
+    ASSERT_EQ(Filter(im, container, {}).status, kMurl2OK);
+    const murl2::tagFILTER_INFO& f = murl2::State().filter;
+    EXPECT_EQ(f.count[murl2::kAll], c.points) << c.radius10;
+    EXPECT_EQ(f.count[murl2::kBoundary], c.boundary) << c.radius10;
+    EXPECT_EQ(f.count[murl2::kRightEdge], c.rightEdge) << c.radius10;
+    EXPECT_EQ(f.count[murl2::kLeftEdge], c.rightEdge) << c.radius10;
+    EXPECT_EQ(f.count[murl2::kInterior], c.points - c.rightEdge) << c.radius10;
+    EXPECT_EQ(f.offset[murl2::kAll][c.points], murl2::kListEnd);
+  }
+  // Offsets are dy rows of the image's row length plus dx pixels, dy outer.
+  const auto container = Container(PhotoBlock(7, 1, 1));
+  Image im(9, 9, 24, 5);
+  im.Fill(100);
+  ASSERT_EQ(Filter(im, container, {}).status, kMurl2OK);
+  const murl2::tagFILTER_INFO& f = murl2::State().filter;
+  const SInt32 row = SInt32(im.rowBytes);
+  const SInt32 cross[] = {-row, -3, 0, 3, row};
+  EXPECT_TRUE(std::equal(cross, cross + 5, f.offset[murl2::kAll]));
+}
+
+TEST(DustScratchWindow, MedianOfAnOddWindowFromEitherEnd) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 200; ++round) {
+    murl2::tagLOCAL_HISTOGRAM h;
+    murl2::ResetLocalHistogram(&h);
+    h.count = 2 * (rng() % 40) + 1;
+    h.half = (h.count + 1) / 2;
+    const int spread = 1 + int(rng() % 255);
+    for (UInt32 i = 0; i < h.count; ++i) ++h.bin[rng() % spread];
+    const UInt8 up = murl2::CalcMedianLevel(&h, 0);
+    EXPECT_EQ(murl2::CalcMedianLevel(&h, 255), up);
+  }
+}
+
+TEST(DustScratchFilter, FlatImagesAreNeverChanged) {
+  for (UInt32 bits : {8u, 16u, 24u, 48u})
+    for (UInt16 type : {0x3000, 0x1000})
+      for (UInt16 radius10 : {7, 20, 80}) {
+        Block k = PhotoBlock(radius10);
+        k.text[0].radius10 = radius10;
+        k.text[0].darkMin = k.text[0].lightMin = 0;
+        k.text[0].darkBackground = k.text[0].lightBackground = 0;
+        k.text[0].darkKeep = k.text[0].lightKeep = 0;
+        k.photo[0].edgeThreshold = 0;
+        k.photo[0].medianDifference = 0;
+        Image im(40, 37, bits);
+        im.Fill(137);
+        const RunResult r = Filter(im, Container(k), RandomHeights(bits + radius10, 9), 0, type);
+        ASSERT_EQ(r.status, kMurl2OK);
+        EXPECT_TRUE(SameImage(r.out, im)) << bits << " " << type << " " << radius10;
+      }
+}
+
+TEST(DustScratchPhoto, SpeckReplacedRampKept) {
+  for (UInt32 bits : {8u, 16u, 24u, 48u}) {
+    const auto container = Container(PhotoBlock(20, 1, 2));
+    Image speck(30, 30, bits);
+    speck.Fill(150);
+    speck.Paint(15, 15, 110);  // a jump of 3 x 80 and a difference of 40
+    const RunResult r = Filter(speck, container, {});
+    ASSERT_EQ(r.status, kMurl2OK);
+    Image clean(30, 30, bits);
+    clean.Fill(150);
+    EXPECT_TRUE(SameImage(r.out, clean)) << bits;
+
+    // The same depth reached in steps of 5 levels: no step is a jump.
+    Image ramp(60, 30, bits);
+    for (UInt32 y = 0; y < 30; ++y)
+      for (UInt32 x = 0; x < 60; ++x) ramp.Paint(x, y, UInt8(150 - 5 * std::min<UInt32>(x / 3, 8)));
+    const RunResult k = Filter(ramp, container, {});
+    EXPECT_TRUE(SameImage(k.out, ramp)) << bits;
+  }
+  // Below the median difference the speck stays.
+  Block k = PhotoBlock(20, 1, 2);
+  k.photo[0].medianDifference = 41;
+  Image speck(30, 30, 8);
+  speck.Fill(150);
+  speck.Paint(15, 15, 110);
+  EXPECT_TRUE(SameImage(Filter(speck, Container(k), {}).out, speck));
+}
+
+TEST(DustScratchPhoto, BandsAndReferenceAgree) {
+  for (UInt32 bits : {8u, 16u, 24u, 48u})
+    for (UInt16 radius10 : {7, 10, 25}) {
+      const auto container = Container(PhotoBlock(radius10));
+      const Image in = Scene(47, 61, bits, bits + radius10);
+      const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+      ASSERT_FALSE(SameImage(expected, in));
+      for (unsigned split = 0; split < 3; ++split) {
+        const RunResult r = split == 0   ? Filter(in, container, {})
+                            : split == 1 ? Filter(in, container, std::vector<UInt32>(61, 1))
+                                         : Filter(in, container, RandomHeights(split + bits, 12));
+        ASSERT_EQ(r.status, kMurl2OK);
+        EXPECT_TRUE(SameImage(r.out, expected)) << bits << " r" << radius10 << " split " << split;
+      }
+    }
+}
+
+TEST(DustScratchPhoto, LinesHeldAndReturned) {
+  const auto container = Container(PhotoBlock(25, 1, 4));  // bottom margin 2, top 4
+  Image im = Scene(20, 40, 8, 3);
+  RunResult r = Filter(im, container, {10, 1, 15});
+  ASSERT_EQ(r.status, kMurl2OK);
+  EXPECT_EQ(r.linesOut, (std::vector<UInt32>{8, 1, 15, 16}));
+  EXPECT_EQ(r.originY, (std::vector<UInt32>{0, 10, 11, 26}));
+  r = Filter(im, container, {1, 1, 1});
+  EXPECT_EQ(r.linesOut, (std::vector<UInt32>{0, 0, 1, 39}));
+}
+
+TEST(DustScratchPhoto, NarrowImagesPassUnchanged) {
+  const auto container = Container(PhotoBlock(20, 1, 3));  // left 3 + right 2 + 1 = 6
+  Image narrow(5, 30, 24);
+  narrow.Fill(150);
+  narrow.Paint(2, 15, 90);
+  narrow.Paint(3, 15, 90);
+  EXPECT_TRUE(SameImage(Filter(narrow, container, {7, 7}).out, narrow));
+  Image wide(6, 30, 24);
+  wide.Fill(150);
+  wide.Paint(3, 15, 90);
+  EXPECT_EQ(Filter(wide, container, {7, 7}).out.Level(3, 15, 1), 150);
+}
+
+namespace {
+
+Block TextBlock(UInt16 radius10) {
+  Block k;
+  k.text[0] = {300, 0, radius10, 15, 12, 6, 50, 40, 12, 6, 50};
+  return k;
+}
+
+void Dot(Image& im, UInt32 x, UInt32 y, UInt32 size, UInt8 level) {
+  for (UInt32 dy = 0; dy < size; ++dy)
+    for (UInt32 dx = 0; dx < size; ++dx) im.Paint(x + dx, y + dy, level);
+}
+
+}  // namespace
+
+TEST(DustScratchText, DotsOnBackgroundRemovedNearStrokesKept) {
+  for (UInt32 bits : {8u, 16u, 24u, 48u}) {
+    const auto container = Container(TextBlock(30));
+    Image page(60, 40, bits);
+    page.Fill(230);
+    Image clean = page;
+    for (UInt32 y = 5; y < 35; ++y)
+      for (UInt32 x = 40; x < 43; ++x) {
+        page.Paint(x, y, 30);  // a stroke
+        clean.Paint(x, y, 30);
+      }
+    Dot(page, 12, 12, 2, 40);   // alone: removed
+    Dot(page, 37, 20, 1, 60);   // two pixels from the stroke: kept
+    clean.Paint(37, 20, 60);
+    Dot(page, 20, 28, 1, 250);  // brighter than the page, alone: removed
+    const RunResult r = Filter(page, container, RandomHeights(bits, 9), 0, 0x1000);
+    ASSERT_EQ(r.status, kMurl2OK);
+    EXPECT_TRUE(SameImage(r.out, clean)) << bits;
+  }
+}
+
+TEST(DustScratchText, ExactBackgroundWithZeroWidth) {
+  Block k = TextBlock(20);
+  k.text[0].darkBackground = k.text[0].darkKeep = 0;
+  Image page(50, 20, 8);
+  page.Fill(230);
+  for (UInt32 y = 0; y < 20; ++y)
+    for (UInt32 x = 25; x < 50; ++x) page.Set(x, y, 0, UInt8(229 + (x + y) % 2));
+  Dot(page, 10, 10, 1, 40);  // on a background of exactly the maximum
+  Dot(page, 37, 10, 1, 40);  // on one that wavers by a level
+  const RunResult r = Filter(page, Container(k), {}, 0, 0x1000);
+  ASSERT_EQ(r.status, kMurl2OK);
+  EXPECT_EQ(r.out.Level(10, 10, 0), 230);
+  EXPECT_EQ(r.out.Level(37, 10, 0), 40);
+}
+
+TEST(DustScratchText, LinesHeldAndSpecksAcrossBands) {
+  const auto container = Container(TextBlock(30));  // margins 3
+  Image page(30, 40, 8);
+  page.Fill(220);
+  Dot(page, 10, 19, 3, 20);  // straddles the first band's end
+  const RunResult r = Filter(page, container, {20, 5}, 0, 0x1000);
+  ASSERT_EQ(r.status, kMurl2OK);
+  EXPECT_EQ(r.linesOut, (std::vector<UInt32>{14, 5, 21}));  // 20 - 3 held - 3 above them
+  Image clean(30, 40, 8);
+  clean.Fill(220);
+  EXPECT_TRUE(SameImage(r.out, clean));
+}
+
+TEST(DustScratchFilter, CopyModePassesAndCounts) {
+  Block k = PhotoBlock(20);
+  k.types = {{0x3000, 0}};
+  const Image in = Scene(23, 50, 24, 1);
+  const RunResult r = Filter(in, Container(k), {7, 13, 1}, 2, 0x3001);
+  ASSERT_EQ(r.status, kMurl2OK);
+  EXPECT_TRUE(SameImage(r.out, in));
+  EXPECT_EQ(r.linesOut, (std::vector<UInt32>{7, 13, 1, 29}));
+  EXPECT_EQ(r.originY, (std::vector<UInt32>{0, 7, 20, 21}));
+}
+
+TEST(DustScratchFilter, LineTotalsAddUpInEveryMode) {
+  for (UInt16 type : {0x3000, 0x1000, 0xF000})
+    for (UInt16 radius10 : {5, 10, 31, 320})
+      for (UInt32 height : {1u, 2u, 7u, 70u}) {
+        Block k = PhotoBlock(radius10, 2, std::min<UInt16>(32, radius10 / 10 + 2));
+        k.text[0].radius10 = radius10;
+        const Image in = Scene(9, height, 16, height);
+        const RunResult r = Filter(in, Container(k), RandomHeights(height + radius10, 5), 0, type);
+        ASSERT_EQ(r.status, kMurl2OK);
+        EXPECT_EQ(r.out.height, height) << type << " " << radius10;
+      }
+}
+
+TEST(DustScratchFilter, MemoryShortage) {
+  const auto container = Container(PhotoBlock(20));
+  const Image in = Scene(20, 30, 8, 2);
+  // One band: only the work buffer is needed, never a keep buffer.
+  vx::FailAllocationsAfter(1, 100);
+  EXPECT_EQ(Filter(in, container, {}).status, kMurl2OK);
+  vx::FailNextAllocations(0);
+  // A block is tried in temporary memory and then in the heap.
+  vx::FailAllocationsAfter(1, 2);  // the first band's keep buffer
+  EXPECT_EQ(Filter(in, container, {10}).status, kMurl2NoMemory);
+  vx::FailNextAllocations(2);
+  EXPECT_EQ(Filter(in, container, {10}).status, kMurl2NoMemory);
+  vx::FailNextAllocations(0);
+  // The failed image is closed; a later band of it is refused and a new one runs.
+  tagMURL2_IMAGE_INFO src{20, 23, 5, 0, 0xFFFFFFFF, 300, 300, 8, 0}, dst{};
+  std::vector<UInt8> out(23 * 10);
+  EXPECT_EQ(Murl2Execute(&dst, out.data(), &src, in.pixels.data(), 0, 0x3000, Product(),
+                         container.data(), UInt32(container.size())),
+            kMurl2BadState);
+  EXPECT_EQ(Filter(in, container, {10}).status, kMurl2OK);
+  // A band laid out unlike the first is refused.
+  src = {20, 23, 5, 0, 0xFFFFFFFF, 300, 300, 8, kMurl2FirstBand};
+  ASSERT_EQ(Murl2Execute(&dst, out.data(), &src, in.pixels.data(), 0, 0x3000, Product(),
+                         container.data(), UInt32(container.size())),
+            kMurl2OK);
+  src = {20, 24, 5, 0, 0xFFFFFFFF, 300, 300, 8, 0};
+  EXPECT_EQ(Murl2Execute(&dst, out.data(), &src, in.pixels.data(), 0, 0x3000, Product(),
+                         container.data(), UInt32(container.size())),
+            kMurl2BadState);
+  EXPECT_EQ(Murl2Cancel(), kMurl2OK);
+}

@@ -42,8 +42,14 @@ struct Block {
   std::vector<TextEntry> text{TextEntry{}};
 };
 
-inline void Put16(std::vector<UInt8>& b, size_t at, UInt32 v) { murl2::SetWordIntel(&b[at], UInt16(v)); }
-inline void Put32(std::vector<UInt8>& b, size_t at, UInt32 v) { murl2::SetDwordIntel(&b[at], v); }
+inline void Put16(std::vector<UInt8>& b, size_t at, UInt32 v) {
+  b[at] = UInt8(v);
+  b[at + 1] = UInt8(v >> 8);
+}
+inline void Put32(std::vector<UInt8>& b, size_t at, UInt32 v) {
+  Put16(b, at, v & 0xFFFF);
+  Put16(b, at + 2, v >> 16);
+}
 
 inline std::vector<UInt8> SubBlock(const Block& k) {
   std::vector<UInt8> b(32);

@@ -175,14 +175,18 @@ void CopyLines(const SModuleState& s, const tagMURL2_IMAGE_INFO& to, UInt8* buff
               size_t(to.ImageLength) * to.BytesPerLine);
 }
 
-void RunLines(SModuleState& s, const SBandPlan& plan) {
+UInt8 RunLines(SModuleState& s, const SBandPlan& plan) {
   const SFilterScope& m = s.scope;
   const UInt32 width = s.workInfo.ImageWidth;
-  if (width < UInt32(m.left) + m.right + 1) return;
+  if (width < UInt32(m.left) + m.right + 1) return kMurl2OK;
+  if (s.param.Mode == kMurl2Text)
+    if (UInt8 status = PrepareTextExtremes(plan.firstLine, plan.end)) return status;
   for (UInt32 y = plan.firstLine; y < plan.end; ++y) {
     const tagLINE_INFO line{m.left, width - m.right, y};
     s.lineRoutine(&line);
   }
+  FreeTextExtremes();
+  return kMurl2OK;
 }
 
 UInt8 MURL2Photo(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination,
@@ -224,8 +228,9 @@ UInt8 MURL2Text(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination
   if (s.keep) CopyLines(s, s.keepInfo, s.keep);
   // Corrections of lines from the keep start on go into the keep buffer and
   // so into the next call's work image.
-  RunLines(s, plan);
+  const UInt8 status = RunLines(s, plan);
   FreeWork(s);
+  if (status) return status;
   s.lastDestInfo = d;
   return kMurl2OK;
 }

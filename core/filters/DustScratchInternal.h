@@ -103,6 +103,12 @@ struct SModuleState {
   tagMURL2_IMAGE_INFO* destInfo = nullptr;
   UInt8* dest = nullptr;
   tagMURL2_IMAGE_INFO lastDestInfo{};
+  // Text rule: the darkest and lightest level of the window round every
+  // pixel of the lines corrected in the current call.
+  UInt8* extremes = nullptr;
+  UInt8* windowMin = nullptr;
+  UInt8* windowMax = nullptr;
+  UInt32 extremesFirstLine = 0;
 };
 
 SModuleState& State();
@@ -112,6 +118,11 @@ inline UInt8* CalcAdrsAt(const tagMURL2_IMAGE_INFO& info, void* buffer, UInt32 x
   return static_cast<UInt8*>(buffer) + size_t(y - info.OriginY) * info.BytesPerLine +
          size_t(x - info.OriginX) * (info.BitsPerPixel / 8);
 }
+
+// Prepares the window extremes of the text rule for lines [firstLine, end)
+// of the work image, and frees them.
+UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end);
+void FreeTextExtremes();
 
 // Fills the tone-window table of one channel.
 void MakeToneWindows(SToneWindow* table, UInt8 width, double gamma);

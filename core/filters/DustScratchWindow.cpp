@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/filters/DustScratchInternal.h"
+#include "core/twain/MemoryBlocks.h"
 
 namespace murl2 {
 
@@ -76,14 +77,15 @@ void ResetLocalHistogram(tagLOCAL_HISTOGRAM* h) {
   h->highHint = 0;
 }
 
+// The walk starts at the hint on its side: the bins beyond it are empty.
 UInt8 CalcMedianLevel(tagLOCAL_HISTOGRAM* h, UInt8 level) {
   UInt32 sum = 0;
   int v;
   if (level < 128) {
-    for (v = 0; v < 255; ++v)
+    for (v = h->lowHint; v < 255; ++v)
       if ((sum += h->bin[v]) >= h->half) break;
   } else {
-    for (v = 255; v > 0; --v)
+    for (v = h->highHint; v > 0; --v)
       if ((sum += h->bin[v]) >= h->half) break;
   }
   return h->median = UInt8(v);
@@ -232,17 +234,20 @@ struct Window {
   }
 };
 
-// The largest number of window levels that fall into one tone window.
-UInt32 Cluster(const tagLOCAL_HISTOGRAM& h, const SToneWindow* windows) {
+// Whether at least `needed` window levels fall into one tone window. Only
+// the windows that meet the occupied levels are looked at.
+bool Clustered(tagLOCAL_HISTOGRAM& h, const SToneWindow* windows, UInt32 needed) {
+  const UInt32 low = LowestLevel(&h), high = HighestLevel(&h);
   UInt32 below[257];
-  below[0] = 0;
-  for (int v = 0; v < 256; ++v) below[v + 1] = below[v] + h.bin[v];
-  UInt32 best = 0;
+  below[low] = 0;
+  for (UInt32 v = low; v <= high; ++v) below[v + 1] = below[v] + h.bin[v];
   for (const SToneWindow* w = windows; w->firstLinear != 0xFFFFFFFF; ++w) {
-    const UInt32 first = w->firstEncoded, last = std::min<UInt32>(w->lastEncoded, 255);
-    if (first <= last) best = std::max(best, below[last + 1] - below[first]);
+    if (w->lastEncoded < low) continue;
+    if (w->firstEncoded > high) break;
+    const UInt32 first = std::max(w->firstEncoded, low), last = std::min(w->lastEncoded, high);
+    if (first <= last && below[last + 1] - below[first] >= needed) return true;
   }
-  return best;
+  return needed == 0;
 }
 
 template <int Channels, bool Wide>
@@ -278,7 +283,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
 
     window.Enter(row, x);
     bool uniform = true;
-    for (int c = 0; c < Channels && uniform; ++c) uniform = Cluster(window.h[c], tables[c]) >= needed;
+    for (int c = 0; c < Channels && uniform; ++c) uniform = Clustered(window.h[c], tables[c], needed);
     if (!uniform) {
       counter = 0;
     } else {
@@ -309,7 +314,12 @@ UInt8 WindowMedian(const tagFILTER_INFO& filter, const UInt8* pixel, int c, UInt
   ResetLocalHistogram(&h);
   h.count = filter.count[kAll];
   h.half = (h.count + 1) / 2;
-  for (int i = 0; i < filter.count[kAll]; ++i) ++h.bin[F::Level(pixel + filter.offset[kAll][i], c)];
+  for (int i = 0; i < filter.count[kAll]; ++i) {
+    const UInt8 v = F::Level(pixel + filter.offset[kAll][i], c);
+    ++h.bin[v];
+    h.lowHint = std::min(h.lowHint, v);
+    h.highHint = std::max(h.highHint, v);
+  }
   return CalcMedianLevel(&h, level);
 }
 
@@ -329,12 +339,10 @@ struct SSpeck {
   UInt8 spread;  // widest red or blue spread over the border (colour)
 };
 
+// Whether every border point of the window lies in the background band and,
+// in colour, red and blue spread over the border no wider than the band.
 template <class F, int Channels>
-bool Confirmed(const tagFILTER_INFO& filter, const tagLOCAL_HISTOGRAM& h, const UInt8* pixel,
-               const SSpeck& speck) {
-  UInt32 inBand = 0;
-  for (int v = speck.backgroundLow; v <= speck.backgroundHigh; ++v) inBand += h.bin[v];
-  if (inBand < speck.needed) return false;
+bool BorderOnBackground(const tagFILTER_INFO& filter, const UInt8* pixel, const SSpeck& speck) {
   int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
   for (int i = 0; i < filter.count[kBoundary]; ++i) {
     const UInt8* q = pixel + filter.offset[kBoundary][i];
@@ -352,6 +360,24 @@ bool Confirmed(const tagFILTER_INFO& filter, const tagLOCAL_HISTOGRAM& h, const 
   return true;
 }
 
+// The window's levels of the deciding channel, counted afresh: wanted only
+// for a speck whose border already sits on the background.
+template <class F>
+void CountWindow(const tagFILTER_INFO& filter, const UInt8* pixel, tagLOCAL_HISTOGRAM* h) {
+  ResetLocalHistogram(h);
+  h->count = filter.count[kAll];
+  h->half = (h->count + 1) / 2;
+  for (int i = 0; i < filter.count[kAll]; ++i) {
+    const UInt8 v = F::Level(pixel + filter.offset[kAll][i], F::kDecision);
+    ++h->bin[v];
+    h->lowHint = std::min(h->lowHint, v);
+    h->highHint = std::max(h->highHint, v);
+  }
+}
+
+// The text rule. The window's darkest and lightest levels come from the
+// extremes prepared for the call, so a pixel that is no speck costs a few
+// comparisons whatever the radius.
 template <int Channels, bool Wide>
 UInt8 TextLine(const tagLINE_INFO* line) {
   using F = Format<Channels, Wide>;
@@ -360,29 +386,27 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   const tagMURL2_PARAM& p = s.param;
   const tagFILTER_INFO& filter = s.filter;
   const UInt8* row = CalcAdrsAt(s.workInfo, s.work, 0, line->y);
-  // Only the deciding channel is kept as a histogram; the other channels'
-  // medians are counted when a speck is painted.
-  Window<Deciding<F>, 1> window(filter);
-  tagLOCAL_HISTOGRAM& h = window.h[0];
-  const UInt32 points = h.count;
+  const size_t at = size_t(line->y - s.extremesFirstLine) * s.workInfo.ImageWidth;
+  const UInt8* windowMin = s.windowMin + at;
+  const UInt8* windowMax = s.windowMax + at;
+  const UInt32 points = filter.count[kAll];
   UInt16 prev = F::Sample(row + size_t(line->x0) * F::kBytes, g);
   for (long x = line->x0; x < long(line->x1); ++x) {
     const UInt8* pixel = row + x * F::kBytes;
     const UInt16 value = F::Sample(pixel, g);
     const int level = F::Level(pixel, g);
-    window.Enter(row, x);
     SSpeck speck{};
     bool found = false;
-    if (value <= prev && IsMinLevel(&h, UInt8(level))) {
-      const int top = CalcMaxLevel(&h);
+    if (value <= prev && level <= windowMin[x]) {
+      const int top = windowMax[x];
       if (top - level >= p.DarkMinRange) {
         speck = {std::max(0, top - p.DarkBackgroundWidth), top,
                  std::max(0, top - p.DarkKeepWidth), top, points * p.DarkPercent / 100,
                  p.DarkBackgroundWidth};
         found = true;
       }
-    } else if (value >= prev && IsMaxLevel(&h, UInt8(level))) {
-      const int bottom = CalcMinLevel(&h);
+    } else if (value >= prev && level >= windowMax[x]) {
+      const int bottom = windowMin[x];
       if (level - bottom >= p.LightMinRange) {
         // Grey backgrounds are one level narrower than colour ones.
         const int width = p.LightBackgroundWidth - (Channels == 1 ? 1 : 0);
@@ -392,27 +416,173 @@ UInt8 TextLine(const tagLINE_INFO* line) {
         found = true;
       }
     }
-    if (found && Confirmed<F, Channels>(filter, h, pixel, speck)) {
-      UInt8 median[3] = {};
-      median[g] = CalcMedianLevel(&h, UInt8(level));
-      if constexpr (Channels == 3)
-        for (int c = 0; c < 3; c += 2)
-          median[c] = WindowMedian<F>(filter, pixel, c, F::Level(pixel, c));
-      for (int i = 0; i < filter.count[kAll]; ++i) {
-        const UInt32 tx = UInt32(x + filter.dx[i]), ty = UInt32(long(line->y) + filter.dy[i]);
-        UInt8* q = ty < s.keepInfo.OriginY ? CalcAdrsAt(*s.destInfo, s.dest, tx, ty)
-                                           : CalcAdrsAt(s.keepInfo, s.keep, tx, ty);
-        const int v = F::Level(q, g);
-        if (v >= speck.keepLow && v <= speck.keepHigh) continue;
-        for (int c = 0; c < Channels; ++c) F::Store(q, c, median[c]);
-      }
-    }
-    window.Leave(row);
     prev = value;
+    if (!found || !BorderOnBackground<F, Channels>(filter, pixel, speck)) continue;
+    tagLOCAL_HISTOGRAM h;
+    CountWindow<F>(filter, pixel, &h);
+    UInt32 inBand = 0;
+    for (int v = speck.backgroundLow; v <= speck.backgroundHigh; ++v) inBand += h.bin[v];
+    if (inBand < speck.needed) continue;
+
+    UInt8 median[3] = {};
+    median[g] = CalcMedianLevel(&h, UInt8(level));
+    if constexpr (Channels == 3)
+      for (int c = 0; c < 3; c += 2)
+        median[c] = WindowMedian<F>(filter, pixel, c, F::Level(pixel, c));
+    for (UInt32 i = 0; i < points; ++i) {
+      const UInt32 tx = UInt32(x + filter.dx[i]), ty = UInt32(long(line->y) + filter.dy[i]);
+      UInt8* q = ty < s.keepInfo.OriginY ? CalcAdrsAt(*s.destInfo, s.dest, tx, ty)
+                                         : CalcAdrsAt(s.keepInfo, s.keep, tx, ty);
+      const int v = F::Level(q, g);
+      if (v >= speck.keepLow && v <= speck.keepHigh) continue;
+      for (int c = 0; c < Channels; ++c) F::Store(q, c, median[c]);
+    }
   }
   return 0;
 }
 
+// The deciding channel's levels of rows [first, first + rows) of the work image.
+template <int Channels, bool Wide>
+void ReadLevels(const SModuleState& s, UInt32 first, UInt32 rows, UInt8* out) {
+  using F = Format<Channels, Wide>;
+  const UInt32 width = s.workInfo.ImageWidth;
+  for (UInt32 r = 0; r < rows; ++r) {
+    const UInt8* row = CalcAdrsAt(s.workInfo, s.work, 0, first + r);
+    for (UInt32 x = 0; x < width; ++x) out[size_t(r) * width + x] = F::Level(row + x * F::kBytes, F::kDecision);
+  }
+}
+
+// Running minimum and maximum of `count` rows of `width` levels over
+// windows of `span` rows, row i of the result covering rows i to
+// i + span - 1: per block of `span` rows a running extreme from its top
+// (prefix) and from its bottom (suffix), so each window is the suffix of one
+// block and the prefix of the next (van Herk, Gil and Werman). Rows are
+// handled whole so the loops run along memory.
+void RunningExtremes(const UInt8* in, UInt32 count, UInt32 width, UInt32 span, UInt8* prefixMin,
+                     UInt8* prefixMax, UInt8* suffixMin, UInt8* suffixMax, UInt8* outMin,
+                     UInt8* outMax) {
+  for (UInt32 r = 0; r < count; ++r) {
+    const UInt8* v = in + size_t(r) * width;
+    UInt8* lo = prefixMin + size_t(r) * width;
+    UInt8* hi = prefixMax + size_t(r) * width;
+    if (r % span == 0) {
+      std::memcpy(lo, v, width);
+      std::memcpy(hi, v, width);
+    } else {
+      const UInt8* lastLo = lo - width;
+      const UInt8* lastHi = hi - width;
+      for (UInt32 x = 0; x < width; ++x) {
+        lo[x] = std::min(lastLo[x], v[x]);
+        hi[x] = std::max(lastHi[x], v[x]);
+      }
+    }
+  }
+  for (UInt32 r = count; r-- > 0;) {
+    const UInt8* v = in + size_t(r) * width;
+    UInt8* lo = suffixMin + size_t(r) * width;
+    UInt8* hi = suffixMax + size_t(r) * width;
+    if (r % span == span - 1 || r == count - 1) {
+      std::memcpy(lo, v, width);
+      std::memcpy(hi, v, width);
+    } else {
+      const UInt8* nextLo = lo + width;
+      const UInt8* nextHi = hi + width;
+      for (UInt32 x = 0; x < width; ++x) {
+        lo[x] = std::min(nextLo[x], v[x]);
+        hi[x] = std::max(nextHi[x], v[x]);
+      }
+    }
+  }
+  for (UInt32 r = 0; r + span <= count; ++r) {
+    const size_t a = size_t(r) * width, b = size_t(r + span - 1) * width;
+    for (UInt32 x = 0; x < width; ++x) {
+      outMin[a + x] = std::min(suffixMin[a + x], prefixMin[b + x]);
+      outMax[a + x] = std::max(suffixMax[a + x], prefixMax[b + x]);
+    }
+  }
+}
+
+// The same along one line: window x covers levels x - n to x + n.
+void LineExtremes(const UInt8* lo, const UInt8* hi, UInt32 width, UInt32 n, UInt8* work,
+                  UInt8* outMin, UInt8* outMax) {
+  const UInt32 span = 2 * n + 1;
+  UInt8* prefixMin = work;
+  UInt8* prefixMax = prefixMin + width;
+  UInt8* suffixMin = prefixMax + width;
+  UInt8* suffixMax = suffixMin + width;
+  for (UInt32 x = 0; x < width; ++x) {
+    const bool start = x % span == 0;
+    prefixMin[x] = start ? lo[x] : std::min(prefixMin[x - 1], lo[x]);
+    prefixMax[x] = start ? hi[x] : std::max(prefixMax[x - 1], hi[x]);
+  }
+  for (UInt32 x = width; x-- > 0;) {
+    const bool end = x % span == span - 1 || x == width - 1;
+    suffixMin[x] = end ? lo[x] : std::min(suffixMin[x + 1], lo[x]);
+    suffixMax[x] = end ? hi[x] : std::max(suffixMax[x + 1], hi[x]);
+  }
+  for (UInt32 x = 0; x + span <= width; ++x) {
+    outMin[x + n] = std::min(suffixMin[x], prefixMin[x + span - 1]);
+    outMax[x + n] = std::max(suffixMax[x], prefixMax[x + span - 1]);
+  }
+}
+
+}  // namespace
+
+UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
+  SModuleState& s = State();
+  FreeTextExtremes();
+  if (end <= firstLine) return kMurl2OK;
+  const UInt32 width = s.workInfo.ImageWidth, lines = end - firstLine;
+  const UInt32 n = s.scope.top, span = 2 * n + 1, rows = lines + 2 * n;
+  const UInt64 plane = UInt64(width) * lines, rowPlane = UInt64(width) * rows;
+  const UInt64 bytes = 4 * plane + 5 * rowPlane + 4 * UInt64(width);
+  if (bytes > 0xFFFFFFF0u) return kMurl2NoMemory;
+  s.extremes = reinterpret_cast<UInt8*>(kNewPtr(UInt32(bytes)));
+  if (!s.extremes) return kMurl2NoMemory;
+  s.windowMin = s.extremes;
+  s.windowMax = s.windowMin + plane;
+  s.extremesFirstLine = firstLine;
+  UInt8* columnMin = s.windowMax + plane;
+  UInt8* columnMax = columnMin + plane;
+  UInt8* levels = columnMax + plane;
+  UInt8* block[4];
+  for (int k = 0; k < 4; ++k) block[k] = levels + size_t(k + 1) * rowPlane;
+  UInt8* lineWork = levels + 5 * rowPlane;
+  switch (s.workInfo.BitsPerPixel) {
+    case 8: ReadLevels<1, false>(s, firstLine - n, rows, levels); break;
+    case 16: ReadLevels<1, true>(s, firstLine - n, rows, levels); break;
+    case 24: ReadLevels<3, false>(s, firstLine - n, rows, levels); break;
+    default: ReadLevels<3, true>(s, firstLine - n, rows, levels); break;
+  }
+  if (s.filter.count[kAll] == 5) {  // the cross: five points, counted directly
+    for (UInt32 i = 0; i < lines; ++i) {
+      const UInt8* above = levels + size_t(i) * width;
+      const UInt8* r = above + width;
+      const UInt8* below = r + width;
+      for (UInt32 x = 1; x + 1 < width; ++x) {
+        const UInt8 v[] = {r[x], r[x - 1], r[x + 1], above[x], below[x]};
+        s.windowMin[size_t(i) * width + x] = *std::min_element(v, v + 5);
+        s.windowMax[size_t(i) * width + x] = *std::max_element(v, v + 5);
+      }
+    }
+    return kMurl2OK;
+  }
+  // Down the columns, then along each line.
+  RunningExtremes(levels, rows, width, span, block[0], block[1], block[2], block[3], columnMin,
+                  columnMax);
+  for (UInt32 i = 0; i < lines; ++i)
+    LineExtremes(columnMin + size_t(i) * width, columnMax + size_t(i) * width, width, n, lineWork,
+                 s.windowMin + size_t(i) * width, s.windowMax + size_t(i) * width);
+  return kMurl2OK;
+}
+
+void FreeTextExtremes() {
+  SModuleState& s = State();
+  kDisposePtr(s.extremes);
+  s.extremes = s.windowMin = s.windowMax = nullptr;
+}
+
+namespace {
 }  // namespace
 
 UInt8 PhotoLine8(const tagLINE_INFO* line) { return PhotoLine<1, false>(line); }

@@ -167,6 +167,8 @@ TEST(DustScratchWindow, MedianOfAnOddWindowFromEitherEnd) {
     h.half = (h.count + 1) / 2;
     const int spread = 1 + int(rng() % 255);
     for (UInt32 i = 0; i < h.count; ++i) ++h.bin[rng() % spread];
+    h.lowHint = 0;
+    h.highHint = 255;
     const UInt8 up = murl2::CalcMedianLevel(&h, 0);
     EXPECT_EQ(murl2::CalcMedianLevel(&h, 255), up);
   }
@@ -294,6 +296,116 @@ TEST(DustScratchText, DotsOnBackgroundRemovedNearStrokesKept) {
     ASSERT_EQ(r.status, kMurl2OK);
     EXPECT_TRUE(SameImage(r.out, clean)) << bits;
   }
+}
+
+namespace {
+
+// The text rule written plainly for an image in one band: every window
+// counted afresh, painting into the output as it goes.
+Image TextReference(const Image& in, const tagMURL2_PARAM& p) {
+  Image out = in;
+  const bool cross = p.TextRadius < 1.0;
+  const int n = cross ? 1 : int(p.TextRadius);
+  const int channels = in.Channels(), g = channels == 3 ? 1 : 0;
+  std::vector<std::pair<int, int>> points, border;
+  for (int dy = -n; dy <= n; ++dy)
+    for (int dx = -n; dx <= n; ++dx)
+      if (!cross || dx * dx + dy * dy <= 1) points.push_back({dx, dy});
+  const auto inWindow = [&](int dx, int dy) {
+    return std::find(points.begin(), points.end(), std::make_pair(dx, dy)) != points.end();
+  };
+  for (auto [dx, dy] : points)
+    if (!inWindow(dx + 1, dy) || !inWindow(dx - 1, dy) || !inWindow(dx, dy + 1) ||
+        !inWindow(dx, dy - 1))
+      border.push_back({dx, dy});
+  const int count = int(points.size());
+  for (int y = n; y < int(in.height) - n; ++y) {
+    UInt16 prev = in.Get(n, y, g);
+    for (int x = n; x < int(in.width) - n; ++x) {
+      const UInt16 value = in.Get(x, y, g);
+      const int level = in.Level(x, y, g);
+      std::vector<int> v;
+      for (auto [dx, dy] : points) v.push_back(in.Level(x + dx, y + dy, g));
+      const int lo = *std::min_element(v.begin(), v.end()), hi = *std::max_element(v.begin(), v.end());
+      int bgLow = 0, bgHigh = -1, keepLow = 0, keepHigh = 255, needed = 0, spread = 0;
+      bool found = false;
+      if (value <= prev && level == lo) {
+        if (hi - lo >= p.DarkMinRange) {
+          bgLow = std::max(0, hi - p.DarkBackgroundWidth), bgHigh = hi;
+          keepLow = std::max(0, hi - p.DarkKeepWidth), keepHigh = hi;
+          needed = count * p.DarkPercent / 100, spread = p.DarkBackgroundWidth, found = true;
+        }
+      } else if (value >= prev && level == hi) {
+        if (hi - lo >= p.LightMinRange) {
+          bgLow = lo, bgHigh = std::min(255, lo + p.LightBackgroundWidth - (channels == 1));
+          keepLow = lo, keepHigh = std::min(255, lo + p.LightKeepWidth);
+          needed = count * p.LightPercent / 100, spread = p.LightBackgroundWidth, found = true;
+        }
+      }
+      prev = value;
+      if (!found) continue;
+      if (std::count_if(v.begin(), v.end(), [&](int l) { return l >= bgLow && l <= bgHigh; }) < needed)
+        continue;
+      bool ok = true;
+      for (int c = 0; c < channels; ++c) {
+        int cl = 255, ch = 0;
+        for (auto [dx, dy] : border) {
+          const int l = in.Level(x + dx, y + dy, c);
+          cl = std::min(cl, l), ch = std::max(ch, l);
+          if (c == g) ok &= l >= bgLow && l <= bgHigh;
+        }
+        if (c != g) ok &= ch - cl + 1 <= spread;
+      }
+      if (!ok) continue;
+      int median[3];
+      for (int c = 0; c < channels; ++c) {
+        std::vector<int> w;
+        for (auto [dx, dy] : points) w.push_back(in.Level(x + dx, y + dy, c));
+        std::sort(w.begin(), w.end());
+        median[c] = w[w.size() / 2];
+      }
+      for (auto [dx, dy] : points) {
+        const int l = out.Level(x + dx, y + dy, g);
+        if (l >= keepLow && l <= keepHigh) continue;
+        for (int c = 0; c < channels; ++c)
+          out.Set(x + dx, y + dy, c, in.Wide() ? UInt16(median[c] * 257) : UInt16(median[c]));
+      }
+    }
+  }
+  return out;
+}
+
+// A page: paper with noise, strokes, dots and light specks.
+Image Page(UInt32 w, UInt32 h, UInt32 bits, unsigned seed) {
+  Image im(w, h, bits, bits == 24 ? 1 : 0);
+  std::mt19937 rng(seed);
+  for (UInt32 y = 0; y < h; ++y)
+    for (UInt32 x = 0; x < w; ++x)
+      for (int c = 0; c < im.Channels(); ++c) {
+        const int v = (x % 17 < 3 && y % 23 < 15 ? 30 : 226) + int(rng() % 5) - 2;
+        im.Set(x, y, c, im.Wide() ? UInt16(v * 257 + int(rng() % 256)) : UInt16(v));
+      }
+  for (int i = 0; i < int(w * h / 60); ++i) {
+    const UInt32 x = rng() % (w - 4), y = rng() % (h - 4), size = 1 + rng() % 3;
+    Dot(im, x, y, size, rng() % 3 ? UInt8(40 + rng() % 60) : 255);
+  }
+  return im;
+}
+
+}  // namespace
+
+TEST(DustScratchText, OneBandEqualsReference) {
+  for (UInt32 bits : {8u, 16u, 24u, 48u})
+    for (UInt16 radius10 : {5, 10, 20, 45}) {
+      Block k = TextBlock(radius10);
+      const auto container = Container(k);
+      const Image in = Page(53, 47, bits, bits + radius10);
+      const Image expected = TextReference(in, ParamOf(container, 0x1000));
+      ASSERT_FALSE(SameImage(expected, in));
+      const RunResult r = Filter(in, container, {}, 0, 0x1000);
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_TRUE(SameImage(r.out, expected)) << bits << " r" << radius10;
+    }
 }
 
 TEST(DustScratchText, ExactBackgroundWithZeroWidth) {

@@ -91,8 +91,8 @@ void DustScratch(benchmark::State& state) {
   for (auto _ : state) {
     for (UInt32 y = 0; y < in.height; y += 64) {
       const UInt32 lines = std::min<UInt32>(64, in.height - y);
-      tagMURL2_IMAGE_INFO src{in.width, in.rowBytes, lines, 0, 0xFFFFFFFF, 300, 300,
-                              UInt16(in.bits), 0};
+      tagMURL2_IMAGE_INFO src{in.width, in.rowBytes, lines,           0, 0xFFFFFFFF,
+                              300,      300,         UInt16(in.bits), 0};
       if (y == 0) src.BandFlags |= kMurl2FirstBand;
       if (y + lines == in.height) src.BandFlags |= kMurl2LastBand;
       std::vector<UInt8> out(size_t(lines + extra) * in.rowBytes);
@@ -186,10 +186,16 @@ void GeneralMedian(benchmark::State& state) {
   const std::string s = std::to_string(side);
   std::vector<std::string> args;
   if (magick)
-    args = radius ? std::vector<std::string>{"convert", in, "-statistic", "Median", s + "x" + s, out}
-                  : std::vector<std::string>{"convert", in, out};
+    args = radius
+               ? std::vector<std::string>{"convert", in, "-statistic", "Median", s + "x" + s, out}
+               : std::vector<std::string>{"convert", in, out};
   else
-    args = radius ? std::vector<std::string>{"vips", "rank", in, out, s, s,
+    args = radius ? std::vector<std::string>{"vips",
+                                             "rank",
+                                             in,
+                                             out,
+                                             s,
+                                             s,
                                              std::to_string(side * side / 2)}
                   : std::vector<std::string>{"vips", "copy", in, out};
   for (auto _ : state)

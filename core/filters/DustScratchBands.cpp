@@ -29,8 +29,14 @@ void InitDifferenceTable(SModuleState& s) {
 
 bool DocumentTypeAllowed(UInt16 type) {
   switch (type & 0xF000) {
-    case 0: case 0x1000: case 0x2000: case 0x3000: case 0xF000: return true;
-    default: return false;
+    case 0:
+    case 0x1000:
+    case 0x2000:
+    case 0x3000:
+    case 0xF000:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -42,8 +48,13 @@ UInt8 CheckSource(const tagMURL2_IMAGE_INFO& src) {
   if (src.OriginY != 0xFFFFFFFF) return kMurl2BadOriginY;
   if (src.XResolution != src.YResolution) return kMurl2ResolutionsDiffer;
   switch (src.BitsPerPixel) {
-    case 8: case 16: case 24: case 48: break;
-    default: return kMurl2BadBits;
+    case 8:
+    case 16:
+    case 24:
+    case 48:
+      break;
+    default:
+      return kMurl2BadBits;
   }
   if (src.BandFlags & ~(kMurl2FirstBand | kMurl2LastBand)) return kMurl2BadFlags;
   return kMurl2OK;
@@ -78,8 +89,10 @@ UInt8 Prepare(SModuleState& s, const tagMURL2_IMAGE_INFO& src) {
   s.lastDestInfo.OriginY = 0;
   s.lastDestInfo.ImageLength = 0;
   const double radius = photo ? p.PhotoRadius : p.TextRadius;
-  if (radius < 1.0) FilterMakeCircle(&s.filter, 1.0);
-  else FilterMakeSquare(&s.filter, radius);
+  if (radius < 1.0)
+    FilterMakeCircle(&s.filter, 1.0);
+  else
+    FilterMakeSquare(&s.filter, radius);
   FilterSetAttribute(&s.filter);
   FilterCalcOffset(&s.filter, &src);
   // The cross reaches one pixel, like a 3 x 3 square.
@@ -93,16 +106,25 @@ UInt8 Prepare(SModuleState& s, const tagMURL2_IMAGE_INFO& src) {
     MakeToneWindows(s.toneWindows[2], p.WindowWidthB, p.Gamma);
   }
   static constexpr UInt8 (*kPhoto[])(const tagLINE_INFO*) = {PhotoLine8, PhotoLine16, PhotoLine24,
-                                                            PhotoLine48};
+                                                             PhotoLine48};
   static constexpr UInt8 (*kText[])(const tagLINE_INFO*) = {TextLine8, TextLine16, TextLine24,
-                                                           TextLine48};
+                                                            TextLine48};
   int format;
   switch (src.BitsPerPixel) {
-    case 8: format = 0; break;
-    case 16: format = 1; break;
-    case 24: format = 2; break;
-    case 48: format = 3; break;
-    default: return kMurl2BadState;
+    case 8:
+      format = 0;
+      break;
+    case 16:
+      format = 1;
+      break;
+    case 24:
+      format = 2;
+      break;
+    case 48:
+      format = 3;
+      break;
+    default:
+      return kMurl2BadState;
   }
   s.lineRoutine = photo ? kPhoto[format] : kText[format];
   return kMurl2OK;
@@ -312,8 +334,8 @@ UInt8 Murl2BandHeight(UInt32* bandExtra, UInt32 xResolution, UInt32 yResolution,
   if (!DocumentTypeAllowed(documentType)) return kMurl2BadDocumentType;
   if (!paramData) return kMurl2NoParamData;
   tagMURL2_PARAM param{};
-  if (UInt8 status = Murl2Param(&param, xResolution, level, documentType, productId, paramData,
-                                paramSize, 1))
+  if (UInt8 status =
+          Murl2Param(&param, xResolution, level, documentType, productId, paramData, paramSize, 1))
     return status;
   if (bandExtra) *bandExtra = param.BandExtra;
   return kMurl2OK;

@@ -13,7 +13,7 @@ UInt32 GetDwordIntel(const void* p);
 void SetWordIntel(void* p, UInt16 value);
 void SetDwordIntel(void* p, UInt32 value);
 
-constexpr int kMaxHalf = 32;             // largest window half-size
+constexpr int kMaxHalf = 32;                 // largest window half-size
 constexpr int kGridSide = 2 * kMaxHalf + 3;  // the grid keeps an empty ring round the window
 constexpr int kMaxPoints = (2 * kMaxHalf + 1) * (2 * kMaxHalf + 1);
 constexpr SInt32 kListEnd = SInt32(0x80000000u);
@@ -89,7 +89,7 @@ struct SFilterScope {
 struct SModuleState {
   tagMURL2_PARAM param{};
   bool differencesReady = false;
-  UInt32 difference[65536];  // |a - b| at a x 256 + b
+  UInt32 difference[65536];                  // |a - b| at a x 256 + b
   SToneWindow toneWindows[3][kToneWindows];  // red, green, blue
   tagFILTER_INFO filter;
   SFilterScope scope{};

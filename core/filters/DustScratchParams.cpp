@@ -226,29 +226,53 @@ UInt8 Murl2Param(tagMURL2_PARAM* param, UInt32 resolution, UInt16 level, UInt16 
 
 const char* Murl2StatusText(UInt8 status) {
   switch (status) {
-    case kMurl2OK: return "no error";
-    case kMurl2BadWidth: return "band width 0";
-    case kMurl2BadRowBytes: return "band row bytes shorter than a line";
-    case kMurl2BadLength: return "band without lines";
-    case kMurl2BadOriginX: return "band column origin not 0";
-    case kMurl2BadOriginY: return "band line origin not left to the module";
-    case kMurl2NoResolution: return "resolution not in the dust removal block";
-    case kMurl2ResolutionsDiffer: return "x and y resolutions differ";
-    case kMurl2BadBits: return "bits per pixel not 8, 16, 24 or 48";
-    case kMurl2BadFlags: return "unknown band flags";
-    case kMurl2BadLevel: return "level above 2";
-    case kMurl2BadDocumentType: return "document type not allowed or not in the block";
-    case kMurl2NoParamData: return "no parameter container";
-    case kMurl2ContainerHead: return "parameter container magic or version wrong";
-    case kMurl2ContainerSize: return "parameter container size wrong";
-    case kMurl2NoModule: return "dust removal module missing from the container";
-    case kMurl2ModuleBlockSize: return "dust removal module block size wrong";
-    case kMurl2ModuleBlock: return "dust removal module block tag wrong";
-    case kMurl2NoProduct: return "scanner model missing from the dust removal block";
-    case kMurl2SubBlockSize: return "dust removal sub-block size wrong or beyond the container";
-    case kMurl2SubBlock: return "dust removal sub-block damaged or a value out of range";
-    case kMurl2NoMemory: return "no memory for the dust removal buffers";
-    case kMurl2BadState: return "dust removal called out of order";
-    default: return "unknown dust removal status";
+    case kMurl2OK:
+      return "no error";
+    case kMurl2BadWidth:
+      return "band width 0";
+    case kMurl2BadRowBytes:
+      return "band row bytes shorter than a line";
+    case kMurl2BadLength:
+      return "band without lines";
+    case kMurl2BadOriginX:
+      return "band column origin not 0";
+    case kMurl2BadOriginY:
+      return "band line origin not left to the module";
+    case kMurl2NoResolution:
+      return "resolution not in the dust removal block";
+    case kMurl2ResolutionsDiffer:
+      return "x and y resolutions differ";
+    case kMurl2BadBits:
+      return "bits per pixel not 8, 16, 24 or 48";
+    case kMurl2BadFlags:
+      return "unknown band flags";
+    case kMurl2BadLevel:
+      return "level above 2";
+    case kMurl2BadDocumentType:
+      return "document type not allowed or not in the block";
+    case kMurl2NoParamData:
+      return "no parameter container";
+    case kMurl2ContainerHead:
+      return "parameter container magic or version wrong";
+    case kMurl2ContainerSize:
+      return "parameter container size wrong";
+    case kMurl2NoModule:
+      return "dust removal module missing from the container";
+    case kMurl2ModuleBlockSize:
+      return "dust removal module block size wrong";
+    case kMurl2ModuleBlock:
+      return "dust removal module block tag wrong";
+    case kMurl2NoProduct:
+      return "scanner model missing from the dust removal block";
+    case kMurl2SubBlockSize:
+      return "dust removal sub-block size wrong or beyond the container";
+    case kMurl2SubBlock:
+      return "dust removal sub-block damaged or a value out of range";
+    case kMurl2NoMemory:
+      return "no memory for the dust removal buffers";
+    case kMurl2BadState:
+      return "dust removal called out of order";
+    default:
+      return "unknown dust removal status";
   }
 }

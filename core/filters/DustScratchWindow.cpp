@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kCentre = kMaxHalf + 1;  // grid index of displacement 0
 
-void ClearShape(tagFILTER_INFO* filter) { std::memset(filter->attribute, 0, sizeof filter->attribute); }
+void ClearShape(tagFILTER_INFO* filter) {
+  std::memset(filter->attribute, 0, sizeof filter->attribute);
+}
 
 }  // namespace
 
@@ -26,7 +28,8 @@ void FilterMakeCircle(tagFILTER_INFO* filter, double radius) {
   const double r2 = radius * radius;
   for (int dy = -kMaxHalf; dy <= kMaxHalf; ++dy)
     for (int dx = -kMaxHalf; dx <= kMaxHalf; ++dx)
-      if (r2 >= double(dx * dx + dy * dy)) filter->attribute[dy + kCentre][dx + kCentre] = kInWindow;
+      if (r2 >= double(dx * dx + dy * dy))
+        filter->attribute[dy + kCentre][dx + kCentre] = kInWindow;
 }
 
 void FilterMakeSquare(tagFILTER_INFO* filter, double radius) {
@@ -168,8 +171,10 @@ struct Format {
     }
   }
   static UInt8 Level(const UInt8* pixel, int c) {
-    if constexpr (Wide) return UInt8(Sample(pixel, c) >> 8);
-    else return pixel[c];
+    if constexpr (Wide)
+      return UInt8(Sample(pixel, c) >> 8);
+    else
+      return pixel[c];
   }
   static void Store(UInt8* pixel, int c, UInt8 level) {
     if constexpr (Wide) {
@@ -283,7 +288,8 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
 
     window.Enter(row, x);
     bool uniform = true;
-    for (int c = 0; c < Channels && uniform; ++c) uniform = Clustered(window.h[c], tables[c], needed);
+    for (int c = 0; c < Channels && uniform; ++c)
+      uniform = Clustered(window.h[c], tables[c], needed);
     if (!uniform) {
       counter = 0;
     } else {
@@ -400,8 +406,11 @@ UInt8 TextLine(const tagLINE_INFO* line) {
     if (value <= prev && level <= windowMin[x]) {
       const int top = windowMax[x];
       if (top - level >= p.DarkMinRange) {
-        speck = {std::max(0, top - p.DarkBackgroundWidth), top,
-                 std::max(0, top - p.DarkKeepWidth), top, points * p.DarkPercent / 100,
+        speck = {std::max(0, top - p.DarkBackgroundWidth),
+                 top,
+                 std::max(0, top - p.DarkKeepWidth),
+                 top,
+                 points * p.DarkPercent / 100,
                  p.DarkBackgroundWidth};
         found = true;
       }
@@ -410,8 +419,11 @@ UInt8 TextLine(const tagLINE_INFO* line) {
       if (level - bottom >= p.LightMinRange) {
         // Grey backgrounds are one level narrower than colour ones.
         const int width = p.LightBackgroundWidth - (Channels == 1 ? 1 : 0);
-        speck = {bottom, std::min(255, bottom + width), bottom,
-                 std::min(255, bottom + p.LightKeepWidth), points * p.LightPercent / 100,
+        speck = {bottom,
+                 std::min(255, bottom + width),
+                 bottom,
+                 std::min(255, bottom + p.LightKeepWidth),
+                 points * p.LightPercent / 100,
                  p.LightBackgroundWidth};
         found = true;
       }
@@ -448,7 +460,8 @@ void ReadLevels(const SModuleState& s, UInt32 first, UInt32 rows, UInt8* out) {
   const UInt32 width = s.workInfo.ImageWidth;
   for (UInt32 r = 0; r < rows; ++r) {
     const UInt8* row = CalcAdrsAt(s.workInfo, s.work, 0, first + r);
-    for (UInt32 x = 0; x < width; ++x) out[size_t(r) * width + x] = F::Level(row + x * F::kBytes, F::kDecision);
+    for (UInt32 x = 0; x < width; ++x)
+      out[size_t(r) * width + x] = F::Level(row + x * F::kBytes, F::kDecision);
   }
 }
 
@@ -549,10 +562,18 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   for (int k = 0; k < 4; ++k) block[k] = levels + size_t(k + 1) * rowPlane;
   UInt8* lineWork = levels + 5 * rowPlane;
   switch (s.workInfo.BitsPerPixel) {
-    case 8: ReadLevels<1, false>(s, firstLine - n, rows, levels); break;
-    case 16: ReadLevels<1, true>(s, firstLine - n, rows, levels); break;
-    case 24: ReadLevels<3, false>(s, firstLine - n, rows, levels); break;
-    default: ReadLevels<3, true>(s, firstLine - n, rows, levels); break;
+    case 8:
+      ReadLevels<1, false>(s, firstLine - n, rows, levels);
+      break;
+    case 16:
+      ReadLevels<1, true>(s, firstLine - n, rows, levels);
+      break;
+    case 24:
+      ReadLevels<3, false>(s, firstLine - n, rows, levels);
+      break;
+    default:
+      ReadLevels<3, true>(s, firstLine - n, rows, levels);
+      break;
   }
   if (s.filter.count[kAll] == 5) {  // the cross: five points, counted directly
     for (UInt32 i = 0; i < lines; ++i) {
@@ -582,8 +603,7 @@ void FreeTextExtremes() {
   s.extremes = s.windowMin = s.windowMax = nullptr;
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 UInt8 PhotoLine8(const tagLINE_INFO* line) { return PhotoLine<1, false>(line); }
 UInt8 PhotoLine16(const tagLINE_INFO* line) { return PhotoLine<1, true>(line); }

@@ -23,7 +23,8 @@ Image Scene(UInt32 w, UInt32 h, UInt32 bits, unsigned seed) {
       for (int c = 0; c < im.Channels(); ++c) {
         int v = patch + c * 7 + int(rng() % 5) - 2;
         if (y > h / 2 && y < h / 2 + 6) v = int(rng() % 256);  // texture
-        im.Set(x, y, c, im.Wide() ? UInt16(std::min(65535, v * 257 + int(rng() % 200))) : UInt16(v));
+        im.Set(x, y, c,
+               im.Wide() ? UInt16(std::min(65535, v * 257 + int(rng() % 200))) : UInt16(v));
       }
     }
   for (int i = 0; i < int(w * h / 40); ++i) {
@@ -76,7 +77,8 @@ Image PhotoReference(const Image& in, const tagMURL2_PARAM& p) {
                 std::abs(v - in.Level(x, y - p.FarDistance, c));
         }
         const int f = channels == 1 ? 3 : 1;
-        if (f * dl >= p.EdgeThreshold || f * du >= p.EdgeThreshold) counter = int(p.PhotoRadius) + 1;
+        if (f * dl >= p.EdgeThreshold || f * du >= p.EdgeThreshold)
+          counter = int(p.PhotoRadius) + 1;
       }
       if (counter == 0) continue;
       bool uniform = true, far = false;
@@ -88,9 +90,9 @@ Image PhotoReference(const Image& in, const tagMURL2_PARAM& p) {
         int cluster = 0;
         for (int i = 0; i + width - 1 <= 255; ++i) {
           const int a = encode(i), b = encode(i + width - 1);
-          cluster = std::max<int>(cluster, int(std::count_if(v.begin(), v.end(), [&](int l) {
-                                    return l >= a && l <= b;
-                                  })));
+          cluster = std::max<int>(
+              cluster,
+              int(std::count_if(v.begin(), v.end(), [&](int l) { return l >= a && l <= b; })));
         }
         uniform &= cluster >= nPoints * p.ClusterPercent / 100;
         std::sort(v.begin(), v.end());
@@ -288,8 +290,8 @@ TEST(DustScratchText, DotsOnBackgroundRemovedNearStrokesKept) {
         page.Paint(x, y, 30);  // a stroke
         clean.Paint(x, y, 30);
       }
-    Dot(page, 12, 12, 2, 40);   // alone: removed
-    Dot(page, 37, 20, 1, 60);   // two pixels from the stroke: kept
+    Dot(page, 12, 12, 2, 40);  // alone: removed
+    Dot(page, 37, 20, 1, 60);  // two pixels from the stroke: kept
     clean.Paint(37, 20, 60);
     Dot(page, 20, 28, 1, 250);  // brighter than the page, alone: removed
     const RunResult r = Filter(page, container, RandomHeights(bits, 9), 0, 0x1000);
@@ -326,7 +328,8 @@ Image TextReference(const Image& in, const tagMURL2_PARAM& p) {
       const int level = in.Level(x, y, g);
       std::vector<int> v;
       for (auto [dx, dy] : points) v.push_back(in.Level(x + dx, y + dy, g));
-      const int lo = *std::min_element(v.begin(), v.end()), hi = *std::max_element(v.begin(), v.end());
+      const int lo = *std::min_element(v.begin(), v.end()),
+                hi = *std::max_element(v.begin(), v.end());
       int bgLow = 0, bgHigh = -1, keepLow = 0, keepHigh = 255, needed = 0, spread = 0;
       bool found = false;
       if (value <= prev && level == lo) {
@@ -344,7 +347,8 @@ Image TextReference(const Image& in, const tagMURL2_PARAM& p) {
       }
       prev = value;
       if (!found) continue;
-      if (std::count_if(v.begin(), v.end(), [&](int l) { return l >= bgLow && l <= bgHigh; }) < needed)
+      if (std::count_if(v.begin(), v.end(), [&](int l) { return l >= bgLow && l <= bgHigh; }) <
+          needed)
         continue;
       bool ok = true;
       for (int c = 0; c < channels; ++c) {

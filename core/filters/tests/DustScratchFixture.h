@@ -35,8 +35,8 @@ struct TextEntry {
 
 struct Block {
   std::vector<UInt16> resolutions{300};
-  std::vector<std::pair<UInt16, UInt8>> types{{0, 1}, {0x1000, 2}, {0x2000, 1}, {0x3000, 1},
-                                              {0xF000, 0}};
+  std::vector<std::pair<UInt16, UInt8>> types{
+      {0, 1}, {0x1000, 2}, {0x2000, 1}, {0x3000, 1}, {0xF000, 0}};
   UInt8 gammaNumerator = 1, gammaDenominator = 1;
   std::vector<PhotoEntry> photo{PhotoEntry{}};
   std::vector<TextEntry> text{TextEntry{}};
@@ -116,7 +116,8 @@ struct ProductEntry {
 
 // A container with a directory entry of `decoyOption` before the real one
 // when that is not 0, so a reader taking it would find a broken block.
-inline std::vector<UInt8> Container(const std::vector<ProductEntry>& products, UInt16 decoyOption = 0) {
+inline std::vector<UInt8> Container(const std::vector<ProductEntry>& products,
+                                    UInt16 decoyOption = 0) {
   const size_t entries = decoyOption ? 2 : 1;
   const size_t blockAt = 32 + 16 * entries;
   std::vector<UInt8> c(blockAt + 32 + 32 * products.size());
@@ -156,7 +157,9 @@ inline std::vector<UInt8> Container(const std::vector<ProductEntry>& products, U
   return c;
 }
 
-inline std::vector<UInt8> Container(const Block& k) { return Container({ProductEntry{SubBlock(k)}}); }
+inline std::vector<UInt8> Container(const Block& k) {
+  return Container({ProductEntry{SubBlock(k)}});
+}
 
 // An image of packed pixels.
 struct Image {
@@ -178,8 +181,10 @@ struct Image {
   }
   void Set(UInt32 x, UInt32 y, int c, UInt16 v) {
     UInt8* p = &pixels[size_t(y) * rowBytes + size_t(x) * (bits / 8)];
-    if (!Wide()) p[c] = UInt8(v);
-    else std::memcpy(p + 2 * c, &v, 2);
+    if (!Wide())
+      p[c] = UInt8(v);
+    else
+      std::memcpy(p + 2 * c, &v, 2);
   }
   // Sets every channel to a level (16 bits: level x 257).
   void Paint(UInt32 x, UInt32 y, UInt8 level) {
@@ -204,8 +209,8 @@ struct RunResult {
 // Feeds `in` in bands of the given heights (the last one takes the rest)
 // and collects every output line in order.
 inline RunResult Filter(const Image& in, const std::vector<UInt8>& container,
-                     const std::vector<UInt32>& heights, UInt16 level = 0, SInt16 type = 0x3000,
-                     UInt32 resolution = 300) {
+                        const std::vector<UInt32>& heights, UInt16 level = 0, SInt16 type = 0x3000,
+                        UInt32 resolution = 300) {
   RunResult r;
   r.out = Image(in.width, 0, in.bits, in.rowBytes - in.width * (in.bits / 8));
   UInt32 extra = 0;
@@ -216,8 +221,8 @@ inline RunResult Filter(const Image& in, const std::vector<UInt8>& container,
   for (size_t i = 0; y < in.height; ++i) {
     UInt32 h = i < heights.size() ? heights[i] : in.height - y;
     h = std::min(std::max<UInt32>(h, 1), in.height - y);
-    tagMURL2_IMAGE_INFO src{in.width, in.rowBytes, h, 0, 0xFFFFFFFF, resolution, resolution,
-                            UInt16(in.bits), 0};
+    tagMURL2_IMAGE_INFO src{in.width,   in.rowBytes,     h, 0, 0xFFFFFFFF, resolution,
+                            resolution, UInt16(in.bits), 0};
     if (y == 0) src.BandFlags |= kMurl2FirstBand;
     if (y + h == in.height) src.BandFlags |= kMurl2LastBand;
     std::vector<UInt8> dst(size_t(h + extra) * in.rowBytes);

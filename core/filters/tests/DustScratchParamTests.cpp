@@ -103,8 +103,11 @@ TEST(DustScratchReader, MissingEntriesAndValuesOutOfRange) {
     UInt8 status;
   };
   const Case cases[] = {
-      {"resolution not listed", [](Block& k) { k.resolutions = {600, 1200}; }, 0x3000,
-       kMurl2NoResolution},
+      {"resolution not listed",
+       [](Block& k) {
+         k.resolutions = {600, 1200};
+       },
+       0x3000, kMurl2NoResolution},
       {"no photo entry for the level", [](Block& k) { k.photo[0].level = 1; }, 0x3000,
        kMurl2SubBlock},
       {"no photo entry for the resolution",
@@ -116,18 +119,19 @@ TEST(DustScratchReader, MissingEntriesAndValuesOutOfRange) {
       {"no text entry", [](Block& k) { k.text.clear(); }, 0x1000, kMurl2SubBlock},
       {"text reads without photo entries", [](Block& k) { k.photo.clear(); }, 0x1000, kMurl2OK},
       {"near distance", [](Block& k) { k.photo[0].nearDistance = 33; }, 0x3000, kMurl2SubBlock},
-      {"far distance",
-       [](Block& k) { k.photo[0].farDistance = 33; }, 0x3000,
-       kMurl2SubBlock},
+      {"far distance", [](Block& k) { k.photo[0].farDistance = 33; }, 0x3000, kMurl2SubBlock},
       {"far below near", [](Block& k) { k.photo[0].nearDistance = 3; }, 0x3000, kMurl2SubBlock},
-      {"edge threshold", [](Block& k) { k.photo[0].edgeThreshold = 766; }, 0x3000,
-       kMurl2SubBlock},
+      {"edge threshold", [](Block& k) { k.photo[0].edgeThreshold = 766; }, 0x3000, kMurl2SubBlock},
       {"edge threshold at its limit", [](Block& k) { k.photo[0].edgeThreshold = 765; }, 0x3000,
        kMurl2OK},
       {"cluster share", [](Block& k) { k.photo[0].cluster = 101; }, 0x3000, kMurl2SubBlock},
       {"photo radius low", [](Block& k) { k.photo[0].radius10 = 4; }, 0x3000, kMurl2SubBlock},
       {"photo radius high", [](Block& k) { k.photo[0].radius10 = 321; }, 0x3000, kMurl2SubBlock},
-      {"photo radius limits", [](Block& k) { k.photo = {{}, {}}; k.photo[0].radius10 = 320; },
+      {"photo radius limits",
+       [](Block& k) {
+         k.photo = {{}, {}};
+         k.photo[0].radius10 = 320;
+       },
        0x3000, kMurl2OK},
       {"gamma denominator 0", [](Block& k) { k.gammaDenominator = 0; }, 0x3000, kMurl2SubBlock},
       {"gamma low", [](Block& k) { k.gammaNumerator = 1, k.gammaDenominator = 11; }, 0x3000,
@@ -144,11 +148,9 @@ TEST(DustScratchReader, MissingEntriesAndValuesOutOfRange) {
        kMurl2SubBlock},
       {"light share", [](Block& k) { k.text[0].lightPercent = 101; }, 0x1000, kMurl2SubBlock},
       {"dark range below background",
-       [](Block& k) { k.text[0].darkMin = k.text[0].darkBackground - 1; }, 0x1000,
-       kMurl2SubBlock},
+       [](Block& k) { k.text[0].darkMin = k.text[0].darkBackground - 1; }, 0x1000, kMurl2SubBlock},
       {"dark background below keep",
-       [](Block& k) { k.text[0].darkBackground = k.text[0].darkKeep - 1; }, 0x1000,
-       kMurl2SubBlock},
+       [](Block& k) { k.text[0].darkBackground = k.text[0].darkKeep - 1; }, 0x1000, kMurl2SubBlock},
       {"dark share", [](Block& k) { k.text[0].darkPercent = 101; }, 0x1000, kMurl2SubBlock},
       {"photo values ignored in text", [](Block& k) { k.photo[0].cluster = 200; }, 0x1000,
        kMurl2OK},
@@ -187,8 +189,8 @@ TEST(DustScratchReader, BrokenContainers) {
       {"products beyond the block", [&](auto& c) { Put32(c, block + 16, 1000); },
        kMurl2ModuleBlockSize},
       {"product id", [&](auto& c) { c[product] = 'x'; }, kMurl2NoProduct},
-      {"sub-block beyond the container",
-       [&](auto& c) { Put32(c, product + 28, 0xFFFFFF00); }, kMurl2SubBlockSize},
+      {"sub-block beyond the container", [&](auto& c) { Put32(c, product + 28, 0xFFFFFF00); },
+       kMurl2SubBlockSize},
       {"sub-block longer than the container",
        [&](auto& c) { Put32(c, product + 24, subSize + 16); }, kMurl2SubBlockSize},
       {"sub-block size field", [&](auto& c) { Put32(c, sub + 12, subSize - 4); },
@@ -234,7 +236,7 @@ TEST(DustScratchBandHeight, ExtraLinesAndChecks) {
     UInt32 photo, text;
   };
   // Photo trunc(1 + 2r); text 2 x trunc(r) + 1, the cross counting as 1.
-  const Case cases[] = {{5, 0, 2, 3}, {7, 7, 2, 3}, {10, 10, 3, 3}, {15, 19, 4, 3},
+  const Case cases[] = {{5, 0, 2, 3},   {7, 7, 2, 3},     {10, 10, 3, 3},    {15, 19, 4, 3},
                         {29, 29, 6, 5}, {80, 80, 17, 17}, {320, 320, 65, 65}};
   for (const Case& c : cases) {
     Block k;
@@ -288,10 +290,9 @@ TEST(DustScratchExecute, SourceChecks) {
       {"flags", [](auto& s) { s.BandFlags = 7; }, 0, 0x3000, kMurl2BadFlags},
       {"level", [](auto&) {}, 3, 0x3000, kMurl2BadLevel},
       {"document type", [](auto&) {}, 0, 0x5000, kMurl2BadDocumentType},
-      {"resolution not listed",
-       [](auto& s) { s.XResolution = s.YResolution = 600; }, 0, 0x3000, kMurl2NoResolution},
-      {"later band without a first", [](auto& s) { s.BandFlags = 0; }, 0, 0x3000,
-       kMurl2BadState},
+      {"resolution not listed", [](auto& s) { s.XResolution = s.YResolution = 600; }, 0, 0x3000,
+       kMurl2NoResolution},
+      {"later band without a first", [](auto& s) { s.BandFlags = 0; }, 0, 0x3000, kMurl2BadState},
   };
   for (const Case& k : cases) {
     Murl2Cancel();
@@ -299,8 +300,8 @@ TEST(DustScratchExecute, SourceChecks) {
     k.change(src);
     std::vector<UInt8> in(200), out(400);
     tagMURL2_IMAGE_INFO dst{};
-    EXPECT_EQ(Murl2Execute(&dst, out.data(), &src, in.data(), k.level, k.type, Product(),
-                           c.data(), UInt32(c.size())),
+    EXPECT_EQ(Murl2Execute(&dst, out.data(), &src, in.data(), k.level, k.type, Product(), c.data(),
+                           UInt32(c.size())),
               k.status)
         << k.name;
   }

@@ -92,7 +92,7 @@ Scan PhotoScan(UInt32 resolution, unsigned seed) {
     const int x = int(rng() % w), y = int(rng() % h);
     for (int t = 0; t < 40; ++t) {
       const std::pair<UInt32, UInt32> p{UInt32(x + int(std::lround(t * std::cos(angle)))),
-                                         UInt32(y + int(std::lround(t * std::sin(angle))))};
+                                        UInt32(y + int(std::lround(t * std::sin(angle))))};
       if (std::find(m.begin(), m.end(), p) == m.end()) m.push_back(p);
     }
     place(m, (i % 2 ? -1 : 1) * (70 + int(rng() % 60)));
@@ -131,7 +131,8 @@ Scan TextScan(unsigned seed) {
   s.painted = s.clean;
   s.isMark.assign(size_t(w) * h, false);
   for (int i = 0; i < 80; ++i) {
-    const int size = 1 + (i / 2) % 4, x = 10 + int(rng() % (w - 20)), y = 10 + int(rng() % (h - 20));
+    const int size = 1 + (i / 2) % 4, x = 10 + int(rng() % (w - 20)),
+              y = 10 + int(rng() % (h - 20));
     bool clear = true;  // the speck and the largest window round it on paper
     for (int dy = -6; dy < size + 6; ++dy)
       for (int dx = -6; dx < size + 6; ++dx)
@@ -160,7 +161,8 @@ Measure Score(const Scan& s, const Image& out) {
   for (const Mark& m : s.marks) {
     bool gone = true;
     for (auto [x, y] : m)
-      for (int c = 0; c < 3; ++c) gone &= std::abs(out.Level(x, y, c) - s.clean.Level(x, y, c)) <= 8;
+      for (int c = 0; c < 3; ++c)
+        gone &= std::abs(out.Level(x, y, c) - s.clean.Level(x, y, c)) <= 8;
     removed += gone;
   }
   for (UInt32 y = 0; y < out.height; ++y)
@@ -191,9 +193,9 @@ TEST(DustScratchShippedBlock, EveryWorkingResolutionIsListed) {
       for (UInt16 level = 0; level <= 2; ++level)
         for (UInt16 type : {0x0000, 0x1001, 0x2000, 0x3001, 0xF000}) {
           UInt32 extra = 0;
-          ASSERT_EQ(Murl2BandHeight(&extra, x, y, level, type, shipped.name, c.data(),
-                                    UInt32(c.size())),
-                    kMurl2OK)
+          ASSERT_EQ(
+              Murl2BandHeight(&extra, x, y, level, type, shipped.name, c.data(), UInt32(c.size())),
+              kMurl2OK)
               << output << " dpi, descreen " << descreen << ": " << x << " x " << y;
           EXPECT_GT(extra, 0u);
         }
@@ -221,8 +223,8 @@ TEST(DustScratchShippedBlock, SpecksRemovedDetailKept) {
       const Scan scan = type == 0x1000 ? TextScan(resolution) : PhotoScan(resolution, resolution);
       double before = -1;
       for (UInt16 level = 0; level <= 2; ++level) {
-        const RunResult r = Filter(scan.painted, c, std::vector<UInt32>(40, 32), level, type,
-                                   resolution);
+        const RunResult r =
+            Filter(scan.painted, c, std::vector<UInt32>(40, 32), level, type, resolution);
         ASSERT_EQ(r.status, kMurl2OK);
         const Measure m = Score(scan, r.out);
         std::printf("%s %4u dpi level %u: %5.1f %% of marks removed, %.4f %% of the rest changed\n",

@@ -232,6 +232,11 @@ void MedianCases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(DustScratch)->Apply(DustScratchCases)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(UnsharpBeside)->Apply(UnsharpCases)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(GeneralMedian)->Apply(MedianCases)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The tools run in a child process: its time is wall time, not this process's CPU time.
+BENCHMARK(GeneralMedian)
+    ->Apply(MedianCases)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -14,9 +14,11 @@
 
 namespace murl2 {
 
+// A static object, not a heap block: the framework can be unloaded, and a
+// block only its static pointed to would be lost with it.
 SModuleState& State() {
-  static auto* state = new SModuleState;  // lives as long as the process
-  return *state;
+  static SModuleState state;
+  return state;
 }
 
 namespace {

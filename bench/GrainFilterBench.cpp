@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "bench/ExternalTool.h"
+#include "bench/ScanLike.h"
 #include "core/filters/GrainFilter.h"
-#include "core/filters/tests/AusmFixture.h"
 #include "core/filters/tests/GrainFixture.h"
 
 namespace {
@@ -40,30 +40,18 @@ constexpr Page kPages[] = {{"35mm 4800dpi 48-bit", 6600, 4500, 3, 16},
                            {"A4 600dpi 48-bit", 4961, 7016, 3, 16}};
 
 // A scan-like picture, packed rows: smooth shading, hard edges and grain.
-const std::vector<UInt8>& PageBytes(int page) {
-  static std::map<int, std::vector<UInt8>> cache;
-  auto& bytes = cache[page];
-  if (!bytes.empty()) return bytes;
-  const Page& p = kPages[page];
-  const size_t rowBytes = size_t(p.width) * p.channels * p.bits / 8;
-  bytes.resize(rowBytes * p.height);
-  const UInt32 max = p.bits == 8 ? 255 : 65535;
-  UInt32 r = 1;
-  for (UInt32 y = 0; y < p.height; ++y)
-    for (UInt32 x = 0; x < p.width; ++x) {
-      const bool block = ((x / 300) + (y / 200)) % 2;
-      for (int ch = 0; ch < p.channels; ++ch) {
-        r = r * 1103515245u + 12345;
-        const double shade = 0.2 + 0.6 * (x + y * (ch + 1)) / (p.width + 3.0 * p.height);
-        const double v = (block ? shade : 1 - shade) * max + ((r >> 16) % 64 - 32) * (max / 255.0);
-        const UInt32 s = UInt32(std::clamp(v, 0.0, double(max)));
-        const size_t i = size_t(y) * p.width * p.channels + size_t(x) * p.channels + ch;
-        if (p.bits == 8) bytes[i] = UInt8(s);
-        else reinterpret_cast<UInt16*>(bytes.data())[i] = UInt16(s);
-      }
-    }
-  return bytes;
+const ausmtest::Image& PageImage(int page) {
+  static std::map<int, std::unique_ptr<ausmtest::Image>> cache;
+  auto& slot = cache[page];
+  if (!slot) {
+    const Page& p = kPages[page];
+    slot = std::make_unique<ausmtest::Image>(p.width, p.height, UInt8(p.channels), UInt8(p.bits));
+    benchsupport::PaintScanLike(*slot);
+  }
+  return *slot;
 }
+
+const std::vector<UInt8>& PageBytes(int page) { return PageImage(page).bytes; }
 
 void SetRate(benchmark::State& state, const Page& p) {
   state.counters["Mpixel/s"] = benchmark::Counter(double(p.width) * p.height / 1e6,
@@ -111,58 +99,17 @@ void Grain(benchmark::State& state) {
 // range: page, radius in tenths.
 void Unsharp(benchmark::State& state) {
   const Page& p = kPages[state.range(0)];
-  ausmtest::Block block;
-  block.entries = {ausmtest::Settings(UInt16(state.range(1)), 1, false)};
-  const std::vector<UInt8> container = ausmtest::Container(block);
-  const tagAUSM_PARAM param = ausmtest::Reflective();
-  const std::vector<UInt8>& in = PageBytes(int(state.range(0)));
   const UInt32 rowBytes = p.width * p.channels * p.bits / 8;
-  std::vector<UInt8> line(rowBytes);
   const tagAUSM_IMAGE_INFO whole{p.width, rowBytes, p.height, 4800, 4800, UInt8(p.channels),
                                  UInt8(p.bits)};
-  for (auto _ : state) {
-    tagAUSM_IMAGE_INFO info = whole;
-    if (AusmInit(container.data(), UInt32(container.size()), ausmtest::Product(), &param, &info,
-                 &info) != kAusmOK) {
-      state.SkipWithError("AusmInit failed");
-      return;
-    }
-    UInt32 sent = 0, got = 0;
-    while (got < p.height) {
-      tagAUSM_IMAGE_INFO band = whole;
-      band.height = sent < p.height ? 1 : 0;
-      const UInt8* row = &in[size_t(std::min(sent, p.height - 1)) * rowBytes];
-      AusmExec(row, rowBytes, &band, line.data(), rowBytes, &band);
-      benchmark::DoNotOptimize(line.data());
-      sent += sent < p.height;
-      got += band.height;
-    }
-    AusmEnd();
-  }
+  benchsupport::UnsharpByRows(state, PageBytes(int(state.range(0))).data(), whole,
+                              UInt16(state.range(1)), 1, false);
   SetRate(state, p);
   state.SetLabel(std::string(p.name) + " unsharp mask");
 }
 
 std::string PageFile(int page) {
-  const std::string path = std::filesystem::temp_directory_path().string() + "/vx-grain-bench-" +
-                           std::to_string(getpid()) + "-" + std::to_string(page) + ".ppm";
-  if (std::filesystem::exists(path)) return path;
-  const Page& p = kPages[page];
-  const std::vector<UInt8>& bytes = PageBytes(page);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fprintf(f, "P6\n%u %u\n%u\n", p.width, p.height, p.bits == 8 ? 255u : 65535u);
-  if (p.bits == 8) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-  } else {
-    std::vector<UInt8> be(bytes.size());
-    for (size_t i = 0; i < bytes.size(); i += 2) {
-      be[i] = bytes[i + 1];
-      be[i + 1] = bytes[i];
-    }
-    std::fwrite(be.data(), 1, be.size(), f);
-  }
-  std::fclose(f);
-  return path;
+  return benchsupport::PpmOnce(PageImage(page), benchsupport::TempPpmPath("vx-grain-bench", page));
 }
 
 // range: page, radius in tenths (0: plain copy). The threshold is the grain
@@ -222,7 +169,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (int page = 0; page < 3; ++page)
-    std::filesystem::remove(std::filesystem::temp_directory_path().string() + "/vx-grain-bench-" +
-                            std::to_string(getpid()) + "-" + std::to_string(page) + ".ppm");
+    std::filesystem::remove(benchsupport::TempPpmPath("vx-grain-bench", page));
   return 0;
 }

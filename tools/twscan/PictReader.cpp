@@ -118,7 +118,8 @@ std::string ReadBits(Cursor& c, bool direct, PictImage& img, const Rect16& frame
   if (img.depth != 0 && img.depth != depth) return "pixel maps of one picture differ in depth";
   if (img.depth == 0) {
     img.depth = depth;
-    std::size_t bytes = std::size_t(frame.Width()) * std::size_t(frame.Height()) * (depth == 32 ? 3 : 1);
+    std::size_t bytes =
+        std::size_t(frame.Width()) * std::size_t(frame.Height()) * (depth == 32 ? 3 : 1);
     if (bytes > kMaxPictPixelBytes) return "the picture is too large";
     // Packed rows give at most 128 bytes for two, eight pixels a byte at one
     // bit: a frame the rest of the file cannot cover is not allocated.
@@ -129,7 +130,8 @@ std::string ReadBits(Cursor& c, bool direct, PictImage& img, const Rect16& frame
   Rect16 src = c.Rect();
   Rect16 dst = c.Rect();
   c.Skip(2);  // mode
-  if (src.Width() != dst.Width() || src.Height() != dst.Height()) return "scaled copies are not read";
+  if (src.Width() != dst.Width() || src.Height() != dst.Height())
+    return "scaled copies are not read";
   if (src.left < bounds.left || src.top < bounds.top || src.right > bounds.right ||
       src.bottom > bounds.bottom) {
     return "a copy reaches outside its pixel map";
@@ -140,8 +142,10 @@ std::string ReadBits(Cursor& c, bool direct, PictImage& img, const Rect16& frame
   }
 
   std::size_t minRow = depth == 1 ? (std::size_t(width) + 7) / 8 : std::size_t(width) * depth / 8;
-  if (rowBytes < minRow && !(direct && packType == 4)) return "rows are shorter than the pixel map";
+  // Rows packed by component may be shorter than the pixel map's own rows;
+  // any other row must hold every pixel it is read for.
   const bool components = direct && rowBytes >= 8 && packType == 4;
+  if (rowBytes < minRow && !components) return "rows are shorter than the pixel map";
   const std::size_t unpacked = components ? std::size_t(width) * cmpCount : rowBytes;
   std::vector<uint8_t> row(unpacked);
   for (int y = 0; y < height; ++y) {
@@ -254,7 +258,8 @@ std::string DecodePict(const uint8_t* data, std::size_t size, bool withFileHeade
         if (out.depth == 0) return "the picture holds no pixels";
         // Copies side by side cover the frame once: a shorter picture lost
         // rows.
-        if (covered != uint64_t(out.width) * out.height) return "the picture does not cover its frame";
+        if (covered != uint64_t(out.width) * out.height)
+          return "the picture does not cover its frame";
         return "";
       default:
         return "the picture has an opcode this reader does not draw";

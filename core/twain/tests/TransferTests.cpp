@@ -114,7 +114,8 @@ class TransferTest : public ControllerTest {
     bool turned = Cap(ICAP_ORIENTATION) == 1 || Cap(ICAP_ORIENTATION) == 3;
     double edges[4] = {0, 0, double(turned ? width : length), double(turned ? length : width)};
     const TW_UINT32 ids[4] = {kCapFrameTop, kCapFrameLeft, kCapFrameBottom, kCapFrameRight};
-    for (int i = 0; i < 4; ++i) CCapMgr::SetCapValue(ids[i], reinterpret_cast<CapValue>(&edges[i]), -1);
+    for (int i = 0; i < 4; ++i)
+      CCapMgr::SetCapValue(ids[i], reinterpret_cast<CapValue>(&edges[i]), -1);
   }
   Block Next(UInt32 bufferBytes) {
     Block b{};
@@ -352,7 +353,8 @@ TEST_P(PictureTransferTest, NativeAndFileGiveTheMemoryTransfersPixels) {
     setup.Format = 1;
     ASSERT_EQ(Call(DAT_IMAGEFILEXFER, MSG_GET, &setup, DG_IMAGE), TWRC_XFERDONE);
     std::ifstream in(file, std::ios::binary);
-    std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 522u);
     EXPECT_EQ(bytes[512] << 8 | bytes[513], int(bytes.size() % 65536));
     const UInt8 frame[8] = {0, 0, 0, 0, 0, 33, UInt8(c.width >> 8), UInt8(c.width)};
@@ -368,7 +370,8 @@ TEST_P(PictureTransferTest, NativeAndFileGiveTheMemoryTransfersPixels) {
           const UInt8* p = &picture.pixels[(UInt64(y) * c.width + x) * 3];
           ASSERT_EQ(UInt64(p[0] << 16 | p[1] << 8 | p[2]), v) << x << "," << y;
         } else {
-          ASSERT_EQ(UInt64(picture.pixels[UInt64(y) * c.width + x]), memory.Pixel(x, y)) << x << "," << y;
+          ASSERT_EQ(UInt64(picture.pixels[UInt64(y) * c.width + x]), memory.Pixel(x, y))
+              << x << "," << y;
         }
       }
     }
@@ -399,6 +402,23 @@ TEST_P(PictureTransferTest, NativeAndFileGiveTheMemoryTransfersPixels) {
 INSTANTIATE_TEST_SUITE_P(EveryDepth, PictureTransferTest,
                          testing::Values(PictureCase{0, 1, 75}, PictureCase{1, 8, 50},
                                          PictureCase{2, 8, 600}));
+
+// A direct pixel map whose rows are too short for its pixels and are not
+// packed by component is refused, not read past its rows.
+TEST(PictReader, ShortDirectRowsAreRefused) {
+  auto u16 = [](std::vector<UInt8>& b, unsigned v) {
+    b.push_back(UInt8(v >> 8)), b.push_back(UInt8(v));
+  };
+  std::vector<UInt8> b;
+  for (unsigned v : {0u, 0u, 0u, 1u, 2u, 0x0011u, 0x02FFu, 0x009Au, 0u, 0u, 0x8004u}) u16(b, v);
+  for (unsigned v : {0u, 0u, 1u, 2u, 0u, 4u, 0u, 0u, 0u, 0u, 0u, 0u, 16u, 32u, 3u, 8u}) u16(b, v);
+  b.resize(b.size() + 12, 0);
+  for (unsigned v : {0u, 0u, 1u, 2u, 0u, 0u, 1u, 2u, 0u}) u16(b, v);
+  b.resize(b.size() + 4 + 8, 0);
+  twscan::PictImage picture;
+  EXPECT_EQ(twscan::DecodePict(b.data(), b.size(), false, picture),
+            "rows are shorter than the pixel map");
+}
 
 // The reader refuses a frame its bytes cannot cover before it allocates the
 // frame's pixels (a few bytes must not cost most of a gigabyte).

@@ -317,7 +317,8 @@ UInt32 AnalyzeGammaPhoto_ver11(const UInt32* histogram, UInt32 count, double d1,
 
   auto width = [&](SInt32 factor, SInt32 a, SInt32 b, SInt32 c) {
     const double w1 = std::max(1, a - b + 1), w2 = std::max(1, b - c + 1);
-    return Trunc32(double(factor) * Trunc32(std::sqrt(w1 * w2)) * d1);
+    return std::clamp<SInt32>(Trunc32(double(factor) * Trunc32(std::sqrt(w1 * w2)) * d1),
+                              -(1 << 24), 1 << 24);
   };
   out->ResultCatchlight =
       u16(level[kHTh1] + width(p.iPhotoParameter024, level[kHTh1], level[kHTh2], level[kHTh3]));

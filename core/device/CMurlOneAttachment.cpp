@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/device/CPreviewThread.h"
 #include "core/device/CScanThread.h"
 #include "core/device/CScanner.h"
-#include "core/device/CPreviewThread.h"
 #include "core/image/Resampling.h"
 #include "core/twain/CThread.h"
 #include "core/twain/DriverFiles.h"
@@ -89,6 +89,8 @@ OSErr CMurlOneAttachment::MapStatus(UInt8 status) {
     case 3:
     case 21:  // too small for the filter: the file stands as scanned
       return noErr;
+    case 1:  // stopped because the progress callback asked: the user's cancel
+      return kCancelled;
     case 80:
       return memFullErr;
     default:

@@ -46,8 +46,8 @@ class CMurlOneAttachment : public LAttachment {
   UInt8 MurlProgressSelf(UInt8 percent);
   static CMurlOneAttachment* GetCurrentMurlObject() { return sCurMurlObj; }
 
-  // The library's status as the scan takes it: 0, -108 or the driver's
-  // dust-removal error.
+  // The library's status as the scan takes it: 0, -128 (stopped at the
+  // user's request), -108 or the driver's dust-removal error.
   static OSErr MapStatus(UInt8 status);
 
   // The library entry the attachment calls; tests put a double in its place.

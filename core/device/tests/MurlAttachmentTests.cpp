@@ -269,7 +269,7 @@ TEST_F(MurlAttachmentTest, LibraryStatusesMapAsTheScanTakesThem) {
                {3, noErr},
                {21, noErr},
                {80, memFullErr},
-               {1, kErrFilmDustRemoval},
+               {1, userCanceledErr},
                {97, kErrFilmDustRemoval},
                {255, kErrFilmDustRemoval}};
   for (const auto& c : cases)

@@ -32,6 +32,18 @@ uint32_t Big32(const uint8_t* p) {
 
 uint16_t Big16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
+// out[i] (+)= w x from[s x i], s a constant when kStride is not 0.
+template <size_t kStride>
+void AddTap(const float* __restrict from, size_t s, size_t n, float w, bool first,
+         float* __restrict out) {
+  if (kStride) s = kStride;
+  if (first) {
+    for (size_t i = 0; i < n; ++i) out[i] = w * from[s * i];
+  } else {
+    for (size_t i = 0; i < n; ++i) out[i] += w * from[s * i];
+  }
+}
+
 double Falloff(double u) {
   const double d = std::clamp((u - kSensorMiddle) / kSensorMiddle, -1.0, 1.0);
   return 1.0 - kFalloff * d * d;
@@ -52,16 +64,14 @@ void ImageStream::GammaTable(const ScannerMemory& memory, int c, bool firstOn, b
   }
 }
 
-double ImageStream::Response(const ModelSettings& m, int64_t element, int channel) {
+double ImageStream::Response(const ModelSettings& m, uint64_t hash, int channel) {
   if (!m.fixedPattern) return 1.0;
-  const uint64_t h = Hash(Key(m.seed, Draw::kGain), uint64_t(element));
-  return 1.0 + m.prnuPercent / 100.0 * Gaussian::Of(h, channel);
+  return 1.0 + m.prnuPercent / 100.0 * Gaussian::Of(hash, channel);
 }
 
-double ImageStream::DarkSignal(const ModelSettings& m, int64_t element, int channel) {
+double ImageStream::DarkSignal(const ModelSettings& m, uint64_t hash, int channel) {
   if (!m.fixedPattern) return 0.0;
-  const uint64_t h = Hash(Key(m.seed, Draw::kDark), uint64_t(element));
-  return m.dsnu * Gaussian::Of(h, channel);
+  return m.dsnu * Gaussian::Of(hash, channel);
 }
 
 void ImageStream::Start(const Pass& pass) {
@@ -97,6 +107,7 @@ void ImageStream::Prepare() {
   noisy_ = model_.noise && pass_.sensorPowered;
   const double read2 = model_.readNoise * model_.readNoise;
   std::vector<double> centres(n);
+  const uint64_t gainKey = Key(model_.seed, Draw::kGain), darkKey = Key(model_.seed, Draw::kDark);
   for (int c = 0; c < 3; ++c) {
     a_[c].assign(n, 0.0f);
     b_[c].assign(n, 0.0f);
@@ -117,11 +128,17 @@ void ImageStream::Prepare() {
                                               : shading.data() + (s / kRecordsPerPage) * 512 +
                                                     (s % kRecordsPerPage) * 12;
       const int64_t first = int64_t(u) - binned / 2;
+      // One hash an element serves its three channels.
+      uint64_t gainHash[4], darkHash[4];
+      for (uint32_t e = 0; e < binned; ++e) {
+        gainHash[e] = Hash(gainKey, uint64_t(first + e));
+        darkHash[e] = Hash(darkKey, uint64_t(first + e));
+      }
       for (int c = 0; c < 3; ++c) {
         double response = 0, darkSignal = 0;
         for (uint32_t e = 0; e < binned; ++e) {
-          response += Response(model_, first + e, c);
-          darkSignal += DarkSignal(model_, first + e, c);
+          response += Response(model_, gainHash[e], c);
+          darkSignal += DarkSignal(model_, darkHash[e], c);
         }
         response /= binned;
         darkSignal /= binned;
@@ -201,11 +218,13 @@ void ImageStream::Prepare() {
   const size_t cells = across_.cells.size();
   for (int c = 0; c < 3; ++c) {
     cells_[c].resize(cells);
+    light_.resize(cells);
     filtered_[c].resize(n);
     odd_[c].resize(n);
     noise_[c].resize(n);
     out_[c].resize(n);
   }
+  level_.resize(n);
   rows_.assign(kCachedRows, FilteredRow());
   for (FilteredRow& row : rows_) {
     for (auto& v : row.value) v.resize(n);
@@ -229,21 +248,40 @@ const ImageStream::FilteredRow& ImageStream::RowAt(Scene::Light light, int32_t y
   scene_.Row(light, y, at_, cells_[0].data(), cells_[1].data(), cells_[2].data());
   const uint32_t n = pass_.pixels;
   const size_t taps = across_.index.size();
+  const size_t count = across_.cells.size();
   for (int c : channels_) {
     float* out = row.value[size_t(c)].data();
     const uint16_t* cells = cells_[c].data();
-    {
-      const uint32_t* index = across_.index[0].data();
-      const float* weight = across_.weight[0].data();
-      for (uint32_t i = 0; i < n; ++i) out[i] = weight[i] * float(cells[index[i]]);
+    if (const uint32_t s = across_.stride) {
+      // Evenly spaced taps: the same weights for every pixel, cells s apart;
+      // s is 2 in every mode but the 2400-dpi one, where it is 1.
+      float* light = light_.data();
+      for (size_t j = 0; j < count; ++j) light[j] = float(cells[j]);
+      if (s == 2)
+        EvenTaps<2>(light, n, out);
+      else if (s == 1)
+        EvenTaps<1>(light, n, out);
+      else
+        EvenTaps<0>(light, n, out);
+      continue;
     }
+    const uint32_t* index = across_.index[0].data();
+    const float* weight = across_.weight[0].data();
+    for (uint32_t i = 0; i < n; ++i) out[i] = weight[i] * float(cells[index[i]]);
     for (size_t k = 1; k < taps; ++k) {
-      const uint32_t* index = across_.index[k].data();
-      const float* weight = across_.weight[k].data();
+      index = across_.index[k].data();
+      weight = across_.weight[k].data();
       for (uint32_t i = 0; i < n; ++i) out[i] += weight[i] * float(cells[index[i]]);
     }
   }
   return row;
+}
+
+template <uint32_t kStride>
+void ImageStream::EvenTaps(const float* light, uint32_t n, float* out) const {
+  const size_t s = kStride ? kStride : across_.stride;
+  for (size_t k = 0; k < across_.index.size(); ++k)
+    AddTap<kStride>(light + across_.index[k][0], s, n, across_.weight[k][0], k == 0, out);
 }
 
 bool ImageStream::Filter(Scene::Light light, double travel) {
@@ -320,21 +358,21 @@ void ImageStream::MakeLine() {
     const float* b = b_[c].data();
     const uint16_t* gamma = gamma_[c].data();
     uint16_t* out = out_[c].data();
+    int32_t* level = level_.data();
     if (noisy_) {
       const float* q1 = q1_[c].data();
       const float* q0 = q0_[c].data();
       const float* z = noise_[c].data();
       for (uint32_t i = 0; i < n; ++i) {
         const float sigma = std::sqrt(std::max(in[i] * q1[i] + q0[i], 0.0f));
-        const float v = std::clamp(in[i] * a[i] + b[i] + sigma * z[i], 0.0f, 65535.0f);
-        out[i] = gamma[uint32_t(v)];
+        level[i] = int32_t(std::min(std::max(in[i] * a[i] + b[i] + sigma * z[i], 0.0f), 65535.0f));
       }
     } else {
-      for (uint32_t i = 0; i < n; ++i) {
-        const float v = std::clamp(in[i] * a[i] + b[i], 0.0f, 65535.0f);
-        out[i] = gamma[uint32_t(v)];
-      }
+      for (uint32_t i = 0; i < n; ++i)
+        level[i] = int32_t(std::min(std::max(in[i] * a[i] + b[i], 0.0f), 65535.0f));
     }
+    // Apart from the arithmetic above, so that it runs a vector at a time.
+    for (uint32_t i = 0; i < n; ++i) out[i] = gamma[level[i]];
   }
 
   line_.clear();

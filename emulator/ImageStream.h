@@ -71,11 +71,6 @@ class ImageStream {
   // The sensor's and the lens's settings, for the passes started from now.
   void Configure(const ModelSettings& settings) { model_ = settings; }
 
-  // An element's photo-response factor and dark signal (16-bit levels at
-  // gain 1.0), fixed for the scanner's life by its seed; element e spans
-  // sensor positions e to e + 1.
-  static double Response(const ModelSettings& model, int64_t element, int channel);
-  static double DarkSignal(const ModelSettings& model, int64_t element, int channel);
 
   // The channel's value map as a pass applies it after shading: the first
   // gamma table (65536 entries), the second at the value / 4, the inversion.
@@ -96,6 +91,13 @@ class ImageStream {
     bool valid = false;
   };
 
+  // An element's photo-response factor and dark signal (16-bit levels at
+  // gain 1.0), fixed for the scanner's life by its seed: hash is the
+  // element's under the gain or the dark key (element e spans sensor
+  // positions e to e + 1).
+  static double Response(const ModelSettings& model, uint64_t hash, int channel);
+  static double DarkSignal(const ModelSettings& model, uint64_t hash, int channel);
+
   void Prepare();
   void MakeLine();
   const FilteredRow& RowAt(Scene::Light light, int32_t y);
@@ -103,6 +105,10 @@ class ImageStream {
   // (the odd pixels of a staggered line from travel - its delay); answers
   // whether it is the one the last line had.
   bool Filter(Scene::Light light, double travel);
+  // A scene row's light (one channel) filtered across with evenly spaced
+  // taps, kStride cells apart (0: the taps' own stride).
+  template <uint32_t kStride>
+  void EvenTaps(const float* light, uint32_t n, float* out) const;
   void Output(const float* scene, int c, const uint64_t lineKey);
 
   const ScannerMemory& memory_;
@@ -127,6 +133,8 @@ class ImageStream {
   double feed_ = 0, step_ = 8;
   std::vector<uint16_t> cells_[3], out_[3];
   std::vector<float> filtered_[3], odd_[3], noise_[3];
+  std::vector<int32_t> level_;  // a channel's values before gamma
+  std::vector<float> light_;    // a channel of a scene row
   std::vector<FilteredRow> rows_;
   uint64_t uses_ = 0;
   std::vector<std::pair<Scene::RowKey, float>> keys_, lastKeys_;

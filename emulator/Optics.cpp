@@ -78,6 +78,17 @@ Taps MakeTaps(const std::vector<double>& centres, double w, double sigma, bool i
       taps.weight[k][i] = real ? t.weight : 0.0f;
     }
   }
+  if (centres.size() > 1 && taps.index[0][1] > taps.index[0][0]) {
+    const uint32_t stride = taps.index[0][1] - taps.index[0][0];
+    bool even = true;
+    for (size_t k = 0; k < most && even; ++k) {
+      for (size_t i = 0; i < centres.size() && even; ++i) {
+        even = taps.index[k][i] == taps.index[k][0] + stride * i &&
+               taps.weight[k][i] == taps.weight[k][0];
+      }
+    }
+    if (even) taps.stride = stride;
+  }
   return taps;
 }
 

@@ -34,6 +34,9 @@ struct Taps {
   std::vector<int32_t> cells;
   std::vector<std::vector<uint32_t>> index;
   std::vector<std::vector<float>> weight;
+  // Evenly spaced samples mostly see the same taps: then sample i's tap k
+  // is cell index[k][0] + stride x i with weight[k][0] (stride 0: not so).
+  uint32_t stride = 0;
 };
 
 // Samples centred at centres (increasing), each with the footprint w.

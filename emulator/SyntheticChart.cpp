@@ -273,7 +273,12 @@ class SyntheticChart : public Content {
         const int64_t step = int64_t(std::min(w, h)) * std::min(w, h) / (k.a ? 96 : 64);
         for (uint32_t i = i0; i < i1; ++i) {
           const int64_t dx = xs[i] - k.x0 - w / 2;
-          put(i, kRingColours[((dx * dx + dy * dy) / (step ? step : 1) + k.a) % 8]);
+          // A 32-bit division where the distance fits: the same bands, cheaper.
+          const int64_t d2 = dx * dx + dy * dy;
+          const int64_t band = d2 <= INT32_MAX && step <= INT32_MAX
+                                   ? int64_t(uint32_t(d2) / uint32_t(step ? step : 1))
+                                   : d2 / (step ? step : 1);
+          put(i, kRingColours[(band + k.a) % 8]);
         }
         break;
       }

@@ -31,6 +31,12 @@ struct GrafPort {
   RGBColor fgColor{0, 0, 0};
   RGBColor bkColor{0xFFFF, 0xFFFF, 0xFFFF};
   RGBColor opColor{0, 0, 0};
+
+  // Text state.
+  SInt16 txFont = 0;
+  SInt16 txSize = 0;  // 0: the system size
+  UInt8 txFace = 0;
+  SInt16 txMode = srcOr;
 };
 
 struct GDevice {

@@ -2,6 +2,7 @@
 //
 //   mkres -o OUT [--fields LayoutFields.def ...] in1.rtxt [in2.rtxt ...]
 //   mkres --dump FILE
+//   mkres --font FONT.txt -o OUT.cpp   (the kit's font table, see FontTable.h)
 //
 // Layouts ('PPob') name classes whose fields the LayoutFields.def files
 // describe; every such file of the build is passed with --fields.
@@ -16,12 +17,14 @@
 
 #include "platform/resources/ResourceContainer.h"
 #include "tools/mkres/Compiler.h"
+#include "tools/mkres/FontTable.h"
 
 namespace {
 
 int Usage() {
   std::cerr << "usage: mkres -o OUT [--fields FILE.def ...] input.rtxt ...\n"
-               "       mkres --dump FILE\n";
+               "       mkres --dump FILE\n"
+               "       mkres --font FONT.txt -o OUT.cpp\n";
   return 2;
 }
 
@@ -39,6 +42,8 @@ int main(int argc, char** argv) {
     std::cout << mkres::DumpResources(entries);
     return 0;
   }
+  if (args.size() == 4 && args[0] == "--font" && args[2] == "-o")
+    return mkres::RunFontMode(args[1], args[3]);
   if (args.size() < 3 || args[0] != "-o") return Usage();
 
   mkres::Compiler compiler;

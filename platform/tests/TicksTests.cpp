@@ -35,3 +35,23 @@ TEST(Ticks, RealClockCountsSixtiethsOfASecond) {
   // No upper bound: a loaded machine can stall the process for a second.
   EXPECT_GE(final - start, 3u);
 }
+
+TEST(Ticks, HeldClockMovesOnlyByDelayAndAdvance) {
+  vx::SetVirtualClock(true);
+  vx::HoldClock(true);
+  UInt32 start = TickCount();
+  EXPECT_EQ(TickCount(), start) << "reads do not advance a held clock";
+  UInt32 final = 0;
+  Delay(30, &final);
+  EXPECT_EQ(final, start + 30);
+  vx::AdvanceClock(2);
+  EXPECT_EQ(TickCount(), start + 32);
+  vx::HoldClock(false);
+  EXPECT_EQ(TickCount(), start + 33);
+  vx::HoldClock(true);
+  vx::SetVirtualClock(true);
+  EXPECT_FALSE(vx::IsClockHeld()) << "switching the clock releases the hold";
+  vx::SetVirtualClock(false);
+  vx::HoldClock(true);
+  EXPECT_FALSE(vx::IsClockHeld()) << "the real clock cannot be held";
+}

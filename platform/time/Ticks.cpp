@@ -1,5 +1,5 @@
-// Module state: whether the clock is virtual and the virtual tick count, one
-// clock per process; atomics, so any thread may read them.
+// Module state: whether the clock is virtual (and held) and the virtual tick
+// count, one clock per process; atomics, so any thread may read them.
 
 #include "platform/time/Ticks.h"
 
@@ -14,6 +14,7 @@ namespace {
 // real scanner's warm-up and settle times.
 std::atomic<bool> gVirtual{false};
 std::atomic<UInt32> gVirtualTicks{0};
+std::atomic<bool> gHeld{false};
 
 UInt32 RealTicks() {
   using namespace std::chrono;
@@ -24,7 +25,7 @@ UInt32 RealTicks() {
 }  // namespace
 
 UInt32 TickCount() {
-  if (gVirtual.load()) return gVirtualTicks.fetch_add(1) + 1;
+  if (gVirtual.load()) return gHeld.load() ? gVirtualTicks.load() : gVirtualTicks.fetch_add(1) + 1;
   return RealTicks();
 }
 
@@ -48,6 +49,7 @@ namespace vx {
 void SetVirtualClock(bool on) {
   if (on && !gVirtual.load()) gVirtualTicks.store(RealTicks());
   gVirtual.store(on);
+  gHeld.store(false);
 }
 
 bool IsVirtualClock() { return gVirtual.load(); }
@@ -57,5 +59,9 @@ UInt32 PeekTickCount() { return gVirtual.load() ? gVirtualTicks.load() : RealTic
 void AdvanceClock(UInt32 ticks) {
   if (gVirtual.load()) gVirtualTicks.fetch_add(ticks);
 }
+
+void HoldClock(bool held) { gHeld.store(held && gVirtual.load()); }
+
+bool IsClockHeld() { return gHeld.load() && gVirtual.load(); }
 
 }  // namespace vx

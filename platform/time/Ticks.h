@@ -30,4 +30,10 @@ UInt32 PeekTickCount();
 // Moves the virtual clock forward; ignored on the real clock.
 void AdvanceClock(UInt32 ticks);
 
+// Holds the virtual clock: reads of TickCount no longer advance it, only
+// Delay, timed waits and AdvanceClock do, so a test can step time by exact
+// ticks. Switching the virtual clock off (or on again) releases the hold.
+void HoldClock(bool held);
+bool IsClockHeld();
+
 }  // namespace vx

@@ -88,6 +88,7 @@ TestSession::TestSession(const std::string& resourceFile) {
 }
 
 TestSession::~TestSession() {
+  vx::HoldClock(false);
   ResetSession();
   top_.reset();
   if (resFile_ > 0) CloseResFile(resFile_);
@@ -174,8 +175,13 @@ void TestSession::Pump(int passes) {
 
 void TestSession::PumpTicks(UInt32 ticks) {
   UInt32 start = vx::PeekTickCount();
-  while (vx::PeekTickCount() - start < ticks) kit::Pump();
+  while (vx::PeekTickCount() - start < ticks) {
+    if (vx::IsClockHeld()) vx::AdvanceClock(1);
+    kit::Pump();
+  }
 }
+
+void TestSession::HoldClock(bool held) { vx::HoldClock(held); }
 
 void TestSession::Answer(SInt16 item) { answers_.push_back(item); }
 

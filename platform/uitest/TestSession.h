@@ -81,8 +81,13 @@ class TestSession : public Responder {
   std::string Caption(LWindow* window, const char* pane);
 
   void Pump(int passes = 1);
-  // Pumps until the clock has moved on by that many ticks.
+  // Pumps until the clock has moved on by that many ticks: with the clock
+  // held, one pass per tick, each after moving the clock on by one tick.
   void PumpTicks(UInt32 ticks);
+  // Holds the virtual clock (reads do not advance it; Delay, timed waits and
+  // PumpTicks do), so tick rules can be asserted exactly. Released when the
+  // session ends.
+  void HoldClock(bool held = true);
 
   // The next alert is answered with this item (1 OK, 2 cancel, 3 other).
   void Answer(SInt16 item);

@@ -1,13 +1,18 @@
 // Renders one layout's window to a PNG, headless:
 //
-//   vxlayout --res FILE --id N --out N.png
+//   vxlayout --res FILE --id N --out N.png [--events FILE]
 //
 // The window is built from 'PPob' N of the compiled resource file with the
 // kit's classes, shown, drawn by one update pass and written out. A layout
-// naming a class that is not registered fails with the class's name.
+// naming a class that is not registered fails with the class's name. With
+// --events the clicks, drags, keys and pump passes of the file
+// (EventScript.h) are played on the window first.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/classlib/LCommander.h"
@@ -15,14 +20,16 @@
 #include "platform/classlib/LStdControls.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/events/Pump.h"
+#include "platform/events/Session.h"
 #include "platform/quickdraw/Png.h"
 #include "platform/resources/Resources.h"
 #include "platform/time/Ticks.h"
+#include "tools/vxlayout/EventScript.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: vxlayout --res FILE --id N --out N.png\n");
+  std::fprintf(stderr, "usage: vxlayout --res FILE --id N --out N.png [--events FILE]\n");
   return 2;
 }
 
@@ -36,7 +43,7 @@ class QuietTop : public LCommander {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string res, out;
+  std::string res, out, events;
   long id = -1;
   for (int k = 1; k + 1 < argc; k += 2) {
     if (!std::strcmp(argv[k], "--res"))
@@ -45,10 +52,28 @@ int main(int argc, char** argv) {
       id = std::strtol(argv[k + 1], nullptr, 10);
     else if (!std::strcmp(argv[k], "--out"))
       out = argv[k + 1];
+    else if (!std::strcmp(argv[k], "--events"))
+      events = argv[k + 1];
     else
       return Usage();
   }
   if (argc % 2 == 0 || res.empty() || out.empty() || id < -32768 || id > 32767) return Usage();
+
+  std::vector<vxlayout::EventStep> steps;
+  if (!events.empty()) {
+    std::ifstream in(events, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "vxlayout: cannot read %s\n", events.c_str());
+      return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!vxlayout::ParseEventScript(text.str(), steps, &error)) {
+      std::fprintf(stderr, "vxlayout: %s: %s\n", events.c_str(), error.c_str());
+      return 1;
+    }
+  }
 
   vx::SetVirtualClock(true);
   kit::RegisterKitClasses();
@@ -63,6 +88,18 @@ int main(int argc, char** argv) {
     window->Show();
     window->UpdatePort();
     std::string error;
+    WindowRef shown = window->GetMacWindow();
+    if (!vxlayout::RunEventScript(steps, window, &error)) {
+      std::fprintf(stderr, "vxlayout: %s: %s\n", events.c_str(), error.c_str());
+      return 1;
+    }
+    // A click may have closed it (its close box, a cancel button).
+    std::vector<WindowRef> open = kit::WindowsInOrder();
+    if (std::find(open.begin(), open.end(), shown) == open.end()) {
+      std::fprintf(stderr, "vxlayout: the events closed the window\n");
+      return 1;
+    }
+    window->UpdatePort();
     if (!kit::WritePNG(window->GetMacWindow(), out, &error)) {
       std::fprintf(stderr, "vxlayout: %s\n", error.c_str());
       return 1;

@@ -125,6 +125,29 @@ TEST(Pump, FiresTimersThenOneEventThenRepeatersIdlersAndUpdates) {
   EXPECT_EQ(gLog, std::vector<std::string>{"later"});
 }
 
+TEST(HeldClock, PumpTicksStepsTimeExactly) {
+  kit::TestSession s;
+  s.HoldClock();
+  EventLoopTimerRef timer;
+  InstallEventLoopTimer(GetMainEventLoop(), kEventDurationSecond, 0, &TimerProc,
+                        const_cast<char*>("second"), &timer);
+  UInt32 start = TickCount();
+  s.Pump(5);
+  EXPECT_EQ(TickCount(), start) << "pump passes read the clock without moving it";
+  gLog.clear();
+  s.PumpTicks(59);
+  EXPECT_EQ(vx::PeekTickCount(), start + 59);
+  EXPECT_TRUE(gLog.empty()) << "a 60-tick wait is still pending";
+  s.PumpTicks(1);
+  EXPECT_EQ(gLog, std::vector<std::string>{"second"});
+  // Waits still move a held clock, by their length.
+  EventRecord e;
+  WaitNextEvent(everyEvent, &e, 20, nullptr);
+  EXPECT_EQ(vx::PeekTickCount(), start + 80);
+  EXPECT_EQ(ReceiveNextEvent(0, nullptr, 0.5, true, nullptr), eventLoopTimedOutErr);
+  EXPECT_EQ(vx::PeekTickCount(), start + 110);
+}
+
 TEST(HandlerStacks, ControlThenWindowThenApplicationNewestFirst) {
   kit::TestSession s{"kit_tests.rsrc"};
   LWindow* w = LWindow::CreateWindow(1001, s.Top());

@@ -397,6 +397,95 @@ namespace gercc {
 
 namespace {
 
+// What the colour tone line step holds fixed for a line.
+struct ToneLanes {
+  const double* ut;
+  const double* vt;
+  bool blend, nearGrey, towardMean, halve;
+  double limitU, limitV, meanChroma, blendFactor, scale, chromaMin, chromaMax, max;
+};
+
+// The colour tone of the pixels at p and p + one pixel.
+template <class S>
+void TonePair(const ToneLanes& t, std::uint8_t* p) {
+  constexpr bool k16 = S::kPixel == 6;
+  std::uint8_t* q = p + S::kPixel;
+  const auto k = [](double v) { return _mm_set1_pd(v); };
+  const __m128d R0 = _mm_set_pd(S::Get(q, 0), S::Get(p, 0));
+  const __m128d G0 = _mm_set_pd(S::Get(q, 1), S::Get(p, 1));
+  const __m128d B0 = _mm_set_pd(S::Get(q, 2), S::Get(p, 2));
+  __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(k(0.299), R0), _mm_mul_pd(k(0.587), G0)),
+                         _mm_mul_pd(k(0.114), B0));
+  __m128d u = _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(k(0.511), R0), _mm_mul_pd(k(0.428), G0)),
+                         _mm_mul_pd(k(0.083), B0));
+  __m128d v = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(k(-0.172), R0), _mm_mul_pd(k(0.339), G0)),
+                         _mm_mul_pd(k(0.511), B0));
+  const __m128d zero = _mm_setzero_pd(), one = k(1.0);
+  std::uint32_t n0, n1;
+  // The row's luma: at 16 bits from the samples' top bytes.
+  __m128d luma = y;
+  if (k16) {
+    // Exact: a power of two.
+    y = _mm_mul_pd(y, k(1.0 / 256));
+    u = _mm_mul_pd(u, k(1.0 / 256));
+    v = _mm_mul_pd(v, k(1.0 / 256));
+    const auto top = [&](int c) { return _mm_set_pd(S::Get(q, c) >> 8, S::Get(p, c) >> 8); };
+    luma = _mm_add_pd(_mm_add_pd(_mm_mul_pd(k(0.299), top(0)), _mm_mul_pd(k(0.587), top(1))),
+                      _mm_mul_pd(k(0.114), top(2)));
+  }
+  const __m128i n = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(luma, zero), k(255.0)));
+  n0 = std::uint32_t(_mm_cvtsi128_si32(n));
+  n1 = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(n, 4)));
+  __m128d tu = _mm_set_pd(t.ut[n1], t.ut[n0]), tv = _mm_set_pd(t.vt[n1], t.vt[n0]);
+  const __m128d sign = k(-0.0);
+  const __m128d au = _mm_andnot_pd(sign, u), av = _mm_andnot_pd(sign, v);
+  const auto pick = [](__m128d on, __m128d a, __m128d b) {
+    return _mm_or_pd(_mm_and_pd(on, a), _mm_andnot_pd(on, b));
+  };
+  if (t.blend) {
+    const __m128d reach = _mm_mul_pd(
+        _mm_add_pd(_mm_andnot_pd(sign, tu), _mm_andnot_pd(sign, tv)), k(t.blendFactor));
+    const __m128d sum = _mm_add_pd(au, av);
+    const __m128d g = _mm_div_pd(sum, reach), rest = _mm_sub_pd(one, g);
+    const __m128d on = _mm_and_pd(_mm_or_pd(_mm_cmpneq_pd(tu, zero), _mm_cmpneq_pd(tv, zero)),
+                                  _mm_cmplt_pd(sum, reach));
+    const __m128d bu = _mm_add_pd(_mm_mul_pd(rest, u), _mm_mul_pd(g, tu));
+    const __m128d bv = _mm_add_pd(_mm_mul_pd(rest, v), _mm_mul_pd(g, tv));
+    tu = pick(on, bu, tu);
+    tv = pick(on, bv, tv);
+  }
+  if (t.nearGrey) {
+    tu = pick(_mm_cmpgt_pd(k(t.limitU), au), _mm_div_pd(_mm_mul_pd(tu, au), k(t.limitU)), tu);
+    tv = pick(_mm_cmpgt_pd(k(t.limitV), av), _mm_div_pd(_mm_mul_pd(tv, av), k(t.limitV)), tv);
+  }
+  if (t.towardMean) {
+    const __m128d s = _mm_add_pd(au, av);
+    const __m128d all = _mm_cmpge_pd(s, k(t.meanChroma));
+    const __m128d keep = _mm_sub_pd(one, _mm_div_pd(s, k(t.meanChroma)));
+    tu = pick(all, zero, _mm_mul_pd(tu, keep));
+    tv = pick(all, zero, _mm_mul_pd(tv, keep));
+  }
+  if (t.halve) {
+    tu = _mm_mul_pd(tu, k(0.5));
+    tv = _mm_mul_pd(tv, k(0.5));
+  }
+  const __m128d scale = k(t.scale), lo = k(t.chromaMin), hi = k(t.chromaMax);
+  u = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(u, tu), scale), lo), hi);
+  v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(v, tv), scale), lo), hi);
+  const __m128d ys = _mm_mul_pd(y, scale);
+  const auto sample = [&](__m128d x) {
+    return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(x, zero), k(t.max)));
+  };
+  const __m128i c[3] = {
+      sample(_mm_add_pd(ys, _mm_mul_pd(k(1.371), u))),
+      sample(_mm_sub_pd(_mm_sub_pd(ys, _mm_mul_pd(k(0.698), u)), _mm_mul_pd(k(0.336), v))),
+      sample(_mm_add_pd(ys, _mm_mul_pd(k(1.732), v)))};
+  for (int ch = 0; ch < 3; ++ch) {
+    S::Set(p, ch, std::uint32_t(_mm_cvtsi128_si32(c[ch])));
+    S::Set(q, ch, std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(c[ch], 4))));
+  }
+}
+
 // Line samples as doubles for the tone and shine passes.
 template <class S>
 void ToneLineOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uint8_t* line) {
@@ -422,7 +511,17 @@ void ToneLineOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uin
   const double meanChroma = (std::fabs(um) + std::fabs(vm)) * r.dMeanFactor;
   const double scale = k16 ? 256.0 : 1.0;
   std::uint8_t* p = line;
-  for (std::uint32_t x = 0; x < width; ++x, p += S::kPixel) {
+  std::uint32_t x = 0;
+  // Two pixels at a time, one in each lane, through the same operations in
+  // the same order as the loop below, so the same samples; not with the
+  // opposite-colour damping, which takes an exponential a pixel.
+  if (!opposite) {
+    const ToneLanes lanes{ut, vt, blend, nearGrey, towardMean, halve,
+                          limitU, limitV, meanChroma, r.dBlendFactor, scale,
+                          r.dChromaMin, r.dChromaMax, double(max)};
+    for (; x + 1 < width; x += 2, p += 2 * S::kPixel) TonePair<S>(lanes, p);
+  }
+  for (; x < width; ++x, p += S::kPixel) {
     const double R0 = S::Get(p, 0), G0 = S::Get(p, 1), B0 = S::Get(p, 2);
     double y = 0.299 * R0 + 0.587 * G0 + 0.114 * B0;
     double u = 0.511 * R0 - 0.428 * G0 - 0.083 * B0;
@@ -484,10 +583,68 @@ void ShineLineOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::ui
   const std::uint32_t max = MaxSample(r, S::kPixel == 6 ? 16 : 8);
   const double f[3] = {r.dShineR, r.dShineG, r.dShineB};
   std::uint8_t* p = line;
-  for (std::uint32_t x = 0; x < width; ++x, p += S::kPixel) {
+  std::uint32_t x = 0;
+  // Two pixels at a time, one in each lane, as the loop below does them.
+  for (; x + 1 < width; x += 2, p += 2 * S::kPixel) {
+    std::uint8_t* q = p + S::kPixel;
+    const auto k = [](double v) { return _mm_set1_pd(v); };
+    __m128d c[3];
+    for (int ch = 0; ch < 3; ++ch) c[ch] = _mm_set_pd(S::Get(q, ch), S::Get(p, ch));
+    const __m128d luma = _mm_add_pd(
+        _mm_add_pd(_mm_mul_pd(k(0.299), c[0]), _mm_mul_pd(k(0.587), c[1])),
+        _mm_mul_pd(k(0.114), c[2]));
+    const __m128d y = _mm_cvtepi32_pd(_mm_cvttpd_epi32(luma));
+    for (int ch = 0; ch < 3; ++ch) {
+      __m128d shift = _mm_mul_pd(_mm_sub_pd(c[ch], y), k(f[ch]));
+      shift = _mm_min_pd(_mm_max_pd(shift, k(-2147483648.0)), k(2147483647.0));
+      shift = _mm_cvtepi32_pd(_mm_cvttpd_epi32(shift));
+      const __m128i v = _mm_cvttpd_epi32(
+          _mm_min_pd(_mm_max_pd(_mm_add_pd(y, shift), _mm_setzero_pd()), k(double(max))));
+      S::Set(p, ch, std::uint32_t(_mm_cvtsi128_si32(v)));
+      S::Set(q, ch, std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 4))));
+    }
+  }
+  for (; x < width; ++x, p += S::kPixel) {
     const std::uint32_t c[3] = {S::Get(p, 0), S::Get(p, 1), S::Get(p, 2)};
     const double y = double(std::int32_t(Luma(c[0], c[1], c[2])));
     for (int k = 0; k < 3; ++k) S::Set(p, k, ToSample(y + Truncated((c[k] - y) * f[k]), max));
+  }
+}
+
+// At 8 bits a pixel's shine takes its luma's three products and, per channel,
+// the shifted difference from the luma, -255 to 255: tables of both, per
+// thread, made again when the factors change. The same sums in the same
+// order, so the same samples as above.
+struct ShineTables {
+  double f[3] = {};
+  bool valid = false;
+  double luma[3][256];
+  double shift[3][511];
+};
+
+template <>
+void ShineLineOf<Sample8>(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width,
+                          std::uint8_t* line) {
+  const std::uint32_t max = MaxSample(r, 8);
+  const double f[3] = {r.dShineR, r.dShineG, r.dShineB};
+  thread_local ShineTables t;
+  if (!t.valid || std::memcmp(t.f, f, sizeof f) != 0) {
+    constexpr double kWeights[3] = {0.299, 0.587, 0.114};
+    for (int k = 0; k < 3; ++k) {
+      for (int v = 0; v < 256; ++v) t.luma[k][v] = kWeights[k] * v;
+      for (int d = -255; d <= 255; ++d) t.shift[k][d + 255] = Truncated(d * f[k]);
+    }
+    std::memcpy(t.f, f, sizeof f);
+    t.valid = true;
+  }
+  std::uint8_t* p = line;
+  for (std::uint32_t x = 0; x < width; ++x, p += 3) {
+    const std::int32_t c0 = p[0], c1 = p[1], c2 = p[2];
+    const std::int32_t y = std::int32_t(t.luma[0][c0] + t.luma[1][c1] + t.luma[2][c2]);
+    const double yd = y;
+    p[0] = std::uint8_t(ToSample(yd + t.shift[0][c0 - y + 255], max));
+    p[1] = std::uint8_t(ToSample(yd + t.shift[1][c1 - y + 255], max));
+    p[2] = std::uint8_t(ToSample(yd + t.shift[2][c2 - y + 255], max));
   }
 }
 

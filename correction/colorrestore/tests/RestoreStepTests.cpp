@@ -262,3 +262,74 @@ TEST(RestoreLines, AnyWorkAreaIsSafe) {
     }
   }
 }
+
+// The colour tone and shine of a line are those of each of its pixels alone,
+// whatever the tone step's switches, at either depth, and for damaged work
+// areas whose values are out of range or not numbers.
+TEST(RestoreLines, ALineGivesWhatItsPixelsGiveOneByOne) {
+  OnlySteps only(true, false, false, false, false, true);
+  std::mt19937 random(7);
+  for (int round = 0; round < 48; ++round) {
+    auto work = std::make_unique<WorkArea>();
+    if (round < 16) {
+      auto* bytes = reinterpret_cast<std::uint8_t*>(work.get());
+      for (std::size_t k = 0; k < sizeof(WorkArea); ++k) bytes[k] = std::uint8_t(random());
+    } else {
+      Image sample = Varied(300, 20, 8, round);
+      ASSERT_EQ(Analyse(Busy(), sample, work.get()), 0);
+      // Each combination of blending, near-grey damping, pull toward the
+      // mean and halving, with the opposite-colour damping off and on.
+      const unsigned m = unsigned(round - 16);
+      for (tagGERCC_RC_BIT_INFO_DAT& r : work->records) {
+        r.dHueShare = r.dGrayShare = 50;
+        r.dwHueLevel1 = m & 1 ? 60 : 40;
+        r.dwGrayLevel2 = m & 2 ? 60 : 40;
+        r.dwHueLevel3 = m & 4 ? 40 : 60;
+        r.dwGrayLevel1 = m & 8 ? 60 : 40;
+        r.dwHueLevel2 = m & 16 ? 40 : 100;
+      }
+    }
+    for (std::uint8_t bits : {8, 16}) {
+      const Image image = Varied(37, 1, bits, unsigned(round));
+      const tagGERCC_LINE_INFO line = image.Line();
+      std::vector<std::uint8_t> whole(line.bytesPerLine), alone(line.bytesPerLine);
+      ASSERT_EQ(GERCCExecute(work.get(), &line, image.data.data(), whole.data()), 0);
+      const std::uint32_t pixel = bits == 16 ? 6 : 3;
+      const tagGERCC_LINE_INFO one{1, pixel, 3, bits};
+      for (std::uint32_t x = 0; x < image.width; ++x)
+        ASSERT_EQ(GERCCExecute(work.get(), &one, image.data.data() + x * pixel,
+                               alone.data() + x * pixel),
+                  0);
+      EXPECT_EQ(whole, alone) << "round " << round << " bits " << int(bits);
+    }
+  }
+}
+
+// Shine at 8 bits, against its definition: the luma truncated, plus each
+// channel's difference from it times the channel's factor, truncated, held
+// within the samples.
+TEST(RestoreSteps, ShineOfEightBitLines) {
+  OnlySteps only(false, false, false, false, false, true);
+  const Image image = Varied(256, 8, 8, 9);
+  auto work = std::make_unique<WorkArea>();
+  tagGERCC_RC_BIT_INFO_DAT& r = work->records[0];
+  r.dwMaxValue = 255;
+  for (const double f : {1.15, 0.0, 2.5}) {
+    r.dShineR = f, r.dShineG = 0.9, r.dShineB = 1.3;
+    const double factors[3] = {f, 0.9, 1.3};
+    const tagGERCC_LINE_INFO line = image.Line();
+    std::vector<std::uint8_t> row(line.bytesPerLine);
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+      const std::uint8_t* source = image.data.data() + std::size_t(y) * line.bytesPerLine;
+      ASSERT_EQ(GERCCExecute(work.get(), &line, source, row.data()), 0);
+      for (std::uint32_t x = 0; x < image.width; ++x) {
+        const std::uint8_t* p = source + 3 * x;
+        const int luma = int(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+        for (int c = 0; c < 3; ++c) {
+          const int want = std::clamp(luma + int((p[c] - luma) * factors[c]), 0, 255);
+          ASSERT_EQ(row[3 * x + c], want) << "factor " << f << " x " << x << " channel " << c;
+        }
+      }
+    }
+  }
+}

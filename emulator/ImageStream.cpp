@@ -176,8 +176,13 @@ void ImageStream::Prepare() {
     channels_ = {0, 1, 2};
   else
     channels_ = {std::clamp(pass_.greyChannel, 0, 2)};
-  for (int c : channels_)
+  for (int c : channels_) {
     GammaTable(memory_, c, pass_.firstGamma, pass_.secondGamma, pass_.invert, &gamma_[c]);
+    const std::vector<uint16_t>& g = gamma_[c];
+    bool identity = true;
+    for (uint32_t v = 0; v < 65536 && identity; ++v) identity = g[v] == v;
+    straight_[c] = identity;
+  }
 
   // The feed and the travel of a line from the scan table: period entries
   // are motor steps, the entry after a segment's flagged end counts 2400-dpi
@@ -372,7 +377,11 @@ void ImageStream::MakeLine() {
         level[i] = int32_t(std::min(std::max(in[i] * a[i] + b[i], 0.0f), 65535.0f));
     }
     // Apart from the arithmetic above, so that it runs a vector at a time.
-    for (uint32_t i = 0; i < n; ++i) out[i] = gamma[level[i]];
+    if (straight_[c]) {
+      for (uint32_t i = 0; i < n; ++i) out[i] = uint16_t(level[i]);
+    } else {
+      for (uint32_t i = 0; i < n; ++i) out[i] = gamma[level[i]];
+    }
   }
 
   line_.clear();

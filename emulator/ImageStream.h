@@ -126,6 +126,7 @@ class ImageStream {
   bool noisy_ = false;
   uint64_t mode_ = 0;  // the sensor's mode, in the noise's key
   std::vector<uint16_t> gamma_[3];
+  bool straight_[3] = {};  // the channel's value map changes nothing
   std::vector<int> channels_;
   Taps across_;
   Scene::Positions at_;   // the cells the taps take

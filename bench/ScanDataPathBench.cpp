@@ -11,14 +11,9 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <vector>
 
-#include "devicelibrary/DeviceLibraryLoader.h"
-#include "devicelibrary/DeviceStatus.h"
-#include "platform/time/Ticks.h"
+#include "bench/DeviceLibraryPass.h"
 
 namespace {
 
@@ -26,47 +21,12 @@ constexpr uint16_t kA4Width = 19843;   // 210 mm in 1/2400 inch
 constexpr uint16_t kA4Length = 28063;  // 297 mm
 constexpr uint32_t kPiece = 65536;
 
-class Library {
- public:
-  explicit Library(const char* speed) {
-    setenv("VELLUMIX_EMULATOR", speed, 1);
-    device_ = vx::LoadDeviceLibrary(vx::DeviceLibraryPlugInPath().c_str(), &plugIn_);
-    if (!device_) return;
-    ok_ = (*device_)->FindScannerEx("Library/Vellumix/Emulator.bundle") &&
-          (*device_)->InitializeScanner();
-    tagTPUParameter tpu{};
-    for (int i = 0; ok_ && i < 100000 && !(*device_)->SetTPUMode(&tpu); ++i) {
-      uint8_t status = 0;
-      (*device_)->GetScannerStatus(&status);
-      ok_ = status == kDevStatusLampNotReady;
-      Delay(30, nullptr);
-    }
-  }
-  ~Library() {
-    if (!device_) return;
-    (*device_)->TerminateDriver();
-    (*device_)->Release(reinterpret_cast<void**>(&device_));
-    CFRelease(plugIn_);
-  }
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-
-  bool ok() const { return ok_; }
-  DeviceLibraryVTbl* operator->() const { return *device_; }
-
- private:
-  CFPlugInRef plugIn_ = nullptr;
-  DeviceLibraryRef device_ = nullptr;
-  bool ok_ = false;
-};
-
 void ReadA4Colour(benchmark::State& state, const char* speed) {
-  Library library(speed);
+  vxbench::DeviceLibraryPass library(speed);
   if (!library.ok()) {
     state.SkipWithError("the device library or the emulated scanner is not ready");
     return;
   }
-  std::vector<uint8_t> piece(kPiece);
   uint64_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -77,24 +37,12 @@ void ReadA4Colour(benchmark::State& state, const char* speed) {
     p.colorMode = 4;
     p.bitsPerPixel = 24;
     tagDataStatus data{};
-    const bool ready = library->SetScanParameter(&p) && library->DoCalibration(0, 0, 0) &&
-                       library->GetDataStatus(&data);
+    const bool ready = library.Prepare(p, &data);
     state.ResumeTiming();
-    if (!ready || !library->StartScan()) {
-      state.SkipWithError("the scan did not start");
+    if (!ready || !library.ReadWhole(data, kPiece)) {
+      state.SkipWithError("the scan failed");
       break;
     }
-    uint8_t scratch;
-    for (uint32_t done = 0; done < data.totalBytes;) {
-      const uint32_t n = std::min<uint32_t>(kPiece, data.totalBytes - done);
-      if (!library->ReadScan(&scratch, piece.data(), n)) {
-        state.SkipWithError("ReadScan failed");
-        break;
-      }
-      benchmark::DoNotOptimize(piece.data());
-      done += n;
-    }
-    library->StopScan();
     bytes += data.totalBytes;
   }
   state.SetBytesProcessed(int64_t(bytes));

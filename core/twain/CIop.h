@@ -173,6 +173,10 @@ class CIop : public LCommander, public CMessageHandler {
   virtual OSErr SetScanParameter(UInt8 preview, UInt32 resolution, TRect<double>* area);
   virtual void GetScanParam(SScanParam* param);
   virtual void GetPrevParam(SScanParam* param, UInt32 resolution, TRect<double>* area);
+  // An empty reflective preview image of the rectangle at resolution, its
+  // depth and samples from the preview's scan-flow row for the colour mode;
+  // rotation is handed to the image. Null when it cannot be made.
+  virtual CImage* CreateNewImage(const Rect& rect, SInt32 resolution, SInt32 rotation);
   // The device's and the delivered colour mode and bits.
   virtual void GetCommonScanParam(SScanParam* param);
   // Makes the scan-parameter database current with its tables.

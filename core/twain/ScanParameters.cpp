@@ -9,6 +9,7 @@
 
 #include "core/device/CScanFlow.h"
 #include "core/device/ParamDB.h"
+#include "core/image/CImage.h"
 #include "core/image/UImage.h"
 #include "core/twain/ButtonManagerHandOver.h"
 #include "core/twain/CIop.h"
@@ -286,6 +287,23 @@ void CIop::SetDownloadGammaAndMasking(GammaInfo* info) {
   mScanner->SetMonitorGamma(info->monitorGamma);
   mScanner->SetUserGamma(info->userGamma[0], info->userGamma[1], info->userGamma[2]);
   mScanner->SetSTADGamma(info->autoToneGamma[0], info->autoToneGamma[1], info->autoToneGamma[2]);
+}
+
+CImage* CIop::CreateNewImage(const Rect& rect, SInt32 resolution, SInt32 rotation) {
+  try {
+    const SInt32 mode = ColorMode();
+    const UInt32 modeBit = IsColorMode(mode) ? kFlowColor8
+                           : mode == 0       ? kFlowBlackWhite
+                                             : kFlowGray8;
+    const SScanFlow* flow = CScanFlow::Get(SFlowHeader{FlowKind(true), 0, modeBit});
+    if (!flow) return nullptr;
+    const UInt32 device = flow->deviceMode;
+    const long bits = device == kFlowDeviceColor48 || device == kFlowDeviceGray16 ? 16 : 8;
+    const long samples = device == kFlowDeviceColor24 || device == kFlowDeviceColor48 ? 3 : 1;
+    return new CImage(rect, resolution, bits, samples, rotation, kImageReflective, 0);
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 void CIop::SetUIOffScanFlow(UInt8 preview) {

@@ -32,7 +32,12 @@ TW_UINT16 NoRecord() {
 // The state a transfer's answer leaves.
 TW_UINT16 AfterTransfer(TW_UINT16 result) {
   if (result == TWRC_CANCEL) sState = kTwainStateCancelled;
-  if (result == TWRC_FAILURE) sState = kTwainStateFailed;
+  if (result == TWRC_FAILURE) {
+    sState = kTwainStateFailed;
+    // The scan or the device failed and its message was shown; the host
+    // still hears a condition, never success.
+    if (sTwStatus == TWCC_SUCCESS) sTwStatus = TWCC_OPERATIONERROR;
+  }
   return result;
 }
 

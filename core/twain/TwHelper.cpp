@@ -15,6 +15,8 @@ double Clamp(double x, double low, double high) {
 
 UInt32 ToPixels(double pixels) { return UInt32(Clamp(pixels, 0, 4294967295.0)); }
 
+constexpr double kHalfFixStep = 0.5 / 65536.0;
+
 }  // namespace
 
 TW_FIX32 UTwHelper::FloatToFix32(float f) {
@@ -38,12 +40,18 @@ TW_FIX32 UTwHelper::PixelToCm(UInt32 pixels, UInt32 resolution) {
   return FloatToFix32(float(2.54 * double(pixels) / double(resolution)));
 }
 
+// A length the host rounded to the fixed-point form can fall just short of
+// the pixel edge it meant (8.406667 inches at 300 dpi arrives as 2521.9986
+// pixels): half a fixed-point step is counted before the truncation, so the
+// edge keeps its pixel while any real fraction is still cut off.
 UInt32 UTwHelper::InchToPixel(TW_FIX32 inches, UInt32 resolution) {
-  return ToPixels(double(resolution) * double(Fix32ToFloat(inches)));
+  const double length = double(inches.Whole) + double(inches.Frac) / 65536.0;
+  return ToPixels(double(resolution) * (length + kHalfFixStep));
 }
 
 UInt32 UTwHelper::CmToPixel(TW_FIX32 cm, UInt32 resolution) {
-  return ToPixels(double(resolution) * (double(Fix32ToFloat(cm)) / 2.54));
+  const double length = double(cm.Whole) + double(cm.Frac) / 65536.0;
+  return ToPixels(double(resolution) * ((length + kHalfFixStep) / 2.54));
 }
 
 void UTwHelper::TwFrameToRect(const TW_FRAME& frame, Rect& rect) {

@@ -445,6 +445,12 @@ TEST(TwHelper, FixedPointConversions) {
   EXPECT_EQ(UTwHelper::InchToPixel(TW_FIX32{0, 0x8000}, 300), 150u);
   EXPECT_EQ(UTwHelper::CmToPixel(TW_FIX32{5, 0x147B}, 300), 600u);  // 5.08 cm
   EXPECT_EQ(UTwHelper::InchToPixel(TW_FIX32{32767, 0}, 4000000), 4294967295u);
+  // An edge the host rounded to the fixed-point form keeps its pixel
+  // (20,176/2400 inch and 21.336 cm arrive a hair short of 2522 and 2520
+  // pixels); a real fraction is still cut off.
+  EXPECT_EQ(UTwHelper::InchToPixel(TW_FIX32{8, 0x681B}, 300), 2522u);
+  EXPECT_EQ(UTwHelper::CmToPixel(TW_FIX32{21, 0x5604}, 300), 2520u);
+  EXPECT_EQ(UTwHelper::InchToPixel(TW_FIX32{8, 0x6805}, 300), 2521u);  // 2521.9 pixels
 
   // Values beyond the fixed-point range saturate.
   f = UTwHelper::FloatToFix32(1e9f);

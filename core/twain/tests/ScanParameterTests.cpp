@@ -7,6 +7,7 @@
 
 #include "core/device/CScanFlow.h"
 #include "core/device/ParamDB.h"
+#include "core/image/CImage.h"
 #include "core/image/UImage.h"
 #include "core/twain/BundleResources.h"
 #include "core/twain/CIop.h"
@@ -114,6 +115,30 @@ TEST_F(ScanParameters, FinalScanRecordByColourMode) {
     EXPECT_EQ(p.unsharpMask, c.unsharp);
     EXPECT_EQ(p.removeDust, kRemoveDustOff);
     EXPECT_EQ(p.threshold, 72);
+  }
+}
+
+// Reflective previews are scanned in 24-bit colour whatever the colour
+// mode; a colour setting without a preview row for the mode makes none.
+TEST_F(ScanParameters, NewPreviewImagesFollowThePreviewRow) {
+  const struct {
+    UInt32 setting, mode;
+    bool made;
+  } cases[] = {{0, 0, true}, {0, 1, true}, {0, 3, true}, {0, 5, true}, {1, 3, true}, {1, 1, false}};
+  const Rect rect{0, 0, 30, 40};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "setting " << c.setting << " mode " << c.mode);
+    Put(kCapColorSetting, c.setting);
+    Put(kCapColorMode, c.mode);
+    std::unique_ptr<CImage> image(iop_.CreateNewImage(rect, 75, 1));
+    ASSERT_EQ(image != nullptr, c.made);
+    if (!image) continue;
+    EXPECT_EQ(image->GetRawBPP(), 8);
+    EXPECT_EQ(image->GetRawSPP(), 3);
+    EXPECT_EQ(image->GetResolution(), 75);
+    EXPECT_EQ(image->GetRotate(), 1);
+    EXPECT_EQ(image->GetImageClass(), kImageReflective);
+    EXPECT_EQ(image->GetBounds().right, 40);
   }
 }
 

@@ -325,6 +325,9 @@ TEST_F(TransferTest, CancelAndDeviceErrorEndTheTransfer) {
   std::vector<Block> blocks = TransferAll(400, got);
   EXPECT_EQ(blocks.back().result, TWRC_FAILURE);
   EXPECT_EQ(tpm::GetState(), kTwainStateFailed);
+  TW_STATUS status{};
+  Call(DAT_STATUS, MSG_GET, &status);
+  EXPECT_EQ(status.ConditionCode, TWCC_OPERATIONERROR) << "a failure names its condition";
   EXPECT_TRUE(CIop::GetExitDriverFlag());
   EndXfer();
   EXPECT_EQ(HostMessages().back(), MSG_CLOSEDSREQ) << "the driver closes itself";

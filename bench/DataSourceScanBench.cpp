@@ -1,0 +1,280 @@
+// A 600-dpi A4 24-bit scan as an application takes it: this process is the
+// host and its source manager, loads the built data source, opens it through
+// DS_Entry, negotiates, enables it without its window and takes the emulated
+// scanner's image (virtual clock) by memory transfer, or by native transfer
+// as a picture. MB/s of delivered image for the whole road, and the
+// framework's share (framework_MB/s): the same image's time less that of the
+// device pass alone (the device library and the emulator reading the same
+// area through the operation table, timed once before the source opens).
+// The opening is not timed. A USB 2.0 scanner delivers about 40 MB/s: the
+// framework's path should take at least ten times that.
+//
+// VX_BENCH_CLOCK replaces the emulator settings (default clock=virtual);
+// TMPDIR names where the spool and the picture files go (on tmpfs they count
+// as memory).
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/DeviceLibraryPass.h"
+#include "core/twain/Twain.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr TW_UINT32 kHostId = 1;
+constexpr TW_UINT32 kSourceId = 2;
+constexpr int kDpi = 600;
+constexpr uint16_t kA4Width = 19843;   // 210 mm in 1/2400 inch
+constexpr uint16_t kA4Length = 28063;  // 297 mm
+
+TW_UINT16 gWaiting = MSG_NULL;
+
+const char* EmulatorSettings() {
+  const char* s = std::getenv("VX_BENCH_CLOCK");
+  return s ? s : "clock=virtual";
+}
+
+TW_FIX32 Fix(double v) {
+  auto scaled = static_cast<int32_t>(std::lround(v * 65536.0));
+  return TW_FIX32{TW_INT16(scaled >> 16), TW_UINT16(scaled & 0xFFFF)};
+}
+
+// The device pass alone over the same area, in seconds (0 when it failed).
+double DeviceSeconds() {
+  static const double seconds = [] {
+    vxbench::DeviceLibraryPass library(EmulatorSettings());
+    SCANPARAMETER p{};
+    p.xResolution = p.yResolution = kDpi;
+    p.width = kA4Width;
+    p.length = kA4Length;
+    p.colorMode = 4;
+    p.bitsPerPixel = 24;
+    tagDataStatus data{};
+    if (!library.ok() || !library.Prepare(p, &data)) return 0.0;
+    const auto start = Clock::now();
+    if (!library.ReadWhole(data, 65536)) return 0.0;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }();
+  return seconds;
+}
+
+class Source {
+ public:
+  Source() {
+    library_ = dlopen(VX_DATASOURCE_EXECUTABLE, RTLD_NOW | RTLD_LOCAL);
+    if (!library_) return;
+    entry_ = reinterpret_cast<DSENTRYPROC>(dlsym(library_, "DS_Entry"));
+    host_.Id = kHostId;
+    std::strcpy(host_.ProductName, "bench");
+    ds_.Id = kSourceId;
+    open_ =
+        entry_ && Call(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &ds_) == TWRC_SUCCESS && Negotiate();
+  }
+  ~Source() {
+    if (open_) Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &ds_);
+    if (library_) dlclose(library_);
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
+  bool open() const { return open_; }
+
+  // One scan by memory transfer: the image's bytes, or 0.
+  uint64_t MemoryScan(std::vector<uint8_t>& buffer) {
+    TW_IMAGEINFO info{};
+    if (!Begin(&info)) return 0;
+    TW_SETUPMEMXFER setup{};
+    Call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup);
+    buffer.resize(setup.Preferred);
+    uint64_t bytes = 0;
+    TW_UINT16 rc = TWRC_SUCCESS;
+    while (rc == TWRC_SUCCESS) {
+      TW_IMAGEMEMXFER x{};
+      x.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, TW_UINT32(buffer.size()), buffer.data()};
+      rc = Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x);
+      bytes += x.BytesWritten;
+      benchmark::DoNotOptimize(buffer.data());
+      Turn();
+    }
+    return End() && rc == TWRC_XFERDONE ? bytes : 0;
+  }
+
+  // One scan by native transfer: the picture's bytes, or 0.
+  uint64_t NativeScan() {
+    TW_IMAGEINFO info{};
+    if (!Begin(&info)) return 0;
+    TW_HANDLE handle = nullptr;
+    const TW_UINT16 rc = Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
+    const uint64_t bytes = handle ? malloc_usable_size(handle) : 0;
+    std::free(handle);
+    return End() && rc == TWRC_XFERDONE ? bytes : 0;
+  }
+
+  static void Notify(TW_UINT16 message) { gWaiting = message; }
+
+ private:
+  TW_UINT16 Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
+    return entry_(&host_, dg, dat, msg, data);
+  }
+  bool SetOne(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 item) {
+    TW_ONEVALUE one{type, item};
+    void* handle = std::malloc(sizeof one);
+    std::memcpy(handle, &one, sizeof one);
+    TW_CAPABILITY c{cap, TWON_ONEVALUE, handle};
+    const TW_UINT16 rc = Call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &c);
+    std::free(handle);
+    return rc == TWRC_SUCCESS;
+  }
+  bool SetFix(TW_UINT16 cap, double v) {
+    TW_FIX32 f = Fix(v);
+    TW_UINT32 item = 0;
+    std::memcpy(&item, &f, sizeof f);
+    return SetOne(cap, TWTY_FIX32, item);
+  }
+  bool Negotiate() {
+    TW_IMAGELAYOUT layout{};
+    layout.Frame = TW_FRAME{Fix(0), Fix(0), Fix(kA4Width / 2400.0), Fix(kA4Length / 2400.0)};
+    return SetFix(ICAP_XRESOLUTION, kDpi) && SetFix(ICAP_YRESOLUTION, kDpi) &&
+           SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_RGB) && SetOne(ICAP_BITDEPTH, TWTY_UINT16, 8) &&
+           Call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout) == TWRC_SUCCESS;
+  }
+  void Turn() {
+    alignas(8) unsigned char event[32] = {};
+    TW_EVENT e{event, MSG_NULL};
+    Call(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &e);
+    if (e.TWMessage != MSG_NULL) gWaiting = e.TWMessage;
+  }
+  bool WaitFor(TW_UINT16 message) {
+    for (int i = 0; i < 100000; ++i) {
+      if (gWaiting == message) {
+        gWaiting = MSG_NULL;
+        return true;
+      }
+      Turn();
+    }
+    return false;
+  }
+  bool Begin(TW_IMAGEINFO* info) {
+    gWaiting = MSG_NULL;
+    TW_USERINTERFACE ui{0, 0, nullptr};
+    return Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) == TWRC_SUCCESS &&
+           WaitFor(MSG_XFERREADY) && Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, info) == TWRC_SUCCESS;
+  }
+  bool End() {
+    TW_PENDINGXFERS pending{};
+    Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+    const bool closing = WaitFor(MSG_CLOSEDSREQ);
+    TW_USERINTERFACE ui{0, 0, nullptr};
+    return Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui) == TWRC_SUCCESS && closing;
+  }
+
+  void* library_ = nullptr;
+  DSENTRYPROC entry_ = nullptr;
+  TW_IDENTITY host_{};
+  TW_IDENTITY ds_{};
+  bool open_ = false;
+};
+
+void Report(benchmark::State& state, uint64_t bytes, double seconds) {
+  state.SetBytesProcessed(int64_t(bytes));
+  const double device = DeviceSeconds();
+  const double iterations = double(state.iterations());
+  if (device > 0 && iterations > 0 && seconds / iterations > device) {
+    state.counters["device_s"] = device;
+    state.counters["framework_MB/s"] =
+        double(bytes) / iterations / (seconds / iterations - device) / 1e6;
+  }
+}
+
+void MemoryTransfer(benchmark::State& state) {
+  DeviceSeconds();
+  Source source;
+  if (!source.open()) {
+    state.SkipWithError("the data source did not open");
+    return;
+  }
+  std::vector<uint8_t> buffer;
+  uint64_t bytes = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const uint64_t got = source.MemoryScan(buffer);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    if (got == 0) {
+      state.SkipWithError("the memory transfer failed");
+      return;
+    }
+    bytes += got;
+  }
+  Report(state, bytes, seconds);
+}
+
+void NativeTransfer(benchmark::State& state) {
+  DeviceSeconds();
+  Source source;
+  if (!source.open()) {
+    state.SkipWithError("the data source did not open");
+    return;
+  }
+  uint64_t bytes = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const uint64_t got = source.NativeScan();
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    if (got == 0) {
+      state.SkipWithError("the native transfer failed");
+      return;
+    }
+    bytes += got;
+  }
+  Report(state, bytes, seconds);
+}
+
+}  // namespace
+
+// The source manager's entry as the source finds it in the host process.
+extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(TW_IDENTITY* origin,
+                                                                      TW_IDENTITY* dest,
+                                                                      TW_UINT32 dg, TW_UINT16 dat,
+                                                                      TW_UINT16 msg, TW_MEMREF) {
+  if (dg == DG_CONTROL && dat == DAT_NULL && dest && dest->Id == kHostId && origin &&
+      origin->Id == kSourceId) {
+    Source::Notify(msg);
+    return TWRC_SUCCESS;
+  }
+  return TWRC_FAILURE;
+}
+
+BENCHMARK(MemoryTransfer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(NativeTransfer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int main(int argc, char** argv) {
+  // The build's local domain, a scratch home for the driver's files, and the
+  // emulated scanner behind the device library.
+  setenv("VELLUMIX_LOCAL_DOMAIN", VX_BUILD_LOCAL_DOMAIN, 0);
+  char home[] = "/tmp/vxbench-XXXXXX";
+  if (!mkdtemp(home)) return 1;
+  setenv("HOME", home, 1);
+  setenv("XDG_CONFIG_HOME", home, 1);
+  setenv("VELLUMIX_TRANSPORT", "Library/Vellumix/Emulator.bundle", 1);
+  setenv("VELLUMIX_EMULATOR", EmulatorSettings(), 1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  return 0;
+}

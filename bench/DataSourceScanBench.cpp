@@ -198,7 +198,8 @@ void Report(benchmark::State& state, uint64_t bytes, double seconds) {
   }
 }
 
-void MemoryTransfer(benchmark::State& state) {
+// One scan an iteration, by memory transfer or as a native picture.
+void Transfer(benchmark::State& state, bool native) {
   DeviceSeconds();
   Source source;
   if (!source.open()) {
@@ -210,32 +211,10 @@ void MemoryTransfer(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    const uint64_t got = source.MemoryScan(buffer);
+    const uint64_t got = native ? source.NativeScan() : source.MemoryScan(buffer);
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
     if (got == 0) {
-      state.SkipWithError("the memory transfer failed");
-      return;
-    }
-    bytes += got;
-  }
-  Report(state, bytes, seconds);
-}
-
-void NativeTransfer(benchmark::State& state) {
-  DeviceSeconds();
-  Source source;
-  if (!source.open()) {
-    state.SkipWithError("the data source did not open");
-    return;
-  }
-  uint64_t bytes = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const uint64_t got = source.NativeScan();
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    if (got == 0) {
-      state.SkipWithError("the native transfer failed");
+      state.SkipWithError("the transfer failed");
       return;
     }
     bytes += got;
@@ -258,8 +237,14 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(TW_IDENTIT
   return TWRC_FAILURE;
 }
 
-BENCHMARK(MemoryTransfer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(NativeTransfer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(Transfer, Memory, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Transfer, NativePicture, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
   // The build's local domain, a scratch home for the driver's files, and the

@@ -2,10 +2,13 @@
 // host and its source manager, loads the built data source, opens it through
 // DS_Entry, negotiates, enables it without its window and takes the emulated
 // scanner's image (virtual clock) by memory transfer, or by native transfer
-// as a picture. MB/s of delivered image for the whole road, and the
-// framework's share (framework_MB/s): the same image's time less that of the
-// device pass alone (the device library and the emulator reading the same
-// area through the operation table, timed once before the source opens).
+// as a picture. MB/s of delivered image for the whole road in real time, and
+// in the process's CPU time (every thread: the host's, the scan thread's)
+// the road's (road_cpu_s) and the framework's share (framework_MB/s): the
+// road's CPU time less that of the device pass alone (the device library
+// and the emulator reading the same area through the operation table, timed
+// once before the source opens, device_cpu_s). CPU time is the fairer
+// figure on a loaded machine.
 // The opening is not timed. A USB 2.0 scanner delivers about 40 MB/s: the
 // framework's path should take at least ten times that.
 //
@@ -18,10 +21,10 @@
 #include <malloc.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,8 +34,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr TW_UINT32 kHostId = 1;
 constexpr TW_UINT32 kSourceId = 2;
 constexpr int kDpi = 600;
@@ -40,6 +41,13 @@ constexpr uint16_t kA4Width = 19843;   // 210 mm in 1/2400 inch
 constexpr uint16_t kA4Length = 28063;  // 297 mm
 
 TW_UINT16 gWaiting = MSG_NULL;
+
+// The CPU time of every thread of the process, in seconds.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 const char* EmulatorSettings() {
   const char* s = std::getenv("VX_BENCH_CLOCK");
@@ -51,7 +59,8 @@ TW_FIX32 Fix(double v) {
   return TW_FIX32{TW_INT16(scaled >> 16), TW_UINT16(scaled & 0xFFFF)};
 }
 
-// The device pass alone over the same area, in seconds (0 when it failed).
+// The device pass alone over the same area, in CPU seconds (0 when it
+// failed).
 double DeviceSeconds() {
   static const double seconds = [] {
     vxbench::DeviceLibraryPass library(EmulatorSettings());
@@ -63,9 +72,9 @@ double DeviceSeconds() {
     p.bitsPerPixel = 24;
     tagDataStatus data{};
     if (!library.ok() || !library.Prepare(p, &data)) return 0.0;
-    const auto start = Clock::now();
+    const double start = ProcessSeconds();
     if (!library.ReadWhole(data, 65536)) return 0.0;
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return ProcessSeconds() - start;
   }();
   return seconds;
 }
@@ -187,15 +196,16 @@ class Source {
   bool open_ = false;
 };
 
-void Report(benchmark::State& state, uint64_t bytes, double seconds) {
+void Report(benchmark::State& state, uint64_t bytes, double cpuSeconds) {
   state.SetBytesProcessed(int64_t(bytes));
   const double device = DeviceSeconds();
   const double iterations = double(state.iterations());
-  if (device > 0 && iterations > 0 && seconds / iterations > device) {
-    state.counters["device_s"] = device;
-    state.counters["framework_MB/s"] =
-        double(bytes) / iterations / (seconds / iterations - device) / 1e6;
-  }
+  if (iterations <= 0) return;
+  const double road = cpuSeconds / iterations;
+  state.counters["road_cpu_s"] = road;
+  state.counters["device_cpu_s"] = device;
+  if (device > 0 && road > device)
+    state.counters["framework_MB/s"] = double(bytes) / iterations / (road - device) / 1e6;
 }
 
 // One scan an iteration, by memory transfer or as a native picture.
@@ -210,9 +220,9 @@ void Transfer(benchmark::State& state, bool native) {
   uint64_t bytes = 0;
   double seconds = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
+    const double start = ProcessSeconds();
     const uint64_t got = native ? source.NativeScan() : source.MemoryScan(buffer);
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    seconds += ProcessSeconds() - start;
     if (got == 0) {
       state.SkipWithError("the transfer failed");
       return;

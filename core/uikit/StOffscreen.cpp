@@ -1,26 +1,12 @@
 #include "core/uikit/StOffscreen.h"
 
+#include "platform/appearance/Appearance.h"
 #include "platform/classlib/LException.h"
 #include "platform/classlib/UDrawingState.h"
-#include "platform/windowmgr/PortsInternal.h"
 
 namespace {
 
 constexpr ExceptionCode kNilPointer = ExceptionCode(Fcc("nilP"));
-
-// What erasing looks like in a port: until the appearance has theme
-// brushes, its back colour and back pattern.
-struct ThemeDrawingState {
-  RGBColor back;
-  Pattern backPattern;
-};
-
-ThemeDrawingState CaptureThemeState(CGrafPtr port) { return {port->bkColor, port->bkPat}; }
-
-void ApplyThemeState(const ThemeDrawingState& state) {
-  RGBBackColor(&state.back);
-  BackPat(&state.backPattern);
-}
 
 }  // namespace
 
@@ -34,16 +20,18 @@ StOffscreen::StOffscreen(const Rect& rect, SInt16 depth, CTabHandle colorTable, 
   if (err != noErr) err = NewGWorld(&mWorld, worldDepth, &mRect, colorTable, device, 0);
   if (err != noErr) throw LException(err);
   if (!mWorld) throw LException(kNilPointer);
-  ThemeDrawingState theme{};
-  if (!background) theme = CaptureThemeState(mSavedPort);
+  // The saved port's theme drawing state: pen, colours, back pattern and
+  // text, so drawing into the world looks as it would in the port.
+  ThemeDrawingState theme = nullptr;
+  if (!background) GetThemeDrawingState(&theme);
   SetGWorld(mWorld, nullptr);
   SetOrigin(mRect.left, mRect.top);
   ClipRect(&mRect);
   LockPixels(GetGWorldPixMap(mWorld));
   if (background)
     RGBBackColor(background);
-  else
-    ApplyThemeState(theme);
+  else if (theme)
+    SetThemeDrawingState(theme, true);
   EraseRect(&mRect);
 }
 

@@ -76,6 +76,9 @@ class LControlImp {
   SInt16 GetControlKind() const { return mControlKind; }
   virtual SInt16 FindHotSpot(Point local) const;
   virtual Boolean PointInHotSpot(Point local, SInt16 hotSpot) const;
+  // Draws the control of its kind into the pane's focused frame (the kinds
+  // of the kit's standard controls; other kinds draw nothing).
+  virtual void DrawSelf();
 
  protected:
   LControlPane* mControlPane = nullptr;
@@ -98,6 +101,7 @@ class LControlPane : public LControl {
   void SetDescriptor(ConstStringPtr text) override;
 
  protected:
+  void DrawSelf() override;
   SInt16 FindHotSpot(Point local) const override;
   Boolean PointInHotSpot(Point local, SInt16 hotSpot) const override;
 

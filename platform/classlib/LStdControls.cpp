@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/classlib/LDialogBox.h"
+#include "platform/classlib/UAttachments.h"
 #include "platform/classlib/URegistrar.h"
 
 LCaption::LCaption(LStream* inStream) : LPane(inStream) {
@@ -59,6 +60,9 @@ void RegisterKitClasses() {
   RegisterClass_(LWindow);
   RegisterClass_(LDialogBox);
   RegisterClass_(LCaption);
+  RegisterClass_(LSeparatorLine);
+  RegisterClass_(LWindowThemeAttachment);
+  RegisterClass_(LColorEraseAttachment);
   UControlRegistry::RegisterClasses();
 }
 

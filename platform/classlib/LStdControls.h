@@ -17,7 +17,21 @@ class LCaption : public LPane {
   void SetDescriptor(ConstStringPtr text) override;
 
  protected:
+  // The text in the pane's text traits, wrapped to the frame, dimmed while
+  // the caption is inactive or disabled.
+  void DrawSelf() override;
+
   std::string mText;
+};
+
+// A theme separator across the frame: horizontal when wider than tall.
+class LSeparatorLine : public LPane {
+ public:
+  static constexpr ClassIDT class_ID = Fcc("sepl");
+  explicit LSeparatorLine(LStream* inStream) : LPane(inStream) {}
+
+ protected:
+  void DrawSelf() override;
 };
 
 class LStaticText : public LControlPane {
@@ -26,13 +40,18 @@ class LStaticText : public LControlPane {
   explicit LStaticText(LStream* inStream) : LControlPane(inStream) {}
 };
 
-// Broadcasts its value message when clicked; its value stays.
+// Broadcasts its value message when clicked; its value stays. The default
+// button (SetDefaultButton, or its dialog's default) is drawn with a ring.
 class LPushButton : public LControlPane {
  public:
   static constexpr ClassIDT class_ID = Fcc("push");
   explicit LPushButton(LStream* inStream) : LControlPane(inStream) {}
+  void SetDefaultButton(Boolean isDefault);
+  Boolean IsDefaultButton() const;
 
  protected:
+  Boolean mIsDefault = false;
+
   void HotSpotResult(SInt16 hotSpot) override;
 };
 

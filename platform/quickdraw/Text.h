@@ -27,6 +27,10 @@ using StyleParameter = SInt16;
 using Style = UInt8;
 
 enum : SInt16 { systemFont = 0, applicationFont = 1 };
+
+// Justifications of text in a line.
+enum : SInt16 { teFlushDefault = 0, teCenter = 1, teFlushRight = -1, teFlushLeft = -2 };
+enum : SInt16 { teJustLeft = 0, teJustCenter = 1, teJustRight = -1, teForceLeft = -2 };
 enum : SInt16 { kSystemFontSize = 12 };
 
 enum : Style {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/uikit/StOffscreen.h"
+#include "platform/appearance/Appearance.h"
 #include "platform/classlib/LException.h"
 #include "platform/classlib/LGWorld.h"
 #include "platform/uitest/TestSession.h"
@@ -50,6 +51,24 @@ TEST(StOffscreen, DepthZeroWithoutBackgroundErasesWithThePortsBackColour) {
   { StOffscreen off(Rect{0, 0, 4, 4}); }
   const UInt8* px = t.world.GetPixelAddr(1, 1);
   EXPECT_EQ((std::vector<int>{px[1], px[2], px[3]}), (std::vector<int>{0, 0, 0xFF}));
+}
+
+TEST(StOffscreen, WithoutBackgroundTheWorldTakesThePortsWholeThemeState) {
+  Target t;
+  SetThemeBackground(kThemeBrushDialogBackgroundActive, 32, true);
+  TextSize(9);
+  TextFace(bold);
+  PenSize(2, 2);
+  {
+    StOffscreen off(Rect{0, 0, 4, 4});
+    CGrafPtr world = off.GetMacGWorld();
+    EXPECT_EQ(GetPortTextSize(world), 9);
+    EXPECT_EQ(GetPortTextFace(world), bold);
+    PenState pen;
+    GetPenState(&pen);
+    EXPECT_EQ(pen.pnSize.h, 2);
+  }
+  EXPECT_EQ(t.Red(1, 1), 0xDD) << "erased in the theme background";
 }
 
 TEST(StOffscreen, TemporaryMemoryFailureRetriesInTheHeapAndBothFailingThrows) {

@@ -1,0 +1,10 @@
+#include "platform/classlib/UGAColorRamp.h"
+
+RGBColor UGAColorRamp::GetColor(UInt8 index) {
+  UInt16 grey = 0;
+  if (index <= 11)
+    grey = UInt16(0xFFFF - index * 0x1111);
+  else if (index == 12)
+    grey = 0x2222;
+  return {grey, grey, grey};
+}

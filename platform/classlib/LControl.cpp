@@ -109,22 +109,31 @@ void LControlImp::Init(LControlPane* pane, SInt16 controlKind, ConstStringPtr, R
   mMacControl = kit::NewPaneControl(pane, controlKind);
 }
 
-SInt16 LControlImp::FindHotSpot(Point local) const {
-  SInt16 part = kit::HotSpotOfKind(mMacControl);
-  return part != kControlNoPart && PointInHotSpot(local, part) ? part : 0;
+SInt16 LControlImp::FindHotSpot(Point local) const { return TestControl(mMacControl, local); }
+
+Boolean LControlImp::PointInHotSpot(Point local, SInt16 hotSpot) const {
+  return hotSpot != kControlNoPart && TestControl(mMacControl, local) == hotSpot;
 }
 
-Boolean LControlImp::PointInHotSpot(Point local, SInt16) const {
-  Rect frame;
-  mControlPane->CalcLocalFrameRect(frame);
-  return local.v >= frame.top && local.v < frame.bottom && local.h >= frame.left &&
-         local.h < frame.right;
+void LControlImp::SetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inDataSize,
+                             void* inDataPtr) {
+  OSErr err = SetControlData(mMacControl, inPartCode, inTag, inDataSize, inDataPtr);
+  if (err != noErr) throw LException(err);
 }
 
-LControlPane::LControlPane(LStream* inStream) : LControl(inStream) {
+void LControlImp::GetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inBufferSize,
+                             void* inBuffer, Size* outDataSize) const {
+  Size size = 0;
+  OSErr err = GetControlData(mMacControl, inPartCode, inTag, inBufferSize, inBuffer, &size);
+  if (err != noErr) throw LException(err);
+  if (outDataSize) *outDataSize = size;
+}
+
+LControlPane::LControlPane(LStream* inStream, ClassIDT inImpID) : LControl(inStream) {
   ClassIDT impID = 0;
   Str255 title;
   *inStream >> impID >> mControlKind;
+  if (inImpID != 0) impID = inImpID;
   inStream->ReadPString(title);
   mTitle.assign(reinterpret_cast<const char*>(title + 1), title[0]);
   LDataStream empty(static_cast<const void*>(nullptr), 0);
@@ -152,6 +161,20 @@ void LControlPane::SetDescriptor(ConstStringPtr text) {
   if (t == mTitle) return;
   mTitle = t;
   Refresh();
+}
+
+void LControlPane::SetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inDataSize,
+                              void* inDataPtr) {
+  if (mControlImp) mControlImp->SetDataTag(inPartCode, inTag, inDataSize, inDataPtr);
+}
+
+void LControlPane::GetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inBufferSize,
+                              void* inBuffer, Size* outDataSize) const {
+  if (mControlImp) mControlImp->GetDataTag(inPartCode, inTag, inBufferSize, inBuffer, outDataSize);
+}
+
+void LControlPane::DrawSelf() {
+  if (mControlImp) mControlImp->DrawSelf();
 }
 
 SInt16 LControlPane::FindHotSpot(Point local) const {

@@ -11,7 +11,9 @@
 // LControlPane holds a control implementation, made by the registrar from
 // its implementation id with an empty stream and then told the pane and
 // the rest of the layout (Init); the implementation owns the window list's
-// control (GetMacControl), whose kind gives the hot spot.
+// control (GetMacControl), whose kind gives the hot spot. Data tags set on
+// the pane go to the implementation, which keeps them on its control unless
+// it models them itself; the pane draws through its implementation.
 #pragma once
 
 #include <string>
@@ -80,6 +82,15 @@ class LControlImp {
   // of the kit's standard controls; other kinds draw nothing).
   virtual void DrawSelf();
 
+  // Throws the control data call's error (errDataNotSupported for a tag that
+  // was never set, errDataSizeMismatch for a record of the wrong size).
+  virtual void SetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inDataSize, void* inDataPtr);
+  virtual void GetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inBufferSize, void* inBuffer,
+                          Size* outDataSize = nullptr) const;
+  // Called with the port focused on the pane; the kit's plain
+  // implementation leaves the looks to the pane.
+  virtual void DrawSelf() {}
+
  protected:
   LControlPane* mControlPane = nullptr;
   ControlRef mMacControl = nullptr;
@@ -90,7 +101,8 @@ class LControlPane : public LControl {
  public:
   static constexpr ClassIDT class_ID = Fcc("cpan");
 
-  explicit LControlPane(LStream* inStream);
+  // A non-zero inImpID replaces the implementation id the layout gives.
+  explicit LControlPane(LStream* inStream, ClassIDT inImpID = 0);
   ~LControlPane() override;
 
   LControlImp* GetControlImp() const { return mControlImp; }
@@ -99,6 +111,10 @@ class LControlPane : public LControl {
 
   StringPtr GetDescriptor(Str255 outDescriptor) const override;
   void SetDescriptor(ConstStringPtr text) override;
+
+  virtual void SetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inDataSize, void* inDataPtr);
+  virtual void GetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inBufferSize, void* inBuffer,
+                          Size* outDataSize = nullptr) const;
 
  protected:
   void DrawSelf() override;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/classlib/LDialogBox.h"
+#include "platform/classlib/LIconControl.h"
 #include "platform/classlib/UAttachments.h"
 #include "platform/classlib/URegistrar.h"
 
@@ -50,6 +51,8 @@ void UControlRegistry::RegisterClasses() {
   RegisterClass_(LPushButton);
   RegisterClass_(LCheckBox);
   RegisterClass_(LProgressBar);
+  RegisterClass_(LAMControlImp);
+  RegisterClass_(LIconControl);
 }
 
 namespace kit {

@@ -90,7 +90,10 @@ struct OpaqueWindowPtr {
 struct OpaqueControlRef {
   LControlPane* pane = nullptr;
   ControlKind kind{0, 0};
+  SInt16 procID = 0;
   OpaqueEventTargetRef target;
+  std::map<std::pair<ControlPartCode, ResType>, std::vector<UInt8>> data;
+  MenuRef popupMenu = nullptr;  // not owned
 };
 
 struct OpaqueEventLoopTimerRef {

@@ -1,5 +1,8 @@
 #include "platform/windowmgr/Controls.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/classlib/LControl.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
@@ -12,6 +15,70 @@ OSStatus GetControlKind(ControlRef control, ControlKind* outKind) {
 
 WindowRef GetControlOwner(ControlRef control) {
   return control && control->pane ? control->pane->GetMacWindow() : nullptr;
+}
+
+ControlPartCode TestControl(ControlRef control, Point local) {
+  ControlPartCode part = kit::HotSpotOfKind(control);
+  if (part == kControlNoPart || !control->pane) return kControlNoPart;
+  Rect frame;
+  control->pane->CalcLocalFrameRect(frame);
+  if (!PtInRect(local, &frame)) return kControlNoPart;
+  if (control->kind.kind == kControlKindLittleArrows &&
+      local.v >= frame.top + (frame.bottom - frame.top) / 2)
+    return kControlDownButtonPart;
+  return part;
+}
+
+OSErr SetControlData(ControlRef control, ControlPartCode part, ResType tag, Size size,
+                     const void* data) {
+  if (!control || size < 0 || (size > 0 && !data)) return paramErr;
+  const auto* bytes = static_cast<const UInt8*>(data);
+  control->data[{part, tag}].assign(bytes, bytes + size);
+  return noErr;
+}
+
+OSErr GetControlData(ControlRef control, ControlPartCode part, ResType tag, Size bufferSize,
+                     void* buffer, Size* actualSize) {
+  if (!control || bufferSize < 0 || (bufferSize > 0 && !buffer)) return paramErr;
+  auto it = control->data.find({part, tag});
+  if (it == control->data.end()) return errDataNotSupported;
+  Size stored = Size(it->second.size());
+  if (buffer && stored > 0)
+    std::memcpy(buffer, it->second.data(), size_t(std::min(stored, bufferSize)));
+  if (actualSize) *actualSize = stored;
+  return noErr;
+}
+
+OSErr GetControlDataSize(ControlRef control, ControlPartCode part, ResType tag, Size* size) {
+  if (!size) return paramErr;
+  return GetControlData(control, part, tag, 0, nullptr, size);
+}
+
+MenuRef GetControlPopupMenuHandle(ControlRef control) {
+  return control ? control->popupMenu : nullptr;
+}
+
+void SetControlPopupMenuHandle(ControlRef control, MenuRef menu) {
+  if (control) control->popupMenu = menu;
+}
+
+void Draw1Control(ControlRef control) {
+  if (!control || !control->pane || control->kind.kind != kControlKindIcon) return;
+  ControlButtonContentInfo content;
+  Size size = 0;
+  if (GetControlData(control, kControlEntireControl, kControlIconContentTag, sizeof content,
+                     &content, &size) != noErr ||
+      size != Size(sizeof content) || content.contentType != kControlContentIconRef)
+    return;
+  IconTransformType transform = kTransformNone;
+  GetControlData(control, kControlEntireControl, kControlIconTransformTag, sizeof transform,
+                 &transform, nullptr);
+  IconAlignmentType align = 0;
+  GetControlData(control, kControlEntireControl, kControlIconAlignmentTag, sizeof align, &align,
+                 nullptr);
+  Rect frame;
+  control->pane->CalcLocalFrameRect(frame);
+  PlotIconRef(&frame, align, transform, 0, content.u.iconRef);
 }
 
 namespace kit {
@@ -31,12 +98,27 @@ ControlRef NewPaneControl(LControlPane* pane, SInt16 procID) {
     case kControlStaticTextProc:
       kind = kControlKindStaticText;
       break;
+    case kControlBevelButtonSmallBevelProc:
+    case kControlBevelButtonNormalBevelProc:
+    case kControlBevelButtonLargeBevelProc:
+      kind = kControlKindBevelButton;
+      break;
+    case kControlIconRefNoTrackProc:
+      kind = kControlKindIcon;
+      break;
+    case kControlLittleArrowsProc:
+      kind = kControlKindLittleArrows;
+      break;
     default:
-      throw Unsupported("a control of kind " + std::to_string(procID));
+      if ((procID & ~0x0F) != kControlPopupButtonProc)
+        throw Unsupported("a control of kind " + std::to_string(procID));
+      kind = kControlKindPopupButton;
+      break;
   }
   auto* c = new OpaqueControlRef;
   c->pane = pane;
   c->kind = {kControlKindSignatureApple, kind};
+  c->procID = procID;
   c->target.kind = OpaqueEventTargetRef::Control;
   c->target.object = c;
   return c;
@@ -48,9 +130,21 @@ LControlPane* GetControlPane(ControlRef control) { return control ? control->pan
 
 ControlPartCode HotSpotOfKind(ControlRef control) {
   if (!control) return kControlNoPart;
-  if (control->kind.kind == kControlKindPushButton) return kControlButtonPart;
-  if (control->kind.kind == kControlKindCheckBox) return kControlCheckBoxPart;
-  return kControlNoPart;
+  switch (control->kind.kind) {
+    case kControlKindPushButton:
+    case kControlKindBevelButton:
+      return kControlButtonPart;
+    case kControlKindCheckBox:
+      return kControlCheckBoxPart;
+    case kControlKindPopupButton:
+      return kControlMenuPart;
+    case kControlKindLittleArrows:
+      return kControlUpButtonPart;
+    default:
+      return kControlNoPart;
+  }
 }
+
+SInt16 GetControlProcID(ControlRef control) { return control ? control->procID : 0; }
 
 }  // namespace kit

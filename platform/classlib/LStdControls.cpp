@@ -5,6 +5,7 @@
 
 #include "platform/classlib/LDialogBox.h"
 #include "platform/classlib/LIconControl.h"
+#include "platform/classlib/LMultiPanelView.h"
 #include "platform/classlib/UAttachments.h"
 #include "platform/classlib/URegistrar.h"
 
@@ -66,6 +67,7 @@ void RegisterKitClasses() {
   RegisterClass_(LSeparatorLine);
   RegisterClass_(LWindowThemeAttachment);
   RegisterClass_(LColorEraseAttachment);
+  RegisterClass_(LMultiPanelView);
   UControlRegistry::RegisterClasses();
 }
 

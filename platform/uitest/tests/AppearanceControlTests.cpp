@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/classlib/LIconControl.h"
+#include "platform/classlib/LMultiPanelView.h"
 #include "platform/classlib/LWindow.h"
+#include "platform/classlib/UReanimator.h"
 #include "platform/events/KitErrors.h"
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/uitest/TestSession.h"
@@ -12,6 +14,14 @@
 using kit::PaneID;
 
 namespace {
+
+class ValueListener : public LListener {
+ public:
+  std::vector<std::pair<MessageT, SInt32>> heard;
+  void ListenToMessage(MessageT message, void* ioParam) override {
+    heard.emplace_back(message, ioParam ? *static_cast<SInt32*>(ioParam) : -99999);
+  }
+};
 
 std::vector<int> Px(LWindow* w, SInt16 h, SInt16 v) {
   RGBColor c = kit::PixelAt(w->GetMacPort(), h, v);
@@ -111,4 +121,68 @@ TEST(IconControl, FromALayoutItDrawsItsIconReferenceAndIgnoresClicks) {
   EXPECT_TRUE(heard.Messages().empty());
   EXPECT_EQ(icon->GetValue(), 0);
   UnregisterIconRef('VXtk', 1100);
+}
+
+TEST(MultiPanelView, MakesAPanelOnItsFirstSwitchKeepsItAndLinksItsListenerList) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  LWindow* w = LWindow::CreateWindow(1210, s.Top());
+  w->Show();
+  auto* panels = dynamic_cast<LMultiPanelView*>(w->FindPaneByID(PaneID("Pnls")));
+  ASSERT_NE(panels, nullptr);
+  EXPECT_EQ(panels->GetPanelCount(), 3);
+  ASSERT_NE(panels->GetPanel(1), nullptr) << "the initial panel comes with the view";
+  EXPECT_EQ(panels->GetPanel(3), nullptr);
+  EXPECT_EQ(panels->GetPanelResID(3), 1213);
+
+  ValueListener linked;
+  panels->AddPanelListener(&linked);
+  panels->SwitchToPanel(3);
+  LPane* third = panels->GetPanel(3);
+  ASSERT_NE(third, nullptr);
+  EXPECT_TRUE(third->IsVisible());
+  EXPECT_FALSE(panels->GetPanel(1)->IsVisible());
+  EXPECT_EQ(panels->GetPanel(2), nullptr) << "only the panels switched to are made";
+
+  ASSERT_TRUE(s.Click(w, "Chk3"));
+  s.Pump(2);
+  ASSERT_TRUE(s.Click(w, "NoLk"));
+  s.Pump(2);
+  EXPECT_EQ(linked.heard, (std::vector<std::pair<MessageT, SInt32>>{{Fcc("Chk3"), 1}}))
+      << "only the panes of the panel's listener list are linked";
+
+  // The tab control's message switches; panel 3 is kept with its value.
+  auto* tabs = dynamic_cast<LControl*>(w->FindPaneByID(PaneID("Tabs")));
+  tabs->AddListener(panels);
+  tabs->SetValue(2);
+  EXPECT_EQ(panels->GetCurrentIndex(), 2);
+  EXPECT_FALSE(third->IsVisible());
+  tabs->SetValue(3);
+  EXPECT_EQ(panels->GetPanel(3), third);
+  EXPECT_EQ(s.Value(w, "Chk3"), 1);
+  EXPECT_EQ(linked.heard.size(), 1u) << "a kept panel is not linked again";
+
+  EXPECT_THROW(panels->SwitchToPanel(4), LException);
+  EXPECT_THROW(panels->SwitchToPanel(0), LException);
+}
+
+TEST(MultiPanelView, PanelsAddedAndRemovedInCodeKeepTheCurrentOne) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  LWindow* w = LWindow::CreateWindow(1210, s.Top());
+  w->Show();
+  auto* panels = dynamic_cast<LMultiPanelView*>(w->FindPaneByID(PaneID("Pnls")));
+  ASSERT_NE(panels, nullptr);
+  LView* extra = UReanimator::CreateView(1212, panels, w);
+  extra->Hide();
+  panels->AddPanel(0, extra, 1);
+  EXPECT_EQ(panels->GetPanelCount(), 4);
+  EXPECT_EQ(panels->GetCurrentIndex(), 2) << "the shown panel moved up one place";
+  EXPECT_EQ(panels->GetPanel(1), extra);
+  panels->SwitchToPanel(1);
+  EXPECT_TRUE(extra->IsVisible());
+  EXPECT_EQ(panels->RemovePanel(1), extra);
+  EXPECT_EQ(panels->GetCurrentIndex(), 0);
+  EXPECT_EQ(extra->GetSuperView(), nullptr);
+  delete extra;
+  EXPECT_EQ(panels->GetPanelCount(), 3);
+  EXPECT_EQ(panels->RemovePanel(9), nullptr);
 }

@@ -177,6 +177,21 @@ void LControlPane::DrawSelf() {
   if (mControlImp) mControlImp->DrawSelf();
 }
 
+void LControlPane::GetForeAndBackColors(RGBColor* outFore, RGBColor* outBack) const {
+  if (!mControlImp || !mControlImp->GetForeAndBackColors(outFore, outBack))
+    LControl::GetForeAndBackColors(outFore, outBack);
+}
+
+void LControlPane::HotSpotAction(SInt16 hotSpot, Boolean currInside, Boolean prevInside) {
+  if (mControlImp) mControlImp->HotSpotAction(hotSpot, currInside, prevInside);
+}
+
+Boolean LControlPane::TrackHotSpot(SInt16 hotSpot, Point local, EventModifiers modifiers) {
+  Boolean good = LControl::TrackHotSpot(hotSpot, local, modifiers);
+  if (mControlImp) mControlImp->DoneTracking(hotSpot, good);
+  return good;
+}
+
 SInt16 LControlPane::FindHotSpot(Point local) const {
   return mControlImp ? mControlImp->FindHotSpot(local) : 0;
 }

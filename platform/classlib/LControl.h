@@ -90,6 +90,16 @@ class LControlImp {
   // Called with the port focused on the pane; the kit's plain
   // implementation leaves the looks to the pane.
   virtual void DrawSelf() {}
+  // The pane's tracking: the hot spot entered (inCurrInside) or left, and
+  // the end of a click, released inside it (inGoodTrack) or not.
+  virtual void HotSpotAction(SInt16 /*inHotSpot*/, Boolean /*inCurrInside*/,
+                             Boolean /*inPrevInside*/) {}
+  virtual void DoneTracking(SInt16 /*inHotSpot*/, Boolean /*inGoodTrack*/) {}
+  // The pane's colours; false leaves them to the pane's superview.
+  virtual Boolean GetForeAndBackColors(RGBColor* /*outForeColor*/,
+                                       RGBColor* /*outBackColor*/) const {
+    return false;
+  }
 
  protected:
   LControlPane* mControlPane = nullptr;
@@ -116,8 +126,12 @@ class LControlPane : public LControl {
   virtual void GetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inBufferSize, void* inBuffer,
                           Size* outDataSize = nullptr) const;
 
+  void GetForeAndBackColors(RGBColor* outFore, RGBColor* outBack) const override;
+
  protected:
   void DrawSelf() override;
+  void HotSpotAction(SInt16 hotSpot, Boolean currInside, Boolean prevInside) override;
+  Boolean TrackHotSpot(SInt16 hotSpot, Point local, EventModifiers modifiers) override;
   SInt16 FindHotSpot(Point local) const override;
   Boolean PointInHotSpot(Point local, SInt16 hotSpot) const override;
 

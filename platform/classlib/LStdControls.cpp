@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/classlib/LBevelButton.h"
 #include "platform/classlib/LDialogBox.h"
+#include "platform/classlib/LGABevelButtonImp.h"
 #include "platform/classlib/LIconControl.h"
 #include "platform/classlib/LMultiPanelView.h"
 #include "platform/classlib/UAttachments.h"
@@ -54,6 +56,8 @@ void UControlRegistry::RegisterClasses() {
   RegisterClass_(LProgressBar);
   RegisterClass_(LAMControlImp);
   RegisterClass_(LIconControl);
+  RegisterClass_(LBevelButton);
+  RegisterClass_(LGABevelButtonImp);
 }
 
 namespace kit {

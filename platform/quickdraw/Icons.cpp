@@ -1,5 +1,6 @@
 #include "platform/quickdraw/Icons.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,3 +86,76 @@ OSErr PlotIconRef(const Rect* rect, IconAlignmentType, IconTransformType transfo
   kit::DrawImage(looks, rect);
   return noErr;
 }
+
+namespace {
+
+// Copies the resource's data into a handle of its own once it decodes.
+OSErr ReadIconData(ResType type, SInt16 id, Handle* out) {
+  *out = nullptr;
+  Handle h = GetResource(type, id);
+  if (!h) return ResError() != noErr ? ResError() : OSErr(resNotFound);
+  Size size = GetHandleSize(h);
+  kit::PngImage image;
+  OSErr err = noErr;
+  if (!kit::DecodePNG(reinterpret_cast<const UInt8*>(*h), size_t(size), image)) {
+    err = mapReadErr;
+  } else {
+    *out = NewHandle(size);
+    if (*out)
+      std::memcpy(**out, *h, size_t(size));
+    else
+      err = memFullErr;
+  }
+  ReleaseResource(h);
+  return err;
+}
+
+bool DecodeHandle(Handle h, kit::PngImage& image) {
+  return h && kit::DecodePNG(reinterpret_cast<const UInt8*>(*h), size_t(GetHandleSize(h)), image);
+}
+
+}  // namespace
+
+OSErr GetIconSuite(Handle* theIconSuite, SInt16 theResID, IconSelectorValue) {
+  if (!theIconSuite) return paramErr;
+  return ReadIconData(Fcc("icns"), theResID, theIconSuite);
+}
+
+OSErr PlotIconSuite(const Rect* rect, IconAlignmentType align, IconTransformType transform,
+                    Handle theIconSuite) {
+  if (!theIconSuite) return noErr;
+  OpaqueIconRef icon;
+  if (!DecodeHandle(theIconSuite, icon.image)) return mapReadErr;
+  return PlotIconRef(rect, align, transform, 0, &icon);
+}
+
+OSErr DisposeIconSuite(Handle theIconSuite, Boolean) {
+  DisposeHandle(theIconSuite);
+  return noErr;
+}
+
+CIconHandle GetCIcon(SInt16 iconID) {
+  Handle h = nullptr;
+  OSErr err = ReadIconData(Fcc("cicn"), iconID, &h);
+  vx::SetResError(err);
+  return reinterpret_cast<CIconHandle>(h);
+}
+
+void PlotCIcon(const Rect* rect, CIconHandle icon) {
+  kit::PngImage image;
+  if (rect && DecodeHandle(reinterpret_cast<Handle>(icon), image)) kit::DrawImage(image, rect);
+}
+
+void DisposeCIcon(CIconHandle icon) { DisposeHandle(reinterpret_cast<Handle>(icon)); }
+
+namespace kit {
+
+void GetCIconBounds(CIconHandle icon, Rect* bounds) {
+  if (!bounds) return;
+  *bounds = {0, 0, 0, 0};
+  PngImage image;
+  if (DecodeHandle(reinterpret_cast<Handle>(icon), image))
+    *bounds = {0, 0, SInt16(image.height), SInt16(image.width)};
+}
+
+}  // namespace kit

@@ -1,4 +1,5 @@
 // Icon families: 'icns' resources hold one PNG each (compiled in by mkres);
+// so do colour icons ('cicn').
 // a pixel belongs to the icon where its alpha is 128 or more. Registered
 // icons are kept by creator and type until unregistered.
 //
@@ -44,3 +45,32 @@ OSErr GetIconRef(SInt16 vRefNum, OSType creator, OSType iconType, IconRef* theIc
 // other than the three above throws kit::Unsupported naming it.
 OSErr PlotIconRef(const Rect* rect, IconAlignmentType align, IconTransformType transform,
                   IconServicesUsageFlags usage, IconRef icon);
+
+// Icon suites: a handle holding the data of 'icns' theResID from the
+// resource chain (one PNG serves every size, so the selector is ignored).
+// Errors: paramErr without an output; the resource's error, or mapReadErr
+// for data that does not decode, with *theIconSuite null.
+using IconSelectorValue = UInt32;
+enum : IconSelectorValue { kSelectorAllAvailableData = 0xFFFFFFFF };
+OSErr GetIconSuite(Handle* theIconSuite, SInt16 theResID, IconSelectorValue selector);
+// As PlotIconRef; a null suite draws nothing, data that does not decode is
+// mapReadErr.
+OSErr PlotIconSuite(const Rect* rect, IconAlignmentType align, IconTransformType transform,
+                    Handle theIconSuite);
+// Frees the suite (null is ignored).
+OSErr DisposeIconSuite(Handle theIconSuite, Boolean disposeData);
+
+// Colour icons: 'cicn' resources hold one PNG each. GetCIcon answers null
+// (ResError resNotFound, or mapReadErr for data that does not decode) when
+// there is none; the caller frees the icon with DisposeCIcon.
+struct CIcon;
+using CIconHandle = CIcon**;
+CIconHandle GetCIcon(SInt16 iconID);
+// Draws the icon scaled onto rect where its alpha is 128 or more.
+void PlotCIcon(const Rect* rect, CIconHandle icon);
+void DisposeCIcon(CIconHandle icon);
+
+namespace kit {
+// {0, 0, height, width} of a colour icon; empty for null.
+void GetCIconBounds(CIconHandle icon, Rect* bounds);
+}  // namespace kit

@@ -62,8 +62,6 @@ enum : ControlContentType {
   kControlContentIconRef = 132,
 };
 
-struct CIcon;
-using CIconHandle = CIcon**;
 struct Picture;
 
 // What an icon or bevel control shows: a resource id for the *Res kinds, a

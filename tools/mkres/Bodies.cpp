@@ -74,7 +74,7 @@ void TypedFields(Parser& p, vx::ResourceEntry& e, BodyContext&) {
   e.data = std::move(w.Data());
 }
 
-// 'PICT' and 'icns': png "name.png", a file beside the resource text (no
+// 'PICT', 'icns' and 'cicn': png "name.png", a file beside the resource text (no
 // folder above it) whose bytes become the resource's data once they decode.
 void PngFile(Parser& p, vx::ResourceEntry& e, BodyContext& context) {
   Token keyword = p.Peek();
@@ -124,6 +124,7 @@ const std::map<ResType, BodyCompiler>& Layouts() {
       {Fcc("Txtr"), &CompileTextTraits},
       {Fcc("PICT"), &PngFile},
       {Fcc("icns"), &PngFile},
+      {Fcc("cicn"), &PngFile},
       {Fcc("PAT "), &PatternBytes},
   };
   return layouts;

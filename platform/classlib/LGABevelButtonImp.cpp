@@ -8,6 +8,7 @@
 #include "platform/classlib/UDrawingState.h"
 #include "platform/events/KitErrors.h"
 #include "platform/quickdraw/Pictures.h"
+#include "platform/quickdraw/Text.h"
 #include "platform/resources/Resources.h"
 
 namespace {
@@ -378,7 +379,33 @@ void LGABevelButtonImp::WipeTitle() {
   Paint(r, FaceColor());
 }
 
-void LGABevelButtonImp::DrawButtonTitle(SInt16) {}
+void LGABevelButtonImp::DrawButtonTitle(SInt16) {
+  Str255 title;
+  mControlPane->GetDescriptor(title);
+  Rect r;
+  CalcTitleRect(r);
+  if (title[0] == 0 || EmptyRect(&r)) return;
+  StColorPenState saved;
+  StClipRgnState savedClip;
+  ClipToBevelButtonFace();
+  TruncString(SInt16(r.right - r.left), title, truncEnd);
+  SInt16 width = StringWidth(title);
+  SInt16 h = SInt16(r.left + (r.right - r.left - width) / 2);
+  if (mTextAlignment == kControlBevelButtonAlignTextFlushLeft ||
+      mTextAlignment == kControlBevelButtonAlignTextSysDirection)
+    h = SInt16(r.left + mTextOffset);
+  else if (mTextAlignment == kControlBevelButtonAlignTextFlushRight)
+    h = SInt16(r.right - width - mTextOffset);
+  FontInfo info;
+  GetFontInfo(&info);
+  SInt16 v = SInt16(r.top + (r.bottom - r.top - info.ascent - info.descent) / 2 + info.ascent);
+  RGBColor colour = !IsEnabledAndActive()     ? Grey(0x8888)
+                    : mPushed || IsSelected() ? kWhite
+                                              : kBlack;
+  RGBForeColor(&colour);
+  MoveTo(h, v);
+  DrawString(title);
+}
 
 void LGABevelButtonImp::DrawPopupGlyph() {
   Rect face;

@@ -27,6 +27,11 @@
 // (CalcTitleRect) takes the face less the graphic's side by the text
 // placement ("tplc"); a title next to no graphic takes the whole face.
 //
+// The title is drawn in the port's font, cut at the end to the title
+// rectangle's width, centred in it by default (flush left or right by the
+// text alignment "tali", in from the side by the text offset "toff"),
+// vertically centred; black, white on a pushed face, 0x8888 when dimmed.
+//
 // Icon transform (AdjustTransform): enabled and active, selected (0x4000)
 // while pushed or selected, else none; otherwise disabled (1). A "tran" tag
 // replaces it until the next adjustment.

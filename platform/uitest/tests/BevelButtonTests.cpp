@@ -145,6 +145,13 @@ TEST(BevelButton, AnIconReferenceIsCentredOrAlignedAndPlottedWithItsTransform) {
   f.Button("Trac")->SetDataTag(0, kControlBevelButtonGraphicOffsetTag, sizeof offset, &offset);
   f.Imp("Trac")->CalcLocalGraphicRect(r);
   EXPECT_EQ((std::vector<int>{r.left, r.top}), (std::vector<int>{114, 13}));
+  SInt16 below = kControlBevelButtonPlaceBelowGraphic;
+  f.Button("Trac")->SetDataTag(0, kControlBevelButtonTextPlaceTag, 2, &below);
+  Rect title;
+  f.Imp("Trac")->CalcTitleRect(title);
+  EXPECT_EQ((std::vector<int>{title.left, title.top, title.right, title.bottom}),
+            (std::vector<int>{112, 47, 148, 48}))
+      << "the face below the graphic, two pixels down";
 
   // A smaller face takes the 16-pixel icon; a disabled button plots it dimmed.
   f.ShowIconRef("Smal");
@@ -213,9 +220,9 @@ TEST(BevelButton, BadTagsAndSizesAreRefused) {
   EXPECT_THROW(b->SetDataTag(0, 'cont', sizeof unknown, &unknown), LException);
 }
 
-// Faces and content kinds side by side: an icon suite pushed button, a
-// toggle on, a sticky off, the traced button with an icon reference, a
-// small disabled one, a picture and a colour icon.
+// Faces and content kinds side by side: an icon suite, a toggle on, the
+// traced button with an icon reference, a sticky one off, a small disabled
+// one, a picture, a colour icon and a title.
 TEST(BevelButton, Golden) {
   Fixture f;
   f.ShowIconRef("Trac");

@@ -19,7 +19,12 @@
 // when inactive, white when pressed.
 #pragma once
 
-#include "platform/appearance/ThemeTypes.h"
+#include "platform/appearance/Appearance.h"
+
+// Erases behind a shape that does not cover its rectangle.
+using ThemeEraseProcPtr = void (*)(const Rect* bounds, UInt32 eraseData, SInt16 depth,
+                                   Boolean isColorDev);
+using ThemeEraseUPP = ThemeEraseProcPtr;
 
 using ThemeButtonKind = UInt16;
 enum : ThemeButtonKind { kThemeSmallBevelButton = 8 };

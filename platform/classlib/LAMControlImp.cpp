@@ -13,4 +13,7 @@ void LAMControlImp::MakeMacControl(ConstStringPtr, SInt32) {
   mMacControl = kit::NewPaneControl(mControlPane, mControlKind);
 }
 
-void LAMControlImp::DrawSelf() { Draw1Control(mMacControl); }
+void LAMControlImp::DrawSelf() {
+  LControlImp::DrawSelf();
+  Draw1Control(mMacControl);
+}

@@ -173,10 +173,6 @@ void LControlPane::GetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inBuff
   if (mControlImp) mControlImp->GetDataTag(inPartCode, inTag, inBufferSize, inBuffer, outDataSize);
 }
 
-void LControlPane::DrawSelf() {
-  if (mControlImp) mControlImp->DrawSelf();
-}
-
 void LControlPane::GetForeAndBackColors(RGBColor* outFore, RGBColor* outBack) const {
   if (!mControlImp || !mControlImp->GetForeAndBackColors(outFore, outBack))
     LControl::GetForeAndBackColors(outFore, outBack);

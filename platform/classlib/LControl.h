@@ -87,9 +87,6 @@ class LControlImp {
   virtual void SetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inDataSize, void* inDataPtr);
   virtual void GetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inBufferSize, void* inBuffer,
                           Size* outDataSize = nullptr) const;
-  // Called with the port focused on the pane; the kit's plain
-  // implementation leaves the looks to the pane.
-  virtual void DrawSelf() {}
   // The pane's tracking: the hot spot entered (inCurrInside) or left, and
   // the end of a click, released inside it (inGoodTrack) or not.
   virtual void HotSpotAction(SInt16 /*inHotSpot*/, Boolean /*inCurrInside*/,

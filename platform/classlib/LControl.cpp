@@ -10,6 +10,7 @@
 #include "platform/events/Events.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
+#include "platform/quickdraw/Regions.h"
 
 LControl::LControl() = default;
 
@@ -195,6 +196,90 @@ SInt16 LControlPane::FindHotSpot(Point local) const {
 Boolean LControlPane::PointInHotSpot(Point local, SInt16 hotSpot) const {
   return mControlImp && mControlImp->PointInHotSpot(local, hotSpot);
 }
+
+namespace {
+
+// What a control event stands for, for its standard handling: the click
+// being tracked (a kit parameter, since the record is the class library's).
+constexpr EventParamName kParamMouseDownRecord = Fcc("Kmdn");
+constexpr EventParamType kTypeMouseDownRecord = Fcc("Kmdn");
+
+EventRef ControlEvent(UInt32 kind, ControlRef control, ControlPartCode part) {
+  EventRef e = nullptr;
+  CreateEvent(nullptr, kEventClassControl, kind, 0, kEventAttributeNone, &e);
+  SetEventParameter(e, kEventParamDirectObject, typeControlRef, sizeof control, &control);
+  SetEventParameter(e, kEventParamControlPart, typeControlPartCode, sizeof part, &part);
+  return e;
+}
+
+}  // namespace
+
+void LControlPane::Draw(RgnHandle inSuperDrawRgn) {
+  ControlRef control = GetMacControl();
+  Rect revealed;
+  // Only a control that shows is drawn, so only it hears of drawing.
+  if (!control || !IsVisible() || !GetRevealedRect(revealed) ||
+      (inSuperDrawRgn && !RectInRgn(&revealed, inSuperDrawRgn)))
+    return LControl::Draw(inSuperDrawRgn);
+  EventRef e = ControlEvent(kEventControlDraw, control, kControlNoPart);
+  if (inSuperDrawRgn)
+    SetEventParameter(e, kEventParamRgnHandle, typeQDRgnHandle, sizeof inSuperDrawRgn,
+                      &inSuperDrawRgn);
+  SendEventToEventTarget(e, GetControlEventTarget(control));
+  ReleaseEvent(e);
+}
+
+void LControlPane::ClickSelf(const SMouseDownEvent& mouseDown) {
+  ControlRef control = GetMacControl();
+  if (!control) return LControl::ClickSelf(mouseDown);
+  EventRef e = ControlEvent(kEventControlTrack, control, FindHotSpot(mouseDown.whereLocal));
+  const SMouseDownEvent* record = &mouseDown;
+  SetEventParameter(e, kEventParamMouseLocation, typeQDPoint, sizeof mouseDown.macEvent.where,
+                    &mouseDown.macEvent.where);
+  UInt32 modifiers = mouseDown.macEvent.modifiers;
+  SetEventParameter(e, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers);
+  SetEventParameter(e, kParamMouseDownRecord, kTypeMouseDownRecord, sizeof record, &record);
+  SendEventToEventTarget(e, GetControlEventTarget(control));
+  ReleaseEvent(e);
+}
+
+namespace kit {
+
+OSStatus HandleStandardControlEvent(EventRef e) {
+  ControlRef control = nullptr;
+  GetEventParameter(e, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr,
+                    &control);
+  LControlPane* pane = GetControlPane(control);
+  if (!pane) return eventNotHandledErr;
+  if (GetEventKind(e) == kEventControlDraw) {
+    RgnHandle region = nullptr;
+    GetEventParameter(e, kEventParamRgnHandle, typeQDRgnHandle, nullptr, sizeof region, nullptr,
+                      &region);
+    pane->LControl::Draw(region);
+    return noErr;
+  }
+  // A track event sent by someone else than the pane's click follows the
+  // mouse from where the event says.
+  const SMouseDownEvent* record = nullptr;
+  SMouseDownEvent made{};
+  if (GetEventParameter(e, kParamMouseDownRecord, kTypeMouseDownRecord, nullptr, sizeof record,
+                        nullptr, &record) != noErr ||
+      !record) {
+    made.macEvent.what = mouseDown;
+    GetEventParameter(e, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof made.macEvent.where,
+                      nullptr, &made.macEvent.where);
+    made.wherePort = made.macEvent.where;
+    if (LWindow* window = LWindow::FetchWindowObject(pane->GetMacWindow()))
+      window->GlobalToPortPoint(made.wherePort);
+    made.whereLocal = made.wherePort;
+    pane->PortToLocalPoint(made.whereLocal);
+    record = &made;
+  }
+  pane->LControl::ClickSelf(*record);
+  return noErr;
+}
+
+}  // namespace kit
 
 namespace kit {
 

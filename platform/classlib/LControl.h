@@ -13,7 +13,14 @@
 // the rest of the layout (Init); the implementation owns the window list's
 // control (GetMacControl), whose kind gives the hot spot. Data tags set on
 // the pane go to the implementation, which keeps them on its control unless
-// it models them itself; the pane draws through its implementation.
+// it models them itself.
+//
+// A pane with a control is drawn and tracked through the control's event
+// target: drawing sends the control-draw event (4) and a click the
+// control-track event (51, with the hot spot as part code), so handlers on
+// the control, its window or the application see them first; the standard
+// handling, reached when every handler passed the event on, draws or
+// tracks the pane through the class library.
 #pragma once
 
 #include <string>
@@ -57,6 +64,12 @@ class LControl : public LPane, public LBroadcaster {
 };
 
 class LControlPane;
+
+namespace kit {
+// The standard handling of the control-draw and control-track events (kit
+// internals, called by the Carbon event layer).
+OSStatus HandleStandardControlEvent(EventRef event);
+}  // namespace kit
 
 class LControlImp {
  public:
@@ -118,6 +131,7 @@ class LControlPane : public LControl {
 
   StringPtr GetDescriptor(Str255 outDescriptor) const override;
   void SetDescriptor(ConstStringPtr text) override;
+  void Draw(RgnHandle inSuperDrawRgn) override;
 
   virtual void SetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inDataSize, void* inDataPtr);
   virtual void GetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inBufferSize, void* inBuffer,
@@ -131,8 +145,12 @@ class LControlPane : public LControl {
   Boolean TrackHotSpot(SInt16 hotSpot, Point local, EventModifiers modifiers) override;
   SInt16 FindHotSpot(Point local) const override;
   Boolean PointInHotSpot(Point local, SInt16 hotSpot) const override;
+  void ClickSelf(const SMouseDownEvent& mouseDown) override;
 
   LControlImp* mControlImp = nullptr;
   SInt16 mControlKind = 0;
   std::string mTitle;
+
+ private:
+  friend OSStatus kit::HandleStandardControlEvent(EventRef event);
 };

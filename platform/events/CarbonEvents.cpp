@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/classlib/LControl.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
 #include "platform/time/Ticks.h"
@@ -96,6 +97,9 @@ OSStatus StandardHandling(EventRef e) {
     r.modifiers = static_cast<EventModifiers>(mods);
     return kit::HandleWindowRegionClick(window, e->kind, r);
   }
+  if (e->eventClass == kEventClassControl &&
+      (e->kind == kEventControlDraw || e->kind == kEventControlTrack))
+    return kit::HandleStandardControlEvent(e);
   return eventNotHandledErr;
 }
 

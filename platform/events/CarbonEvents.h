@@ -9,7 +9,8 @@
 // handler passed, the kit's standard handling runs: mouse and key events and
 // window activation go to the class library (the same handling that
 // LEventDispatcher::DispatchEvent ends in), a click in a window's title bar
-// drags, closes or zooms it.
+// drags, closes or zooms it, and the control-draw and control-track events
+// draw or track the control's pane.
 //
 // The dispatcher target routes an event to the target it concerns: a mouse
 // event to the control under the mouse (or its window), a key event to the
@@ -98,6 +99,7 @@ enum : EventParamName {
   kEventParamKeyModifiers = Fcc("kmod"),
   kEventParamKeyMacCharCodes = Fcc("kchr"),
   kEventParamKeyCode = Fcc("kcod"),
+  kEventParamRgnHandle = Fcc("rgnh"),
 };
 
 enum : EventParamType {
@@ -110,6 +112,7 @@ enum : EventParamType {
   typeControlRef = Fcc("ctrl"),
   typeControlPartCode = Fcc("cprt"),
   typeMouseButton = Fcc("mbtn"),
+  typeQDRgnHandle = Fcc("rgnh"),
 };
 
 struct EventTypeSpec {

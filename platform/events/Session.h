@@ -19,6 +19,7 @@
 #include "platform/events/Input.h"
 #include "platform/events/Responder.h"
 #include "platform/windowmgr/Controls.h"
+#include "platform/windowmgr/HelpTags.h"
 #include "platform/windowmgr/PortsInternal.h"
 #include "platform/windowmgr/Windows.h"
 
@@ -74,6 +75,7 @@ struct OpaqueWindowGroupRef {
 struct OpaqueWindowPtr {
   WindowClass windowClass = kDocumentWindowClass;
   WindowAttributes attributes = 0;
+  WindowActivationScope activationScope = kWindowActivationScopeAll;
   SInt16 kind = kApplicationWindowKind;
   bool visible = false;
   bool active = false;
@@ -165,6 +167,11 @@ struct Session {
   Responder* responder = nullptr;
   ProductResponder productResponder;
   std::vector<AlertRecord> alerts;
+
+  // Cursor and help tags, recorded rather than shown.
+  SInt32 cursor = 0;  // kit::CurrentCursor
+  bool helpTagsDisplayed = true;
+  HelpTagRecord helpTag;
 };
 
 Session& TheSession();

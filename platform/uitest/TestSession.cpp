@@ -13,6 +13,7 @@
 #include "platform/classlib/URegistrar.h"
 #include "platform/events/Input.h"
 #include "platform/events/Pump.h"
+#include "platform/quickdraw/Cursors.h"
 #include "platform/quickdraw/Png.h"
 #include "platform/resources/Resources.h"
 #include "platform/time/Ticks.h"
@@ -182,6 +183,10 @@ void TestSession::PumpTicks(UInt32 ticks) {
 }
 
 void TestSession::HoldClock(bool held) { vx::HoldClock(held); }
+
+SInt32 TestSession::Cursor() const { return CurrentCursor(); }
+
+HelpTagRecord TestSession::HelpTag() const { return ShownHelpTag(); }
 
 void TestSession::Answer(SInt16 item) { answers_.push_back(item); }
 

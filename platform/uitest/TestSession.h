@@ -27,6 +27,7 @@
 #include "platform/classlib/LCommander.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/events/Responder.h"
+#include "platform/windowmgr/HelpTags.h"
 
 namespace kit {
 
@@ -88,6 +89,12 @@ class TestSession : public Responder {
   // PumpTicks do), so tick rules can be asserted exactly. Released when the
   // session ends.
   void HoldClock(bool held = true);
+
+  // The cursor set last: a 'CURS' id, 0 for the arrow, kit::kThemeCursorBase
+  // + n for theme cursor n.
+  SInt32 Cursor() const;
+  // The help tag on screen (shown false when none).
+  HelpTagRecord HelpTag() const;
 
   // The next alert is answered with this item (1 OK, 2 cancel, 3 other).
   void Answer(SInt16 item);

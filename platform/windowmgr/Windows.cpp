@@ -100,6 +100,8 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
   auto w = std::make_unique<OpaqueWindowPtr>();
   w->windowClass = windowClass;
   w->attributes = attributes;
+  w->activationScope =
+      windowClass == kFloatingWindowClass ? kWindowActivationScopeNone : kWindowActivationScopeAll;
   w->content = *contentBounds;
   w->port.window = w.get();
   w->port.bounds = {0, 0, 0, 0};
@@ -360,6 +362,31 @@ OSStatus SendWindowGroupBehind(WindowGroupRef group, WindowGroupRef behindGroup)
   } else {
     siblings.insert(std::find(siblings.begin(), siblings.end(), behindGroup) + 1, group);
   }
+  return noErr;
+}
+
+OSStatus HIWindowChangeClass(WindowRef window, WindowClass windowClass) {
+  if (windowClass < kAlertWindowClass || windowClass > kDocumentWindowClass)
+    throw kit::Unsupported("HIWindowChangeClass to window class " + std::to_string(windowClass));
+  if (!window) return errInvalidWindowRef;
+  auto& s = TheSession();
+  if (window->group == s.groups[window->windowClass - 1].get())
+    SetWindowGroup(window, s.groups[windowClass - 1].get());
+  window->windowClass = windowClass;
+  return noErr;
+}
+
+OSStatus SetWindowActivationScope(WindowRef window, WindowActivationScope scope) {
+  if (!window) return errInvalidWindowRef;
+  if (scope > kWindowActivationScopeAll) return paramErr;
+  window->activationScope = scope;
+  return noErr;
+}
+
+OSStatus GetWindowActivationScope(WindowRef window, WindowActivationScope* outScope) {
+  if (!window) return errInvalidWindowRef;
+  if (!outScope) return paramErr;
+  *outScope = window->activationScope;
   return noErr;
 }
 

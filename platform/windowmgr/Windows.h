@@ -82,6 +82,13 @@ enum : WindowGroupContentOptions {
 
 enum : SInt16 { kDialogWindowKind = 2, kApplicationWindowKind = 8 };
 
+using WindowActivationScope = UInt32;
+enum : WindowActivationScope {
+  kWindowActivationScopeNone = 0,
+  kWindowActivationScopeIndependent = 1,
+  kWindowActivationScopeAll = 2,
+};
+
 enum : OSStatus { errInvalidWindowRef = -5600, errInvalidWindowGroupRef = -5616 };
 
 // Classes other than 1-6 throw kit::Unsupported. The window starts hidden
@@ -109,6 +116,15 @@ WindowRef GetWindowList();
 WindowRef GetNextWindow(WindowRef window);
 
 OSStatus GetWindowClass(WindowRef window, WindowClass* outClass);
+// A window of another class keeps its place when it is in a group made by
+// CreateWindowGroup; in its old class's own group it moves to the front of
+// the new class's. Classes other than 1-6 throw kit::Unsupported.
+OSStatus HIWindowChangeClass(WindowRef window, WindowClass windowClass);
+// Which windows' activation the window shares: floating windows start with
+// none, the others with all. Recorded for the class library; the highlight
+// is still ActivateWindow's.
+OSStatus SetWindowActivationScope(WindowRef window, WindowActivationScope scope);
+OSStatus GetWindowActivationScope(WindowRef window, WindowActivationScope* outScope);
 OSStatus GetWindowAttributes(WindowRef window, WindowAttributes* outAttributes);
 OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes setThese,
                                 WindowAttributes clearThese);

@@ -74,7 +74,7 @@ void TypedFields(Parser& p, vx::ResourceEntry& e, BodyContext&) {
   e.data = std::move(w.Data());
 }
 
-// 'PICT', 'icns' and 'cicn': png "name.png", a file beside the resource text (no
+// 'PICT', 'icns', 'cicn' and 'CURS': png "name.png", a file beside the resource text (no
 // folder above it) whose bytes become the resource's data once they decode.
 void PngFile(Parser& p, vx::ResourceEntry& e, BodyContext& context) {
   Token keyword = p.Peek();
@@ -112,7 +112,7 @@ void PatternBytes(Parser& p, vx::ResourceEntry& e, BodyContext&) {
 // Types with layouts of their own that this version does not build yet; they
 // must not silently compile as typed fields.
 const std::set<ResType>& NotYetBuilt() {
-  static const std::set<ResType> types = {Fcc("MENU"), Fcc("tab#"), Fcc("CURS")};
+  static const std::set<ResType> types = {Fcc("MENU"), Fcc("tab#")};
   return types;
 }
 
@@ -125,6 +125,7 @@ const std::map<ResType, BodyCompiler>& Layouts() {
       {Fcc("PICT"), &PngFile},
       {Fcc("icns"), &PngFile},
       {Fcc("cicn"), &PngFile},
+      {Fcc("CURS"), &PngFile},
       {Fcc("PAT "), &PatternBytes},
   };
   return layouts;

@@ -12,6 +12,7 @@
 #include "platform/classlib/LEventDispatcher.h"
 #include "platform/classlib/UDesktop.h"
 #include "platform/classlib/UModalAlerts.h"
+#include "platform/quickdraw/Cursors.h"
 #include "platform/resources/Resources.h"
 #include "platform/windowmgr/Ports.h"
 
@@ -407,7 +408,7 @@ SInt16 ShowMessage(SInt16 code, void* param, Boolean toText, Boolean withFilter)
     return 0;
   }
   if (!shown) return 0;
-  // The cursor goes back to the arrow here once the kit has cursors.
+  InitCursor();  // a tool's cursor would mean nothing over the alert
   Str255 defaultText;
   Str255 cancelText;
   GetButtonStr(buttons, defaultText, cancelText);

@@ -16,6 +16,7 @@
 #include "core/twain/Values.h"
 #include "platform/classlib/LEventDispatcher.h"
 #include "platform/files/Files.h"
+#include "platform/quickdraw/Cursors.h"
 #include "platform/resources/Resources.h"
 #include "platform/uitest/TestSession.h"
 #include "platform/windowmgr/Ports.h"
@@ -301,8 +302,12 @@ TEST(MessageFormat, SetParamToStringFitsTheTemplateToTheValues) {
 }
 
 TEST_F(ErrorReportingTest, AlertsShowTheMessageWithItsButtons) {
+  SetThemeCursor(kThemePointingHandCursor);
+  EXPECT_EQ(ShowMessage(-128), 0);
+  EXPECT_NE(session.Cursor(), 0) << "a code that is not shown leaves the cursor";
   session.Answer(1);
   EXPECT_EQ(ShowMessage(-108), 1);
+  EXPECT_EQ(session.Cursor(), 0) << "the alert is shown over the arrow";
   ASSERT_EQ(session.Alerts().size(), 1u);
   const kit::AlertRecord& memory = session.Alerts()[0];
   EXPECT_EQ(memory.type, kAlertStopAlert);

@@ -145,3 +145,93 @@ TEST(WindowList, TitleBarClicksDragAndClose) {
   s.Pump(1);
   EXPECT_EQ(LWindow::FindWindowByID(1002), nullptr) << "the close box closed it";
 }
+
+namespace {
+
+// The driver's two groups, made as the window base makes them.
+void DriverGroups(WindowGroupRef* mainGroup, WindowGroupRef* floatingGroup) {
+  WindowGroupRef movableModal = GetWindowGroupOfClass(kMovableModalWindowClass);
+  WindowGroupAttributes attrs = 0;
+  GetWindowGroupAttributes(GetWindowGroupOfClass(kDocumentWindowClass), &attrs);
+  CreateWindowGroup(attrs, mainGroup);
+  SetWindowGroupParent(*mainGroup, movableModal);
+  GetWindowGroupAttributes(GetWindowGroupOfClass(kFloatingWindowClass), &attrs);
+  CreateWindowGroup(attrs, floatingGroup);
+  SetWindowGroupParent(*floatingGroup, movableModal);
+  SendWindowGroupBehind(*mainGroup, *floatingGroup);
+}
+
+}  // namespace
+
+TEST(WindowList, AMovableModalDialogShownLaterStandsInFrontOfTheDriversWindows) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  RegisterTestClasses();
+  WindowGroupRef mainGroup, floatingGroup;
+  DriverGroups(&mainGroup, &floatingGroup);
+  // The dialog exists before the driver's windows and is shown after them.
+  LWindow* dialog = LWindow::CreateWindow(1001, s.Top());
+  LWindow* document = LWindow::CreateWindow(1002, s.Top());
+  LWindow* palette = LWindow::CreateWindow(1006, s.Top());
+  SetWindowGroup(document->GetMacWindow(), mainGroup);
+  SetWindowGroup(palette->GetMacWindow(), floatingGroup);
+  Rect bounds;
+  GetWindowBounds(dialog->GetMacWindow(), kWindowContentRgn, &bounds);
+  MoveWindow(document->GetMacWindow(), bounds.left - 20, bounds.top - 20, false);
+  MoveWindow(palette->GetMacWindow(), bounds.left + 10, bounds.top + 10, false);
+  document->Show();
+  palette->Show();
+  ASSERT_EQ(FrontWindow(), palette->GetMacWindow());
+  dialog->Show();
+  EXPECT_EQ(Order(), (std::vector<WindowRef>{dialog->GetMacWindow(), palette->GetMacWindow(),
+                                             document->GetMacWindow()}));
+  WindowRef hit = nullptr;
+  Point inAll{SInt16(bounds.top + 30), SInt16(bounds.left + 30)};
+  EXPECT_EQ(FindWindow(inAll, &hit), inContent);
+  EXPECT_EQ(hit, dialog->GetMacWindow()) << "a click there reaches the dialog";
+  SelectWindow(document->GetMacWindow());
+  EXPECT_EQ(FrontWindow(), dialog->GetMacWindow()) << "selecting stays inside the group";
+}
+
+// A palette made floating and back, as the information palette does it.
+TEST(WindowList, AWindowChangesItsClassAndActivationScope) {
+  kit::TestSession s;
+  WindowGroupRef mainGroup, floatingGroup;
+  DriverGroups(&mainGroup, &floatingGroup);
+  Rect r{100, 100, 200, 200};
+  WindowRef main = NewWindow(kDocumentWindowClass, r);
+  SetWindowGroup(main, mainGroup);
+  WindowRef palette = NewWindow(kDocumentWindowClass, r);
+  SetWindowGroup(palette, mainGroup);
+  WindowActivationScope scope = 99;
+  ASSERT_EQ(GetWindowActivationScope(palette, &scope), noErr);
+  EXPECT_EQ(scope, kWindowActivationScopeAll);
+
+  EXPECT_EQ(SetWindowActivationScope(palette, kWindowActivationScopeIndependent), noErr);
+  EXPECT_EQ(HIWindowChangeClass(palette, kFloatingWindowClass), noErr);
+  EXPECT_EQ(GetWindowGroup(palette), mainGroup) << "a group of the driver's own is kept";
+  SetWindowGroup(palette, floatingGroup);
+  WindowClass c = 0;
+  GetWindowClass(palette, &c);
+  EXPECT_EQ(c, kFloatingWindowClass);
+  GetWindowActivationScope(palette, &scope);
+  EXPECT_EQ(scope, kWindowActivationScopeIndependent) << "the class change keeps the scope";
+  EXPECT_EQ(Order(), (std::vector<WindowRef>{palette, main}));
+  EXPECT_EQ(FrontNonFloatingWindow(), main);
+
+  SetWindowActivationScope(palette, kWindowActivationScopeAll);
+  HIWindowChangeClass(palette, kDocumentWindowClass);
+  SetWindowGroup(palette, mainGroup);
+  EXPECT_EQ(FrontNonFloatingWindow(), palette);
+
+  // A window in its class's own group follows its class.
+  WindowRef host = NewWindow(kDocumentWindowClass, r);
+  HIWindowChangeClass(host, kFloatingWindowClass);
+  EXPECT_EQ(GetWindowGroup(host), GetWindowGroupOfClass(kFloatingWindowClass));
+  WindowRef floater = NewWindow(kFloatingWindowClass, r);
+  GetWindowActivationScope(floater, &scope);
+  EXPECT_EQ(scope, kWindowActivationScopeNone);
+
+  EXPECT_EQ(SetWindowActivationScope(palette, 7), paramErr);
+  EXPECT_EQ(HIWindowChangeClass(nullptr, kFloatingWindowClass), errInvalidWindowRef);
+  EXPECT_THROW(HIWindowChangeClass(palette, 9), kit::Unsupported);
+}

@@ -149,8 +149,8 @@ TEST(Mkres, FaultsNameTheirFileAndLine) {
   EXPECT_EQ(two.Errors()[0], "b.rtxt:2: duplicate resource 'vers' 1 (first defined at a.rtxt:1)");
 }
 
-// Pictures and icons carry their PNG's bytes; one that does not decode
-// fails the build.
+// Pictures, icons and cursors carry their PNG's bytes; one that does not
+// decode fails the build.
 TEST(Mkres, PicturesAreCheckedPNGFiles) {
   std::string dir = Scratch();
   std::string good =
@@ -159,12 +159,15 @@ TEST(Mkres, PicturesAreCheckedPNGFiles) {
   { std::ofstream(dir + "/bad.png") << "\x89PNG\r\n\x1a\nnot really"; }
   mkres::Compiler ok;
   EXPECT_TRUE(ok.CompileText(
-      "'PICT' 5 { png \"parts.png\" }\n'PAT ' 2 { 0xAA 0x55 0xAA 0x55 0xAA 0x55 0xAA 0x55 }",
+      "'PICT' 5 { png \"parts.png\" }\n'PAT ' 2 { 0xAA 0x55 0xAA 0x55 0xAA 0x55 0xAA 0x55 }\n"
+      "'CURS' 16005 { png \"parts.png\" }",
       dir + "/t.rtxt"));
-  mkres::Compiler bad;
-  EXPECT_FALSE(bad.CompileText("'PICT' 5 { png \"bad.png\" }", dir + "/t.rtxt"));
-  ASSERT_EQ(bad.Errors().size(), 1u);
-  EXPECT_NE(bad.Errors()[0].find("bad.png"), std::string::npos) << bad.Errors()[0];
+  for (const char* text : {"'PICT' 5 { png \"bad.png\" }", "'CURS' 5 { png \"bad.png\" }"}) {
+    mkres::Compiler bad;
+    EXPECT_FALSE(bad.CompileText(text, dir + "/t.rtxt"));
+    ASSERT_EQ(bad.Errors().size(), 1u);
+    EXPECT_NE(bad.Errors()[0].find("bad.png"), std::string::npos) << bad.Errors()[0];
+  }
 }
 
 // The tool itself: faults fail the build and leave the output alone; --dump

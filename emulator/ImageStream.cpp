@@ -222,8 +222,7 @@ void ImageStream::Prepare() {
 
   const size_t cells = across_.cells.size();
   for (int c = 0; c < 3; ++c) {
-    cells_[c].resize(cells);
-    light_.resize(cells);
+    light_[size_t(c)].resize(cells);
     filtered_[c].resize(n);
     odd_[c].resize(n);
     noise_[c].resize(n);
@@ -250,33 +249,30 @@ const ImageStream::FilteredRow& ImageStream::RowAt(Scene::Light light, int32_t y
   row.key = key;
   row.valid = true;
   row.used = ++uses_;
-  scene_.Row(light, y, at_, cells_[0].data(), cells_[1].data(), cells_[2].data());
+  scene_.Row(light, y, at_, light_[0].data(), light_[1].data(), light_[2].data());
   const uint32_t n = pass_.pixels;
   const size_t taps = across_.index.size();
-  const size_t count = across_.cells.size();
   for (int c : channels_) {
     float* out = row.value[size_t(c)].data();
-    const uint16_t* cells = cells_[c].data();
+    const float* cells = light_[size_t(c)].data();
     if (const uint32_t s = across_.stride) {
       // Evenly spaced taps: the same weights for every pixel, cells s apart;
       // s is 2 in every mode but the 2400-dpi one, where it is 1.
-      float* light = light_.data();
-      for (size_t j = 0; j < count; ++j) light[j] = float(cells[j]);
       if (s == 2)
-        EvenTaps<2>(light, n, out);
+        EvenTaps<2>(cells, n, out);
       else if (s == 1)
-        EvenTaps<1>(light, n, out);
+        EvenTaps<1>(cells, n, out);
       else
-        EvenTaps<0>(light, n, out);
+        EvenTaps<0>(cells, n, out);
       continue;
     }
     const uint32_t* index = across_.index[0].data();
     const float* weight = across_.weight[0].data();
-    for (uint32_t i = 0; i < n; ++i) out[i] = weight[i] * float(cells[index[i]]);
+    for (uint32_t i = 0; i < n; ++i) out[i] = weight[i] * cells[index[i]];
     for (size_t k = 1; k < taps; ++k) {
       index = across_.index[k].data();
       weight = across_.weight[k].data();
-      for (uint32_t i = 0; i < n; ++i) out[i] += weight[i] * float(cells[index[i]]);
+      for (uint32_t i = 0; i < n; ++i) out[i] += weight[i] * cells[index[i]];
     }
   }
   return row;

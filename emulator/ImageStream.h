@@ -132,10 +132,10 @@ class ImageStream {
   Scene::Positions at_;   // the cells the taps take
   double footprint_ = 1;  // along, rows
   double feed_ = 0, step_ = 8;
-  std::vector<uint16_t> cells_[3], out_[3];
+  std::vector<uint16_t> out_[3];
   std::vector<float> filtered_[3], odd_[3], noise_[3];
   std::vector<int32_t> level_;  // a channel's values before gamma
-  std::vector<float> light_;    // a channel of a scene row
+  std::array<std::vector<float>, 3> light_;  // a scene row's channels
   std::vector<FilteredRow> rows_;
   uint64_t uses_ = 0;
   std::vector<std::pair<Scene::RowKey, float>> keys_, lastKeys_;

@@ -34,6 +34,16 @@ const std::array<uint16_t, 256>& Linear() {
   return table;
 }
 
+// The same light as floats, for the filters.
+const std::array<float, 256>& LinearFloat() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (size_t i = 0; i < 256; ++i) t[i] = float(Linear()[i]);
+    return t;
+  }();
+  return table;
+}
+
 inline int32_t FloorHalf(double v) { return int32_t(std::floor(v / 2.0)); }
 
 }  // namespace
@@ -201,6 +211,75 @@ void Scene::Grain(int32_t y, const std::vector<int32_t>& xs, uint16_t* r, uint16
   }
 }
 
+int32_t Scene::FilmRow(Light light, int32_t y) const {
+  return y - kFilmTop - (light == Light::kInfrared ? irShiftY_ : 0);
+}
+
+const std::vector<int32_t>* Scene::Content8(Light light, int32_t y, const Positions& at) const {
+  const size_t n = at.u.size();
+  r8_.resize(n);
+  g8_.resize(n);
+  b8_.resize(n);
+  ir8_.resize(n);
+  const bool shifted = light == Light::kInfrared && (irShiftX_ != 0 || irShiftY_ != 0);
+  const std::vector<int32_t>* film = &at.film;
+  if (shifted) {
+    irFilm_.resize(n);
+    for (size_t i = 0; i < n; ++i) irFilm_[i] = at.film[i] - irShiftX_;
+    film = &irFilm_;
+  }
+  if (light == Light::kReflective) {
+    glass_->Row(y, at.glass.data(), uint32_t(n), r8_.data(), g8_.data(), b8_.data(), nullptr);
+  } else {
+    film_->Row(FilmRow(light, y), film->data(), uint32_t(n), r8_.data(), g8_.data(), b8_.data(),
+               ir8_.data());
+  }
+  return film;
+}
+
+bool Scene::Bare(Light light, int32_t y) const {
+  switch (light) {
+    case Light::kReflective:
+      return y >= 0 && !InGuide(y) && !Crosses(glassDust_, y);
+    case Light::kFilm:
+    case Light::kInfrared: {
+      const int32_t filmY = FilmRow(light, y);
+      const bool grain = light == Light::kFilm && builtInFilm_ && grain_ > 0 && filmY >= 0 &&
+                         filmY < kFilmLength;
+      return !grain && !Crosses(filmDust_, filmY);
+    }
+    case Light::kNone:
+      break;
+  }
+  return false;
+}
+
+void Scene::Row(Light light, int32_t y, const Positions& at, float* r, float* g,
+                float* b) const {
+  const size_t n = at.u.size();
+  if (!Bare(light, y)) {
+    for (auto& v : wide_) v.resize(n);
+    Row(light, y, at, wide_[0].data(), wide_[1].data(), wide_[2].data());
+    for (size_t i = 0; i < n; ++i) {
+      r[i] = float(wide_[0][i]);
+      g[i] = float(wide_[1][i]);
+      b[i] = float(wide_[2][i]);
+    }
+    return;
+  }
+  Content8(light, y, at);
+  if (light == Light::kInfrared) {
+    for (size_t i = 0; i < n; ++i) r[i] = g[i] = b[i] = float(ir8_[i] * 257);
+    return;
+  }
+  const float* linear = LinearFloat().data();
+  for (size_t i = 0; i < n; ++i) {
+    r[i] = linear[r8_[i]];
+    g[i] = linear[g8_[i]];
+    b[i] = linear[b8_[i]];
+  }
+}
+
 void Scene::Row(Light light, int32_t y, const Positions& at, uint16_t* r, uint16_t* g,
                 uint16_t* b) const {
   const size_t n = at.u.size();
@@ -218,24 +297,9 @@ void Scene::Row(Light light, int32_t y, const Positions& at, uint16_t* r, uint16
     }
     return;
   }
-  r8_.resize(n);
-  g8_.resize(n);
-  b8_.resize(n);
-  ir8_.resize(n);
+  const std::vector<int32_t>* film = Content8(light, y, at);
+  const int32_t filmY = FilmRow(light, y);
   const std::array<uint16_t, 256>& linear = Linear();
-  const bool shifted = light == Light::kInfrared && (irShiftX_ != 0 || irShiftY_ != 0);
-  const int32_t filmY = y - kFilmTop - (shifted ? irShiftY_ : 0);
-  const std::vector<int32_t>* film = &at.film;
-  if (shifted) {
-    irFilm_.resize(n);
-    for (size_t i = 0; i < n; ++i) irFilm_[i] = at.film[i] - irShiftX_;
-    film = &irFilm_;
-  }
-  if (light == Light::kReflective) {
-    glass_->Row(y, at.glass.data(), uint32_t(n), r8_.data(), g8_.data(), b8_.data(), nullptr);
-  } else {
-    film_->Row(filmY, film->data(), uint32_t(n), r8_.data(), g8_.data(), b8_.data(), ir8_.data());
-  }
   if (light == Light::kInfrared) {
     // Film dyes let infrared through; what blocks it is dust and the strip.
     for (size_t i = 0; i < n; ++i) r[i] = g[i] = b[i] = uint16_t(ir8_[i] * 257);

@@ -34,6 +34,7 @@
 // light does not see.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,6 +71,8 @@ class Scene {
   // lights) per channel at the positions on row y.
   void Row(Light light, int32_t y, const Positions& at, uint16_t* r, uint16_t* g,
            uint16_t* b) const;
+  // The same light as floats, as the filters take it.
+  void Row(Light light, int32_t y, const Positions& at, float* r, float* g, float* b) const;
   // Rows with equal keys are equal.
   struct RowKey {
     Light light = Light::kNone;
@@ -96,6 +99,14 @@ class Scene {
   void Grain(int32_t y, const std::vector<int32_t>& xs, uint16_t* r, uint16_t* g,
              uint16_t* b) const;
 
+  // The film content's row under the light on row y.
+  int32_t FilmRow(Light light, int32_t y) const;
+  // The content's bytes on row y into r8_, g8_, b8_, ir8_; answers the film
+  // positions they were drawn at.
+  const std::vector<int32_t>* Content8(Light light, int32_t y, const Positions& at) const;
+  // Whether row y is the content alone: no mark, guide, dust or grain on it.
+  bool Bare(Light light, int32_t y) const;
+
   // Rows of the strip below this one show the mark.
   int32_t MarkRows() const { return (8 * (markLine_ - 3) - GlassEdge()) / 2; }
 
@@ -117,6 +128,7 @@ class Scene {
   mutable std::vector<int32_t> irFilm_;
   std::vector<Defect> glassDust_, filmDust_;
   mutable std::vector<uint8_t> r8_, g8_, b8_, ir8_;
+  mutable std::array<std::vector<uint16_t>, 3> wide_;
 };
 
 }  // namespace emu

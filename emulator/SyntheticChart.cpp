@@ -58,6 +58,10 @@ bool ChangesAlong(Fill f) {
   }
 }
 
+// Whether a region draws every cell it spans (the perforations only punch
+// holes in what lies beneath).
+bool Covers(Fill f) { return f != Fill::kPerforations; }
+
 // A speck of dust on the film: it blocks most light, infrared included.
 struct Speck {
   int32_t x, y, radius;
@@ -94,6 +98,40 @@ inline Rgb Hue(int32_t h) {
     default:
       return {255, 0, down};
   }
+}
+
+// x / d for x >= 0 as x moves from cell to cell: neighbours mostly share a
+// quotient or are one apart, so a compare replaces the division.
+class Quotient {
+ public:
+  explicit Quotient(int64_t d) : d_(d > 0 ? d : 1) {}
+  int64_t operator()(int64_t x) {
+    if (x >= low_ && x < low_ + d_) return q_;
+    if (x >= low_ + d_ && x < low_ + 2 * d_) {
+      ++q_;
+      low_ += d_;
+    } else if (x < low_ && x >= low_ - d_) {
+      --q_;
+      low_ -= d_;
+    } else {
+      q_ = x / d_;
+      low_ = q_ * d_;
+    }
+    return q_;
+  }
+  // x % d of the last x.
+  int64_t Remainder(int64_t x) const { return x - low_; }
+
+ private:
+  int64_t d_, q_ = 0, low_ = 0;
+};
+
+// std::round (halves away from zero) without the library call, for |s| <
+// 2^52; s - its truncation is exact there.
+inline double Nearest(double s) {
+  const double t = double(int64_t(s));
+  const double f = s - t;
+  return f >= 0.5 ? t + 1.0 : f <= -0.5 ? t - 1.0 : t;
 }
 
 constexpr Rgb kRingColours[8] = {{220, 40, 40},   {250, 200, 40}, {40, 160, 70}, {40, 90, 200},
@@ -163,20 +201,33 @@ class Texture {
 class SyntheticChart : public Content {
  public:
   SyntheticChart(std::vector<Region> regions, Rgb surround, std::vector<Speck> specks)
-      : regions_(std::move(regions)), surround_(surround), specks_(std::move(specks)) {}
+      : regions_(std::move(regions)), surround_(surround), specks_(std::move(specks)) {
+    for (const Region& region : regions_)
+      hills_.push_back(region.fill == Fill::kLandscape ? Hills(region) : std::vector<int32_t>());
+  }
 
   void Row(int32_t y, const int32_t* xs, uint32_t n, uint8_t* r, uint8_t* g, uint8_t* b,
            uint8_t* ir) const override {
-    std::fill(r, r + n, surround_.r);
-    std::fill(g, g + n, surround_.g);
-    std::fill(b, b + n, surround_.b);
+    // The surround goes only where no region draws: every cell below
+    // `settled` holds the surround or what a region drew.
+    const auto surround = [&](uint32_t from, uint32_t to) {
+      std::fill(r + from, r + to, surround_.r);
+      std::fill(g + from, g + to, surround_.g);
+      std::fill(b + from, b + to, surround_.b);
+    };
+    uint32_t settled = 0;
     if (ir) std::fill(ir, ir + n, 255);
     for (const Region& region : regions_) {
       if (y < region.y0 || y >= region.y1) continue;
       const uint32_t i0 = uint32_t(std::lower_bound(xs, xs + n, region.x0) - xs);
       const uint32_t i1 = uint32_t(std::lower_bound(xs, xs + n, region.x1) - xs);
-      if (i0 < i1) Draw(region, y, xs, i0, i1, r, g, b, ir);
+      if (i0 >= i1) continue;
+      const uint32_t gapEnd = Covers(region.fill) ? i0 : i1;
+      if (gapEnd > settled) surround(settled, gapEnd);
+      settled = std::max(settled, i1);
+      Draw(region, hills_[size_t(&region - regions_.data())], y, xs, i0, i1, r, g, b, ir);
     }
+    if (settled < n) surround(settled, n);
     for (const Speck& s : specks_) {
       const int32_t dy = y - s.y;
       if (dy <= -s.radius || dy >= s.radius) continue;
@@ -208,8 +259,21 @@ class SyntheticChart : public Content {
   }
 
  private:
-  static void Draw(const Region& k, int32_t y, const int32_t* xs, uint32_t i0, uint32_t i1,
-                   uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* ir) {
+  // A landscape's hill line at each place of its period.
+  static std::vector<int32_t> Hills(const Region& k) {
+    const int32_t w = k.x1 - k.x0, h = k.y1 - k.y0;
+    const int32_t period = std::max(w / 3, 2);
+    std::vector<int32_t> hills(size_t(period), 0);
+    for (int32_t t = 0; t < period; ++t) {
+      const int32_t tri = (t < period / 2 ? t : period - t) * (h / 6) / std::max(period / 2, 1);
+      hills[size_t(t)] = h / 2 + h / 12 - tri;
+    }
+    return hills;
+  }
+
+  static void Draw(const Region& k, const std::vector<int32_t>& hills, int32_t y,
+                   const int32_t* xs, uint32_t i0, uint32_t i1, uint8_t* r, uint8_t* g,
+                   uint8_t* b, uint8_t* ir) {
     const int32_t w = k.x1 - k.x0, h = k.y1 - k.y0, ly = y - k.y0;
     const auto put = [&](uint32_t i, Rgb c) {
       r[i] = c.r;
@@ -271,14 +335,10 @@ class SyntheticChart : public Content {
         // distance from the centre.
         const int64_t dy = ly - h / 2;
         const int64_t step = int64_t(std::min(w, h)) * std::min(w, h) / (k.a ? 96 : 64);
+        Quotient bands(step);
         for (uint32_t i = i0; i < i1; ++i) {
           const int64_t dx = xs[i] - k.x0 - w / 2;
-          // A 32-bit division where the distance fits: the same bands, cheaper.
-          const int64_t d2 = dx * dx + dy * dy;
-          const int64_t band = d2 <= INT32_MAX && step <= INT32_MAX
-                                   ? int64_t(uint32_t(d2) / uint32_t(step ? step : 1))
-                                   : d2 / (step ? step : 1);
-          put(i, kRingColours[(band + k.a) % 8]);
+          put(i, kRingColours[(bands(dx * dx + dy * dy) + k.a) % 8]);
         }
         break;
       }
@@ -286,11 +346,11 @@ class SyntheticChart : public Content {
         const Rgb sky = MixRgb({70, 120, 210}, {200, 225, 245}, ly, h / 2);
         const int32_t period = std::max(w / 3, 2);
         const int32_t field = ((ly / 240) & 1) ? 0 : 25;
+        Quotient periods(period);
         for (uint32_t i = i0; i < i1; ++i) {
           const int32_t lx = xs[i] - k.x0;
-          const int32_t t = lx % period;
-          const int32_t tri = (t < period / 2 ? t : period - t) * (h / 6) / std::max(period / 2, 1);
-          const int32_t hill = h / 2 + h / 12 - tri;
+          periods(lx);
+          const int32_t hill = hills[periods.Remainder(lx)];
           if (ly < hill)
             put(i, sky);
           else if (lx < w / 3 && ly > h * 4 / 5)
@@ -304,13 +364,15 @@ class SyntheticChart : public Content {
         const int32_t cw = std::max(w / 8, 1), ch = std::max(h / 8, 1);
         const Rgb one = k.a ? Rgb{30, 120, 110} : Rgb{200, 40, 50};
         const Rgb two = k.a ? Rgb{240, 220, 180} : Rgb{240, 240, 240};
+        Quotient columns(cw);
+        const int32_t row = ly / ch;
         for (uint32_t i = i0; i < i1; ++i) {
           const int32_t lx = xs[i] - k.x0;
           const int64_t diagonal = int64_t(lx) * h - int64_t(ly) * w;
           if (diagonal > -int64_t(w) * 200 && diagonal < int64_t(w) * 200)
             put(i, {250, 210, 30});
           else
-            put(i, ((lx / cw + ly / ch) & 1) ? one : two);
+            put(i, ((columns(lx) + row) & 1) ? one : two);
         }
         break;
       }
@@ -322,8 +384,8 @@ class SyntheticChart : public Content {
         for (uint32_t i = i0; i < i1; ++i) {
           const double lx = xs[i] - k.x0 + 0.5, yy = ly + 0.5;
           double s = lx * ca + yy * sa, t = -lx * sa + yy * ca;
-          s -= std::round(s);
-          t -= std::round(t);
+          s -= Nearest(s);
+          t -= Nearest(t);
           put(i, s * s + t * t < radius2 ? kInk : Rgb{k.r, k.g, k.b});
         }
         break;
@@ -366,6 +428,7 @@ class SyntheticChart : public Content {
   std::vector<Region> regions_;
   Rgb surround_;
   std::vector<Speck> specks_;
+  std::vector<std::vector<int32_t>> hills_;  // per region, for the landscapes
 };
 
 }  // namespace

@@ -173,38 +173,76 @@ UInt32 Sample(const Image& im, UInt32 x, UInt32 y, int c) {
   return UInt32(p[2 * c]) | UInt32(p[2 * c + 1]) << 8;
 }
 
+// The curves never fall, and at most 1 % of the samples of each end is
+// clipped to black or to white.
+void ExpectEndsKept(const Curves& c, const Image& im) {
+  const int colors = im.info.Colors;
+  for (int t = 0; t < colors; ++t) {
+    for (UInt32 j = 1; j < 65536; ++j)
+      ASSERT_GE(c.tables[t * 65536 + j], c.tables[t * 65536 + j - 1]);
+  }
+  UInt64 black = 0, white = 0, samples = 0;
+  for (UInt32 y = 0; y < im.info.ImageLength; ++y) {
+    for (UInt32 x = 0; x < im.info.ImageWidth; ++x) {
+      for (int ch = 0; ch < colors; ++ch) {
+        const UInt16 out = c.tables[size_t(ch) * 65536 + Sample(im, x, y, ch)];
+        black += out == 0, white += out == 65535, ++samples;
+      }
+    }
+  }
+  EXPECT_LE(double(black) / samples, 0.01);
+  EXPECT_LE(double(white) / samples, 0.01);
+}
+
+// The shipped container with every kind's curve selector at version 11.
+std::vector<UInt8> Version11Container(const Shipped& shipped) {
+  std::vector<UInt8> copy(shipped.Data(), shipped.Data() + shipped.Size());
+  UInt32 stamp = 0, size = 0, offset = 0;
+  if (SeekImageProcessingSubParameterBlock(0x10500, shipped.name, kStadSourceReflective,
+                                           UInt32(copy.size()), copy.data(), &stamp, &size,
+                                           &offset) != kStadOK) {
+    return {};
+  }
+  for (int k = 0; k < 4; ++k) copy[offset + 140 + k] = 2;
+  return copy;
+}
+
 }  // namespace
 
-// Photos keep their shadows and highlights: at most 1 % of the samples of
-// each end is clipped to black or to white; the curves never fall.
+// Photos keep their shadows and highlights with either curve version.
 class StadShippedPhotoCurves : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(StadShippedPhotoCurves, KeepShadowAndHighlightDetail) {
   Shipped shipped;
   const Kind kind = GetParam();
   const Image page = Render(kind, 75, 3, 16);
-  for (UInt16 colors : {1, 3}) {
-    const Image im = Convert(page, colors, 16);
-    const Curves c = Make(shipped, im, 3);
-    SCOPED_TRACE(testing::Message() << KindName(kind) << " " << colors);
-    ASSERT_EQ(c.status, kStadOK);
-    EXPECT_EQ(c.gamma.DocType & 0xFF00, kStadDocPhoto);
-    for (int t = 0; t < colors; ++t) {
-      for (UInt32 j = 1; j < 65536; ++j)
-        ASSERT_GE(c.tables[t * 65536 + j], c.tables[t * 65536 + j - 1]);
+  for (UInt8 option : {3, 4}) {
+    for (UInt16 colors : {1, 3}) {
+      const Image im = Convert(page, colors, 16);
+      const Curves c = Make(shipped, im, option);
+      SCOPED_TRACE(testing::Message()
+                   << KindName(kind) << " " << colors << " option " << int(option));
+      ASSERT_EQ(c.status, kStadOK);
+      EXPECT_EQ(c.gamma.DocType & 0xF000, kStadDocPhoto);
+      ExpectEndsKept(c, im);
     }
-    UInt64 black = 0, white = 0, samples = 0;
-    for (UInt32 y = 0; y < im.info.ImageLength; ++y) {
-      for (UInt32 x = 0; x < im.info.ImageWidth; ++x) {
-        for (int ch = 0; ch < colors; ++ch) {
-          const UInt16 out = c.tables[size_t(ch) * 65536 + Sample(im, x, y, ch)];
-          black += out == 0, white += out == 65535, ++samples;
-        }
-      }
-    }
-    EXPECT_LE(double(black) / samples, 0.01);
-    EXPECT_LE(double(white) / samples, 0.01);
   }
+}
+
+// An illustration whose paper is most of the page keeps the paper off full
+// white under the version-11 curve as well.
+TEST(StadShippedCurves, Version11IllustrationKeepsItsPaper) {
+  Shipped shipped;
+  const std::vector<UInt8> v11 = Version11Container(shipped);
+  ASSERT_FALSE(v11.empty());
+  const Image im = Render(Kind::kIllustration, 75, 3, 16);
+  Curves c;
+  const UInt8 option = 0;
+  c.status = AdaptiveGammaGenerate(&option, shipped.name, &im.info, im.pixels.data(), &c.gamma,
+                                   c.tables.data(), UInt32(v11.size()), v11.data());
+  ASSERT_EQ(c.status, kStadOK);
+  EXPECT_EQ(c.gamma.DocType & 0xFF00, kStadDocIllustration | 0x0100);
+  ExpectEndsKept(c, im);
 }
 
 INSTANTIATE_TEST_SUITE_P(Set, StadShippedPhotoCurves,
@@ -311,13 +349,8 @@ TEST(StadShippedCurves, Version11EndToEnd) {
   ASSERT_EQ(forced.status, kStadOK) << StadStatusText(forced.status);
   EXPECT_EQ(forced.gamma.DocType & 0xFF00, kStadDocPhoto | 0x0100);
 
-  std::vector<UInt8> copy(shipped.Data(), shipped.Data() + shipped.Size());
-  UInt32 stamp = 0, size = 0, offset = 0;
-  ASSERT_EQ(SeekImageProcessingSubParameterBlock(0x10500, shipped.name, kStadSourceReflective,
-                                                 UInt32(copy.size()), copy.data(), &stamp, &size,
-                                                 &offset),
-            kStadOK);
-  for (int k = 0; k < 4; ++k) copy[offset + 140 + k] = 2;
+  const std::vector<UInt8> copy = Version11Container(shipped);
+  ASSERT_FALSE(copy.empty());
   for (UInt8 option : {2, 8, 12}) {
     Curves c;
     c.status = AdaptiveGammaGenerate(&option, shipped.name, &im.info, im.pixels.data(), &c.gamma,

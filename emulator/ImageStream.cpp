@@ -25,6 +25,8 @@ constexpr double kOddRowBehind = 8.0;  // 1/600 inch
 constexpr uint32_t kRecordsPerPage = 42;
 // Filtered rows kept for the lines to come: the most a line takes, and more.
 constexpr size_t kCachedRows = 24;
+// The sensor's elements, with room for the modes' offsets on either side.
+constexpr int64_t kSensorFirst = -256, kSensorEnd = 21504;
 
 uint32_t Big32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -74,6 +76,32 @@ double ImageStream::DarkSignal(const ModelSettings& m, uint64_t hash, int channe
   return m.dsnu * Gaussian::Of(hash, channel);
 }
 
+void ImageStream::Configure(const ModelSettings& settings) {
+  model_ = settings;
+  patterns_.clear();
+  tapsValid_ = false;
+}
+
+const std::vector<ImageStream::Element>& ImageStream::Patterns(int64_t from, int64_t to) {
+  const int64_t end = patternsFrom_ + int64_t(patterns_.size());
+  if (!patterns_.empty() && from >= patternsFrom_ && to <= end) return patterns_;
+  // The whole sensor at once, and more when a pass reaches beyond it.
+  const int64_t lo = std::min<int64_t>(from, kSensorFirst), hi = std::max<int64_t>(to, kSensorEnd);
+  patterns_.resize(size_t(hi - lo));
+  patternsFrom_ = lo;
+  const uint64_t gainKey = Key(model_.seed, Draw::kGain), darkKey = Key(model_.seed, Draw::kDark);
+  for (int64_t e = lo; e < hi; ++e) {
+    // One hash an element serves its three channels.
+    const uint64_t gainHash = Hash(gainKey, uint64_t(e)), darkHash = Hash(darkKey, uint64_t(e));
+    Element& element = patterns_[size_t(e - lo)];
+    for (int c = 0; c < 3; ++c) {
+      element.response[c] = Response(model_, gainHash, c);
+      element.dark[c] = DarkSignal(model_, darkHash, c);
+    }
+  }
+  return patterns_;
+}
+
 void ImageStream::Start(const Pass& pass) {
   pass_ = pass;
   pass_.pixels = std::max<uint32_t>(pass_.pixels, 1);
@@ -107,7 +135,6 @@ void ImageStream::Prepare() {
   noisy_ = model_.noise && pass_.sensorPowered;
   const double read2 = model_.readNoise * model_.readNoise;
   std::vector<double> centres(n);
-  const uint64_t gainKey = Key(model_.seed, Draw::kGain), darkKey = Key(model_.seed, Draw::kDark);
   for (int c = 0; c < 3; ++c) {
     a_[c].assign(n, 0.0f);
     b_[c].assign(n, 0.0f);
@@ -128,17 +155,12 @@ void ImageStream::Prepare() {
                                               : shading.data() + (s / kRecordsPerPage) * 512 +
                                                     (s % kRecordsPerPage) * 12;
       const int64_t first = int64_t(u) - binned / 2;
-      // One hash an element serves its three channels.
-      uint64_t gainHash[4], darkHash[4];
-      for (uint32_t e = 0; e < binned; ++e) {
-        gainHash[e] = Hash(gainKey, uint64_t(first + e));
-        darkHash[e] = Hash(darkKey, uint64_t(first + e));
-      }
+      const Element* elements = &Patterns(first, first + binned)[size_t(first - patternsFrom_)];
       for (int c = 0; c < 3; ++c) {
         double response = 0, darkSignal = 0;
         for (uint32_t e = 0; e < binned; ++e) {
-          response += Response(model_, gainHash[e], c);
-          darkSignal += DarkSignal(model_, darkHash[e], c);
+          response += elements[e].response[c];
+          darkSignal += elements[e].dark[c];
         }
         response /= binned;
         darkSignal /= binned;
@@ -164,9 +186,14 @@ void ImageStream::Prepare() {
     }
   }
   // Across, a pixel takes its elements: one at 2400 dpi, else the mode's
-  // pixel width times those averaged.
+  // pixel width times those averaged. A pass like the last takes its taps.
   const double across = pass_.sensor2400 ? 1.0 : elements;
-  across_ = MakeTaps(centres, across, model_.psf, model_.idealOptics);
+  if (!tapsValid_ || centres != tapsCentres_ || across != tapsWidth_) {
+    across_ = MakeTaps(centres, across, model_.psf, model_.idealOptics);
+    tapsCentres_ = std::move(centres);
+    tapsWidth_ = across;
+    tapsValid_ = true;
+  }
   at_ = scene_.Place(across_.cells);
   mode_ = uint64_t(pass_.light) | (pass_.sensor2400 ? 0x10u : 0) | (pass_.reduced ? 0x20u : 0) |
           uint64_t(avg) << 8;

@@ -69,7 +69,7 @@ class ImageStream {
   ImageStream(const ScannerMemory& memory, const Scene& scene) : memory_(memory), scene_(scene) {}
 
   // The sensor's and the lens's settings, for the passes started from now.
-  void Configure(const ModelSettings& settings) { model_ = settings; }
+  void Configure(const ModelSettings& settings);
 
 
   // The channel's value map as a pass applies it after shading: the first
@@ -97,6 +97,14 @@ class ImageStream {
   // positions e to e + 1).
   static double Response(const ModelSettings& model, uint64_t hash, int channel);
   static double DarkSignal(const ModelSettings& model, uint64_t hash, int channel);
+
+  // An element's photo-response factors and dark signals, per channel.
+  struct Element {
+    double response[3], dark[3];
+  };
+  // The elements' fixed patterns, made once for the scanner's life: covers
+  // elements from to to (exclusive), the first at patternsFrom_.
+  const std::vector<Element>& Patterns(int64_t from, int64_t to);
 
   void Prepare();
   void MakeLine();
@@ -128,7 +136,13 @@ class ImageStream {
   std::vector<uint16_t> gamma_[3];
   bool straight_[3] = {};  // the channel's value map changes nothing
   std::vector<int> channels_;
+  std::vector<Element> patterns_;
+  int64_t patternsFrom_ = 0;
   Taps across_;
+  // The pixel centres and footprint across_ was made for.
+  std::vector<double> tapsCentres_;
+  double tapsWidth_ = 0;
+  bool tapsValid_ = false;
   Scene::Positions at_;   // the cells the taps take
   double footprint_ = 1;  // along, rows
   double feed_ = 0, step_ = 8;

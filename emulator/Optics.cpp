@@ -1,7 +1,9 @@
 #include "emulator/Optics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace emu {
@@ -24,8 +26,29 @@ double Psi(double x, double s) {
 }
 
 // The share of the footprint's box (width w) blurred by the Gaussian that
-// falls below x, relative to the centre.
-double Below(double x, double w, double s) { return (Psi(x + w / 2, s) - Psi(x - w / 2, s)) / w; }
+// falls below x, relative to the centre. Neighbouring taps' bounds meet and
+// the box's edges fall on other taps' bounds, so the last few values of Psi
+// serve again (the same argument, the same value).
+class Below {
+ public:
+  Below(double w, double s) : w_(w), s_(s) {
+    recent_.fill({std::numeric_limits<double>::quiet_NaN(), 0.0});  // matches nothing
+  }
+  double operator()(double x) { return (PsiAt(x + w_ / 2) - PsiAt(x - w_ / 2)) / w_; }
+
+ private:
+  double PsiAt(double x) {
+    for (const auto& [at, value] : recent_) {
+      if (at == x) return value;
+    }
+    const double value = Psi(x, s_);
+    recent_[next_++ % recent_.size()] = {x, value};
+    return value;
+  }
+  double w_, s_;
+  std::array<std::pair<double, double>, 6> recent_;
+  size_t next_ = 0;
+};
 
 }  // namespace
 
@@ -40,9 +63,10 @@ std::vector<Tap> SampleTaps(double c, double w, double sigma, bool ideal) {
   const int32_t first = int32_t(std::floor((c - reach) / p)) * p;
   std::vector<Tap> taps;
   double sum = 0, most = 0;
+  Below below(w, sigma);
   for (int32_t x = first; x <= c + reach; x += p) {
     const double lo = x + 0.5 - p / 2.0 - c, hi = lo + p;
-    const double share = Below(hi, w, sigma) - Below(lo, w, sigma);
+    const double share = below(hi) - below(lo);
     taps.push_back({x, float(share)});
     most = std::max(most, share);
   }

@@ -5,8 +5,10 @@
 // to row.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "emulator/Content.h"
@@ -56,6 +58,15 @@ bool ChangesAlong(Fill f) {
     default:
       return false;
   }
+}
+
+// n bytes of v: the gaps between regions are short, where the library's
+// fill costs more to start than the stores themselves.
+inline void Run(uint8_t* p, uint32_t n, uint8_t v) {
+  const uint64_t word = 0x0101010101010101ull * v;
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) std::memcpy(p + i, &word, 8);
+  for (; i < n; ++i) p[i] = v;
 }
 
 // Whether a region draws every cell it spans (the perforations only punch
@@ -170,29 +181,59 @@ class Texture {
     constexpr int32_t kPeriods[4] = {48, 12, 3, 1};
     constexpr float kWeights[4] = {0.45f, 0.3f, 0.15f, 0.1f};
     const uint64_t key = Key(0, Draw::kTexture);
-    std::vector<float> sum(cells_.size(), 0.0f);
+    // Row by row, each octave's two lattice rows made as the rows reach
+    // them: no buffers the size of the patch to clear and fault in.
+    struct Octave {
+      int32_t p, cw, j = -1;
+      std::vector<float> fractions, top, low;
+    };
+    std::array<Octave, 4> octaves;
     for (int o = 0; o < 4; ++o) {
-      const int32_t p = kPeriods[o], cw = w / p + 2, ch = h / p + 2;
-      std::vector<float> lattice(size_t(cw) * size_t(ch));
-      for (size_t k = 0; k < lattice.size(); ++k)
-        lattice[k] = float(Uniform(Hash(key, (uint64_t(o) << 40) + k)));
-      for (int32_t y = 0; y < h; ++y) {
-        const int32_t j = y / p;
-        const float fy = float(y % p) / float(p);
-        const float* top = &lattice[size_t(j) * size_t(cw)];
-        const float* low = top + cw;
-        float* out = &sum[size_t(y) * size_t(w)];
-        for (int32_t x = 0; x < w; ++x) {
-          const int32_t i = x / p;
-          const float fx = float(x % p) / float(p);
-          const float a = top[i] + (top[i + 1] - top[i]) * fx;
-          const float b = low[i] + (low[i + 1] - low[i]) * fx;
-          out[x] += kWeights[o] * (a + (b - a) * fy);
+      Octave& v = octaves[size_t(o)];
+      v.p = kPeriods[o];
+      v.cw = w / v.p + 2;
+      v.fractions.resize(size_t(v.p));
+      for (int32_t k = 0; k < v.p; ++k) v.fractions[size_t(k)] = float(k) / float(v.p);
+      v.top.resize(size_t(v.cw));
+      v.low.resize(size_t(v.cw));
+    }
+    const auto latticeRow = [&](int o, int32_t j, std::vector<float>* out) {
+      const int32_t cw = octaves[size_t(o)].cw;
+      const uint64_t first = (uint64_t(o) << 40) + uint64_t(j) * uint64_t(cw);
+      for (int32_t i = 0; i < cw; ++i) (*out)[size_t(i)] = float(Uniform(Hash(key, first + i)));
+    };
+    std::vector<float> sum(static_cast<size_t>(w));
+    for (int32_t y = 0; y < h; ++y) {
+      std::fill(sum.begin(), sum.end(), 0.0f);
+      for (int o = 0; o < 4; ++o) {
+        Octave& v = octaves[size_t(o)];
+        const int32_t p = v.p, j = y / p;
+        if (j != v.j) {
+          if (j == v.j + 1 && v.j >= 0) {
+            std::swap(v.top, v.low);
+          } else {
+            latticeRow(o, j, &v.top);
+          }
+          latticeRow(o, j + 1, &v.low);
+          v.j = j;
+        }
+        const float fy = v.fractions[size_t(y % p)];
+        const float* top = v.top.data();
+        const float* low = v.low.data();
+        // Cell x lies in lattice interval x / p at x % p: walked as the two.
+        for (int32_t i = 0, x = 0; x < w; ++i) {
+          for (int32_t k = 0; k < p && x < w; ++k, ++x) {
+            const float fx = v.fractions[size_t(k)];
+            const float a = top[i] + (top[i + 1] - top[i]) * fx;
+            const float b = low[i] + (low[i + 1] - low[i]) * fx;
+            sum[size_t(x)] += kWeights[o] * (a + (b - a) * fy);
+          }
         }
       }
+      uint8_t* out = &cells_[size_t(y) * size_t(w)];
+      for (int32_t x = 0; x < w; ++x)
+        out[x] = uint8_t(std::clamp(sum[size_t(x)] * 255.0f, 0.0f, 255.0f));
     }
-    for (size_t k = 0; k < sum.size(); ++k)
-      cells_[k] = uint8_t(std::clamp(sum[k] * 255.0f, 0.0f, 255.0f));
   }
   int32_t w_, h_;
   std::vector<uint8_t> cells_;
@@ -211,9 +252,9 @@ class SyntheticChart : public Content {
     // The surround goes only where no region draws: every cell below
     // `settled` holds the surround or what a region drew.
     const auto surround = [&](uint32_t from, uint32_t to) {
-      std::fill(r + from, r + to, surround_.r);
-      std::fill(g + from, g + to, surround_.g);
-      std::fill(b + from, b + to, surround_.b);
+      Run(r + from, to - from, surround_.r);
+      Run(g + from, to - from, surround_.g);
+      Run(b + from, to - from, surround_.b);
     };
     uint32_t settled = 0;
     if (ir) std::fill(ir, ir + n, 255);

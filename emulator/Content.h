@@ -21,6 +21,13 @@ class Content {
   // row y. Positions outside the content get its surround.
   virtual void Row(int32_t y, const int32_t* xs, uint32_t n, uint8_t* r, uint8_t* g, uint8_t* b,
                    uint8_t* ir) const = 0;
+  // The same row as linear light, r, g and b through table (an entry a
+  // byte value), drawn straight where the content can; false where it
+  // cannot (then Row, and the table, serve).
+  virtual bool LinearRow(int32_t /*y*/, const int32_t* /*xs*/, uint32_t /*n*/,
+                         const float* /*table*/, float* /*r*/, float* /*g*/, float* /*b*/) const {
+    return false;
+  }
   // Rows with equal keys are equal wherever they are sampled.
   virtual uint64_t RowKey(int32_t y) const = 0;
 };

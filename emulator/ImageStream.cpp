@@ -55,9 +55,15 @@ double Falloff(double u) {
 
 void ImageStream::GammaTable(const ScannerMemory& memory, int c, bool firstOn, bool secondOn,
                              bool invert, std::vector<uint16_t>* out) {
-  std::vector<uint8_t> first(131072), second(32768);
-  if (firstOn) memory.Peek(kFirstGamma + 0x20000u * uint32_t(c), first.data(), 131072);
-  if (secondOn) memory.Peek(kSecondGamma + 0x8000u * uint32_t(c), second.data(), 32768);
+  std::vector<uint8_t> first, second;
+  if (firstOn) {
+    first.resize(131072);
+    memory.Peek(kFirstGamma + 0x20000u * uint32_t(c), first.data(), 131072);
+  }
+  if (secondOn) {
+    second.resize(32768);
+    memory.Peek(kSecondGamma + 0x8000u * uint32_t(c), second.data(), 32768);
+  }
   out->resize(65536);
   for (uint32_t v = 0; v < 65536; ++v) {
     uint32_t w = firstOn ? Big16(&first[2 * v]) : v;
@@ -206,8 +212,10 @@ void ImageStream::Prepare() {
   for (int c : channels_) {
     GammaTable(memory_, c, pass_.firstGamma, pass_.secondGamma, pass_.invert, &gamma_[c]);
     const std::vector<uint16_t>& g = gamma_[c];
-    bool identity = true;
-    for (uint32_t v = 0; v < 65536 && identity; ++v) identity = g[v] == v;
+    bool identity = !pass_.invert;
+    if (pass_.firstGamma || pass_.secondGamma) {
+      for (uint32_t v = 0; v < 65536 && identity; ++v) identity = g[v] == v;
+    }
     straight_[c] = identity;
   }
 

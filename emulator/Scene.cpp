@@ -267,12 +267,18 @@ void Scene::Row(Light light, int32_t y, const Positions& at, float* r, float* g,
     }
     return;
   }
+  const float* linear = LinearFloat().data();
+  if (light == Light::kReflective &&
+      glass_->LinearRow(y, at.glass.data(), uint32_t(n), linear, r, g, b))
+    return;
+  if (light == Light::kFilm &&
+      film_->LinearRow(FilmRow(light, y), at.film.data(), uint32_t(n), linear, r, g, b))
+    return;
   Content8(light, y, at);
   if (light == Light::kInfrared) {
     for (size_t i = 0; i < n; ++i) r[i] = g[i] = b[i] = float(ir8_[i] * 257);
     return;
   }
-  const float* linear = LinearFloat().data();
   for (size_t i = 0; i < n; ++i) {
     r[i] = linear[r8_[i]];
     g[i] = linear[g8_[i]];

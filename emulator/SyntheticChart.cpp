@@ -60,15 +60,6 @@ bool ChangesAlong(Fill f) {
   }
 }
 
-// n bytes of v: the gaps between regions are short, where the library's
-// fill costs more to start than the stores themselves.
-inline void Run(uint8_t* p, uint32_t n, uint8_t v) {
-  const uint64_t word = 0x0101010101010101ull * v;
-  uint32_t i = 0;
-  for (; i + 8 <= n; i += 8) std::memcpy(p + i, &word, 8);
-  for (; i < n; ++i) p[i] = v;
-}
-
 // Whether a region draws every cell it spans (the perforations only punch
 // holes in what lies beneath).
 bool Covers(Fill f) { return f != Fill::kPerforations; }
@@ -80,6 +71,50 @@ struct Speck {
 
 struct Rgb {
   uint8_t r, g, b;
+};
+
+// n bytes of v: the gaps between regions are short, where the library's
+// fill costs more to start than the stores themselves.
+inline void Run(uint8_t* p, uint32_t n, uint8_t v) {
+  const uint64_t word = 0x0101010101010101ull * v;
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) std::memcpy(p + i, &word, 8);
+  for (; i < n; ++i) p[i] = v;
+}
+
+// Where a row is drawn: sRGB bytes (and the infrared channel, when asked
+// for), or linear light through a table of the 256 byte values.
+struct Bytes {
+  uint8_t *r, *g, *b, *ir;
+  void Put(uint32_t i, Rgb c) {
+    r[i] = c.r;
+    g[i] = c.g;
+    b[i] = c.b;
+  }
+  void Infrared(uint32_t i, uint8_t v) {
+    if (ir) ir[i] = v;
+  }
+  void Fill(uint32_t from, uint32_t to, Rgb c) {
+    Run(r + from, to - from, c.r);
+    Run(g + from, to - from, c.g);
+    Run(b + from, to - from, c.b);
+  }
+};
+
+struct Linear {
+  const float* table;
+  float *r, *g, *b;
+  void Put(uint32_t i, Rgb c) {
+    r[i] = table[c.r];
+    g[i] = table[c.g];
+    b[i] = table[c.b];
+  }
+  void Infrared(uint32_t, uint8_t) {}
+  void Fill(uint32_t from, uint32_t to, Rgb c) {
+    std::fill(r + from, r + to, table[c.r]);
+    std::fill(g + from, g + to, table[c.g]);
+    std::fill(b + from, b + to, table[c.b]);
+  }
 };
 
 inline uint8_t Mix(uint8_t a, uint8_t b, int32_t t, int32_t span) {
@@ -249,26 +284,9 @@ class SyntheticChart : public Content {
 
   void Row(int32_t y, const int32_t* xs, uint32_t n, uint8_t* r, uint8_t* g, uint8_t* b,
            uint8_t* ir) const override {
-    // The surround goes only where no region draws: every cell below
-    // `settled` holds the surround or what a region drew.
-    const auto surround = [&](uint32_t from, uint32_t to) {
-      Run(r + from, to - from, surround_.r);
-      Run(g + from, to - from, surround_.g);
-      Run(b + from, to - from, surround_.b);
-    };
-    uint32_t settled = 0;
     if (ir) std::fill(ir, ir + n, 255);
-    for (const Region& region : regions_) {
-      if (y < region.y0 || y >= region.y1) continue;
-      const uint32_t i0 = uint32_t(std::lower_bound(xs, xs + n, region.x0) - xs);
-      const uint32_t i1 = uint32_t(std::lower_bound(xs, xs + n, region.x1) - xs);
-      if (i0 >= i1) continue;
-      const uint32_t gapEnd = Covers(region.fill) ? i0 : i1;
-      if (gapEnd > settled) surround(settled, gapEnd);
-      settled = std::max(settled, i1);
-      Draw(region, hills_[size_t(&region - regions_.data())], y, xs, i0, i1, r, g, b, ir);
-    }
-    if (settled < n) surround(settled, n);
+    Bytes out{r, g, b, ir};
+    Regions(y, xs, n, out);
     for (const Speck& s : specks_) {
       const int32_t dy = y - s.y;
       if (dy <= -s.radius || dy >= s.radius) continue;
@@ -283,6 +301,17 @@ class SyntheticChart : public Content {
         if (ir) ir[i] = 20;
       }
     }
+  }
+
+  bool LinearRow(int32_t y, const int32_t* xs, uint32_t n, const float* table, float* r, float* g,
+                 float* b) const override {
+    // The specks darken the bytes.
+    for (const Speck& s : specks_) {
+      if (y - s.y > -s.radius && y - s.y < s.radius) return false;
+    }
+    Linear out{table, r, g, b};
+    Regions(y, xs, n, out);
+    return true;
   }
 
   uint64_t RowKey(int32_t y) const override {
@@ -300,6 +329,25 @@ class SyntheticChart : public Content {
   }
 
  private:
+  // The regions on row y over the surround.
+  template <class Out>
+  void Regions(int32_t y, const int32_t* xs, uint32_t n, Out& out) const {
+    // The surround goes only where no region draws: every cell below
+    // `settled` holds the surround or what a region drew.
+    uint32_t settled = 0;
+    for (const Region& region : regions_) {
+      if (y < region.y0 || y >= region.y1) continue;
+      const uint32_t i0 = uint32_t(std::lower_bound(xs, xs + n, region.x0) - xs);
+      const uint32_t i1 = uint32_t(std::lower_bound(xs, xs + n, region.x1) - xs);
+      if (i0 >= i1) continue;
+      const uint32_t gapEnd = Covers(region.fill) ? i0 : i1;
+      if (gapEnd > settled) out.Fill(settled, gapEnd, surround_);
+      settled = std::max(settled, i1);
+      Draw(region, hills_[size_t(&region - regions_.data())], y, xs, i0, i1, out);
+    }
+    if (settled < n) out.Fill(settled, n, surround_);
+  }
+
   // A landscape's hill line at each place of its period.
   static std::vector<int32_t> Hills(const Region& k) {
     const int32_t w = k.x1 - k.x0, h = k.y1 - k.y0;
@@ -312,15 +360,11 @@ class SyntheticChart : public Content {
     return hills;
   }
 
+  template <class Out>
   static void Draw(const Region& k, const std::vector<int32_t>& hills, int32_t y,
-                   const int32_t* xs, uint32_t i0, uint32_t i1, uint8_t* r, uint8_t* g,
-                   uint8_t* b, uint8_t* ir) {
+                   const int32_t* xs, uint32_t i0, uint32_t i1, Out& out) {
     const int32_t w = k.x1 - k.x0, h = k.y1 - k.y0, ly = y - k.y0;
-    const auto put = [&](uint32_t i, Rgb c) {
-      r[i] = c.r;
-      g[i] = c.g;
-      b[i] = c.b;
-    };
+    const auto put = [&](uint32_t i, Rgb c) { out.Put(i, c); };
     switch (k.fill) {
       case Fill::kGreyRamp:
         for (uint32_t i = i0; i < i1; ++i) {
@@ -448,7 +492,7 @@ class SyntheticChart : public Content {
       case Fill::kFilmBase:
         for (uint32_t i = i0; i < i1; ++i) {
           put(i, {k.r, k.g, k.b});
-          if (ir) ir[i] = 230;
+          out.Infrared(i, 230);
         }
         break;
       case Fill::kPerforations:
@@ -458,7 +502,7 @@ class SyntheticChart : public Content {
             const int32_t lx = xs[i] - k.x0;
             if (lx < 240 || lx >= w - 240) {
               put(i, {255, 255, 255});
-              if (ir) ir[i] = 255;
+              out.Infrared(i, 255);
             }
           }
         }

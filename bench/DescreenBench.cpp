@@ -1,8 +1,8 @@
 // Descreen's speed on final-scan sized images, fed in bands of 32 rows as the
 // final scan's band object feeds it: a 600-dpi A4 page (4961 x 7016, 24- and
 // 48-bit) and a 30-Mpixel 48-bit image (6600 x 4500), patterns 0, 11, 12 and
-// 13 at 1 x 1 and at the 2 x 2 and 4 x 4 reductions. The figure is Mpixel/s
-// of input.
+// 13 at 1 x 1 and at the 2 x 2 and 4 x 4 reductions, and every shipped
+// pattern at its own reduction. The figure is Mpixel/s of input.
 //
 // Beside it, in the same run: the adaptive unsharp mask at radius 1.5 on the
 // same images, and, when their command-line tools are installed, a general
@@ -218,6 +218,22 @@ void GeneralLibrary(benchmark::State& state) {
 BENCHMARK(Descreen)
     ->ArgNames({"page", "pattern", "reduction"})
     ->ArgsProduct({{0, 1, 2}, {0, 11, 12, 13}, {1, 2, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The shipped rows: 600 dpi patterns 0 to 3 at 1 x 1 to 4 x 4, 300 dpi 4 to
+// 7 at the same, 1200 and 2400 dpi 13 at 1 x 1 (all set into the 600-dpi
+// rows: the work does not depend on the resolution).
+BENCHMARK(Descreen)
+    ->Name("DescreenShipped")
+    ->ArgNames({"page", "pattern", "reduction"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      const int shipped[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 1},
+                                {5, 2}, {6, 3}, {7, 4}, {13, 1}};
+      for (int page = 0; page < 3; ++page)
+        for (const auto& [pattern, r] : shipped) b->Args({page, pattern, r});
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -3,6 +3,7 @@
 // functions for 8, 16, 24 and 48-bit pixels.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/filters/DescreenInternal.h"
@@ -243,62 +244,171 @@ void Border(const tagFILTER_INFO& f, const Rows& rows, UInt32 y, UInt32 x0, UInt
   }
 }
 
-// Every tap inside: the tap addresses are taken once for the row.
+// Whole division of a weighted sum by the pattern's total without a divide
+// per sample. (n + 0.5) / d lies at least 0.5 / d from any whole number, far
+// more than the rounding of one double product for sums below 2^31, so the
+// truncated product is n / d exactly. (Signed, so that the conversions run
+// on whole vectors.)
+class Divider {
+ public:
+  explicit Divider(UInt32 d) : inverse_(1.0 / d) {}
+  SInt32 operator()(SInt32 n) const { return SInt32((double(n) + 0.5) * inverse_); }
+
+ private:
+  double inverse_;
+};
+
+// Output pixels summed per stretch: their sums stay in the first-level cache
+// while every tap row passes over them.
+constexpr UInt32 kStretch = 512;
+
+template <class Sample>
+void Divide(const SInt32* sums, size_t samples, const Divider& divide, Sample* out) {
+  for (size_t i = 0; i < samples; ++i) out[i] = Sample(divide(sums[i]));
+}
+
+// Every tap inside: the tap addresses are taken once for the row. At 1 x 1
+// each tap adds its weighted samples over a stretch of pixels at a time.
 template <class F>
 void Center(const tagFILTER_INFO& f, const Rows& rows, UInt32 y, UInt32 x0, UInt32 x1, UInt32 xr,
             typename F::Sample* out) {
   using Sample = typename F::Sample;
+  constexpr int C = F::kChannels;
   const SInt32 n = f.count[kAllTaps];
   const Sample* base[kMaxTaps];
-  UInt32 weight[kMaxTaps];
+  SInt32 weight[kMaxTaps];
   for (SInt32 t = 0; t < n; ++t) {
     const tagTAP& tap = f.list[kAllTaps][t];
     base[t] = reinterpret_cast<const Sample*>(rows.row[size_t(SInt64(y) + tap.dy)]) +
-              SInt64(tap.dx) * F::kChannels;
+              (SInt64(x0) + tap.dx) * C;
     weight[t] = tap.weight;
   }
-  const UInt32 total = f.total;
-  for (UInt32 x = x0; x < x1; x += xr) {
-    const size_t at = size_t(x) * F::kChannels;
-    UInt32 sum[F::kChannels] = {};
-    for (SInt32 t = 0; t < n; ++t)
-      for (int c = 0; c < F::kChannels; ++c) sum[c] += weight[t] * base[t][at + c];
-    Sample* o = out + size_t(x / xr) * F::kChannels;
-    for (int c = 0; c < F::kChannels; ++c) o[c] = Sample(sum[c] / total);
+  const Divider divide(f.total);
+  const UInt32 outputs = x0 < x1 ? (x1 - x0 + xr - 1) / xr : 0;
+  Sample* o = out + size_t(x0 / xr) * C;
+  SInt32 sums[kStretch * C];  // at most 400 x 65535
+  for (UInt32 k0 = 0; k0 < outputs; k0 += kStretch) {
+    const UInt32 m = std::min(kStretch, outputs - k0);
+    const size_t samples = size_t(m) * C;
+    if (xr == 1) {
+      std::fill_n(sums, samples, 0);
+      for (SInt32 t = 0; t < n; ++t) {
+        const SInt32 w = weight[t];
+        const Sample* b = base[t] + size_t(k0) * C;
+        for (size_t i = 0; i < samples; ++i) sums[i] += w * b[i];
+      }
+    } else {  // the taps of one output pixel are far apart: two pixels at a time
+      const size_t step = size_t(xr) * C;
+      UInt32 k = 0;
+      for (; k + 1 < m; k += 2) {
+        const size_t at = size_t(k0 + k) * step;
+        SInt32 a[C] = {}, b[C] = {};
+        for (SInt32 t = 0; t < n; ++t) {
+          const Sample* p = base[t] + at;
+          const SInt32 w = weight[t];
+          for (int c = 0; c < C; ++c) {
+            a[c] += w * p[c];
+            b[c] += w * p[step + c];
+          }
+        }
+        for (int c = 0; c < C; ++c) sums[k * C + c] = a[c], sums[(k + 1) * C + c] = b[c];
+      }
+      for (; k < m; ++k) {
+        const size_t at = size_t(k0 + k) * step;
+        SInt32 a[C] = {};
+        for (SInt32 t = 0; t < n; ++t)
+          for (int c = 0; c < C; ++c) a[c] += weight[t] * base[t][at + c];
+        for (int c = 0; c < C; ++c) sums[k * C + c] = a[c];
+      }
+    }
+    Divide(sums, samples, divide, o + size_t(k0) * C);
+  }
+}
+
+// The change that each sample of a stretch brings to the running sum: its
+// run ends less the run starts one pixel back. With as many starts as ends
+// (the diamonds), all taps go in one pass; 8-bit samples add up in 16 bits
+// (9 x 255 stays far inside).
+template <int N, int C, class Sample>
+void FlatChanges(const Sample* const* ends, const Sample* const* starts, size_t at, size_t from,
+                 size_t samples, SInt32* change) {
+  using Sum = std::conditional_t<sizeof(Sample) == 1, SInt16, SInt32>;
+  const Sample *e[N], *b[N];
+  for (int t = 0; t < N; ++t) {
+    e[t] = ends[t] + at;
+    b[t] = starts[t] + at + from - C;
+  }
+  for (size_t i = 0; i < from; ++i) {
+    Sum v = 0;
+    for (int t = 0; t < N; ++t) v = Sum(v + e[t][i]);
+    change[i] = v;
+  }
+  for (size_t i = from; i < samples; ++i) {
+    Sum v = 0;
+    for (int t = 0; t < N; ++t) v = Sum(v + e[t][i] - b[t][i - from]);
+    change[i] = v;
+  }
+}
+
+template <int C, class Sample>
+void AnyChanges(const Sample* const* ends, SInt32 nEnds, const Sample* const* starts,
+                SInt32 nStarts, size_t at, size_t from, size_t samples, SInt32* change) {
+  switch (nEnds == nStarts ? nEnds : 0) {
+    case 3:
+      return FlatChanges<3, C>(ends, starts, at, from, samples, change);
+    case 5:
+      return FlatChanges<5, C>(ends, starts, at, from, samples, change);
+    case 7:
+      return FlatChanges<7, C>(ends, starts, at, from, samples, change);
+    case 9:
+      return FlatChanges<9, C>(ends, starts, at, from, samples, change);
+    default:
+      break;
+  }
+  std::fill_n(change, samples, 0);
+  for (SInt32 t = 0; t < nEnds; ++t) {
+    const Sample* e = ends[t] + at;
+    for (size_t i = 0; i < samples; ++i) change[i] += e[i];
+  }
+  for (SInt32 t = 0; t < nStarts; ++t) {
+    const Sample* b = starts[t] + at;
+    for (size_t i = from; i < samples; ++i) change[i] -= *(b + i - C);
   }
 }
 
 // Flat patterns at 1 x 1: a running sum along the row, adding the taps that
-// end a run and taking away those that start one.
+// end a run and taking away those that start one. The changes of a stretch
+// are summed first, then run along.
 template <class F>
 void Difference(const tagFILTER_INFO& f, const Rows& rows, UInt32 y, UInt32 x0, UInt32 x1, UInt32,
                 typename F::Sample* out) {
   using Sample = typename F::Sample;
+  constexpr int C = F::kChannels;
   if (x0 >= x1) return;
   auto pointers = [&](TapList list, const Sample** p) {
     for (SInt32 t = 0; t < f.count[list]; ++t) {
       const tagTAP& tap = f.list[list][t];
       p[t] = reinterpret_cast<const Sample*>(rows.row[size_t(SInt64(y) + tap.dy)]) +
-             (SInt64(x0) + tap.dx) * F::kChannels;
+             (SInt64(x0) + tap.dx) * C;
     }
   };
   const Sample *interior[kMaxTaps], *ends[kMaxTaps], *starts[kMaxTaps];
   pointers(kInteriorTaps, interior);
   pointers(kRunEnds, ends);
   pointers(kRunStarts, starts);
-  UInt32 sum[F::kChannels] = {};
+  SInt32 sum[C] = {};
   for (SInt32 t = 0; t < f.count[kInteriorTaps]; ++t)
-    for (int c = 0; c < F::kChannels; ++c) sum[c] += interior[t][c];
-  const UInt32 taps = UInt32(f.count[kAllTaps]);
-  const SInt32 nEnds = f.count[kRunEnds], nStarts = f.count[kRunStarts];
-  Sample* o = out + size_t(x0) * F::kChannels;
-  for (UInt32 k = 0, n = x1 - x0; k < n; ++k) {
-    const size_t at = size_t(k) * F::kChannels;
-    for (SInt32 t = 0; t < nEnds; ++t)
-      for (int c = 0; c < F::kChannels; ++c) sum[c] += ends[t][at + c];
-    for (int c = 0; c < F::kChannels; ++c) o[at + c] = Sample(sum[c] / taps);
-    for (SInt32 t = 0; t < nStarts; ++t)
-      for (int c = 0; c < F::kChannels; ++c) sum[c] -= starts[t][at + c];
+    for (int c = 0; c < C; ++c) sum[c] += interior[t][c];
+  const Divider divide(UInt32(f.count[kAllTaps]));
+  Sample* o = out + size_t(x0) * C;
+  SInt32 change[kStretch * C];
+  for (UInt32 k0 = 0, n = x1 - x0; k0 < n; k0 += kStretch) {
+    const size_t at = size_t(k0) * C, samples = size_t(std::min(kStretch, n - k0)) * C;
+    AnyChanges<C>(ends, f.count[kRunEnds], starts, f.count[kRunStarts], at, k0 == 0 ? C : 0,
+                  samples, change);
+    for (size_t i = 0; i < samples; i += C)
+      for (int c = 0; c < C; ++c) change[i + c] = sum[c] += change[i + c];
+    Divide(change, samples, divide, o + at);
   }
 }
 
@@ -307,8 +417,8 @@ using RowFunction = void (*)(const tagFILTER_INFO&, const Rows&, UInt32, UInt32,
 
 template <class F, void (*Fn)(const tagFILTER_INFO&, const Rows&, UInt32, UInt32, UInt32, UInt32,
                               typename F::Sample*)>
-void Untyped(const tagFILTER_INFO& f, const Rows& rows, UInt32 y, UInt32 x0, UInt32 x1,
-             UInt32 xr, void* out) {
+void Untyped(const tagFILTER_INFO& f, const Rows& rows, UInt32 y, UInt32 x0, UInt32 x1, UInt32 xr,
+             void* out) {
   Fn(f, rows, y, x0, x1, xr, static_cast<typename F::Sample*>(out));
 }
 
@@ -324,7 +434,8 @@ struct Functions {
 
 Functions FunctionsFor(UInt32 pixelBits) {
   switch (pixelBits) {
-    case 8: return {Untyped<F8, Border<F8>>, Untyped<F8, Center<F8>>, Untyped<F8, Difference<F8>>};
+    case 8:
+      return {Untyped<F8, Border<F8>>, Untyped<F8, Center<F8>>, Untyped<F8, Difference<F8>>};
     case 16:
       return {Untyped<F16, Border<F16>>, Untyped<F16, Center<F16>>, Untyped<F16, Difference<F16>>};
     case 24:
@@ -394,8 +505,10 @@ void SetFilterInfo(tagFILTER_INFO* info) {
       info->right = std::max(info->right, c - kCentre);
       const tagTAP tap{c - kCentre, r - kCentre, w, 0};
       info->list[kAllTaps][info->count[kAllTaps]++] = tap;
-      if (at(r, c + 1)) info->list[kInteriorTaps][info->count[kInteriorTaps]++] = tap;
-      else info->list[kRunEnds][info->count[kRunEnds]++] = tap;
+      if (at(r, c + 1))
+        info->list[kInteriorTaps][info->count[kInteriorTaps]++] = tap;
+      else
+        info->list[kRunEnds][info->count[kRunEnds]++] = tap;
       if (!at(r, c - 1)) info->list[kRunStarts][info->count[kRunStarts]++] = tap;
     }
   for (int l = 0; l < 4; ++l) info->list[l][info->count[l]] = {0, 0, 0, kNoOffset};
@@ -502,7 +615,8 @@ UInt8 MoireExecute(tagMOIRE_IMAGE_INFO* destination, void* destinationBuffer,
 
   Run& run = R();
   if (first) {
-    const SInt32 pattern = MoireGetTable(band.xResolution, band.yResolution, xRatio, yRatio, identity);
+    const SInt32 pattern =
+        MoireGetTable(band.xResolution, band.yResolution, xRatio, yRatio, identity);
     if (pattern < 0) return kMoireNoTableRow;
     SetFilterPattern(&run.filter, pattern);
     SetFilterInfo(&run.filter);
@@ -567,8 +681,8 @@ UInt8 MoireExecute(tagMOIRE_IMAGE_INFO* destination, void* destinationBuffer,
   // function between, each on whole groups of xRatio columns.
   const UInt32 width = rows.width;
   const UInt32 left = std::min(RoundUp(UInt32(f.left), xr), width);
-  const UInt32 right = UInt32(f.right) < width - left ? left + RoundUp(width - left - UInt32(f.right), xr)
-                                                      : left;
+  const UInt32 right =
+      UInt32(f.right) < width - left ? left + RoundUp(width - left - UInt32(f.right), xr) : left;
   const Functions fn = FunctionsFor(band.channels * band.bits);
   const RowFunction centre = run.runningSum ? fn.difference : fn.center;
   auto* outBytes = static_cast<UInt8*>(destinationBuffer);
@@ -592,10 +706,9 @@ UInt8 MoireExecute(tagMOIRE_IMAGE_INFO* destination, void* destinationBuffer,
     run.keptFirst = run.keptCount = 0;
   } else {
     // Keep the rows the next band's first rows need above them.
-    const UInt32 need = std::max<UInt32>(UInt32(f.top + f.bottom),
-                                         run.nextRow < combinedEnd + f.top
-                                             ? combinedEnd + f.top - run.nextRow
-                                             : 0);
+    const UInt32 need =
+        std::max<UInt32>(UInt32(f.top + f.bottom),
+                         run.nextRow < combinedEnd + f.top ? combinedEnd + f.top - run.nextRow : 0);
     const UInt32 keep = std::min(need, height);
     if (first) {
       const UInt64 size = UInt64(f.top + f.bottom + 4) * rowBytes;

@@ -38,8 +38,10 @@ std::vector<UInt8> Pack(const Image& im, UInt32 y0, UInt32 n, UInt32 rowBytes) {
     for (UInt32 i = 0; i < im.width * im.channels; ++i) {
       const UInt32 s = im.v[size_t(y0 + y) * im.width * im.channels + i];
       UInt8* row = out.data() + size_t(y) * rowBytes;
-      if (im.bits == 8) row[i] = UInt8(s);
-      else reinterpret_cast<UInt16*>(row)[i] = UInt16(s);
+      if (im.bits == 8)
+        row[i] = UInt8(s);
+      else
+        reinterpret_cast<UInt16*>(row)[i] = UInt16(s);
     }
   return out;
 }
@@ -105,7 +107,8 @@ Image Reference(const Image& im, const UInt8* pattern, UInt32 xr, UInt32 yr) {
 struct StRow {
   UInt32 xr, yr;
   SInt32 saved;
-  StRow(UInt32 x, UInt32 y, UInt8 pattern) : xr(x), yr(y), saved(MoireGetTable(600, 600, x, y, Id())) {
+  StRow(UInt32 x, UInt32 y, UInt8 pattern)
+      : xr(x), yr(y), saved(MoireGetTable(600, 600, x, y, Id())) {
     EXPECT_GE(saved, 0);
     MoireSetTable(600, 600, xr, yr, pattern, Id());
   }
@@ -190,6 +193,39 @@ TEST_F(DescreenTest, MatchesTheReferenceInOneBandAndInBands) {
   }
 }
 
+// Rows wider than the stretches the centre works in, of black and full-scale
+// samples only (the largest sums and changes there are), and a heavy
+// pattern of weight 32 everywhere, equal the reference in every format.
+TEST_F(DescreenTest, WideRowsOfExtremeLevelsMatchTheReference) {
+  const std::pair<UInt16, UInt16> formats[] = {{1, 8}, {1, 16}, {3, 8}, {3, 16}};
+  UInt8 heavy[kMoirePatternBytes];
+  std::fill_n(heavy, kMoirePatternBytes, 32);
+  UInt8 saved[kMoirePatternBytes];
+  MoireGetFilterPattern(15, saved);
+  ASSERT_GE(MoireSetFilterPattern(15, heavy), 0);
+  struct Case {
+    UInt8 pattern;
+    UInt32 xr, yr;
+  };
+  const Case cases[] = {{0, 1, 1}, {13, 1, 1}, {8, 1, 1},  {11, 1, 1},
+                        {3, 4, 4}, {12, 4, 2}, {15, 1, 1}, {15, 2, 2}};
+  unsigned seed = 50;
+  for (const auto& [channels, bits] : formats) {
+    Image im = Random(1290, 16, channels, bits, ++seed);
+    const UInt32 top = bits == 8 ? 255 : 65535;
+    for (UInt32& s : im.v) s = s % 3 ? top : 0;
+    for (const Case& k : cases) {
+      StRow row(k.xr, k.yr, k.pattern);
+      UInt8 weights[kMoirePatternBytes];
+      MoireGetFilterPattern(k.pattern, weights);
+      EXPECT_EQ(Descreen(im, k.xr, k.yr, {5, 7}).v, Reference(im, weights, k.xr, k.yr).v)
+          << "pattern " << int(k.pattern) << " " << k.xr << "x" << k.yr << " " << channels * bits
+          << " bits";
+    }
+  }
+  MoireSetFilterPattern(15, saved);
+}
+
 TEST_F(DescreenTest, FlatImageStaysFlatAndTheCentreAlonePassesRowsThrough) {
   Image flat = Random(30, 26, 3, 8, 3);
   std::fill(flat.v.begin(), flat.v.end(), 77u);
@@ -265,8 +301,16 @@ TEST_F(DescreenTest, ChecksAnswerInOrder) {
       {[&] { src.rows = 40; }, kMoireBadXResolution},
       {[&] { src.xResolution = 300; }, kMoireBadYResolution},
       {[&] { src.yResolution = 600; }, kMoireBadState},
-      {[&] { src.alignment = 4; inBuffer = in.data(); }, kMoireBadReduction},
-      {[&] { xr = 4; yr = 4; }, kMoireBadFirst},
+      {[&] {
+         src.alignment = 4;
+         inBuffer = in.data();
+       },
+       kMoireBadReduction},
+      {[&] {
+         xr = 4;
+         yr = 4;
+       },
+       kMoireBadFirst},
       {[&] { first = 1; }, kMoireBadLast},
       {[&] { last = 1; }, kMoireUnknownModel},
       {[&] { id = Id(); }, kMoireNarrowBand},

@@ -10,9 +10,11 @@
 // The whole automatic tone call (photo curves, second base gamma switches
 // 0x11 and 0x22, the shipped container) on the same three 48-bit images,
 // beside `vips hist_equal` and ImageMagick's `convert -auto-level
-// -auto-gamma` (one thread each); and the combined histogram under switch
-// 0x11 alone: the walk along the curve for every level (256-bin pass only)
-// against the indexed search (both passes).
+// -auto-gamma` (one thread each), with the version-10 and the version-11
+// curves selected; and the combined histogram under switch 0x11 alone: the
+// walk along the curve for every level (256-bin pass only) against the
+// indexed search (both passes). One call of the version-11 photo curve
+// maker beside the version-10 one, on the histograms of the A4 page.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -109,8 +111,9 @@ void Unsharp(benchmark::State& state) {
   state.SetLabel(std::string(kPages[page].name) + " unsharp mask r1.5");
 }
 
-// The shipped container with the photo kind's second base gamma code set.
-std::vector<UInt8> Shipped(UInt8 photoCode) {
+// The shipped container with the photo kind's second base gamma code and
+// every kind's curve version (1 or 2) set.
+std::vector<UInt8> Shipped(UInt8 photoCode, UInt8 version = 1) {
   std::ifstream in(std::string(VX_BUILD_LOCAL_DOMAIN) +
                        "/Library/Preferences/Quillect 7100R/Quillect 7100R Processing.dat",
                    std::ios::binary);
@@ -122,15 +125,16 @@ std::vector<UInt8> Shipped(UInt8 photoCode) {
     return {};
   }
   c[offset + 72] = photoCode;
+  for (int k = 0; k < 4; ++k) c[offset + 140 + k] = version;
   return c;
 }
 
-// range: page, photo switch.
+// range: page, photo switch, curve version (1 or 2).
 void Generate(benchmark::State& state) {
   const int page = int(state.range(0));
   const Image& im = PageImage(page);
   const tagSTAD_IMAGE_INFO info = InfoOf(page);
-  const std::vector<UInt8> c = Shipped(UInt8(state.range(1)));
+  const std::vector<UInt8> c = Shipped(UInt8(state.range(1)), UInt8(state.range(2)));
   if (c.empty()) {
     state.SkipWithError("the shipped container did not load");
     return;
@@ -151,7 +155,46 @@ void Generate(benchmark::State& state) {
   state.counters["Mpixel/s"] = benchmark::Counter(double(im.width) * im.height / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate);
   state.SetLabel(std::string(kPages[page].name) +
-                 (state.range(1) == 0x11 ? " switch 0x11" : " switch 0x22"));
+                 (state.range(1) == 0x11 ? " switch 0x11" : " switch 0x22") +
+                 (state.range(2) == 1 ? " version 10" : " version 11"));
+}
+
+// One call of a photo curve maker (three tables of 65,536 entries) on the
+// histograms of the A4 48-bit page under switch 0x22; range: 10 or 11.
+void PhotoMaker(benchmark::State& state) {
+  const int page = 2;
+  const Image& im = PageImage(page);
+  const tagSTAD_IMAGE_INFO info = InfoOf(page);
+  const std::vector<UInt8> c = Shipped(0x22);
+  stadtest::Context ctx;
+  UInt32 stamp = 0;
+  const std::string product = stadtest::ProductId("QLS-7100R");
+  if (c.empty() || LoadParameterOfSTAD(ctx.get(), stadtest::Id(product), &info, &ctx->IPPforSTAD,
+                                       &stamp, UInt32(c.size()), c.data()) != kStadOK) {
+    state.SkipWithError("the shipped container did not load");
+    return;
+  }
+  std::vector<UInt16> base(65536), tables(3 * 65536);
+  for (UInt32 j = 0; j < 65536; ++j) base[j] = UInt16(j);
+  ctx->pBaseGammaR = ctx->pBaseGammaG = ctx->pBaseGammaB = base.data();
+  ctx->GenerateNumberOfGammaTable = 3;
+  ctx->GenerateGammaTableSize = 65536;
+  ctx->GenerateGammaUnitSize = 2;
+  ctx->GenerateGammaUnitRange = 65535;
+  AdaptiveGammaCountHeap_RGB_Upper48bit(ctx.get(), &info, im.bytes.data());
+  UpdateHeapDensity_With2ndBase_RGB(ctx.get(), 0x22);
+  const bool v11 = state.range(0) == 11;
+  for (auto _ : state) {
+    if (v11) {
+      AdaptiveGammaPhoto_ver11(ctx.get(), ctx->HeapDensityW2, ctx->SampleOfDensityW2, 0x22, &info,
+                               nullptr, &tables[0], &tables[65536], &tables[131072]);
+    } else {
+      AdaptiveGammaPhoto_ver10(ctx.get(), ctx->HeapDensityW, ctx->SampleOfDensityW, 0x22, &info,
+                               nullptr, &tables[0], &tables[65536], &tables[131072]);
+    }
+    benchmark::DoNotOptimize(tables.data());
+  }
+  state.SetLabel(v11 ? "version-11 photo maker" : "version-10 photo maker");
 }
 
 // A gamma-2.2 base curve of each channel and a spread histogram.
@@ -252,10 +295,11 @@ void GeneralLibrary(benchmark::State& state) {
 BENCHMARK(Recognize)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 BENCHMARK(Unsharp)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(Generate)
-    ->ArgsProduct({{4, 2, 3}, {0x11, 0x22}})
+    ->ArgsProduct({{4, 2, 3}, {0x11, 0x22}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(0.5);
+BENCHMARK(PhotoMaker)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(CombinedWalk256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(CombinedIndexed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 BENCHMARK(GeneralLibrary)

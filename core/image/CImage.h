@@ -15,6 +15,7 @@
 // nothing is locked; none of it is reentrant.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 
 #include "core/device/ScanTypes.h"
@@ -376,6 +377,8 @@ class CImage {
   Boolean mPurged = false;
   Boolean mDirty = false;
   Ptr mRaw = nullptr;
+  // Rows of mRaw from here on were neither delivered nor whitened yet.
+  long mUnsetRow = LONG_MAX;
   Rect mBounds;
   SInt32 mRowBytes;
   SInt32 mBitsPerSample;
@@ -425,4 +428,8 @@ class CImage {
   void SetTable(UInt16* table, CImage*& owner, Boolean CImage::*dirty, EImageDataType section,
                 const UInt16* curves);
   static TArray<SImageCreator>& Creators();
+  // Whitens the rows before endRow that hold nothing yet.
+  void WhitenUnsetRows(long endRow);
+  // The raw rows, whole up to endRow (a part image's base whole).
+  Ptr RawRowsTo(long endRow);
 };

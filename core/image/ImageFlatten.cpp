@@ -418,6 +418,7 @@ void CImage::CreateImageSelf(Ptr block, UInt32 /*length*/) {
       } else if ((mRaw = kNewPtr(UInt32(raw))) != nullptr) {
         // Without a spool file the rows stay in memory.
         std::memcpy(mRaw, at, raw);
+        mUnsetRow = LONG_MAX;
       }
       at += raw;
     }

@@ -93,9 +93,10 @@ OSErr CImage::ImageProcessing(long firstRow, long endRow, unsigned char applyFir
     return noErr;
   }
   LoadRawImage();
-  Ptr raw = GetRawImage();
-  if (!raw) return noErr;
   const long height = GetHeight();
+  // Only the rows drawn need to hold something.
+  Ptr raw = RawRowsTo(std::min<long>(std::max<long>(endRow, 0), height));
+  if (!raw) return noErr;
   const UInt32 width = UInt32(GetWidth());
   firstRow = std::max<long>(firstRow, 0);
   endRow = std::min<long>(endRow, height);

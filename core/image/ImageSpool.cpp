@@ -188,25 +188,43 @@ OSErr CImage::SetRawData(long firstRow, long endRow, const void* source) {
   size_t bytes = RawBytes();
   if (bytes == 0) return noErr;
   if (!mRaw) {
-    mRaw = kNewPtr(UInt32(std::min<size_t>(bytes, 0xFFFFFFFFu)));
+    // Rows are whitened only when something reads them before they arrive,
+    // so a block filled band by band is written once.
+    mRaw = kNewPtrUncleared(UInt32(std::min<size_t>(bytes, 0xFFFFFFFFu)));
     if (!mRaw || bytes > 0xFFFFFFFFu) {
       kDisposePtr(mRaw);
       mRaw = nullptr;
       return memFullErr;
     }
-    std::memset(mRaw, 0xFF, bytes);
+    mUnsetRow = 0;
   }
   firstRow = std::max<long>(firstRow, 0);
   endRow = std::min<long>(endRow, GetHeight());
   if (!source || endRow <= firstRow) return noErr;
+  WhitenUnsetRows(firstRow);
   size_t at = size_t(firstRow) * size_t(mRowBytes);
   std::memcpy(mRaw + at, static_cast<const char*>(source) + at,
               size_t(endRow - firstRow) * size_t(mRowBytes));
+  mUnsetRow = std::max(mUnsetRow, endRow);
   return noErr;
 }
 
+void CImage::WhitenUnsetRows(long endRow) {
+  endRow = std::min<long>(endRow, GetHeight());
+  if (!mRaw || mUnsetRow >= endRow) return;
+  std::memset(mRaw + size_t(mUnsetRow) * size_t(mRowBytes), 0xFF,
+              size_t(endRow - mUnsetRow) * size_t(mRowBytes));
+  mUnsetRow = endRow;
+}
+
+Ptr CImage::RawRowsTo(long endRow) {
+  if (mBaseImage) return GetRawImage();
+  WhitenUnsetRows(endRow);
+  return mRaw;
+}
+
 Ptr CImage::GetRawImage() {
-  if (!mBaseImage) return mRaw;
+  if (!mBaseImage) return RawRowsTo(GetHeight());
   Ptr base = mBaseImage->GetRawImage();
   if (!base) return nullptr;
   return base + long(mBounds.top) * mBaseImage->GetRowBytes() +
@@ -244,6 +262,7 @@ void CImage::GetRawData(void* destination, unsigned long left, unsigned long top
 
 void CImage::Purge() {
   if (!mRaw) return;
+  WhitenUnsetRows(GetHeight());
   // A failed write keeps the rows in memory: nothing may be lost.
   if (!SetImageData(mSpool, kRawData, mRaw, long(RawBytes()))) return;
   mPurged = true;
@@ -269,6 +288,7 @@ void CImage::LoadRawImage() {
     return;
   }
   mRaw = rows;
+  mUnsetRow = LONG_MAX;
   mPurged = false;
 }
 

@@ -7,13 +7,11 @@ namespace {
 // Temporary memory is taken only while more than this much of it is free.
 constexpr Size kTempMemoryReserve = 5 * 1024 * 1024;
 
-}  // namespace
-
-Ptr kNewPtr(UInt32 size) {
+Ptr NewBlock(UInt32 size, bool clear) {
   Handle h = nullptr;
   if (TempFreeMem() > kTempMemoryReserve) {
     OSErr err = noErr;
-    h = TempNewHandleClear(Size(size), &err);
+    h = clear ? TempNewHandleClear(Size(size), &err) : TempNewHandle(Size(size), &err);
     if (h && err != noErr) {
       DisposeHandle(h);
       h = nullptr;
@@ -23,11 +21,17 @@ Ptr kNewPtr(UInt32 size) {
       return *h;
     }
   }
-  h = NewHandleClear(Size(size));
+  h = clear ? NewHandleClear(Size(size)) : NewHandle(Size(size));
   if (!h) return nullptr;
   HLockHi(h);
   return *h;
 }
+
+}  // namespace
+
+Ptr kNewPtr(UInt32 size) { return NewBlock(size, true); }
+
+Ptr kNewPtrUncleared(UInt32 size) { return NewBlock(size, false); }
 
 void kDisposePtr(void* pointer) {
   if (!pointer) return;

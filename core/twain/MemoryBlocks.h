@@ -7,5 +7,8 @@
 
 // Null when memory is short; callers report -108 themselves.
 Ptr kNewPtr(UInt32 size);
+// The same block left as the heap gives it, for a caller that writes each
+// byte before anything reads it.
+Ptr kNewPtrUncleared(UInt32 size);
 // Null is ignored; a pointer that is not a block is left alone.
 void kDisposePtr(void* pointer);

@@ -3,6 +3,7 @@
 
 #include "platform/memory/Memory.h"
 
+#include <sys/mman.h>
 #include <sys/sysinfo.h>
 
 #include <cstdlib>
@@ -48,6 +49,18 @@ bool ShouldFail(Registry& r) {
   return false;
 }
 
+// Image-sized blocks are asked to sit on large pages: a scan's first touch
+// of each small page costs more than writing it.
+constexpr Size kLargeBlock = Size(4) << 20;
+
+void AskForLargePages(Ptr data, Size byteCount) {
+  constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+  const auto from = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto to = (reinterpret_cast<uintptr_t>(data) + uintptr_t(byteCount)) & ~(kLargePage - 1);
+  // Advice only: a system without large pages keeps the small ones.
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // The bytes of a new block (at least one), unless a failure was asked for or
 // the heap has none: then null with memFullErr. The caller holds the lock.
 Ptr NewBlock(Registry& r, Size byteCount, bool clear) {
@@ -56,7 +69,11 @@ Ptr NewBlock(Registry& r, Size byteCount, bool clear) {
     data = static_cast<Ptr>(clear ? std::calloc(1, byteCount ? byteCount : 1)
                                   : std::malloc(byteCount ? byteCount : 1));
   }
-  if (!data) tMemErr = memFullErr;
+  if (!data) {
+    tMemErr = memFullErr;
+  } else if (byteCount >= kLargeBlock) {
+    AskForLargePages(data, byteCount);
+  }
   return data;
 }
 

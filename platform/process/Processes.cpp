@@ -18,7 +18,6 @@
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -42,23 +41,24 @@ pid_t Resolve(const ProcessSerialNumber& psn) {
   return IsRunning(pid) ? pid : 0;
 }
 
-// This user's processes, by id.
-std::vector<pid_t> OwnProcesses() {
-  std::vector<pid_t> pids;
+// The lowest id above after of a process of this user, or 0. Only ids that
+// could still be the answer are looked at, so walking every process one by
+// one does not look at each of them again on every step.
+pid_t NextOwnProcess(pid_t after) {
   DIR* dir = opendir("/proc");
-  if (!dir) return pids;
-  uid_t me = getuid();
+  if (!dir) return 0;
+  const uid_t me = getuid();
+  pid_t best = 0;
   while (dirent* e = readdir(dir)) {
     char* end = nullptr;
     long id = std::strtol(e->d_name, &end, 10);
-    if (id <= 0 || id > INT_MAX || !end || *end != '\0') continue;
+    if (id <= after || id > INT_MAX || !end || *end != '\0') continue;
+    if (best != 0 && id >= best) continue;
     struct stat st;
-    std::string path = std::string("/proc/") + e->d_name;
-    if (stat(path.c_str(), &st) == 0 && st.st_uid == me) pids.push_back(static_cast<pid_t>(id));
+    if (fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && st.st_uid == me) best = pid_t(id);
   }
   closedir(dir);
-  std::sort(pids.begin(), pids.end());
-  return pids;
+  return best;
 }
 
 std::string Executable(pid_t pid) {
@@ -102,13 +102,10 @@ OSErr GetNextProcess(ProcessSerialNumber* psn) {
   } else if (!(psn->highLongOfPSN == 0 && psn->lowLongOfPSN == kNoProcess)) {
     return paramErr;
   }
-  for (pid_t pid : OwnProcesses()) {
-    if (pid > after) {
-      *psn = vx::ProcessSerialNumberOf(pid);
-      return noErr;
-    }
-  }
-  return procNotFound;
+  const pid_t next = NextOwnProcess(std::max<pid_t>(after, 0));
+  if (next == 0) return procNotFound;
+  *psn = vx::ProcessSerialNumberOf(next);
+  return noErr;
 }
 
 OSErr GetProcessInformation(const ProcessSerialNumber* psn, ProcessInfoRec* info) {

@@ -33,8 +33,8 @@ QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* bound
   Handle pixels = nullptr;
   if (flags & useTempMem) {
     OSErr err = noErr;
-    pixels = TempNewHandle(bytes, &err);
-    if (pixels) std::memset(*pixels, 0, bytes);
+    // The heap clears only reused pages; fresh ones come zeroed.
+    pixels = TempNewHandleClear(bytes, &err);
   } else {
     pixels = NewHandleClear(bytes);
   }

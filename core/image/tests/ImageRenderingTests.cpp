@@ -79,6 +79,21 @@ TEST_F(RenderTest, TwentyRowsPerCallbackGiveFiftyChunksAndFiftyOneCalls) {
   EXPECT_EQ(At(*image, 7, 999), Pixel(0x40, 0x40, 0x40));
 }
 
+// A preview draws each band as it arrives: the rows still to come stay white
+// on screen and in the raw rows.
+TEST_F(RenderTest, ABandDrawnBeforeTheRestArrivesLeavesTheRestWhite) {
+  auto image = Plain(6, 4, 0);
+  std::vector<UInt8> rows(6 * 4 * 3, 0x40);
+  ASSERT_EQ(image->SetRawData(0, 2, rows.data()), noErr);
+  ASSERT_EQ(image->ImageProcessing(0, 2, true, true), noErr);
+  EXPECT_EQ(At(*image, 3, 1), Pixel(0x40, 0x40, 0x40));
+  EXPECT_EQ(At(*image, 3, 2), Pixel(0xFF, 0xFF, 0xFF));
+  std::vector<UInt8> raw(rows.size());
+  image->GetRawData(raw.data(), 0, 0, 0, 0);
+  EXPECT_EQ(std::vector<UInt8>(raw.begin(), raw.begin() + 24), std::vector<UInt8>(24, 0x40));
+  EXPECT_EQ(std::vector<UInt8>(raw.begin() + 24, raw.end()), std::vector<UInt8>(48, 0xFF));
+}
+
 TEST_F(RenderTest, QuarterTurnsMapRawPixelsIntoTheOffscreen) {
   auto image = Plain(100, 200, 1);
   std::vector<UInt8> rows(100 * 200 * 3, 0);

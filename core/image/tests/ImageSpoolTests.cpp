@@ -88,6 +88,43 @@ TEST_F(ImageCacheTest, RowsNotGivenAreWhite) {
   EXPECT_EQ(empty.GetRawImage(), nullptr);
 }
 
+// Rows that have not arrived are whitened only when something reads them:
+// every way of reading sees white there and the delivered rows intact.
+TEST_F(ImageCacheTest, RowsNotYetDeliveredReadWhiteWhateverReadsThem) {
+  enum Reader { kRawRows, kPurgeAndReload, kPartImage };
+  for (Reader reader : {kRawRows, kPurgeAndReload, kPartImage}) {
+    SCOPED_TRACE(int(reader));
+    CImage image(R(0, 0, 6, 40), 75, 8, 3, 0, kImageReflective, 0);
+    const auto rows = Pattern(6, 40, 3, 1);
+    // Row 3 first, then row 0: rows 1, 2, 4 and 5 never arrive.
+    ASSERT_EQ(image.SetRawData(3, 4, rows.data()), noErr);
+    ASSERT_EQ(image.SetRawData(0, 1, rows.data()), noErr);
+    std::vector<UInt8> out(rows.size());
+    if (reader == kPurgeAndReload) {
+      image.Purge();
+      ASSERT_TRUE(image.IsPurged());
+    }
+    if (reader == kPartImage) {
+      CImage part(R(0, 0, 6, 40), 75, 8, 3, 0, kImageReflective, 0);
+      part.AttachBaseImage(&image);
+      part.GetRawData(out.data(), 0, 0, 0, 0);
+      part.DetachBaseImage();
+    } else {
+      image.GetRawData(out.data(), 0, 0, 0, 0);
+    }
+    for (long row = 0; row < 6; ++row) {
+      const size_t at = size_t(row) * 120;
+      if (row == 0 || row == 3) {
+        EXPECT_EQ(0, std::memcmp(out.data() + at, rows.data() + at, 120)) << row;
+      } else {
+        EXPECT_EQ(std::vector<UInt8>(out.begin() + long(at), out.begin() + long(at) + 120),
+                  std::vector<UInt8>(120, 0xFF))
+            << row;
+      }
+    }
+  }
+}
+
 TEST_F(ImageCacheTest, NoMemoryForRowsIsReported) {
   CImage image(R(0, 0, 4, 3), 75, 8, 1, 0, kImageReflective, 0);
   std::vector<UInt8> source(12, 0x10);

@@ -2,10 +2,10 @@
 // as the final scan's line pipeline feeds it: a 35 mm frame at 4800 dpi
 // (6600 x 4500, 48-bit) and a 600-dpi A4 page (4961 x 7016, 24- and 48-bit),
 // histogram radius 1.5 and 16, seep radius 1.5 and 8, extreme ratio 0, 0.1
-// and 1.0. The figure is Mpixel/s.
+// and 1.0, and the three shipped modes. The figure is Mpixel/s.
 //
 // Beside it, in the same run: the adaptive unsharp mask on the same images at
-// radius 1.5 and 16, and, when its command-line tool is installed, a general
+// radius 1.5, 2.5, 3 and 16, and, when its command-line tool is installed, a general
 // library's selective blur (ImageMagick's `-selective-blur`, one thread) at a
 // comparable radius and threshold, timed reading a PPM file and writing its
 // result; a plain copy through the same tool is timed too.
@@ -58,16 +58,10 @@ void SetRate(benchmark::State& state, const Page& p) {
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// range: page, histogram radius and seep radius in tenths, ratio in tenths.
-void Grain(benchmark::State& state) {
-  const Page& p = kPages[state.range(0)];
-  graintest::Entry e;
-  e.histogram = UInt16(state.range(1));
-  e.seep = UInt16(state.range(2));
-  e.numerator = UInt8(state.range(3));
-  e.denominator = 10;
+void RunGrain(benchmark::State& state, int page, const graintest::Entry& e) {
+  const Page& p = kPages[page];
   const std::vector<UInt8> container = graintest::Container(graintest::BlockOf(e));
-  const std::vector<UInt8>& in = PageBytes(int(state.range(0)));
+  const std::vector<UInt8>& in = PageBytes(page);
   const size_t rowBytes = size_t(p.width) * p.channels * p.bits / 8;
   std::vector<UInt8> out(rowBytes);
   const tagGERCG_DOCUMENT_INFO doc{1, 0, 0x3000};
@@ -96,12 +90,35 @@ void Grain(benchmark::State& state) {
   state.SetLabel(p.name);
 }
 
+// range: page, histogram radius and seep radius in tenths, ratio in tenths.
+void Grain(benchmark::State& state) {
+  graintest::Entry e;
+  e.histogram = UInt16(state.range(1));
+  e.seep = UInt16(state.range(2));
+  e.numerator = UInt8(state.range(3));
+  e.denominator = 10;
+  RunGrain(state, int(state.range(0)), e);
+}
+
+// The shipped modes (range: page, mode): seep 1.5, histogram 1.5, ratio 1/4;
+// 2.5, 2.5, 1/3; 4.0, 3.0, 9/20.
+void GrainShipped(benchmark::State& state) {
+  static const UInt16 kModes[3][4] = {{15, 15, 1, 4}, {25, 25, 1, 3}, {30, 40, 9, 20}};
+  const UInt16* m = kModes[state.range(1)];
+  graintest::Entry e;
+  e.histogram = m[0];
+  e.seep = m[1];
+  e.numerator = UInt8(m[2]);
+  e.denominator = UInt8(m[3]);
+  RunGrain(state, int(state.range(0)), e);
+}
+
 // range: page, radius in tenths.
 void Unsharp(benchmark::State& state) {
   const Page& p = kPages[state.range(0)];
   const UInt32 rowBytes = p.width * p.channels * p.bits / 8;
-  const tagAUSM_IMAGE_INFO whole{p.width, rowBytes, p.height, 4800, 4800, UInt8(p.channels),
-                                 UInt8(p.bits)};
+  const tagAUSM_IMAGE_INFO whole{p.width, rowBytes,          p.height,     4800,
+                                 4800,    UInt8(p.channels), UInt8(p.bits)};
   benchsupport::UnsharpByRows(state, PageBytes(int(state.range(0))).data(), whole,
                               UInt16(state.range(1)), 1, false);
   SetRate(state, p);
@@ -149,9 +166,16 @@ BENCHMARK(Grain)
     ->UseRealTime()
     ->Iterations(1);
 
+BENCHMARK(GrainShipped)
+    ->ArgNames({"page", "mode"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 BENCHMARK(Unsharp)
     ->ArgNames({"page", "radius"})
-    ->ArgsProduct({{0, 1, 2}, {15, 160}})
+    ->ArgsProduct({{0, 1, 2}, {15, 25, 30, 160}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

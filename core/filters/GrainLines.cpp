@@ -38,7 +38,9 @@ bool At(const tagFILTER_INFO& k, int dx, int dy) {
 
 }  // namespace
 
-void FilterSetCircleSeep(tagFILTER_INFO* kernel, double radius) { SetCircle(kernel, radius, false); }
+void FilterSetCircleSeep(tagFILTER_INFO* kernel, double radius) {
+  SetCircle(kernel, radius, false);
+}
 void FilterSetCircle(tagFILTER_INFO* kernel, double radius) { SetCircle(kernel, radius, true); }
 
 void FilterScope(tagFILTER_INFO* kernel) {
@@ -90,8 +92,7 @@ void InitWeightTable(tagGERCG_PARAM* param) {
     const double t = d / 765.0;
     int k = 1;
     while (k < 4 && !(c[k].x >= t)) ++k;
-    const double y =
-        c[k - 1].y - (c[k - 1].y - c[k].y) * (t - c[k - 1].x) / (c[k].x - c[k - 1].x);
+    const double y = c[k - 1].y - (c[k - 1].y - c[k].y) * (t - c[k - 1].x) / (c[k].x - c[k - 1].x);
     param->Weight[d] = UInt8(std::clamp(std::trunc(100.0 * y), 0.0, 100.0));
   }
 }
@@ -106,7 +107,10 @@ struct Format {
   static constexpr int kChannels = C;
   static constexpr int kBytes = int(sizeof(Sample)) * C;
   static UInt32 Level(Sample s) {
-    if constexpr (sizeof(Sample) == 1) return s; else return UInt32(s >> 8);
+    if constexpr (sizeof(Sample) == 1)
+      return s;
+    else
+      return UInt32(s >> 8);
   }
 };
 
@@ -137,8 +141,12 @@ struct Histogram {
 
 // The per-row working state: the kernels' offsets for one ring slot.
 struct Offsets {
-  std::vector<SInt32> seep, interior, rightEdge, leftEdge;
+  std::vector<SInt32> seep, all, interior, rightEdge, leftEdge;
 };
+
+// Up to this many points a window is counted afresh for each pixel: cheaper
+// than sliding its histogram and summing the bins below a level.
+constexpr UInt32 kCountedWindow = 32;
 
 void Gather(const std::vector<tagFILTER_POINT>& list, UInt32 slot, std::vector<SInt32>* out) {
   out->clear();
@@ -228,8 +236,8 @@ void LineEdge(UInt32 r, UInt32 x0, UInt32 x1, typename F::Sample* out) {
       continue;
     }
     Sample mean[F::kChannels];
-    WeightedMean<F>(p, UInt32(seep.size() - 1), [&](UInt32 i) { return pixel(x, seep[i]); },
-                    mean);
+    WeightedMean<F>(
+        p, UInt32(seep.size() - 1), [&](UInt32 i) { return pixel(x, seep[i]); }, mean);
     Replace<F>(p, extreme, mean, o);
   }
 }
@@ -252,7 +260,8 @@ void LineCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out) {
   };
   auto mean = [&](UInt32 x, const Sample* p, const bool* extreme) {
     Sample m[F::kChannels];
-    WeightedMean<F>(p, UInt32(o.seep.size()), [&](UInt32 i) { return at(x, o.seep[i]); }, m);
+    WeightedMean<F>(
+        p, UInt32(o.seep.size()), [&](UInt32 i) { return at(x, o.seep[i]); }, m);
     Replace<F>(p, extreme, m, out + size_t(x) * F::kChannels);
   };
 
@@ -265,6 +274,33 @@ void LineCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out) {
     bool all[F::kChannels];
     std::fill(all, all + F::kChannels, true);
     for (UInt32 x = x0; x < x1; ++x) mean(x, src + size_t(x) * F::kChannels, all);
+    return;
+  }
+
+  if (nh <= kCountedWindow) {
+    Gather(s.histogram.list[kAllPoints], slot, &o.all);
+    for (UInt32 x = x0; x < x1; ++x) {
+      const Sample* p = src + size_t(x) * F::kChannels;
+      bool extreme[F::kChannels];
+      bool any = false;
+      for (int c = 0; c < F::kChannels; ++c) {
+        const UInt32 lp = F::Level(p[c]);
+        UInt32 below = 0, same = 0;
+        for (SInt32 off : o.all) {
+          const UInt32 l = F::Level(at(x, off)[c]);
+          below += l < lp;
+          same += l == lp;
+        }
+        const UInt32 above = nh - same - below;
+        extreme[c] = below < limit || above < limit;
+        any = any || extreme[c];
+      }
+      if (any) {
+        mean(x, p, extreme);
+      } else {
+        std::copy(p, p + F::kChannels, out + size_t(x) * F::kChannels);
+      }
+    }
     return;
   }
 
@@ -346,7 +382,9 @@ using F24 = Format<UInt8, 3>;
 using F48 = Format<UInt16, 3>;
 
 void GercGLine8Edge(UInt32 r, UInt32 x0, UInt32 x1, UInt8* out) { LineEdge<F8>(r, x0, x1, out); }
-void GercGLine8Center(UInt32 j, UInt32 x0, UInt32 x1, UInt8* out) { LineCenter<F8>(j, x0, x1, out); }
+void GercGLine8Center(UInt32 j, UInt32 x0, UInt32 x1, UInt8* out) {
+  LineCenter<F8>(j, x0, x1, out);
+}
 void GercGLine16Edge(UInt32 r, UInt32 x0, UInt32 x1, UInt16* out) { LineEdge<F16>(r, x0, x1, out); }
 void GercGLine16Center(UInt32 j, UInt32 x0, UInt32 x1, UInt16* out) {
   LineCenter<F16>(j, x0, x1, out);

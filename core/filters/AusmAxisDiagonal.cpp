@@ -17,15 +17,20 @@ constexpr UInt32 kChunk = 128;  // pixels summed at once
 template <class T, int C>
 inline void Finish(const tagAUSM_DATA& a, const UInt8* p, const UInt32* mean, const UInt32* highA,
                    const UInt32* highB, UInt32 pixels, UInt8* out) {
+  // Three passes over the run, so that the table look-ups stand apart and
+  // the contrasts and the corrections run several samples at a time.
+  UInt32 contrast[kChunk];
   for (UInt32 i = 0; i < pixels; ++i) {
-    UInt32 contrast = 0;
-    for (int ch = 0; ch < C; ++ch) contrast += AbsDiff(highA[i * C + ch], highB[i * C + ch]);
-    if (C == 1) contrast *= 3;
-    for (int ch = 0; ch < C; ++ch) {
-      const UInt32 j = i * C + ch;
-      const UInt32 c = Load<T>(p + j * sizeof(T));
-      Store<T>(out + j * sizeof(T), Correct<T>(c, mean[j], DosageTable<C>(a, ch)[contrast]));
-    }
+    UInt32 sum = 0;
+    for (int ch = 0; ch < C; ++ch) sum += AbsDiff(highA[i * C + ch], highB[i * C + ch]);
+    contrast[i] = C == 1 ? 3 * sum : sum;
+  }
+  SInt32 dosage[kChunk * C];
+  for (UInt32 i = 0; i < pixels; ++i) {
+    for (int ch = 0; ch < C; ++ch) dosage[i * C + ch] = DosageTable<C>(a, ch)[contrast[i]];
+  }
+  for (UInt32 j = 0; j < pixels * C; ++j) {
+    Store<T>(out + j * sizeof(T), Correct<T>(Load<T>(p + j * sizeof(T)), mean[j], dosage[j]));
   }
 }
 

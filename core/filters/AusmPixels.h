@@ -2,6 +2,7 @@
 // functions of its three filter families.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/filters/AusmInternal.h"
@@ -40,10 +41,8 @@ constexpr UInt32 kMaxSample = sizeof(T) == 2 ? 65535u : 255u;
 // c + (c - m) x dosage / 100, kept to the sample's range.
 template <class T>
 inline UInt32 Correct(UInt32 c, UInt32 m, SInt32 dosage) {
-  SInt32 v = SInt32(c) + (SInt32(c) - SInt32(m)) * dosage / 100;
-  if (v < 0) return 0;
-  if (v > SInt32(kMaxSample<T>)) return kMaxSample<T>;
-  return UInt32(v);
+  const SInt32 v = SInt32(c) + (SInt32(c) - SInt32(m)) * dosage / 100;
+  return UInt32(std::clamp<SInt32>(v, 0, SInt32(kMaxSample<T>)));
 }
 
 // Where a tap of the output row in hand lies, or null when it is outside

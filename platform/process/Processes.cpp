@@ -1,7 +1,8 @@
 // Process serial numbers over process ids, and the system version setting.
 //
-// Module state: the front-process and system-version settings, process-wide
-// and behind a lock or atomic, so any thread may read them.
+// Module state: the front-process and system-version settings and the list a
+// process walk goes along, process-wide and behind a lock or atomic, so any
+// thread may use them.
 
 #include "platform/process/Processes.h"
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,24 +43,38 @@ pid_t Resolve(const ProcessSerialNumber& psn) {
   return IsRunning(pid) ? pid : 0;
 }
 
-// The lowest id above after of a process of this user, or 0. Only ids that
-// could still be the answer are looked at, so walking every process one by
-// one does not look at each of them again on every step.
-pid_t NextOwnProcess(pid_t after) {
+// This user's processes, by id.
+std::vector<pid_t> OwnProcesses() {
+  std::vector<pid_t> pids;
   DIR* dir = opendir("/proc");
-  if (!dir) return 0;
+  if (!dir) return pids;
   const uid_t me = getuid();
-  pid_t best = 0;
   while (dirent* e = readdir(dir)) {
     char* end = nullptr;
     long id = std::strtol(e->d_name, &end, 10);
-    if (id <= after || id > INT_MAX || !end || *end != '\0') continue;
-    if (best != 0 && id >= best) continue;
+    if (id <= 0 || id > INT_MAX || !end || *end != '\0') continue;
     struct stat st;
-    if (fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && st.st_uid == me) best = pid_t(id);
+    if (fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && st.st_uid == me) pids.push_back(pid_t(id));
   }
   closedir(dir);
-  return best;
+  std::sort(pids.begin(), pids.end());
+  return pids;
+}
+
+// A walk from the first process takes one list of processes and each next
+// step goes on along it, so a walk over every process reads the list once.
+// A step that does not follow the last answer lists them again.
+std::mutex sWalkLock;
+std::vector<pid_t> sWalk;
+pid_t sWalkAt = 0;
+
+pid_t NextOwnProcess(pid_t after) {
+  std::lock_guard<std::mutex> g(sWalkLock);
+  if (after == 0 || after != sWalkAt) sWalk = OwnProcesses();
+  auto it = std::upper_bound(sWalk.begin(), sWalk.end(), after);
+  while (it != sWalk.end() && !IsRunning(*it)) ++it;
+  sWalkAt = it == sWalk.end() ? 0 : *it;
+  return sWalkAt;
 }
 
 std::string Executable(pid_t pid) {

@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <string>
 
 #include "platform/process/Processes.h"
@@ -111,3 +113,41 @@ TEST(Processes, TheWalkFindsThisProcessWithItsExecutablesName) {
   ProcessSerialNumber ended = vx::ProcessSerialNumberOf(0x7FFFFFF0);
   EXPECT_EQ(GetProcessInformation(&ended, &info), procNotFound);
 }
+
+// A process that ends while a walk goes on is not answered, and the walk
+// goes on past it to the next one.
+TEST(Processes, AProcessThatEndsDuringTheWalkIsSkipped) {
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    pause();
+    _exit(0);
+  }
+  const pid_t second = fork();
+  ASSERT_GE(second, 0);
+  if (second == 0) {
+    pause();
+    _exit(0);
+  }
+  const pid_t ends = std::min(first, second), stays = std::max(first, second);
+  // The process answered just before the one that will end.
+  pid_t before = 0;
+  ProcessSerialNumber psn{0, kNoProcess};
+  while (GetNextProcess(&psn) == noErr && pid_t(psn.lowLongOfPSN) < ends) {
+    before = pid_t(psn.lowLongOfPSN);
+  }
+  ASSERT_EQ(pid_t(psn.lowLongOfPSN), ends);
+  ASSERT_GT(before, 0);
+  psn = ProcessSerialNumber{0, kNoProcess};
+  while (GetNextProcess(&psn) == noErr && pid_t(psn.lowLongOfPSN) < before) {
+  }
+  ASSERT_EQ(pid_t(psn.lowLongOfPSN), before);
+  kill(ends, SIGKILL);
+  waitpid(ends, nullptr, 0);
+  ASSERT_EQ(GetNextProcess(&psn), noErr);
+  EXPECT_GT(pid_t(psn.lowLongOfPSN), ends);
+  EXPECT_LE(pid_t(psn.lowLongOfPSN), stays);
+  kill(stays, SIGKILL);
+  waitpid(stays, nullptr, 0);
+}
+

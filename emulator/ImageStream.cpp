@@ -254,6 +254,7 @@ void ImageStream::Prepare() {
   // between two delivered ones are never seen.
   footprint_ = step_ / 2.0;
   step_ *= double(pass_.skip + 1);
+  along_.emplace(footprint_, model_.psf);
 
   const size_t cells = across_.cells.size();
   for (int c = 0; c < 3; ++c) {
@@ -326,7 +327,7 @@ bool ImageStream::Filter(Scene::Light light, double travel) {
   const auto taps = [&](double at) {
     if (model_.idealOptics) return std::vector<Tap>{{scene_.RowOf(at), 1.0f}};
     // What passes the sensor while the carriage moves on by a line.
-    return SampleTaps((at - edge) / 2.0 + footprint_ / 2.0, footprint_, model_.psf, false);
+    return along_->At((at - edge) / 2.0 + footprint_ / 2.0);
   };
   const std::vector<Tap> even = taps(travel);
   const std::vector<Tap> odd = pass_.sensor2400 ? taps(travel - kOddRowBehind) : std::vector<Tap>();

@@ -35,6 +35,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "emulator/Optics.h"
@@ -145,6 +146,7 @@ class ImageStream {
   bool tapsValid_ = false;
   Scene::Positions at_;   // the cells the taps take
   double footprint_ = 1;  // along, rows
+  std::optional<TapCache> along_;  // the lines' taps along
   double feed_ = 0, step_ = 8;
   std::vector<uint16_t> out_[3];
   std::vector<float> filtered_[3], odd_[3], noise_[3];

@@ -54,10 +54,10 @@ class Below {
 
 int32_t Pitch(double w) { return std::max<int32_t>(1, int32_t(std::floor(w / kSubSamples))); }
 
-std::vector<Tap> SampleTaps(double c, double w, double sigma, bool ideal) {
-  if (ideal) return {{int32_t(std::floor(c)), 1.0f}};
-  w = std::max(w, 1.0);
-  const int32_t p = Pitch(w);
+namespace {
+
+// The taps of a sample centred at c on the grid of pitch p.
+std::vector<Tap> GridTaps(double c, double w, double sigma, int32_t p) {
   const double reach = w / 2 + 3.5 * sigma + p;
   // Grid points x stand for the cells from x + 1/2 - p/2 to x + 1/2 + p/2.
   const int32_t first = int32_t(std::floor((c - reach) / p)) * p;
@@ -77,12 +77,43 @@ std::vector<Tap> SampleTaps(double c, double w, double sigma, bool ideal) {
   return taps;
 }
 
+// The grid point at or below c.
+double GridBase(double c, int32_t p) { return std::floor(c / p) * p; }
+
+}  // namespace
+
+std::vector<Tap> SampleTaps(double c, double w, double sigma, bool ideal) {
+  if (ideal) return {{int32_t(std::floor(c)), 1.0f}};
+  TapCache cache(w, sigma);
+  return cache.At(c);
+}
+
+TapCache::TapCache(double w, double sigma) : w_(std::max(w, 1.0)), sigma_(sigma), p_(Pitch(w_)) {}
+
+std::vector<Tap> TapCache::At(double c) {
+  // The weights depend only on where the centre lies between grid points.
+  const double base = GridBase(c, p_), at = c - base;
+  const std::vector<Tap>* found = nullptr;
+  for (const auto& [offset, taps] : made_) {
+    if (offset == at) found = &taps;
+  }
+  if (!found) {
+    if (made_.size() >= kKept) made_.clear();
+    made_.emplace_back(at, GridTaps(at, w_, sigma_, p_));
+    found = &made_.back().second;
+  }
+  std::vector<Tap> taps = *found;
+  for (Tap& t : taps) t.cell += int32_t(base);
+  return taps;
+}
+
 Taps MakeTaps(const std::vector<double>& centres, double w, double sigma, bool ideal) {
   std::vector<std::vector<Tap>> each(centres.size());
   size_t most = 1;
   std::map<int32_t, uint32_t> cells;
+  TapCache cache(w, sigma);
   for (size_t i = 0; i < centres.size(); ++i) {
-    each[i] = SampleTaps(centres[i], w, sigma, ideal);
+    each[i] = ideal ? SampleTaps(centres[i], w, sigma, true) : cache.At(centres[i]);
     most = std::max(most, each[i].size());
     for (const Tap& t : each[i]) cells.emplace(t.cell, 0);
   }

@@ -22,7 +22,9 @@
 // through a perfect lens).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace emu {
@@ -48,6 +50,20 @@ struct Tap {
   float weight;
 };
 std::vector<Tap> SampleTaps(double centre, double w, double sigma, bool ideal);
+
+// SampleTaps (not ideal) for one footprint and lens at many centres: the
+// weights of centres the same distance past a grid point are made once.
+class TapCache {
+ public:
+  TapCache(double w, double sigma);
+  std::vector<Tap> At(double c);
+
+ private:
+  static constexpr size_t kKept = 64;
+  double w_, sigma_;
+  int32_t p_;
+  std::vector<std::pair<double, std::vector<Tap>>> made_;
+};
 
 // The sub-sampling pitch for a footprint of w cells.
 int32_t Pitch(double w);

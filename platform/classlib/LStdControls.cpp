@@ -9,6 +9,7 @@
 #include "platform/classlib/LIconControl.h"
 #include "platform/classlib/LMultiPanelView.h"
 #include "platform/classlib/UAttachments.h"
+#include "platform/classlib/LPopupButton.h"
 #include "platform/classlib/URegistrar.h"
 
 LCaption::LCaption(LStream* inStream) : LPane(inStream) {
@@ -58,6 +59,7 @@ void UControlRegistry::RegisterClasses() {
   RegisterClass_(LIconControl);
   RegisterClass_(LBevelButton);
   RegisterClass_(LGABevelButtonImp);
+  RegisterClass_(LPopupButton);
 }
 
 namespace kit {

@@ -1,5 +1,5 @@
-// The responder answers what a user would answer: standard alerts (and,
-// later, popup menus and file choices). Every alert is recorded: its type,
+// The responder answers what a user would answer: standard alerts and
+// popup menus (and, later, file choices). Every alert is recorded: its type,
 // texts, buttons and the answer it got.
 //
 // The product's responder has no front end: it prints the alert to the
@@ -32,11 +32,23 @@ struct AlertRecord {
   SInt16 answer = 0;  // the item hit
 };
 
+// One popup menu, as the user saw and answered it.
+struct PopupRecord {
+  SInt16 menuID = 0;
+  std::vector<std::string> items;
+  UInt16 popUpItem = 0;  // the item shown at the point
+  Point where{0, 0};     // global
+  UInt16 answer = 0;     // 0: none chosen
+};
+
 class Responder {
  public:
   virtual ~Responder() = default;
   // The item the user hits.
   virtual SInt16 AnswerAlert(const AlertRecord& alert) = 0;
+  // The item the user chooses in a popup menu; 0 for none (the menu closes
+  // as the current choice stands).
+  virtual UInt16 AnswerPopup(const PopupRecord& /*popup*/) { return 0; }
   // A class-library window became visible for the first time.
   virtual void WindowAppeared(LWindow* /*window*/) {}
 };

@@ -28,6 +28,7 @@ class LEventDispatcher;
 class LPeriodical;
 class LView;
 class LStream;
+struct OpaqueMenuRef;
 
 struct OpaqueEventRef {
   UInt32 eventClass = 0;
@@ -91,6 +92,7 @@ struct OpaqueWindowPtr {
 
 struct OpaqueControlRef {
   LControlPane* pane = nullptr;
+  OpaqueMenuRef* popupMenu = nullptr;  // popups: the menu shown, not owned
   ControlKind kind{0, 0};
   SInt16 procID = 0;
   OpaqueEventTargetRef target;
@@ -172,6 +174,9 @@ struct Session {
   SInt32 cursor = 0;  // kit::CurrentCursor
   bool helpTagsDisplayed = true;
   HelpTagRecord helpTag;
+  // Menus.
+  std::vector<OpaqueMenuRef*> menuList;  // front first; not owned
+  std::vector<PopupRecord> popups;
 };
 
 Session& TheSession();

@@ -17,6 +17,7 @@
 #include "platform/quickdraw/Png.h"
 #include "platform/resources/Resources.h"
 #include "platform/time/Ticks.h"
+#include "platform/windowmgr/Menus.h"
 
 namespace kit {
 
@@ -202,6 +203,20 @@ SInt16 TestSession::AnswerAlert(const AlertRecord&) {
   SInt16 answer = answers_.front();
   answers_.pop_front();
   return answer;
+}
+
+void TestSession::ChoosePopupItem(UInt16 item) { popupAnswers_.push_back(item); }
+
+const std::vector<PopupRecord>& TestSession::Popups() const { return kit::Popups(); }
+
+UInt16 TestSession::AnswerPopup(const PopupRecord& popup) {
+  if (popupAnswers_.empty()) {
+    ADD_FAILURE() << "popup menu " << popup.menuID << " was shown without a scripted answer";
+    return 0;
+  }
+  UInt16 item = popupAnswers_.front();
+  popupAnswers_.pop_front();
+  return item;
 }
 
 void TestSession::WindowAppeared(LWindow* window) {

@@ -99,6 +99,10 @@ class TestSession : public Responder {
   // The next alert is answered with this item (1 OK, 2 cancel, 3 other).
   void Answer(SInt16 item);
   const std::vector<AlertRecord>& Alerts() const;
+  // The next popup menu is answered with this item (0: none chosen). A popup
+  // without a scripted answer fails the test.
+  void ChoosePopupItem(UInt16 item);
+  const std::vector<PopupRecord>& Popups() const;
   // fn runs when a window of that layout appears (is first shown).
   void When(ResIDT layoutID, std::function<void(LWindow*)> fn);
 
@@ -112,6 +116,7 @@ class TestSession : public Responder {
   ::testing::AssertionResult MatchesGolden(CGrafPtr port, const std::string& name);
 
   SInt16 AnswerAlert(const AlertRecord& alert) override;
+  UInt16 AnswerPopup(const PopupRecord& popup) override;
   void WindowAppeared(LWindow* window) override;
 
  private:
@@ -120,6 +125,7 @@ class TestSession : public Responder {
   std::unique_ptr<RecordingCommander> top_;
   SInt16 resFile_ = -1;
   std::deque<SInt16> answers_;
+  std::deque<UInt16> popupAnswers_;
   std::multimap<ResIDT, std::function<void(LWindow*)>> when_;
 };
 

@@ -109,6 +109,9 @@ ControlRef NewPaneControl(LControlPane* pane, SInt16 procID) {
     case kControlLittleArrowsProc:
       kind = kControlKindLittleArrows;
       break;
+    case kControlPopupButtonProc:
+      kind = kControlKindPopupButton;
+      break;
     default:
       if ((procID & ~0x0F) != kControlPopupButtonProc)
         throw Unsupported("a control of kind " + std::to_string(procID));

@@ -11,12 +11,11 @@
 #include "platform/MacTypes.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/quickdraw/Icons.h"
+#include "platform/windowmgr/Menus.h"
 #include "platform/windowmgr/Windows.h"
 
 using ControlHandle = ControlRef;
 using ControlPartCode = SInt16;
-using MenuRef = struct OpaqueMenuRef*;
-using MenuHandle = MenuRef;
 
 enum : ControlPartCode {
   kControlNoPart = 0,
@@ -105,7 +104,6 @@ enum : OSType {
 OSStatus GetControlKind(ControlRef control, ControlKind* outKind);
 // The window of the control's pane, or null while the pane is in none.
 WindowRef GetControlOwner(ControlRef control);
-
 // The part under a point in the pane's local coordinates: the kind's hot
 // spot inside the frame (a little-arrows control's upper half is the up
 // button, its lower half the down button), 0 outside it or for kinds that

@@ -109,10 +109,78 @@ void PatternBytes(Parser& p, vx::ResourceEntry& e, BodyContext&) {
   e.data = std::move(w.Data());
 }
 
+// 'MENU': an optional title "text", then the items: each a string followed
+// by any of disabled, checked and key "K", or the word separator. Written as
+// the menu id (the resource's), four 16-bit zeros, the enable flags (bit 0
+// the menu, bit n item n), the title, each item's text, icon, key, mark and
+// style, and an empty text.
+void Menu(Parser& p, vx::ResourceEntry& e, BodyContext&) {
+  struct Item {
+    std::string text;
+    bool enabled = true;
+    unsigned key = 0, mark = 0;
+  };
+  std::string title;
+  std::vector<Item> items;
+  if (p.At(TokenKind::Word) && p.Peek().text == "title") {
+    p.Next();
+    title = p.String(255, "menu title");
+  }
+  while (!p.At(TokenKind::RightBrace) && !p.At(TokenKind::End)) {
+    Item item;
+    if (p.At(TokenKind::Word) && p.Peek().text == "separator") {
+      p.Next();
+      item.text = "-";
+      item.enabled = false;
+    } else {
+      item.text = p.String(255, "menu item " + std::to_string(items.size() + 1));
+      if (item.text.empty()) p.Fail(p.Peek(), "a menu item needs a text");
+      while (p.At(TokenKind::Word) && p.Peek().text != "separator") {
+        Token option = p.Peek();
+        std::string word = p.Word("disabled, checked or key");
+        if (word == "disabled") {
+          item.enabled = false;
+        } else if (word == "checked") {
+          item.mark = 0x12;
+        } else if (word == "key") {
+          Token keyToken = p.Peek();
+          std::string key = p.String(1, "key");
+          if (key.size() != 1) p.Fail(keyToken, "a key is one character");
+          item.key = static_cast<UInt8>(key[0]);
+        } else {
+          p.Fail(option, "'" + word + "' is no item option (disabled, checked, key)");
+        }
+      }
+    }
+    if (items.size() == 0x7FFF) p.Fail(p.Peek(), "a menu holds at most 32767 items");
+    // Only the first 31 items have an enable flag.
+    if (!item.enabled && item.text != "-" && items.size() + 1 >= 32)
+      p.Fail(p.Peek(), "only items 1 to 31 can be disabled");
+    items.push_back(item);
+  }
+  UInt32 enableFlags = 1;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].enabled && i + 1 < 32) enableFlags |= 1u << (i + 1);
+  ByteWriter w;
+  w.U16(static_cast<UInt16>(e.id));
+  for (int i = 0; i < 4; ++i) w.U16(0);
+  w.U32(enableFlags);
+  w.PString(title);
+  for (const Item& item : items) {
+    w.PString(item.text);
+    w.U8(0);
+    w.U8(item.key);
+    w.U8(item.mark);
+    w.U8(0);
+  }
+  w.U8(0);
+  e.data = std::move(w.Data());
+}
+
 // Types with layouts of their own that this version does not build yet; they
 // must not silently compile as typed fields.
 const std::set<ResType>& NotYetBuilt() {
-  static const std::set<ResType> types = {Fcc("MENU"), Fcc("tab#")};
+  static const std::set<ResType> types = {Fcc("tab#")};
   return types;
 }
 
@@ -127,6 +195,7 @@ const std::map<ResType, BodyCompiler>& Layouts() {
       {Fcc("cicn"), &PngFile},
       {Fcc("CURS"), &PngFile},
       {Fcc("PAT "), &PatternBytes},
+      {Fcc("MENU"), &Menu},
   };
   return layouts;
 }

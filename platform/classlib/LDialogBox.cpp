@@ -1,8 +1,7 @@
 #include "platform/classlib/LDialogBox.h"
 
-#include <vector>
-
 #include "platform/classlib/LControl.h"
+#include "platform/classlib/LTabGroup.h"
 #include "platform/classlib/UKeyFilters.h"
 #include "platform/classlib/UReanimator.h"
 
@@ -42,27 +41,4 @@ Boolean LDialogBox::HandleKeyPress(const EventRecord& keyEvent) {
   return LWindow::HandleKeyPress(keyEvent);
 }
 
-void LDialogBox::RotateTarget(bool backward) {
-  std::vector<LCommander*> candidates;
-  TArrayIterator<LCommander*> it(GetSubCommanders());
-  LCommander* c;
-  while (it.Next(c)) {
-    auto* pane = dynamic_cast<LPane*>(c);
-    if (pane && (!pane->IsVisible() || !pane->IsEnabled())) continue;
-    candidates.push_back(c);
-  }
-  if (candidates.empty()) return;
-  // Start after the sub-commander on duty (the target or the chain to it).
-  size_t n = candidates.size();
-  size_t start = backward ? 0 : n - 1;
-  for (size_t i = 0; i < n; ++i) {
-    if (candidates[i]->IsOnDuty()) start = i;
-  }
-  for (size_t step = 1; step <= n; ++step) {
-    size_t i = backward ? (start + n - step % n) % n : (start + step) % n;
-    if (candidates[i]->ObeyCommand(msg_TabSelect, nullptr)) {
-      SwitchTarget(candidates[i]);
-      return;
-    }
-  }
-}
+void LDialogBox::RotateTarget(bool backward) { LTabGroup::RotateTarget(*this, backward); }

@@ -1,6 +1,8 @@
 #include "platform/classlib/LPopupButton.h"
 
 #include "platform/classlib/LWindow.h"
+#include "platform/quickdraw/QuickDraw.h"
+#include "platform/quickdraw/Text.h"
 
 LPopupButton::LPopupButton(LStream* inStream) : LControlPane(inStream), LMenuController(this) {
   SInt16 menuID = 0;
@@ -36,4 +38,32 @@ void LPopupButton::PopUp() {
   SInt32 choice =
       PopUpMenuSelect(mMenuH, where.v, where.h, static_cast<MenuItemIndex>(GetCurrentMenuItem()));
   if (choice != 0) SetCurrentMenuItem(static_cast<SInt16>(choice & 0xFFFF));
+}
+
+void LPopupButton::DrawSelf() {
+  Rect box;
+  CalcLocalFrameRect(box);
+  const RGBColor black{0, 0, 0}, grey{0x8888, 0x8888, 0x8888}, white{0xFFFF, 0xFFFF, 0xFFFF};
+  bool live = IsEnabled() && IsActive() && GetMenuItemCount() > 0;
+  RGBBackColor(&white);
+  EraseRect(&box);
+  RGBForeColor(live ? &black : &grey);
+  FrameRect(&box);
+  // The arrow: a downward triangle 7 pixels wide at the right.
+  SInt16 cy = static_cast<SInt16>(box.top + (box.bottom - box.top) / 2 - 2);
+  SInt16 cx = static_cast<SInt16>(box.right - 10);
+  for (SInt16 row = 0; row < 4; ++row) {
+    MoveTo(static_cast<SInt16>(cx - 3 + row), static_cast<SInt16>(cy + row));
+    LineTo(static_cast<SInt16>(cx + 3 - row), static_cast<SInt16>(cy + row));
+  }
+  Str255 text;
+  GetMenuItemText(GetCurrentMenuItem(), text);
+  SInt16 room = static_cast<SInt16>(box.right - box.left - 24);
+  if (room <= 0 || text[0] == 0) return;
+  TruncString(room, text, truncEnd);
+  FontInfo info;
+  GetFontInfo(&info);
+  MoveTo(static_cast<SInt16>(box.left + 6),
+         static_cast<SInt16>(box.top + (box.bottom - box.top + info.ascent - info.descent) / 2));
+  DrawString(text);
 }

@@ -17,6 +17,8 @@ class LPopupButton : public LControlPane, public LMenuController {
  protected:
   void ClickSelf(const SMouseDownEvent& mouseDown) override;
   void HotSpotResult(SInt16 hotSpot) override;
+  // A box with the current item's text and a downward arrow.
+  void DrawSelf() override;
   // Pops the menu up with the current item at the button's top left.
   void PopUp();
 };

@@ -9,7 +9,12 @@
 #include "platform/classlib/LIconControl.h"
 #include "platform/classlib/LMultiPanelView.h"
 #include "platform/classlib/UAttachments.h"
+#include "platform/classlib/LEditText.h"
+#include "platform/classlib/LLittleArrows.h"
 #include "platform/classlib/LPopupButton.h"
+#include "platform/classlib/LRadioGroup.h"
+#include "platform/classlib/LTabGroup.h"
+#include "platform/classlib/LTextEditView.h"
 #include "platform/classlib/URegistrar.h"
 
 LCaption::LCaption(LStream* inStream) : LPane(inStream) {
@@ -60,6 +65,13 @@ void UControlRegistry::RegisterClasses() {
   RegisterClass_(LBevelButton);
   RegisterClass_(LGABevelButtonImp);
   RegisterClass_(LPopupButton);
+  RegisterClass_(LEditTextImp);
+  RegisterClass_(LEditText);
+  RegisterClass_(LTextEditView);
+  RegisterClass_(LRadioButton);
+  RegisterClass_(LRadioGroup);
+  RegisterClass_(LTabGroup);
+  RegisterClass_(LLittleArrows);
 }
 
 namespace kit {

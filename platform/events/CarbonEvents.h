@@ -43,6 +43,7 @@ using EventAttributes = UInt32;
 
 constexpr EventTime kEventDurationSecond = 1.0;
 constexpr EventTime kEventDurationMillisecond = 0.001;
+constexpr EventTime TicksToEventTime(UInt32 ticks) { return ticks / 60.0; }
 constexpr EventTime kEventDurationNoWait = 0.0;
 constexpr EventTime kEventDurationForever = -1.0;
 

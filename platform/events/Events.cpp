@@ -192,6 +192,14 @@ Boolean Button() {
   return TheSession().mouse.down;
 }
 
+UInt32 GetCaretTime() { return 30; }
+
+void SysBeep(SInt16) { ++TheSession().beeps; }
+
+namespace kit {
+long Beeps() { return TheSession().beeps; }
+}  // namespace kit
+
 Boolean StillDown() {
   kit::StepMouse(true);
   return TheSession().mouse.down;

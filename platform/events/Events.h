@@ -49,6 +49,11 @@ Boolean EventAvail(EventMask mask, EventRecord* event);
 // Removes the events of whichMask, up to the first event of stopMask.
 void FlushEvents(EventMask whichMask, EventMask stopMask);
 
+// The ticks between two changes of a blinking caret.
+UInt32 GetCaretTime();
+// The system beep; the kit only counts it (kit::Beeps).
+void SysBeep(SInt16 duration);
+
 Boolean Button();
 Boolean StillDown();
 Boolean WaitMouseUp();
@@ -56,3 +61,10 @@ Boolean WaitMouseUp();
 void GetMouse(Point* mouseLoc);
 void GetKeys(KeyMap keys);
 UInt32 GetCurrentKeyModifiers();
+
+namespace kit {
+
+// Beeps so far.
+long Beeps();
+
+}  // namespace kit

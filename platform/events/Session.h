@@ -97,7 +97,6 @@ struct OpaqueControlRef {
   SInt16 procID = 0;
   OpaqueEventTargetRef target;
   std::map<std::pair<ControlPartCode, ResType>, std::vector<UInt8>> data;
-  MenuRef popupMenu = nullptr;  // not owned
 };
 
 struct OpaqueEventLoopTimerRef {
@@ -177,6 +176,7 @@ struct Session {
   // Menus.
   std::vector<OpaqueMenuRef*> menuList;  // front first; not owned
   std::vector<PopupRecord> popups;
+  long beeps = 0;
 };
 
 Session& TheSession();

@@ -11,6 +11,7 @@
 
 #include "platform/classlib/LStdControls.h"
 #include "platform/classlib/URegistrar.h"
+#include "platform/events/Events.h"
 #include "platform/events/Input.h"
 #include "platform/events/Pump.h"
 #include "platform/quickdraw/Cursors.h"
@@ -208,6 +209,8 @@ SInt16 TestSession::AnswerAlert(const AlertRecord&) {
 void TestSession::ChoosePopupItem(UInt16 item) { popupAnswers_.push_back(item); }
 
 const std::vector<PopupRecord>& TestSession::Popups() const { return kit::Popups(); }
+
+long TestSession::Beeps() const { return kit::Beeps(); }
 
 UInt16 TestSession::AnswerPopup(const PopupRecord& popup) {
   if (popupAnswers_.empty()) {

@@ -103,6 +103,8 @@ class TestSession : public Responder {
   // without a scripted answer fails the test.
   void ChoosePopupItem(UInt16 item);
   const std::vector<PopupRecord>& Popups() const;
+  // System beeps so far (a field refusing a key beeps).
+  long Beeps() const;
   // fn runs when a window of that layout appears (is first shown).
   void When(ResIDT layoutID, std::function<void(LWindow*)> fn);
 

@@ -112,6 +112,12 @@ ControlRef NewPaneControl(LControlPane* pane, SInt16 procID) {
     case kControlPopupButtonProc:
       kind = kControlKindPopupButton;
       break;
+    case kControlRadioButtonProc:
+      kind = kControlKindRadioButton;
+      break;
+    case kControlEditTextProc:
+      kind = kControlKindEditText;
+      break;
     default:
       if ((procID & ~0x0F) != kControlPopupButtonProc)
         throw Unsupported("a control of kind " + std::to_string(procID));
@@ -139,6 +145,8 @@ ControlPartCode HotSpotOfKind(ControlRef control) {
       return kControlButtonPart;
     case kControlKindCheckBox:
       return kControlCheckBoxPart;
+    case kControlKindRadioButton:
+      return kControlRadioButtonPart;
     case kControlKindPopupButton:
       return kControlMenuPart;
     case kControlKindLittleArrows:

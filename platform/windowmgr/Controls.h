@@ -21,10 +21,11 @@ enum : ControlPartCode {
   kControlNoPart = 0,
   kControlEntireControl = 0,
   kControlMenuPart = 2,
-  kControlButtonPart = 10,
-  kControlCheckBoxPart = 11,
   kControlUpButtonPart = 20,
   kControlDownButtonPart = 21,
+  kControlButtonPart = 10,
+  kControlCheckBoxPart = 11,
+  kControlRadioButtonPart = 12,
 };
 
 // Control definitions by their procedure numbers, as layouts give them.
@@ -34,10 +35,12 @@ enum : SInt16 {
   kControlBevelButtonLargeBevelProc = 34,
   kControlProgressBarProc = 80,
   kControlLittleArrowsProc = 96,
+  kControlEditTextProc = 272,
   kControlStaticTextProc = 288,
   kControlIconRefNoTrackProc = 325,
   kControlPushButtonProc = 368,
   kControlCheckBoxProc = 369,
+  kControlRadioButtonProc = 370,
   // Popups add variation bits 0-3 (fixed width 1, resource menu 4, window
   // font 8) to this number.
   kControlPopupButtonProc = 400,
@@ -98,6 +101,8 @@ enum : OSType {
   kControlKindBevelButton = Fcc("bevl"),
   kControlKindIcon = Fcc("icon"),
   kControlKindPopupButton = Fcc("popb"),
+  kControlKindRadioButton = Fcc("rdio"),
+  kControlKindEditText = Fcc("etxt"),
   kControlKindLittleArrows = Fcc("larr"),
 };
 
@@ -139,9 +144,9 @@ ControlRef NewPaneControl(LControlPane* pane, SInt16 procID);
 void DisposePaneControl(ControlRef control);
 LControlPane* GetControlPane(ControlRef control);
 // The part of the control a kind's click lands on: 10 for push buttons and
-// bevel buttons, 11 for check boxes, 2 for popups, 20 (the up button) for
-// little arrows, 0 for kinds that are not clicked (an icon that does not
-// track, static text, progress bars).
+// bevel buttons, 11 for check boxes, 12 for radio buttons, 2 for popups, 20
+// (the up button) for little arrows, 0 for kinds that are not clicked (an
+// icon that does not track, static text, progress bars).
 ControlPartCode HotSpotOfKind(ControlRef control);
 // The procedure number the control was made with.
 SInt16 GetControlProcID(ControlRef control);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/classlib/LAttachment.h"
+#include "platform/classlib/LEditText.h"
 #include "platform/classlib/URegistrar.h"
 
 // 'Tatt': an attachment with only the class library's fields.
@@ -12,4 +13,30 @@ class TestAttachment : public LAttachment {
   explicit TestAttachment(LStream* s) : LAttachment(s) { ++made; }
 };
 
-inline void RegisterTestClasses() { RegisterClassID_(TestAttachment, Fcc("Tatt")); }
+// 'Tetx': an edit field that counts the user's changes.
+class CountingEditText : public LEditText {
+ public:
+  explicit CountingEditText(LStream* s) : LEditText(s) {}
+  int changes = 0;
+
+ protected:
+  void UserChangedText() override {
+    ++changes;
+    LEditText::UserChangedText();
+  }
+};
+
+// 'Tnot': an edit field that Tab passes over.
+class TabRefusingEditText : public LEditText {
+ public:
+  explicit TabRefusingEditText(LStream* s) : LEditText(s) {}
+  Boolean ObeyCommand(CommandT command, void* ioParam) override {
+    return command == msg_TabSelect ? false : LEditText::ObeyCommand(command, ioParam);
+  }
+};
+
+inline void RegisterTestClasses() {
+  RegisterClassID_(TestAttachment, Fcc("Tatt"));
+  RegisterClassID_(CountingEditText, Fcc("Tetx"));
+  RegisterClassID_(TabRefusingEditText, Fcc("Tnot"));
+}

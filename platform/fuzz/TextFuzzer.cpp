@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   SInt16 textSize = SInt16(data[0] % 16);
   Style face = Style(data[1] & 0x7F);
+  SInt16 mode = data[1] & 0x80 ? srcOr : srcXor;
   SInt16 width = SInt16(data[2]);
   data += 3;
   size -= 3;
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetGWorld(world, nullptr);
   TextSize(textSize);
   TextFace(face);
-  TextMode(srcXor);
+  TextMode(mode);
 
   MoveTo(-3, 12);
   DrawText(data, 0, SInt16(size));

@@ -44,6 +44,30 @@ void FillShape(const MacRegion& shape, const Pattern& pat, SInt16 mode) {
   kit::PixelView view(reinterpret_cast<const BitMap*>(*port->pixMap));
   kit::Transfer t{mode, kit::To8(port->fgColor), kit::To8(port->bkColor), kit::To8(port->opColor),
                   false};
+  // A solid copy into 32-bit pixels (every erase and most paints) writes the
+  // one colour straight into the rows.
+  bool allSet = true, allClear = true;
+  for (UInt8 row : pat.pat) {
+    allSet = allSet && row == 0xFF;
+    allClear = allClear && row == 0;
+  }
+  if (view.Depth() == 32 && (mode == patCopy || mode == notPatCopy) && (allSet || allClear)) {
+    kit::RGB8 c = (allSet == (mode == patCopy)) ? t.fg : t.bg;
+    UInt32 pixel = 0;
+    UInt8 bytes[4] = {0, c.r, c.g, c.b};
+    std::memcpy(&pixel, bytes, 4);
+    const SInt32 left = view.Bounds().left;
+    for (const auto& band : area.bands) {
+      for (SInt32 v = band.top; v < band.bottom; ++v) {
+        UInt8* row = view.Row(v);
+        for (UInt32 k = 0; k < band.count; k += 2) {
+          for (SInt32 h = area.xs[band.first + k]; h < area.xs[band.first + k + 1]; ++h)
+            std::memcpy(row + 4 * (h - left), &pixel, 4);
+        }
+      }
+    }
+    return;
+  }
   for (const auto& band : area.bands) {
     for (SInt32 v = band.top; v < band.bottom; ++v) {
       for (UInt32 k = 0; k < band.count; k += 2) {

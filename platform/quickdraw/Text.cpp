@@ -107,12 +107,36 @@ void DrawTextBytes(const UInt8* text, long length) {
   if (!port->pixMap) return;
   CheckTransferMode(port->txMode);
 
-  // The text's cells, one byte per pixel; bold and a narrowed advance let a
-  // glyph reach past its cell, so the mask is as wide as every glyph's reach.
   int rows = strike.ascent + strike.descent;
   long maskWidth = std::max<long>(width, (count - 1) * st.advance + strike.cellWidth + 1);
+  MacRegion area, cells;
+  DrawableArea(port, area);
+  cells.SetRect(h0, top, SInt32(h0 + maskWidth), top + rows);
+  Combine(area, cells, RgnOp::Sect, area);
+  if (area.Empty()) return;
+  PixelView view(reinterpret_cast<const BitMap*>(*port->pixMap));
+  Transfer t{port->txMode, To8(port->fgColor), To8(port->bkColor), To8(port->opColor), false};
+
+  // srcOr into 32-bit pixels under a rectangular clip (most text): each set
+  // glyph pixel is written straight; otherwise the text's cells go through
+  // a mask, one byte per pixel.
+  bool direct = t.mode == srcOr && view.Depth() == 32 && area.bands.size() == 1 &&
+                area.bands[0].count == 2;
+  const Rect clip = area.Bounds();
+  UInt8 ink[4] = {0, t.fg.r, t.fg.g, t.fg.b};
   static std::vector<UInt8> mask;
-  mask.assign(size_t(maskWidth) * rows, 0);
+  if (!direct) mask.assign(size_t(maskWidth) * rows, 0);
+  auto set = [&](long gx, int r) {
+    if (!direct) {
+      mask[size_t(r) * maskWidth + gx] = 1;
+      return;
+    }
+    SInt32 h = SInt32(h0 + gx), v = top + r;
+    if (h >= clip.left && h < clip.right && v >= clip.top && v < clip.bottom)
+      std::memcpy(view.Row(v) + 4 * (h - view.Bounds().left), ink, 4);
+  };
+
+  // Bold and a narrowed advance let a glyph reach past its cell.
   bool doubled = (st.face & bold) != 0;
   long x = 0;
   for (long at = 0; at < length; x += st.advance) {
@@ -126,26 +150,19 @@ void DrawTextBytes(const UInt8* text, long length) {
         for (int r = 0; r < rows; ++r) {
           UInt8 bits = g[r];
           for (int c = 0; bits; ++c, bits = UInt8(bits << 1))
-            if (bits & 0x80) mask[size_t(r) * maskWidth + gx + c] = 1;
+            if (bits & 0x80) set(gx + c, r);
         }
       } else {
         // A box over the cap height, as wide as a glyph.
         int right = strike.cellWidth - 2, bottom = strike.ascent - 1;
         for (int r = 1; r <= bottom; ++r)
           for (int c = 0; c <= right; ++c)
-            if (r == 1 || r == bottom || c == 0 || c == right)
-              mask[size_t(r) * maskWidth + gx + c] = 1;
+            if (r == 1 || r == bottom || c == 0 || c == right) set(gx + c, r);
       }
     }
   }
+  if (direct) return;
 
-  MacRegion area, cells;
-  DrawableArea(port, area);
-  cells.SetRect(h0, top, SInt32(h0 + maskWidth), top + rows);
-  Combine(area, cells, RgnOp::Sect, area);
-  if (area.Empty()) return;
-  PixelView view(reinterpret_cast<const BitMap*>(*port->pixMap));
-  Transfer t{port->txMode, To8(port->fgColor), To8(port->bkColor), To8(port->opColor), false};
   bool onlySet = t.mode == srcOr || t.mode == srcXor || t.mode == srcBic || t.mode == blend ||
                  t.mode == addMax || t.mode == addMin;
   for (const auto& band : area.bands) {

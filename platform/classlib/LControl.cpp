@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/classlib/LException.h"
 #include "platform/classlib/LView.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/classlib/URegistrar.h"
@@ -14,7 +15,7 @@
 
 LControl::LControl() = default;
 
-LControl::LControl(LStream* inStream) : LPane(inStream) {
+LControl::LControl(LStream* inStream) : LView(inStream, PaneFieldsOnly{}) {
   *inStream >> mValue >> mMinValue >> mMaxValue >> mValueMessage;
   if (mMaxValue < mMinValue) mMaxValue = mMinValue;
   mValue = std::clamp(mValue, mMinValue, mMaxValue);
@@ -26,6 +27,27 @@ void LControl::SetValue(SInt32 value) {
   mValue = value;
   BroadcastValueMessage();
   Refresh();
+}
+
+void LControl::PortToLocalPoint(Point& p) const {
+  if (mOwnCoordinates) {
+    LView::PortToLocalPoint(p);
+  } else {
+    LPane::PortToLocalPoint(p);
+  }
+}
+
+void LControl::LocalToPortPoint(Point& p) const {
+  if (mOwnCoordinates) {
+    LView::LocalToPortPoint(p);
+  } else {
+    LPane::LocalToPortPoint(p);
+  }
+}
+
+void LControl::IncrementValue(SInt32 delta) {
+  SInt64 v = SInt64{mValue} + delta;
+  SetValue(static_cast<SInt32>(std::clamp<SInt64>(v, mMinValue, mMaxValue)));
 }
 
 void LControl::SetMinValue(SInt32 minValue) {
@@ -130,11 +152,22 @@ void LControlImp::GetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inBuffe
   if (outDataSize) *outDataSize = size;
 }
 
-LControlPane::LControlPane(LStream* inStream, ClassIDT inImpID) : LControl(inStream) {
+LControlPane::LControlPane(LStream* inStream) : LControlPane(inStream, 0) {}
+
+LControlPane::LControlPane(LStream* inStream, ClassIDT ownImpID) : LControl(inStream) {
+  MakeImp(inStream, ownImpID);
+}
+
+LControlPane::LControlPane(LStream* inStream, ClassIDT ownImpID, ControlView) : LControl(inStream) {
+  SetOwnCoordinates();
+  MakeImp(inStream, ownImpID);
+}
+
+void LControlPane::MakeImp(LStream* inStream, ClassIDT ownImpID) {
   ClassIDT impID = 0;
   Str255 title;
   *inStream >> impID >> mControlKind;
-  if (inImpID != 0) impID = inImpID;
+  if (ownImpID != 0) impID = ownImpID;
   inStream->ReadPString(title);
   mTitle.assign(reinterpret_cast<const char*>(title + 1), title[0]);
   LDataStream empty(static_cast<const void*>(nullptr), 0);
@@ -171,7 +204,8 @@ void LControlPane::SetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inData
 
 void LControlPane::GetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inBufferSize,
                               void* inBuffer, Size* outDataSize) const {
-  if (mControlImp) mControlImp->GetDataTag(inPartCode, inTag, inBufferSize, inBuffer, outDataSize);
+  if (!mControlImp) ThrowOSErr_(errDataNotSupported);
+  mControlImp->GetDataTag(inPartCode, inTag, inBufferSize, inBuffer, outDataSize);
 }
 
 void LControlPane::GetForeAndBackColors(RGBColor* outFore, RGBColor* outBack) const {
@@ -187,6 +221,30 @@ Boolean LControlPane::TrackHotSpot(SInt16 hotSpot, Point local, EventModifiers m
   Boolean good = LControl::TrackHotSpot(hotSpot, local, modifiers);
   if (mControlImp) mControlImp->DoneTracking(hotSpot, good);
   return good;
+}
+
+void LControlPane::SetValue(SInt32 value) {
+  if (mControlImp) mControlImp->SetValue(value);
+  LControl::SetValue(value);
+  if (mControlImp) mControlImp->PostSetValue();
+}
+
+void LControlPane::SetMinValue(SInt32 minValue) {
+  if (mControlImp) mControlImp->SetMinValue(minValue);
+  LControl::SetMinValue(minValue);
+}
+
+void LControlPane::SetMaxValue(SInt32 maxValue) {
+  if (mControlImp) mControlImp->SetMaxValue(maxValue);
+  LControl::SetMaxValue(maxValue);
+}
+
+void LControlPane::HotSpotResult(SInt16 hotSpot) {
+  if (!mControlImp || !mControlImp->HotSpotResult(hotSpot)) LControl::HotSpotResult(hotSpot);
+}
+
+void LControlPane::FinishCreateSelf() {
+  if (mControlImp) mControlImp->FinishCreateSelf();
 }
 
 SInt16 LControlPane::FindHotSpot(Point local) const {

@@ -8,6 +8,11 @@
 // broadcasts, a check box toggles). SimulateHotSpotClick does the same
 // without the mouse, for keys; it does nothing to a disabled control.
 //
+// A control is a view, so an implementation may give it subpanes (a tabs
+// control's tabs). A plain control works in its superview's local
+// coordinates, as any pane; a control view (SetOwnCoordinates) in its own,
+// which start at its frame's top left.
+//
 // LControlPane holds a control implementation, made by the registrar from
 // its implementation id with an empty stream and then told the pane and
 // the rest of the layout (Init); the implementation owns the window list's
@@ -25,10 +30,10 @@
 
 #include <string>
 
-#include "platform/classlib/LPane.h"
+#include "platform/classlib/LView.h"
 #include "platform/windowmgr/Controls.h"
 
-class LControl : public LPane, public LBroadcaster {
+class LControl : public LView, public LBroadcaster {
  public:
   static constexpr ClassIDT class_ID = Fcc("ctrl");
 
@@ -36,7 +41,15 @@ class LControl : public LPane, public LBroadcaster {
   explicit LControl(LStream* inStream);
 
   SInt32 GetValue() const override { return mValue; }
+  Boolean HasOwnCoordinates() const { return mOwnCoordinates; }
+  void PortToLocalPoint(Point& ioPoint) const override;
+  void LocalToPortPoint(Point& ioPoint) const override;
   void SetValue(SInt32 value) override;
+  // Steps the value by delta (clamped).
+  virtual void IncrementValue(SInt32 delta);
+  // Sets the value without broadcasting, refreshing or telling an
+  // implementation: for implementations that keep the value in step.
+  void StoreValue(SInt32 value) { mValue = value; }
   SInt32 GetMinValue() const { return mMinValue; }
   virtual void SetMinValue(SInt32 minValue);
   SInt32 GetMaxValue() const { return mMaxValue; }
@@ -57,10 +70,14 @@ class LControl : public LPane, public LBroadcaster {
   virtual void HotSpotAction(SInt16 /*hotSpot*/, Boolean /*currInside*/, Boolean /*prevInside*/) {}
   virtual void HotSpotResult(SInt16 hotSpot);
 
+  // Called before anything is placed inside: a control view.
+  void SetOwnCoordinates() { mOwnCoordinates = true; }
+
   SInt32 mValue = 0;
   SInt32 mMinValue = 0;
   SInt32 mMaxValue = 0;
   MessageT mValueMessage = msg_Nothing;
+  Boolean mOwnCoordinates = false;
 };
 
 class LControlPane;
@@ -111,6 +128,17 @@ class LControlImp {
     return false;
   }
 
+  // The pane tells its implementation. SetValue runs before the pane takes
+  // the value (clamped, broadcast), PostSetValue after it.
+  virtual void SetValue(SInt32 /*value*/) {}
+  virtual void PostSetValue() {}
+  virtual void SetMinValue(SInt32 /*minValue*/) {}
+  virtual void SetMaxValue(SInt32 /*maxValue*/) {}
+  virtual void FinishCreateSelf() {}
+  // After the pane's hot spot was released inside: false lets the pane's
+  // own result run.
+  virtual Boolean HotSpotResult(SInt16 /*hotSpot*/) { return false; }
+
  protected:
   LControlPane* mControlPane = nullptr;
   ControlRef mMacControl = nullptr;
@@ -121,8 +149,10 @@ class LControlPane : public LControl {
  public:
   static constexpr ClassIDT class_ID = Fcc("cpan");
 
-  // A non-zero inImpID replaces the implementation id the layout gives.
-  explicit LControlPane(LStream* inStream, ClassIDT inImpID = 0);
+  explicit LControlPane(LStream* inStream);
+  // As above, with the implementation named by impID instead of the
+  // layout's (a class that always uses its own).
+  LControlPane(LStream* inStream, ClassIDT impID);
   ~LControlPane() override;
 
   LControlImp* GetControlImp() const { return mControlImp; }
@@ -139,6 +169,11 @@ class LControlPane : public LControl {
 
   void GetForeAndBackColors(RGBColor* outFore, RGBColor* outBack) const override;
 
+  // Each goes to the implementation first (see LControlImp).
+  void SetValue(SInt32 value) override;
+  void SetMinValue(SInt32 minValue) override;
+  void SetMaxValue(SInt32 maxValue) override;
+
  protected:
   void DrawSelf() override;
   void HotSpotAction(SInt16 hotSpot, Boolean currInside, Boolean prevInside) override;
@@ -146,6 +181,13 @@ class LControlPane : public LControl {
   SInt16 FindHotSpot(Point local) const override;
   Boolean PointInHotSpot(Point local, SInt16 hotSpot) const override;
   void ClickSelf(const SMouseDownEvent& mouseDown) override;
+  void HotSpotResult(SInt16 hotSpot) override;
+  void FinishCreateSelf() override;
+
+  // A control view: its own coordinates from before its implementation is
+  // made.
+  struct ControlView {};
+  LControlPane(LStream* inStream, ClassIDT impID, ControlView);
 
   LControlImp* mControlImp = nullptr;
   SInt16 mControlKind = 0;
@@ -153,4 +195,5 @@ class LControlPane : public LControl {
 
  private:
   friend OSStatus kit::HandleStandardControlEvent(EventRef event);
+  void MakeImp(LStream* inStream, ClassIDT ownImpID);
 };

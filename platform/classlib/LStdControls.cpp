@@ -15,6 +15,8 @@
 #include "platform/classlib/LRadioGroup.h"
 #include "platform/classlib/LTabGroup.h"
 #include "platform/classlib/LTextEditView.h"
+#include "platform/classlib/LScrollerView.h"
+#include "platform/classlib/LTabsControl.h"
 #include "platform/classlib/URegistrar.h"
 
 LCaption::LCaption(LStream* inStream) : LPane(inStream) {
@@ -72,6 +74,8 @@ void UControlRegistry::RegisterClasses() {
   RegisterClass_(LRadioGroup);
   RegisterClass_(LTabGroup);
   RegisterClass_(LLittleArrows);
+  RegisterClass_(LGATabsControlImp);
+  RegisterClass_(LTabsControl);
 }
 
 namespace kit {
@@ -86,6 +90,8 @@ void RegisterKitClasses() {
   RegisterClass_(LWindowThemeAttachment);
   RegisterClass_(LColorEraseAttachment);
   RegisterClass_(LMultiPanelView);
+  RegisterClass_(LScrollerView);
+  RegisterClass_(LScrollBar);
   UControlRegistry::RegisterClasses();
 }
 

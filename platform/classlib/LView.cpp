@@ -12,9 +12,17 @@ SInt16 Clamp16(SInt32 v) { return static_cast<SInt16>(std::clamp<SInt32>(v, SHRT
 LView::LView() = default;
 
 LView::LView(LStream* inStream) : LPane(inStream) {
-  *inStream >> mImageSize.width >> mImageSize.height;
+  bool reconcile = false;
+  *inStream >> mImageSize.width >> mImageSize.height >> mScrollUnit.h >> mScrollUnit.v >> reconcile;
   if (mImageSize.width == 0 && mImageSize.height == 0)
     mImageSize = {mFrameSize.width, mFrameSize.height};
+  mImageLocation = mFrameLocation;
+  SetScrollUnit(mScrollUnit);
+  mReconcileOverhang = reconcile;
+}
+
+LView::LView(LStream* inStream, PaneFieldsOnly) : LPane(inStream) {
+  mImageSize = {mFrameSize.width, mFrameSize.height};
   mImageLocation = mFrameLocation;
 }
 
@@ -63,9 +71,31 @@ void LView::GetScrollPosition(SPoint32& out) const {
   out = {mFrameLocation.h - mImageLocation.h, mFrameLocation.v - mImageLocation.v};
 }
 
+void LView::SetScrollUnit(const SPoint32& unit) {
+  mScrollUnit = {std::max<SInt32>(1, unit.h), std::max<SInt32>(1, unit.v)};
+}
+
+void LView::SetReconcileOverhang(Boolean reconcile) { mReconcileOverhang = reconcile; }
+
+void LView::ReconcileFrameAndImage(Boolean refresh) {
+  if (!mReconcileOverhang) return;
+  SPoint32 pos;
+  GetScrollPosition(pos);
+  SInt32 h = std::clamp<SInt32>(pos.h, 0, std::max<SInt32>(0, mImageSize.width - mFrameSize.width));
+  SInt32 v =
+      std::clamp<SInt32>(pos.v, 0, std::max<SInt32>(0, mImageSize.height - mFrameSize.height));
+  // Only an overhang past the end is pulled back: an image scrolled before
+  // its start on purpose stays.
+  if (pos.h < 0) h = pos.h;
+  if (pos.v < 0) v = pos.v;
+  ScrollImageBy(h - pos.h, v - pos.v, refresh);
+}
+
 void LView::ResizeImageTo(SInt32 width, SInt32 height, Boolean refresh) {
   mImageSize = {std::max(0, width), std::max(0, height)};
+  ReconcileFrameAndImage(false);
   if (refresh) Refresh();
+  if (mSuperView) mSuperView->SubImageChanged(this);
 }
 
 void LView::ResizeImageBy(SInt32 dw, SInt32 dh, Boolean refresh) {
@@ -82,6 +112,7 @@ void LView::ScrollImageBy(SInt32 dh, SInt32 dv, Boolean refresh) {
   if (dh == 0 && dv == 0) return;
   ShiftImage(-dh, -dv);
   if (refresh) Refresh();
+  if (mSuperView) mSuperView->SubImageChanged(this);
 }
 
 Boolean LView::ScrollPinnedImageBy(SInt32 dh, SInt32 dv, Boolean refresh) {
@@ -119,6 +150,8 @@ void LView::ResizeFrameBy(SInt16 dw, SInt16 dh, Boolean refresh) {
   TArrayIterator<LPane*> it(mSubPanes);
   LPane* sub;
   while (it.Next(sub)) sub->AdaptToSuperFrameSize(dw, dh, refresh);
+  ReconcileFrameAndImage(refresh);
+  if (mSuperView) mSuperView->SubImageChanged(this);
 }
 
 void LView::MoveBy(SInt32 dh, SInt32 dv, Boolean refresh) {

@@ -6,7 +6,10 @@
 // ScrollImageBy(dh, dv) moves the image and every subpane by (-dh, -dv);
 // ScrollPinnedImageBy keeps the scroll position within 0..image-frame.
 // When the frame changes size, subpanes follow with their bound sides.
-// A view deletes its subpanes.
+// With reconcile overhang on, a frame or image change that leaves the frame
+// reaching past the image's end scrolls the image back (never before its
+// start). Scroll and image changes tell the superview (SubImageChanged), so
+// a scroller keeps its bars in step. A view deletes its subpanes.
 #pragma once
 
 #include "platform/classlib/LPane.h"
@@ -19,6 +22,16 @@ class LView : public LPane {
   LView();
   explicit LView(LStream* inStream);
   ~LView() override;
+
+  // How far one arrow step of a scroller moves the image (pixels, at least 1).
+  void GetScrollUnit(SPoint32& outUnit) const { outUnit = mScrollUnit; }
+  void SetScrollUnit(const SPoint32& unit);
+  Boolean GetReconcileOverhang() const { return mReconcileOverhang; }
+  void SetReconcileOverhang(Boolean reconcile);
+  // Pulls the image back so the frame does not reach past its end.
+  virtual void ReconcileFrameAndImage(Boolean refresh);
+  // A subview scrolled or changed its image or frame.
+  virtual void SubImageChanged(LView* /*subView*/) {}
 
   TArray<LPane*>& GetSubPanes() { return mSubPanes; }
   SInt32 CountPanes() const { return mSubPanes.GetCount(); }
@@ -65,10 +78,17 @@ class LView : public LPane {
   void Click(SMouseDownEvent& inMouseDown) override;
 
  protected:
+  // Controls are views made from the pane fields alone: their image is their
+  // frame.
+  struct PaneFieldsOnly {};
+  LView(LStream* inStream, PaneFieldsOnly);
+
   // Moves the image (and the subpanes in it) by (h, v) in port coordinates.
   void ShiftImage(SInt32 horizDelta, SInt32 vertDelta);
 
   TArray<LPane*> mSubPanes;
   SDimension32 mImageSize{0, 0};
   SPoint32 mImageLocation{0, 0};
+  SPoint32 mScrollUnit{1, 1};
+  Boolean mReconcileOverhang = false;
 };

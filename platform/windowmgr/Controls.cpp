@@ -118,7 +118,14 @@ ControlRef NewPaneControl(LControlPane* pane, SInt16 procID) {
     case kControlEditTextProc:
       kind = kControlKindEditText;
       break;
+    case kControlScrollBarLiveProc:
+      kind = kControlKindScrollBar;
+      break;
     default:
+      if (procID >= kControlTabLargeProc && procID <= kControlTabLastProc) {
+        kind = kControlKindTabs;
+        break;
+      }
       if ((procID & ~0x0F) != kControlPopupButtonProc)
         throw Unsupported("a control of kind " + std::to_string(procID));
       kind = kControlKindPopupButton;

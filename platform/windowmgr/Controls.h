@@ -26,6 +26,9 @@ enum : ControlPartCode {
   kControlButtonPart = 10,
   kControlCheckBoxPart = 11,
   kControlRadioButtonPart = 12,
+  kControlPageUpPart = 22,
+  kControlPageDownPart = 23,
+  kControlIndicatorPart = 129,
 };
 
 // Control definitions by their procedure numbers, as layouts give them.
@@ -35,12 +38,16 @@ enum : SInt16 {
   kControlBevelButtonLargeBevelProc = 34,
   kControlProgressBarProc = 80,
   kControlLittleArrowsProc = 96,
+  kControlTabLargeProc = 128,  // 128 to 135: large and small tabs, north, south, east, west
+  kControlTabSmallProc = 129,
+  kControlTabLastProc = 135,
   kControlEditTextProc = 272,
   kControlStaticTextProc = 288,
   kControlIconRefNoTrackProc = 325,
   kControlPushButtonProc = 368,
   kControlCheckBoxProc = 369,
   kControlRadioButtonProc = 370,
+  kControlScrollBarLiveProc = 386,
   // Popups add variation bits 0-3 (fixed width 1, resource menu 4, window
   // font 8) to this number.
   kControlPopupButtonProc = 400,
@@ -49,6 +56,7 @@ enum : SInt16 {
 // Errors of the control data calls.
 enum : OSErr {
   errDataNotSupported = -30581,
+  errInvalidPartCode = -30588,
   errDataSizeMismatch = -30591,
 };
 
@@ -104,6 +112,8 @@ enum : OSType {
   kControlKindRadioButton = Fcc("rdio"),
   kControlKindEditText = Fcc("etxt"),
   kControlKindLittleArrows = Fcc("larr"),
+  kControlKindScrollBar = Fcc("sbar"),
+  kControlKindTabs = Fcc("tabs"),
 };
 
 OSStatus GetControlKind(ControlRef control, ControlKind* outKind);

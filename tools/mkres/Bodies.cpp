@@ -177,10 +177,37 @@ void Menu(Parser& p, vx::ResourceEntry& e, BodyContext&) {
   e.data = std::move(w.Data());
 }
 
+// 'tab#': the tabs of a tabs control, each a title with an optional
+// `icon N`: u16 version (1), u16 count, then per tab an i16 icon id (0 for
+// none), the title with its length byte and six reserved zero bytes.
+void TabList(Parser& p, vx::ResourceEntry& e, BodyContext&) {
+  std::vector<std::pair<std::string, long long>> tabs;
+  while (!p.At(TokenKind::RightBrace) && !p.At(TokenKind::End)) {
+    if (tabs.size() == 0xFFFF) p.Fail(p.Peek(), "a tab list holds at most 65535 tabs");
+    std::string title = p.String(255, "tab " + std::to_string(tabs.size() + 1));
+    long long icon = 0;
+    if (p.At(TokenKind::Word)) {
+      Token keyword = p.Peek();
+      if (p.Word("icon") != "icon") p.Fail(keyword, "expected icon N or the next tab's title");
+      icon = p.Integer(-32768, 32767, "icon");
+    }
+    tabs.emplace_back(std::move(title), icon);
+  }
+  ByteWriter w;
+  w.U16(1);
+  w.U16(static_cast<unsigned>(tabs.size()));
+  for (const auto& [title, icon] : tabs) {
+    w.U16(static_cast<unsigned>(icon & 0xFFFF));
+    w.PString(title);
+    for (int k = 0; k < 6; ++k) w.U8(0);
+  }
+  e.data = std::move(w.Data());
+}
+
 // Types with layouts of their own that this version does not build yet; they
 // must not silently compile as typed fields.
 const std::set<ResType>& NotYetBuilt() {
-  static const std::set<ResType> types = {Fcc("tab#")};
+  static const std::set<ResType> types = {};
   return types;
 }
 
@@ -196,6 +223,7 @@ const std::map<ResType, BodyCompiler>& Layouts() {
       {Fcc("CURS"), &PngFile},
       {Fcc("PAT "), &PatternBytes},
       {Fcc("MENU"), &Menu},
+      {Fcc("tab#"), &TabList},
   };
   return layouts;
 }

@@ -7,20 +7,9 @@
 #include "platform/classlib/LStdControls.h"
 #include "platform/events/Input.h"
 #include "platform/uitest/TestSession.h"
+#include "platform/uitest/tests/KitTestSupport.h"
 
 using kit::PaneID;
-
-namespace {
-
-class ValueListener : public LListener {
- public:
-  std::vector<std::pair<MessageT, SInt32>> heard;
-  void ListenToMessage(MessageT message, void* ioParam) override {
-    heard.emplace_back(message, ioParam ? *static_cast<SInt32*>(ioParam) : -99999);
-  }
-};
-
-}  // namespace
 
 TEST(Controls, SetValueClampsAndBroadcastsTheNewValueOnlyOnChange) {
   kit::TestSession s{"kit_tests.rsrc"};

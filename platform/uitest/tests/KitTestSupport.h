@@ -2,6 +2,9 @@
 // KitTestFields.def).
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "platform/classlib/LAttachment.h"
 #include "platform/classlib/LEditText.h"
 #include "platform/classlib/URegistrar.h"
@@ -32,6 +35,15 @@ class TabRefusingEditText : public LEditText {
   explicit TabRefusingEditText(LStream* s) : LEditText(s) {}
   Boolean ObeyCommand(CommandT command, void* ioParam) override {
     return command == msg_TabSelect ? false : LEditText::ObeyCommand(command, ioParam);
+  }
+};
+
+// Hears value messages with the value they point to.
+class ValueListener : public LListener {
+ public:
+  std::vector<std::pair<MessageT, SInt32>> heard;
+  void ListenToMessage(MessageT message, void* ioParam) override {
+    heard.emplace_back(message, ioParam ? *static_cast<SInt32*>(ioParam) : -99999);
   }
 };
 

@@ -136,6 +136,8 @@ TEST(Mkres, FaultsNameTheirFileAndLine) {
       {"'PAT ' 1 { 1 2 3 4 5 6 7 }", "expected a whole number for pattern row"},
       {"'PAT ' 1 { 1 2 3 4 5 6 7 8 9 }", "a pattern is exactly eight bytes"},
       {"'STR#' 1 { @ }", "unexpected character '@'"},
+      {"'tab#' 1 { \"a\" iconic 3 }", "expected icon N or the next tab's title"},
+      {"'tab#' 1 { \"a\" icon 40000 }", "icon 40000 is out of range"},
   };
   for (const auto& c : cases) {
     mkres::Compiler compiler;
@@ -150,6 +152,18 @@ TEST(Mkres, FaultsNameTheirFileAndLine) {
   EXPECT_TRUE(two.CompileText("'vers' 1 { u8 1 }", "a.rtxt"));
   EXPECT_FALSE(two.CompileText("# x\n'vers' 1 { u8 2 }", "b.rtxt"));
   EXPECT_EQ(two.Errors()[0], "b.rtxt:2: duplicate resource 'vers' 1 (first defined at a.rtxt:1)");
+}
+
+// A tab list: version, count, then each tab's icon id, title and six
+// reserved bytes.
+TEST(Mkres, TabListsHoldTitlesAndIcons) {
+  mkres::Compiler c;
+  ASSERT_TRUE(c.CompileText("'tab#' 7 { \"One\" \"\" icon -2 }", "t.rtxt")) << c.Errors()[0];
+  std::vector<vx::ResourceEntry> r = c.Resources();
+  ASSERT_EQ(r.size(), 1u);
+  const UInt8 expected[] = {0, 1, 0, 2,    0,    0, 3, 'O', 'n', 'e', 0, 0, 0,
+                            0, 0, 0, 0xFF, 0xFE, 0, 0, 0,   0,   0,   0, 0};
+  EXPECT_EQ(r[0].data, std::vector<UInt8>(expected, expected + sizeof expected));
 }
 
 // Pictures, icons and cursors carry their PNG's bytes; one that does not

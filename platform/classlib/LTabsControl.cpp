@@ -1,0 +1,252 @@
+#include "platform/classlib/LTabsControl.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/classlib/LException.h"
+#include "platform/classlib/UDrawingState.h"
+#include "platform/memory/Memory.h"
+#include "platform/quickdraw/QuickDraw.h"
+#include "platform/resources/Resources.h"
+
+LTabsControl::LTabsControl(LStream* inStream) : LTabsControl(inStream, 0) {}
+
+LTabsControl::LTabsControl(LStream* inStream, ClassIDT impID)
+    : LControlPane(inStream, impID, ControlView{}) {
+  ApplyInitialTab(inStream);
+}
+
+void LTabsControl::ApplyInitialTab(LStream* inStream) {
+  SInt16 initialTab = 0;
+  *inStream >> initialTab;
+  if (initialTab > 0) SetValue(initialTab);
+}
+
+void LTabsControl::ApplyForeAndBackColors() const {
+  if (auto* imp = dynamic_cast<LGAControlImp*>(mControlImp)) {
+    imp->ApplyForeAndBackColors();
+    return;
+  }
+  LControlPane::ApplyForeAndBackColors();
+}
+
+namespace {
+
+// The 'tab#' list: u16 version, u16 count, then per tab an i16 icon id, the
+// title with its length byte, and six reserved bytes.
+struct TabEntry {
+  SInt16 iconID;
+  std::string title;
+};
+
+std::vector<TabEntry> ParseTabList(const UInt8* p, size_t size) {
+  std::vector<TabEntry> out;
+  if (size <= 3) return out;
+  size_t count = (size_t{p[2]} << 8) | p[3];
+  size_t at = 4;
+  for (size_t i = 0; i < count; ++i) {
+    // A list cut short keeps the tabs it holds whole.
+    if (at + 3 > size || at + 3 + p[at + 2] + 6 > size) break;
+    TabEntry e;
+    e.iconID = static_cast<SInt16>((p[at] << 8) | p[at + 1]);
+    e.title.assign(reinterpret_cast<const char*>(p + at + 3), p[at + 2]);
+    at += 3 + p[at + 2] + 6;
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// Title widths in the kit's font at the system size: seven pixels a
+// character (a UTF-8 sequence is one).
+SInt16 TitleWidth(const std::string& title) {
+  SInt32 chars = 0;
+  for (unsigned char c : title)
+    if ((c & 0xC0) != 0x80) ++chars;
+  return static_cast<SInt16>(std::min<SInt32>(chars * 7, 0x3FFF));
+}
+
+bool HasIcon(SInt16 iconID) { return iconID != 0 && iconID != LGATabsControlImp::kNoIcon; }
+
+const RGBColor kBlack{0, 0, 0};
+const RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+const RGBColor kTabGrey{0xDDDD, 0xDDDD, 0xDDDD};
+const RGBColor kDimGrey{0x8888, 0x8888, 0x8888};
+
+}  // namespace
+
+LGATabsControlImp::LGATabsControlImp(LStream* inStream) : LGAControlImp(inStream) {}
+
+void LGATabsControlImp::Init(LControlPane* pane, SInt16 controlKind, ConstStringPtr title,
+                             ResIDT textTraitsID, SInt32 refCon) {
+  LGAControlImp::Init(pane, controlKind, title, textTraitsID, refCon);
+  // The value names the tab list until the tabs are loaded.
+  ResIDT listID = static_cast<ResIDT>(pane->GetValue());
+  pane->StoreValue(0);
+  mTabs.clear();
+  mSelected = 0;
+  LoadTabList(listID);
+}
+
+void LGATabsControlImp::LoadTabList(ResIDT listID) {
+  Handle h = GetResource(Fcc("tab#"), listID);
+  if (!h) return;  // no list: a control without tabs
+  std::vector<TabEntry> entries =
+      ParseTabList(reinterpret_cast<const UInt8*>(*h), static_cast<size_t>(GetHandleSize(h)));
+  ReleaseResource(h);
+  for (TabEntry& e : entries) {
+    Tab t;
+    t.title = std::move(e.title);
+    t.iconID = e.iconID;
+    mTabs.push_back(std::move(t));
+  }
+  if (mTabs.empty()) return;
+  mControlPane->SetMaxValue(GetTabCount());
+  mControlPane->SetMinValue(1);  // selects the first tab
+}
+
+void LGATabsControlImp::SetValue(SInt32 value) {
+  value = std::clamp(value, mControlPane->GetMinValue(), mControlPane->GetMaxValue());
+  if (value < 0 || value > GetTabCount() || value == mSelected) return;
+  mSelected = value;
+  mControlPane->Refresh();
+}
+
+void LGATabsControlImp::PostSetValue() { mControlPane->StoreValue(mSelected); }
+
+void LGATabsControlImp::SetMaxValue(SInt32 n) {
+  n = std::max<SInt32>(0, n);
+  if (n == GetTabCount()) return;
+  mTabs.resize(static_cast<size_t>(n));
+  if (mSelected > n) mSelected = n;
+  mControlPane->Refresh();
+}
+
+void LGATabsControlImp::SetDataTag(SInt16 partCode, FourCharCode tag, Size dataSize,
+                                   void* dataPtr) {
+  bool valid = partCode >= 1 && partCode <= GetTabCount() && dataPtr;
+  Tab* tab = valid ? &mTabs[static_cast<size_t>(partCode - 1)] : nullptr;
+  if (tag == kControlTabInfoTag) {
+    if (!tab) return;
+    if (dataSize < static_cast<Size>(sizeof(ControlTabInfoRec))) ThrowOSErr_(paramErr);
+    const auto* info = static_cast<const ControlTabInfoRec*>(dataPtr);
+    tab->title.assign(reinterpret_cast<const char*>(info->name + 1), info->name[0]);
+    tab->iconID = info->iconSuiteID;
+    mControlPane->Refresh();
+  } else if (tag == kControlTabEnabledFlagTag) {
+    if (!tab) return;
+    if (dataSize < 1) ThrowOSErr_(paramErr);
+    tab->enabled = *static_cast<const Boolean*>(dataPtr) != 0;
+    mControlPane->Refresh();
+  } else {
+    LGAControlImp::SetDataTag(partCode, tag, dataSize, dataPtr);
+  }
+}
+
+void LGATabsControlImp::GetDataTag(SInt16 partCode, FourCharCode tag, Size bufferSize, void* buffer,
+                                   Size* outDataSize) const {
+  bool valid = partCode >= 1 && partCode <= GetTabCount();
+  const Tab* tab = valid ? &mTabs[static_cast<size_t>(partCode - 1)] : nullptr;
+  if (tag == kControlTabInfoTag) {
+    if (!tab) ThrowOSErr_(errInvalidPartCode);
+    if (!buffer || bufferSize < static_cast<Size>(sizeof(ControlTabInfoRec))) ThrowOSErr_(paramErr);
+    auto* info = static_cast<ControlTabInfoRec*>(buffer);
+    size_t n = std::min<size_t>(tab->title.size(), 255);
+    info->iconSuiteID = tab->iconID;
+    info->name[0] = static_cast<UInt8>(n);
+    std::memcpy(info->name + 1, tab->title.data(), n);
+    if (outDataSize) *outDataSize = sizeof(ControlTabInfoRec);
+  } else if (tag == kControlTabEnabledFlagTag) {
+    if (!tab) return;
+    if (!buffer || bufferSize < 1) ThrowOSErr_(paramErr);
+    ETriState state = !tab->enabled ? triState_Off : IsEnabled() ? triState_On : triState_Latent;
+    *static_cast<UInt8*>(buffer) = state;
+    if (outDataSize) *outDataSize = 1;
+  } else if (tag == kControlTabContentRectTag) {
+    if (!buffer || bufferSize < static_cast<Size>(sizeof(Rect))) ThrowOSErr_(paramErr);
+    CalcContentRect(*static_cast<Rect*>(buffer));
+    if (outDataSize) *outDataSize = sizeof(Rect);
+  } else {
+    LGAControlImp::GetDataTag(partCode, tag, bufferSize, buffer, outDataSize);
+  }
+}
+
+SInt16 LGATabsControlImp::TabWidth(const Tab& tab) const {
+  return static_cast<SInt16>(TitleWidth(tab.title) + 24 + (HasIcon(tab.iconID) ? 20 : 0));
+}
+
+void LGATabsControlImp::CalcTabRect(SInt32 index, Rect& r) const {
+  r = {0, 0, 0, 0};
+  if (index < 1 || index > GetTabCount()) return;
+  Rect frame;
+  CalcLocalControlRect(frame);
+  SInt32 left = frame.left;
+  for (SInt32 i = 1; i < index; ++i) left += TabWidth(mTabs[static_cast<size_t>(i - 1)]);
+  SInt32 right = left + TabWidth(mTabs[static_cast<size_t>(index - 1)]);
+  r = {frame.top, static_cast<SInt16>(std::min<SInt32>(left, 0x7FFF)),
+       static_cast<SInt16>(frame.top + GetStripHeight()),
+       static_cast<SInt16>(std::min<SInt32>(right, 0x7FFF))};
+}
+
+void LGATabsControlImp::CalcContentRect(Rect& r) const {
+  // The panel below the tabs, less its frame and a margin of three pixels.
+  CalcLocalControlRect(r);
+  r.top = static_cast<SInt16>(r.top + GetStripHeight());
+  InsetRect(&r, 4, 4);
+  if (r.bottom < r.top) r.bottom = r.top;
+  if (r.right < r.left) r.right = r.left;
+}
+
+SInt16 LGATabsControlImp::FindHotSpot(Point local) const {
+  if (!IsEnabled()) return 0;
+  for (SInt32 i = 1; i <= GetTabCount(); ++i) {
+    if (mTabs[static_cast<size_t>(i - 1)].enabled && PointInHotSpot(local, static_cast<SInt16>(i)))
+      return static_cast<SInt16>(i);
+  }
+  return 0;
+}
+
+Boolean LGATabsControlImp::PointInHotSpot(Point local, SInt16 hotSpot) const {
+  Rect r;
+  CalcTabRect(hotSpot, r);
+  return PtInRect(local, &r);
+}
+
+Boolean LGATabsControlImp::HotSpotResult(SInt16 hotSpot) {
+  mControlPane->SetValue(hotSpot);
+  return true;
+}
+
+void LGATabsControlImp::DrawTab(SInt32 index, const Rect& r) {
+  const Tab& tab = mTabs[static_cast<size_t>(index - 1)];
+  bool selected = index == mSelected;
+  bool on = IsEnabled() && IsActive() && tab.enabled;
+  // The selected tab reaches one pixel down, over the panel's top line.
+  Rect face = r;
+  if (selected) face.bottom = static_cast<SInt16>(face.bottom + 1);
+  RGBForeColor(selected ? &kWhite : &kTabGrey);
+  PaintRect(&face);
+  RGBForeColor(on ? &kBlack : &kDimGrey);
+  MoveTo(r.left, static_cast<SInt16>(face.bottom - 1));
+  LineTo(r.left, r.top);
+  LineTo(static_cast<SInt16>(r.right - 1), r.top);
+  LineTo(static_cast<SInt16>(r.right - 1), static_cast<SInt16>(face.bottom - 1));
+}
+
+void LGATabsControlImp::DrawSelf() {
+  StColorPenState saved;
+  StColorPenState::Normalize();
+  Rect frame;
+  CalcLocalControlRect(frame);
+  EraseRect(&frame);
+  bool on = IsEnabled() && IsActive();
+  Rect panel = frame;
+  panel.top = static_cast<SInt16>(panel.top + GetStripHeight());
+  RGBForeColor(on ? &kBlack : &kDimGrey);
+  if (panel.bottom > panel.top) FrameRect(&panel);
+  for (SInt32 i = 1; i <= GetTabCount(); ++i) {
+    Rect r;
+    CalcTabRect(i, r);
+    if (r.left >= frame.right) break;
+    DrawTab(i, r);
+  }
+}

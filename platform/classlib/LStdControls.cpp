@@ -15,7 +15,9 @@
 #include "platform/classlib/LRadioGroup.h"
 #include "platform/classlib/LTabGroup.h"
 #include "platform/classlib/LTextEditView.h"
+#include "platform/classlib/LOffscreenView.h"
 #include "platform/classlib/LScrollerView.h"
+#include "platform/classlib/LTableView.h"
 #include "platform/classlib/LTabsControl.h"
 #include "platform/classlib/URegistrar.h"
 
@@ -92,6 +94,8 @@ void RegisterKitClasses() {
   RegisterClass_(LMultiPanelView);
   RegisterClass_(LScrollerView);
   RegisterClass_(LScrollBar);
+  RegisterClass_(LOffscreenView);
+  RegisterClass_(LTableView);
   UControlRegistry::RegisterClasses();
 }
 

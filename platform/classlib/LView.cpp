@@ -17,6 +17,7 @@ LView::LView(LStream* inStream) : LPane(inStream) {
   if (mImageSize.width == 0 && mImageSize.height == 0)
     mImageSize = {mFrameSize.width, mFrameSize.height};
   mImageLocation = mFrameLocation;
+  CalcLocalShift();
   SetScrollUnit(mScrollUnit);
   mReconcileOverhang = reconcile;
 }
@@ -93,6 +94,7 @@ void LView::ReconcileFrameAndImage(Boolean refresh) {
 
 void LView::ResizeImageTo(SInt32 width, SInt32 height, Boolean refresh) {
   mImageSize = {std::max(0, width), std::max(0, height)};
+  CalcLocalShift();
   ReconcileFrameAndImage(false);
   if (refresh) Refresh();
   if (mSuperView) mSuperView->SubImageChanged(this);
@@ -130,19 +132,39 @@ Boolean LView::ScrollPinnedImageBy(SInt32 dh, SInt32 dv, Boolean refresh) {
 void LView::ShiftImage(SInt32 dh, SInt32 dv) {
   mImageLocation.h += dh;
   mImageLocation.v += dv;
+  CalcLocalShift();
   TArrayIterator<LPane*> it(mSubPanes);
   LPane* sub;
   while (it.Next(sub)) sub->AdaptToSuperScroll(dh, dv);
 }
 
 void LView::PortToLocalPoint(Point& p) const {
-  p.h = Clamp16(p.h - mImageLocation.h);
-  p.v = Clamp16(p.v - mImageLocation.v);
+  p.h = Clamp16(p.h - mImageLocation.h - mLocalShift.h);
+  p.v = Clamp16(p.v - mImageLocation.v - mLocalShift.v);
 }
 
 void LView::LocalToPortPoint(Point& p) const {
-  p.h = Clamp16(p.h + mImageLocation.h);
-  p.v = Clamp16(p.v + mImageLocation.v);
+  p.h = Clamp16(p.h + mImageLocation.h + mLocalShift.h);
+  p.v = Clamp16(p.v + mImageLocation.v + mLocalShift.v);
+}
+
+void LView::ImageToLocalPoint(const SPoint32& image, Point& local) const {
+  local = {Clamp16(image.v - mLocalShift.v), Clamp16(image.h - mLocalShift.h)};
+}
+
+void LView::LocalToImagePoint(const Point& local, SPoint32& image) const {
+  image = {local.h + mLocalShift.h, local.v + mLocalShift.v};
+}
+
+void LView::CalcLocalShift() {
+  SPoint32 pos;
+  GetScrollPosition(pos);
+  auto shift = [](SInt32 extent, SInt32 at) -> SInt64 {
+    if (extent <= 30000) return 0;
+    return at >= 0 ? at / 8192 * 8192 : -((-SInt64{at} + 8191) / 8192 * 8192);
+  };
+  mLocalShift = {static_cast<SInt32>(shift(mImageSize.width, pos.h)),
+                 static_cast<SInt32>(shift(mImageSize.height, pos.v))};
 }
 
 void LView::ResizeFrameBy(SInt16 dw, SInt16 dh, Boolean refresh) {

@@ -57,6 +57,11 @@ class LView : public LPane {
 
   void PortToLocalPoint(Point& ioPoint) const override;
   void LocalToPortPoint(Point& ioPoint) const override;
+  // Image coordinates are 32-bit; local ones are the same while the image
+  // fits 16-bit coordinates, and otherwise shifted by a multiple of 8192 so
+  // that what the frame shows stays within them.
+  void ImageToLocalPoint(const SPoint32& image, Point& outLocal) const;
+  void LocalToImagePoint(const Point& local, SPoint32& outImage) const;
   void ResizeFrameBy(SInt16 widthDelta, SInt16 heightDelta, Boolean refresh) override;
   void MoveBy(SInt32 horizDelta, SInt32 vertDelta, Boolean refresh) override;
   void AdaptToSuperScroll(SInt32 horizDelta, SInt32 vertDelta) override;
@@ -85,10 +90,12 @@ class LView : public LPane {
 
   // Moves the image (and the subpanes in it) by (h, v) in port coordinates.
   void ShiftImage(SInt32 horizDelta, SInt32 vertDelta);
+  void CalcLocalShift();
 
   TArray<LPane*> mSubPanes;
   SDimension32 mImageSize{0, 0};
   SPoint32 mImageLocation{0, 0};
+  SPoint32 mLocalShift{0, 0};  // image = local + shift
   SPoint32 mScrollUnit{1, 1};
   Boolean mReconcileOverhang = false;
 };

@@ -7,7 +7,9 @@
 
 #include "platform/classlib/LAttachment.h"
 #include "platform/classlib/LEditText.h"
+#include "platform/classlib/LWindow.h"
 #include "platform/classlib/URegistrar.h"
+#include "platform/quickdraw/QuickDraw.h"
 
 // 'Tatt': an attachment with only the class library's fields.
 class TestAttachment : public LAttachment {
@@ -46,6 +48,19 @@ class ValueListener : public LListener {
     heard.emplace_back(message, ioParam ? *static_cast<SInt32*>(ioParam) : -99999);
   }
 };
+
+// A pixel of the window's port, in port coordinates.
+inline RGBColor PortPixel(LWindow* w, SInt16 h, SInt16 v) {
+  SetPortWindowPort(w->GetMacWindow());
+  SetOrigin(0, 0);
+  RGBColor c;
+  GetCPixel(h, v, &c);
+  return c;
+}
+
+inline bool SameColor(const RGBColor& a, const RGBColor& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
 
 inline void RegisterTestClasses() {
   RegisterClassID_(TestAttachment, Fcc("Tatt"));

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/quickdraw/Offscreen.h"
+#include "platform/windowmgr/PortsInternal.h"
 
 namespace {
 
@@ -112,9 +117,45 @@ void LView::ScrollImageTo(SInt32 left, SInt32 top, Boolean refresh) {
 
 void LView::ScrollImageBy(SInt32 dh, SInt32 dv, Boolean refresh) {
   if (dh == 0 && dv == 0) return;
+  bool moved = refresh && ScrollRevealedPixels(dh, dv);
   ShiftImage(-dh, -dv);
-  if (refresh) Refresh();
+  if (refresh && !moved) Refresh();
   if (mSuperView) mSuperView->SubImageChanged(this);
+}
+
+bool LView::ScrollRevealedPixels(SInt32 dh, SInt32 dv) {
+  // What the frame shows moves with the image, so only the band it uncovers
+  // is drawn again. Pixels that wait for an update are stale: then the
+  // whole frame is refreshed instead.
+  if (!IsVisible()) return false;
+  Rect r;
+  if (!GetRevealedRect(r)) return false;
+  CGrafPtr port = GetMacPort();
+  if (!port || !port->pixMap || (**port->pixMap).pixelSize != 32) return false;
+  SInt32 width = r.right - r.left, height = r.bottom - r.top;
+  if (std::abs(dh) >= width || std::abs(dv) >= height) return false;
+  if (RectInRgn(&r, port->invalid)) return false;
+  const PixMap& map = **port->pixMap;
+  SInt32 mapWidth = map.bounds.right - map.bounds.left;
+  SInt32 mapHeight = map.bounds.bottom - map.bounds.top;
+  if (r.left < 0 || r.top < 0 || r.right > mapWidth || r.bottom > mapHeight) return false;
+  // Pixel (h, v) of the port at origin (0, 0) is at row v, column h.
+  auto* base = reinterpret_cast<UInt8*>(map.baseAddr);
+  SInt32 rowWidth = width - std::abs(dh);
+  SInt32 dstLeft = r.left + std::max<SInt32>(0, -dh), srcLeft = r.left + std::max<SInt32>(0, dh);
+  SInt32 rows = height - std::abs(dv);
+  for (SInt32 k = 0; k < rows; ++k) {
+    // Rows are copied in the order that never reads one already written.
+    SInt32 dstRow = dv >= 0 ? r.top + k : r.bottom - 1 - k;
+    SInt32 srcRow = dstRow + dv;
+    std::memmove(base + SInt64{dstRow} * map.rowBytes + dstLeft * 4,
+                 base + SInt64{srcRow} * map.rowBytes + srcLeft * 4, size_t(rowWidth) * 4);
+  }
+  if (dv > 0) RefreshRect({static_cast<SInt16>(r.bottom - dv), r.left, r.bottom, r.right});
+  if (dv < 0) RefreshRect({r.top, r.left, static_cast<SInt16>(r.top - dv), r.right});
+  if (dh > 0) RefreshRect({r.top, static_cast<SInt16>(r.right - dh), r.bottom, r.right});
+  if (dh < 0) RefreshRect({r.top, r.left, r.bottom, static_cast<SInt16>(r.left - dh)});
+  return true;
 }
 
 Boolean LView::ScrollPinnedImageBy(SInt32 dh, SInt32 dv, Boolean refresh) {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/classlib/LScrollerView.h"
+#include "platform/classlib/UDrawingState.h"
 #include "platform/events/Input.h"
+#include "platform/quickdraw/QuickDraw.h"
 #include "platform/uitest/TestSession.h"
+#include "platform/uitest/tests/KitTestSupport.h"
 
 using kit::PaneID;
 
@@ -54,7 +57,68 @@ struct ScrollerWindow {
   LView* view;
 };
 
+// Draws lines every 10 pixels of its image, darker every 30, so any shift
+// shows.
+class TestGridView : public LView {
+ public:
+  static constexpr ClassIDT class_ID = Fcc("Tgrd");
+  explicit TestGridView(LStream* s) : LView(s) {}
+
+ protected:
+  void DrawSelf() override {
+    Rect f;
+    CalcLocalFrameRect(f);
+    for (SInt16 v = SInt16(f.top - f.top % 10); v < f.bottom; v += 10) {
+      RGBColor c{0, UInt16(v % 30 ? 0x8000 : 0), 0};
+      RGBForeColor(&c);
+      MoveTo(f.left, v);
+      LineTo(f.right, v);
+    }
+    for (SInt16 h = SInt16(f.left - f.left % 10); h < f.right; h += 10) {
+      RGBColor c{UInt16(h % 30 ? 0x8000 : 0), 0, 0};
+      RGBForeColor(&c);
+      MoveTo(h, f.top);
+      LineTo(h, f.bottom);
+    }
+  }
+};
+
 }  // namespace
+
+TEST(Scroller, AStepMovesTheShownPixelsAndDrawsOnlyTheUncoveredBand) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  RegisterClass_(TestGridView);
+  LWindow* w = LWindow::CreateWindow(1011, s.Top());
+  w->Show();
+  w->UpdatePort();
+  auto* scroller = dynamic_cast<LScrollerView*>(w->FindPaneByID(PaneID("scrl")));
+  auto* view = dynamic_cast<LView*>(w->FindPaneByID(PaneID("imgv")));
+  for (auto [bar, delta] :
+       {std::pair{scroller->GetVScrollbar(), 1}, std::pair{scroller->GetHScrollbar(), 3},
+        std::pair{scroller->GetVScrollbar(), -1}}) {
+    bar->IncrementValue(delta, delta > 0 ? kControlDownButtonPart : kControlUpButtonPart);
+    // Of the view's frame only the uncovered band waits to be drawn.
+    StRegion pending(Rect{10, 10, 110, 210});
+    pending &= kit::PortInvalidRgn(GetWindowPort(w->GetMacWindow()));
+    Rect band;
+    GetRegionBounds(pending, &band);
+    if (bar->IsVertical()) {
+      EXPECT_EQ(band.bottom - band.top, 8);
+    } else {
+      EXPECT_EQ(band.right - band.left, 48);
+    }
+    w->UpdatePort();
+    std::vector<RGBColor> stepped;
+    for (SInt16 v = 10; v < 110; v += 3)
+      for (SInt16 h = 10; h < 210; h += 3) stepped.push_back(PortPixel(w, h, v));
+    view->Refresh();
+    w->UpdatePort();
+    size_t k = 0, differ = 0;
+    for (SInt16 v = 10; v < 110; v += 3)
+      for (SInt16 h = 10; h < 210; h += 3) differ += !SameColor(stepped[k++], PortPixel(w, h, v));
+    EXPECT_EQ(differ, 0u) << "the moved pixels equal a full redraw";
+  }
+}
 
 TEST(Scroller, AnArrowClickScrollsOneUnitAndBroadcastsThePartAndTheNewValue) {
   kit::TestSession s{"kit_tests.rsrc"};

@@ -5,6 +5,7 @@ VX_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev liblcms2-dev libtiff-dev netpbm
   libusb-1.0-0-dev umockdev libumockdev-dev
+  libsdl2-dev xvfb libx11-dev libxtst-dev
 )
 # What scripts/fuzz adds: clang with libFuzzer and the sanitizer runtimes.
 VX_FUZZ_PACKAGES=(clang libclang-rt-dev)

@@ -5,6 +5,7 @@
 #include "platform/classlib/UDesktop.h"
 #include "platform/classlib/UDrawingState.h"
 #include "platform/classlib/UReanimator.h"
+#include "platform/display/Display.h"
 #include "platform/events/Events.h"
 #include "platform/events/Input.h"
 #include "platform/events/KitErrors.h"
@@ -274,6 +275,7 @@ void LWindow::UpdatePort() {
   GetPortBounds(port, &all);
   EraseRect(&all);
   Draw(update);
+  kit::display::NoteDrawn(GetMacWindow(), update);
   kit::DumpWindow(GetMacWindow());
 }
 

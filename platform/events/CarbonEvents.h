@@ -72,6 +72,7 @@ enum : UInt32 {
   kEventMouseUp = 2,
   kEventMouseMoved = 5,
   kEventMouseDragged = 6,
+  kEventMouseWheelMoved = 10,
   kEventRawKeyDown = 1,
   kEventRawKeyRepeat = 2,
   kEventRawKeyUp = 3,
@@ -101,6 +102,8 @@ enum : EventParamName {
   kEventParamKeyMacCharCodes = Fcc("kchr"),
   kEventParamKeyCode = Fcc("kcod"),
   kEventParamRgnHandle = Fcc("rgnh"),
+  kEventParamMouseWheelAxis = Fcc("mwax"),
+  kEventParamMouseWheelDelta = Fcc("mwdl"),
 };
 
 enum : EventParamType {
@@ -114,7 +117,12 @@ enum : EventParamType {
   typeControlPartCode = Fcc("cprt"),
   typeMouseButton = Fcc("mbtn"),
   typeQDRgnHandle = Fcc("rgnh"),
+  typeMouseWheelAxis = Fcc("mwax"),
+  typeSInt32 = Fcc("long"),
 };
+
+// The axis of a wheel event: 0 horizontal, 1 vertical.
+enum : UInt16 { kEventMouseWheelAxisX = 0, kEventMouseWheelAxisY = 1 };
 
 struct EventTypeSpec {
   UInt32 eventClass;

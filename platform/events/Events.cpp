@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/display/Display.h"
 #include "platform/events/Input.h"
 #include "platform/events/Session.h"
 #include "platform/time/Ticks.h"
@@ -95,6 +96,12 @@ void StepMouse(bool queueUp) {
     s.mouse = s.samples.front();
     s.samples.pop_front();
     ++s.firstSample;
+  } else if (display::StepMouse(s.mouse)) {
+    // The person's mouse: its release is queued as it happened, and
+    // WaitMouseUp takes it.
+    if (wasDown && !s.mouse.down && !queueUp)
+      FlushEvents(mUpMask, static_cast<EventMask>(~mUpMask));
+    return;
   } else {
     s.mouse.down = false;
   }

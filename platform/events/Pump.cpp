@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/classlib/LPeriodical.h"
+#include "platform/display/Display.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
 #include "platform/time/Ticks.h"
@@ -36,6 +37,7 @@ void FireTimers(UInt32 now) {
 bool Pump() {
   Session& s = TheSession();
   unsigned long answers = s.answers;
+  display::BeginPass();
   UInt32 now = TickCount();
   FireTimers(now);
 
@@ -54,6 +56,7 @@ bool Pump() {
   LPeriodical::DevoteTimeToRepeaters(record);
   if (!event) LPeriodical::DevoteTimeToIdlers(record);
   UpdateWindows();
+  display::EndPass();
 
   Session& after = TheSession();
   if (event || after.answers != answers) {

@@ -4,6 +4,7 @@
 #include "platform/events/Session.h"
 
 #include "platform/classlib/LAttachment.h"
+#include "platform/display/Display.h"
 #include "platform/events/Pump.h"
 
 namespace kit {
@@ -65,6 +66,7 @@ void ResetSession() {
     fn();
   }
   LAttachable::SetDefaultAttachable(nullptr);
+  display::ForgetAll();
   delete gSession;
   gSession = new Session;
 }

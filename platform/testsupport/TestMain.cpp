@@ -1,7 +1,7 @@
 // Main of every test executable: each test process gets a scratch home, so
 // settings, preferences and temporary files never touch the real user's, and
-// runs on the virtual clock unless a test switches it off. The build's local
-// domain stands in for the installed one.
+// runs on the virtual clock unless a test switches it off, and opens no
+// display. The build's local domain stands in for the installed one.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -32,6 +32,9 @@ class ScratchHome : public ::testing::Environment {
     setenv("XDG_RUNTIME_DIR", sub("run").c_str(), 1);
     setenv("TMPDIR", sub("tmp").c_str(), 1);
     setenv("VELLUMIX_TEST_ROOT", root_.c_str(), 1);
+    // Headless, even on a developer's desktop: a test that wants a display
+    // starts its own server and says so.
+    setenv("VELLUMIX_DISPLAY", "off", 1);
     // The build's own tree, unless the test run names another.
     setenv("VELLUMIX_LOCAL_DOMAIN", VX_BUILD_LOCAL_DOMAIN, 0);
     setenv("VELLUMIX_BUILD_DIR", VX_BUILD_DIR, 1);

@@ -1,12 +1,14 @@
 // Renders one layout's window to a PNG, headless:
 //
 //   vxlayout --res FILE --id N --out N.png [--events FILE]
+//   vxlayout --res FILE --id N --show
 //
 // The window is built from 'PPob' N of the compiled resource file with the
 // kit's classes, shown, drawn by one update pass and written out. A layout
 // naming a class that is not registered fails with the class's name. With
 // --events the clicks, drags, keys and pump passes of the file
-// (EventScript.h) are played on the window first.
+// (EventScript.h) are played on the window first. With --show the window is
+// shown on the real display instead (Show.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,19 +27,30 @@
 #include "platform/resources/Resources.h"
 #include "platform/time/Ticks.h"
 #include "tools/vxlayout/EventScript.h"
+#include "tools/vxlayout/Show.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: vxlayout --res FILE --id N --out N.png [--events FILE]\n");
+  std::fprintf(stderr,
+               "usage: vxlayout --res FILE --id N (--out N.png [--events FILE] | --show)\n");
   return 2;
 }
 
 // Takes every command without acting on it: nothing runs but the drawing.
+// A shown dialog's cancel closes it.
 class QuietTop : public LCommander {
  public:
   QuietTop() : LCommander(nullptr) {}
-  Boolean ObeyCommand(CommandT, void*) override { return true; }
+  Boolean ObeyCommand(CommandT command, void*) override {
+    if (shown && command != 0 && command == vxlayout::CancelMessage(shown)) {
+      LWindow* w = shown;
+      shown = nullptr;
+      w->AttemptClose();
+    }
+    return true;
+  }
+  LWindow* shown = nullptr;
 };
 
 }  // namespace
@@ -45,6 +58,11 @@ class QuietTop : public LCommander {
 int main(int argc, char** argv) {
   std::string res, out, events;
   long id = -1;
+  bool show = false;
+  if (argc > 1 && !std::strcmp(argv[argc - 1], "--show")) {
+    show = true;
+    --argc;
+  }
   for (int k = 1; k + 1 < argc; k += 2) {
     if (!std::strcmp(argv[k], "--res"))
       res = argv[k + 1];
@@ -57,7 +75,10 @@ int main(int argc, char** argv) {
     else
       return Usage();
   }
-  if (argc % 2 == 0 || res.empty() || out.empty() || id < -32768 || id > 32767) return Usage();
+  if (argc % 2 == 0 || res.empty() || out.empty() == !show || (show && !events.empty()) ||
+      id < -32768 || id > 32767)
+    return Usage();
+  if (show && !vxlayout::CanShow()) return 1;
 
   std::vector<vxlayout::EventStep> steps;
   if (!events.empty()) {
@@ -86,6 +107,10 @@ int main(int argc, char** argv) {
   try {
     LWindow* window = LWindow::CreateWindow(static_cast<ResIDT>(id), &top);
     window->Show();
+    if (show) {
+      top.shown = window;
+      return vxlayout::ShowUntilClosed(window);
+    }
     window->UpdatePort();
     std::string error;
     WindowRef shown = window->GetMacWindow();

@@ -1,0 +1,278 @@
+// The kit's windows on a real display: a private Xvfb server per test, real
+// input through XTest, pixels read back from the server.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "platform/classlib/LAttachment.h"
+#include "platform/classlib/LWindow.h"
+#include "platform/classlib/URegistrar.h"
+#include "platform/display/Display.h"
+#include "platform/display/tests/XServer.h"
+#include "platform/events/Events.h"
+#include "platform/events/Pump.h"
+#include "platform/events/Session.h"
+#include "platform/quickdraw/Png.h"
+#include "platform/quickdraw/QuickDraw.h"
+#include "platform/time/Ticks.h"
+#include "platform/uitest/TestSession.h"
+
+namespace {
+
+using vx::xtest::PollUntil;
+using vx::xtest::XServer;
+
+// Paints bands whose three channels all differ, so a swapped channel or a
+// shifted row shows.
+class Painter : public LAttachment {
+ public:
+  Painter() : LAttachment(msg_DrawOrPrint, true) {}
+
+ protected:
+  void ExecuteSelf(MessageT, void*) override {
+    static const RGBColor kColours[] = {{0xFFFF, 0x8000, 0x0000},
+                                        {0x1200, 0x3400, 0x5600},
+                                        {0x0000, 0xC000, 0x4000},
+                                        {0xAB00, 0xCD00, 0xEF00}};
+    for (SInt16 k = 0; k < 12; ++k) {
+      RGBForeColor(&kColours[k % 4]);
+      Rect r{static_cast<SInt16>(k * 5), static_cast<SInt16>(k * 7), static_cast<SInt16>(k * 5 + 9),
+             static_cast<SInt16>(k * 7 + 60)};
+      PaintRect(&r);
+    }
+  }
+};
+
+// Hears the keys that reach it as the kit's target.
+class Typist : public LCommander {
+ public:
+  explicit Typist(LCommander* super) : LCommander(super) {}
+  Boolean HandleKeyPress(const EventRecord& e) override {
+    keys.push_back(e);
+    return true;
+  }
+  std::vector<EventRecord> keys;
+};
+
+class OnDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<XServer>();
+    if (server_->Missing()) GTEST_SKIP() << server_->Why();
+    ASSERT_TRUE(server_->Ready()) << server_->Why();
+    server_->UseForFrontEnd();
+    session_ = std::make_unique<kit::TestSession>(KIT_TEST_RSRC);
+    RegisterClassID_(LAttachment, Fcc("Tatt"));  // the test document's attachment
+    // The person's time, not the tests' virtual ticks.
+    vx::SetVirtualClock(false);
+    kit::SetStarvationLimit(0);
+  }
+
+  void TearDown() override {
+    session_.reset();
+    kit::display::Close();
+    setenv("VELLUMIX_DISPLAY", "off", 1);
+  }
+
+  XServer& X() { return *server_; }
+  kit::TestSession& S() { return *session_; }
+
+  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    return PollUntil(
+        done, [] { kit::Pump(); }, timeoutMs);
+  }
+  void PumpFor(int ms) {
+    PollUntil([] { return false; }, [] { kit::Pump(); }, ms);
+  }
+
+  // The window's real counterpart, once it is on the screen.
+  unsigned long Shown(LWindow* w) {
+    unsigned long id = 0;
+    PumpUntil([&] {
+      id = kit::display::NativeWindow(w->GetMacWindow());
+      return id != 0 && X().IsMapped(id);
+    });
+    return id;
+  }
+
+  // Where a pane's middle lies on the real screen.
+  Point RealMiddle(LWindow* w, const char* pane) {
+    Rect frame{};
+    w->FindPaneByID(kit::PaneID(pane))->CalcPortFrameRect(frame);
+    Point p{static_cast<SInt16>((frame.top + frame.bottom) / 2),
+            static_cast<SInt16>((frame.left + frame.right) / 2)};
+    w->PortToGlobalPoint(p);
+    Point o = kit::display::ScreenOrigin();
+    return {static_cast<SInt16>(p.v + o.v), static_cast<SInt16>(p.h + o.h)};
+  }
+
+  static long IndexIn(const std::vector<unsigned long>& stack, unsigned long id) {
+    auto it = std::find(stack.begin(), stack.end(), id);
+    return it == stack.end() ? -1 : long(it - stack.begin());
+  }
+
+ private:
+  std::unique_ptr<XServer> server_;
+  std::unique_ptr<kit::TestSession> session_;
+};
+
+TEST_F(OnDisplay, AWindowsPixelsOnTheServerEqualItsPNG) {
+  LWindow* w = LWindow::CreateWindow(1001, S().Top());
+  w->AddAttachment(new Painter, nullptr, true);
+  w->Show();
+  unsigned long id = Shown(w);
+  ASSERT_NE(id, 0u);
+
+  std::string path = std::string(std::getenv("TMPDIR")) + "/question.png";
+  ASSERT_TRUE(kit::WritePNG(w->GetMacWindow(), path));
+  std::ifstream in(path, std::ios::binary);
+  std::vector<UInt8> bytes{std::istreambuf_iterator<char>(in), {}};
+  kit::PngImage png;
+  ASSERT_TRUE(kit::DecodePNG(bytes.data(), bytes.size(), png));
+  ASSERT_EQ(png.width, 320);
+
+  std::vector<unsigned char> rgb;
+  int width = 0, height = 0;
+  auto same = [&] {
+    rgb = X().ReadRGB(id, &width, &height);
+    if (width != png.width || height != png.height) return false;
+    for (size_t k = 0; k < size_t(width) * height; ++k)
+      if (!std::equal(&rgb[3 * k], &rgb[3 * k] + 3, &png.rgba[4 * k])) return false;
+    return true;
+  };
+  EXPECT_TRUE(PumpUntil(same)) << "the server shows " << width << "x" << height << " pixels";
+  // The painted bands are there, not just a white window.
+  EXPECT_EQ(rgb[(5 * size_t(width) + 8) * 3], 0x12);
+}
+
+TEST_F(OnDisplay, AClickOnAPushButtonAnswersTheDialog) {
+  LWindow* w = LWindow::CreateWindow(1001, S().Top());
+  kit::Recorder heard(*w);
+  w->Show();
+  ASSERT_NE(Shown(w), 0u);
+  Point yes = RealMiddle(w, "Yes ");
+  X().Click(yes.h, yes.v);
+  EXPECT_TRUE(PumpUntil([&] {
+    auto& m = heard.Messages();
+    return std::find(m.begin(), m.end(), MessageT(Fcc("Yes "))) != m.end();
+  }));
+  EXPECT_EQ(std::count(heard.Messages().begin(), heard.Messages().end(), MessageT(Fcc(" No "))), 0);
+}
+
+TEST_F(OnDisplay, TypedKeysReachTheTarget) {
+  LWindow* w = LWindow::CreateWindow(1002, S().Top());
+  w->Show();
+  ASSERT_NE(Shown(w), 0u);
+  PumpFor(50);
+  Typist typist(w);
+  LCommander::SwitchTarget(&typist);
+  X().Type("Ab1");
+  X().Key("Return");
+  X().Key("s", true);
+  ASSERT_TRUE(PumpUntil([&] { return typist.keys.size() >= 5; }));
+  struct Expected {
+    char c;
+    UInt8 code;
+    EventModifiers modifiers;
+  };
+  const Expected expected[] = {
+      {'A', 0, shiftKey}, {'b', 11, 0}, {'1', 18, 0}, {'\r', 36, 0}, {'s', 1, cmdKey}};
+  for (size_t k = 0; k < 5; ++k) {
+    const EventRecord& e = typist.keys[k];
+    EXPECT_EQ(e.what, keyDown) << k;
+    EXPECT_EQ(char(e.message & charCodeMask), expected[k].c) << k;
+    EXPECT_EQ((e.message & keyCodeMask) >> 8, expected[k].code) << k;
+    EXPECT_EQ(e.modifiers & (shiftKey | cmdKey), expected[k].modifiers) << k;
+  }
+}
+
+TEST_F(OnDisplay, WindowsStackInTheKitsOrderAndAPaletteStaysAbove) {
+  LWindow* back = LWindow::CreateWindow(1002, S().Top());
+  back->Show();
+  LWindow* doc = LWindow::CreateWindow(1002, S().Top());
+  doc->MoveWindowBy(40, 40);
+  doc->Show();
+  LWindow* palette = LWindow::CreateWindow(1006, S().Top());
+  palette->Show();
+  unsigned long backId = Shown(back), docId = Shown(doc), paletteId = Shown(palette);
+  ASSERT_TRUE(backId && docId && paletteId);
+  PumpFor(50);
+  auto stack = X().Stack();
+  EXPECT_LT(IndexIn(stack, backId), IndexIn(stack, docId));
+  EXPECT_LT(IndexIn(stack, docId), IndexIn(stack, paletteId));
+
+  // A click on the document behind brings it forward, under the palette.
+  Point o = kit::display::ScreenOrigin();
+  X().Click(o.h + 110, o.v + 110);
+  EXPECT_TRUE(PumpUntil([&] {
+    stack = X().Stack();
+    return IndexIn(stack, docId) < IndexIn(stack, backId);
+  }));
+  EXPECT_LT(IndexIn(stack, backId), IndexIn(stack, paletteId));
+  EXPECT_EQ(FrontWindow(), palette->GetMacWindow());
+  EXPECT_EQ(FrontNonFloatingWindow(), back->GetMacWindow());
+}
+
+TEST_F(OnDisplay, AWindowClosedFromTheDesktopClosesInTheKit) {
+  LWindow* w = LWindow::CreateWindow(1002, S().Top());
+  w->Show();
+  unsigned long id = Shown(w);
+  ASSERT_NE(id, 0u);
+  X().AskToClose(id);
+  EXPECT_TRUE(PumpUntil([&] { return GetWindowList() == nullptr; }));
+  auto stack = X().Stack();
+  EXPECT_EQ(IndexIn(stack, id), -1);
+}
+
+TEST_F(OnDisplay, OffOpensNothing) {
+  setenv("VELLUMIX_DISPLAY", "off", 1);
+  LWindow* w = LWindow::CreateWindow(1002, S().Top());
+  w->Show();
+  PumpFor(100);
+  EXPECT_FALSE(kit::display::IsOpen());
+  EXPECT_TRUE(X().Stack().empty());
+}
+
+TEST_F(OnDisplay, VxlayoutShowsALayoutUntilItIsClosed) {
+  // The session bus library's lasting block, in an instrumented build.
+  std::string suppressions = std::string(std::getenv("TMPDIR")) + "/lsan.supp";
+  std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+  setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(VXLAYOUT, VXLAYOUT, "--res", KIT_TEST_RSRC, "--id", "1001", "--show",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  unsigned long id = 0;
+  bool up = PollUntil(
+      [&] {
+        for (unsigned long w : X().Stack())
+          if (X().IsMapped(w)) id = w;
+        return id != 0;
+      },
+      [] {}, 10000);
+  int status = -1;
+  if (up) {
+    // The dialog has no close box: the desktop's close cancels it.
+    X().AskToClose(id);
+    PollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, [] {}, 10000);
+  }
+  if (status == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(up) << "vxlayout showed no window";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace

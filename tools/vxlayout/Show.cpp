@@ -1,0 +1,46 @@
+#include "tools/vxlayout/Show.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/classlib/LControl.h"
+#include "platform/classlib/LDialogBox.h"
+#include "platform/display/Display.h"
+#include "platform/events/Pump.h"
+#include "platform/events/Session.h"
+#include "platform/time/Ticks.h"
+
+namespace vxlayout {
+
+bool CanShow() {
+  if (kit::display::Wanted()) return true;
+  std::fprintf(stderr,
+               "vxlayout: --show needs a display (DISPLAY or WAYLAND_DISPLAY, and "
+               "VELLUMIX_DISPLAY not \"off\")\n");
+  return false;
+}
+
+long CancelMessage(LWindow* window) {
+  auto* dialog = dynamic_cast<LDialogBox*>(window);
+  if (!dialog) return 0;
+  auto* cancel = dynamic_cast<LControl*>(dialog->FindPaneByID(dialog->GetCancelButtonID()));
+  return cancel ? cancel->GetValueMessage() : 0;
+}
+
+int ShowUntilClosed(LWindow* window) {
+  vx::SetVirtualClock(false);
+  WindowRef shown = window->GetMacWindow();
+  auto open = [&] {
+    auto all = kit::WindowsInOrder();
+    return std::find(all.begin(), all.end(), shown) != all.end();
+  };
+  kit::Pump();
+  if (!kit::display::IsOpen()) return 1;  // the front end said why
+  while (open()) {
+    // A person's pace: a pass about every frame, without spinning.
+    if (!kit::Pump()) Delay(1, nullptr);
+  }
+  return 0;
+}
+
+}  // namespace vxlayout

@@ -25,6 +25,7 @@
 #include "platform/files/Files.h"
 #include "platform/folders/Folders.h"
 #include "platform/resources/Resources.h"
+#include "platform/threads/Threads.h"
 
 OSErr LoadTPM();
 void UnloadTPM();
@@ -137,6 +138,9 @@ void UnloadTPM() {
 
 TW_UINT16 DS_Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                    TW_MEMREF data) {
+  // The source's own pump thread may be between passes: the whole triplet
+  // is the host's turn.
+  vx::StBaton baton;
   // Nothing may unwind into the host.
   try {
     if (!sOpend && Is(dg, dat, msg, DG_CONTROL, DAT_STATUS, MSG_GET)) {

@@ -11,6 +11,7 @@
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/ErrorSupport/ShowMessage.h"
+#include "core/twain/SourcePump.h"
 #include "core/twain/TripletSupport.h"
 #include "platform/windowmgr/Windows.h"
 
@@ -56,6 +57,7 @@ TW_UINT16 ProcessEvent(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* data
     TW_EVENT event{};
     if (data) event = ReadRecord<TW_EVENT>(data);
     auto* record = static_cast<EventRecord*>(event.pEvent);
+    NoteHostEvent();
     CIop* iop = CIop::GetIop();
     TW_UINT16 result = iop && iop->IsDsEvent(record) ? TWRC_DSEVENT : TWRC_NOTDSEVENT;
     sTwMessage = kNoMessage;
@@ -92,7 +94,10 @@ TW_UINT16 EnableSource(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* data
 
     CIop* iop = CIop::GetIop();
     OSErr err = iop ? iop->Enable() : CIop::kNotAvailable;
-    if (iop) sState = kTwainStateEnabled;
+    if (iop) {
+      sState = kTwainStateEnabled;
+      StartSourcePump();
+    }
     ThrowIfTwNot_(err == noErr, TWRC_FAILURE, TWCC_OPERATIONERROR);
     if (openUI) {
       ThrowIfTwNot_(iop->OpenUserInterface(), TWRC_FAILURE, TWCC_LOWMEMORY);
@@ -134,6 +139,7 @@ TW_UINT16 DisableSource(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char*) {
       sTwStatus = TWCC_SEQERROR;
       return TWRC_FAILURE;
     }
+    StopSourcePump();
     if (CIop* iop = CIop::GetIop()) {
       iop->CloseUserInterface();
       iop->Disable();

@@ -9,10 +9,13 @@
 
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/ManagerEntry.h"
+#include "core/twain/SourcePump.h"
 #include "core/twain/TpmEntry.h"
 #include "core/twain/TripletHandlers.h"
 #include "core/twain/TwainProtocolState.h"
+#include "platform/display/Display.h"
 #include "platform/resources/Resources.h"
+#include "platform/threads/Threads.h"
 
 namespace tpm {
 
@@ -94,6 +97,7 @@ void NotifyHost(TW_UINT16 message) {
 // Open and Close, like Dispatch, let nothing unwind into the bundle: they are
 // called through its C table.
 SInt32 Open(const TW_IDENTITY& identity) {
+  vx::StBaton baton;
   sAppResRefNum = CurResFile();
   try {
     if (!sDSBundle) {
@@ -112,7 +116,10 @@ SInt32 Open(const TW_IDENTITY& identity) {
 }
 
 SInt32 Close() {
+  vx::StBaton baton;
   SInt32 result = 0;
+  // No pass may run while the controller goes, nor after.
+  StopSourcePump();
   try {
     StCurResAndSetVXResFile frameworkResources;
     delete CCapMgr::GetCapMgr();
@@ -133,10 +140,14 @@ SInt32 Close() {
   sAppResRefNum = -1;
   delete sDSBundle;
   sDSBundle = nullptr;
+  // The source's windows went with its controller: no real window, and no
+  // connection to the display, outlives it.
+  kit::display::Close();
   return result;
 }
 
 TW_UINT16 Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, char* data) {
+  vx::StBaton baton;
   if (IsPermitted(kAskFireworksResFile, nullptr) && sResRefNum != -1 &&
       CurResFile() == sResRefNum && sAppResRefNum != -1) {
     UseResFile(sAppResRefNum);

@@ -213,7 +213,7 @@ bool Wanted() {
 bool Open() {
   FrontEnd& f = Front();
   if (f.open) return true;
-  if (!Wanted()) return false;
+  if (f.reported || !Wanted()) return false;
   // A source lives in its host's process: the host's signals stay its own,
   // and closing the last window does not end anything.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -267,10 +267,6 @@ void HandleCloseRequests() {
   requests.swap(f.closeRequests);
   for (WindowRef w : requests) {
     if (!ShownOf(w)) continue;  // gone meanwhile
-    if (w == f.alertWindow) {
-      f.alertClosed = true;
-      continue;
-    }
     LWindow* lw = LWindow::FetchWindowObject(w);
     if (lw && lw->HasAttribute(windAttr_CloseBox)) {
       DispatchScope scope;
@@ -355,7 +351,8 @@ void ForgetAll() {
 bool StepMouse(MouseSample& mouse) {
   FrontEnd& f = Front();
   if (!f.open) return false;
-  ReadInput(kTrackWaitMs);
+  // With the button up there is nothing to wait for: the loop ends now.
+  ReadInput(f.down ? kTrackWaitMs : 0);
   mouse.where = f.mouse;
   mouse.down = f.down;
   mouse.modifiers = ModifiersOf(SDL_GetModState());
@@ -391,6 +388,8 @@ unsigned long NativeWindow(WindowRef window) {
 }
 
 Point ScreenOrigin() { return Front().origin; }
+
+void ThreadEnds() { SDL_TLSCleanup(); }
 
 void Sync() {
   // A round trip through the event queue makes the display take every

@@ -37,7 +37,8 @@ namespace kit::display {
 bool Wanted();
 
 // Opens the front end when wanted; true when it is open. A display that
-// cannot be reached is reported once on stderr and the kit stays headless.
+// cannot be reached is reported once on stderr and the kit stays headless
+// (no later call tries again).
 bool Open();
 bool IsOpen();
 // Destroys every real window and closes the connection; the kit's windows
@@ -61,6 +62,10 @@ void ForgetAll();
 // person's input and fills the current sample. False when the front end is
 // not open (the timeline's rule applies).
 bool StepMouse(MouseSample& mouse);
+// A thread other than the one that opened the front end is ending (the
+// source's pump thread): what the display layer kept for it is freed.
+void ThreadEnds();
+
 // For tests and tools.
 // The real window that shows a kit window: its X11 id (0 when none, or not
 // on X11).

@@ -45,10 +45,6 @@ struct FrontEnd {
   UInt8 textKeyCode = 0;
   EventModifiers textModifiers = 0;
   bool textRepeat = false;
-
-  // The alert waiting for the person, if any.
-  WindowRef alertWindow = nullptr;
-  bool alertClosed = false;
 };
 
 FrontEnd& Front();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/threads/Threads.h"
@@ -113,4 +115,46 @@ TEST_F(ThreadsTest, ThreadStoppingItselfWaitsForResume) {
   SetThreadState(id, kReadyThreadState, kNoThreadID);
   YieldToThread(id);
   EXPECT_EQ(gTrace, (std::vector<std::string>{"before", "after"}));
+}
+
+// The application's turn between outside threads (the host's and the
+// source's pump thread): one holds it at a time, the holder may take it
+// again, and a cooperative thread running inside the holder's turn never
+// waits for it.
+TEST_F(ThreadsTest, TheApplicationsTurnIsHeldByOneOutsideThreadAtATime) {
+  vx::StBaton held;
+  {
+    vx::StBaton again;  // recursive on the holder
+  }
+  std::atomic<int> taken{-1};
+  std::thread other([&] {
+    taken = vx::TryTakeBaton() ? 1 : 0;
+    if (taken == 1) vx::GiveBaton();
+  });
+  other.join();
+  EXPECT_EQ(taken, 0);
+
+  static bool workerTook;
+  workerTook = false;
+  auto body = [](void*) -> void* {
+    vx::StBaton inside;  // would deadlock if a worker waited for the turn
+    workerTook = vx::TryTakeBaton();
+    vx::GiveBaton();
+    return nullptr;
+  };
+  ThreadID id = kNoThreadID;
+  ASSERT_EQ(NewThread(kCooperativeThread, body, nullptr, 0, 0, nullptr, &id), noErr);
+  ASSERT_EQ(YieldToThread(id), noErr);
+  EXPECT_TRUE(workerTook);
+}
+
+TEST_F(ThreadsTest, TheTurnGivenBackIsFreeForAnotherThread) {
+  { vx::StBaton held; }
+  std::atomic<bool> taken{false};
+  std::thread other([&] {
+    taken = vx::TryTakeBaton();
+    if (taken) vx::GiveBaton();
+  });
+  other.join();
+  EXPECT_TRUE(taken);
 }

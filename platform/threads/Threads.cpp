@@ -36,6 +36,12 @@ struct Scheduler {
   std::map<ThreadID, ThreadRec*> threads;             // workers only
 };
 
+// The application's turn (Threads.h), never destroyed, like the scheduler.
+std::recursive_mutex& Turn() {
+  static auto* turn = new std::recursive_mutex;
+  return *turn;
+}
+
 Scheduler& S() {
   static Scheduler* s = new Scheduler;  // threads may outlive static destruction
   return *s;
@@ -234,6 +240,16 @@ OSErr DisposeThread(ThreadID thread, void* threadResult, Boolean /*recycleThread
 }
 
 namespace vx {
+
+void TakeBaton() {
+  if (tSelf == kNoThreadID) Turn().lock();
+}
+
+bool TryTakeBaton() { return tSelf != kNoThreadID || Turn().try_lock(); }
+
+void GiveBaton() {
+  if (tSelf == kNoThreadID) Turn().unlock();
+}
 
 int LiveThreadCount() {
   Scheduler& s = S();

@@ -62,6 +62,24 @@ OSErr DisposeThread(ThreadID thread, void* threadResult, Boolean recycleThread);
 
 namespace vx {
 
+// The application's turn. The host's thread inside the source and the
+// source's own pump thread are both the application thread to the
+// scheduler, so they take turns: a triplet, or one pump pass, holds it from
+// start to end. Recursive on one thread. A cooperative thread never takes
+// it: it runs only inside the turn of the thread that yielded to it.
+void TakeBaton();
+// Takes it only if no other thread holds it; true when taken.
+bool TryTakeBaton();
+void GiveBaton();
+
+class StBaton {
+ public:
+  StBaton() { TakeBaton(); }
+  ~StBaton() { GiveBaton(); }
+  StBaton(const StBaton&) = delete;
+  StBaton& operator=(const StBaton&) = delete;
+};
+
 // Thrown inside a thread that is being disposed of while it waits for the
 // baton; it unwinds that thread's stack. Code must let it pass.
 struct ThreadDisposed {};

@@ -14,7 +14,9 @@
 //   - tracking loops (StillDown, Button, WaitMouseUp) follow the real mouse
 //     once the scripted timeline is used up;
 //   - a window closed from the desktop closes as its close box would (a
-//     window without one is sent Escape, which cancels a dialog).
+//     window without one is sent Escape, which cancels a dialog);
+//   - with the product's responder, a standard alert is drawn in the kit's
+//     alert window and waits for the person.
 // Without a display nothing here does anything and no connection is made.
 //
 // Everything here is called by the baton holder only, like the rest of the
@@ -27,6 +29,7 @@
 #include "platform/windowmgr/Windows.h"
 
 namespace kit {
+struct AlertRecord;
 struct MouseSample;
 }  // namespace kit
 
@@ -62,6 +65,16 @@ void ForgetAll();
 // person's input and fills the current sample. False when the front end is
 // not open (the timeline's rule applies).
 bool StepMouse(MouseSample& mouse);
+// Shows the alert in its window (the kit's alert-class window, already
+// frontmost), sized to its text, and waits for the person: a click on a
+// button, Return or Enter (the default), Escape or Command-period (cancel),
+// or the desktop's close button (cancel, else the default). Events for
+// other windows are swallowed, as a modal alert does; their update passes
+// go on. filter runs on every pass of the wait, as the modal loop runs it
+// with a null event, and may answer. 0 when the front end is not open.
+using AlertFilter = bool (*)(void* context, SInt16* itemHit);
+SInt16 RunAlert(WindowRef window, const AlertRecord& alert, AlertFilter filter, void* context);
+
 // A thread other than the one that opened the front end is ending (the
 // source's pump thread): what the display layer kept for it is freed.
 void ThreadEnds();

@@ -32,12 +32,16 @@ SInt16 DefaultAnswer(const AlertRecord& alert) {
   return alert.defaultItem ? alert.defaultItem : 1;
 }
 
-SInt16 ProductResponder::AnswerAlert(const AlertRecord& alert) {
-  SInt16 answer = DefaultAnswer(alert);
+void LogAlert(const AlertRecord& alert, SInt16 answer, bool byPerson) {
   std::fprintf(stderr, "alert (%s): %s\n", TypeName(alert.type), alert.message.c_str());
   if (!alert.explanation.empty()) std::fprintf(stderr, "  %s\n", alert.explanation.c_str());
-  std::fprintf(stderr, "  answered \"%s\" (no one can answer here)\n",
-               ButtonText(alert, answer).c_str());
+  std::fprintf(stderr, "  answered \"%s\"%s\n", ButtonText(alert, answer).c_str(),
+               byPerson ? "" : " (no one can answer here)");
+}
+
+SInt16 ProductResponder::AnswerAlert(const AlertRecord& alert) {
+  SInt16 answer = DefaultAnswer(alert);
+  LogAlert(alert, answer, false);
   return answer;
 }
 

@@ -68,4 +68,8 @@ const std::vector<AlertRecord>& Alerts();
 // The answer a user without a front end gives: cancel, else default.
 SInt16 DefaultAnswer(const AlertRecord& alert);
 
+// The product's line on stderr for an alert and its answer, given by the
+// person on the display or, without one, by the responder itself.
+void LogAlert(const AlertRecord& alert, SInt16 answer, bool byPerson);
+
 }  // namespace kit

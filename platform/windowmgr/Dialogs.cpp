@@ -1,6 +1,7 @@
 #include "platform/windowmgr/Dialogs.h"
 
 #include "platform/classlib/LWindow.h"
+#include "platform/display/Display.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
 
@@ -37,6 +38,22 @@ class AlertWindow {
 
  private:
   OpaqueDialogPtr dialog_;
+};
+
+// The alert's filter as the front end's wait calls it: with a null event.
+struct FilterCall {
+  ModalFilterUPP filter;
+  DialogRef dialog;
+  static bool Run(void* context, SInt16* itemHit) {
+    auto* call = static_cast<FilterCall*>(context);
+    if (!call->filter) return false;
+    EventRecord null{};
+    null.what = nullEvent;
+    DialogItemIndex item = 0;
+    if (!call->filter(call->dialog, &null, &item) || item <= 0) return false;
+    *itemHit = item;
+    return true;
+  }
 };
 
 }  // namespace
@@ -78,6 +95,13 @@ OSErr StandardAlert(AlertType type, ConstStr255Param error, ConstStr255Param exp
     null.what = nullEvent;
     DialogItemIndex item = 0;
     if (param->filterProc(window.Dialog(), &null, &item) && item > 0) answer = item;
+  }
+  // With a display, the product's alerts wait for the person; a test's
+  // responder keeps answering its own.
+  if (answer == 0 && !s.responder && kit::display::Open()) {
+    FilterCall call{param ? param->filterProc : nullptr, window.Dialog()};
+    answer = kit::display::RunAlert(GetDialogWindow(window.Dialog()), a, &FilterCall::Run, &call);
+    if (answer != 0) kit::LogAlert(a, answer, true);
   }
   if (answer == 0) answer = kit::CurrentResponder().AnswerAlert(a);
   kit::Session& after = kit::TheSession();

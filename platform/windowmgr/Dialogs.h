@@ -1,7 +1,9 @@
-// Standard alerts. An alert is not drawn: while it is up, a window of the
-// alert class stands in front of every other (so FrontWindow sees it), its
-// event filter is called once with a null event, and the responder
-// (events/Responder.h) answers it. Every alert is recorded.
+// Standard alerts. While an alert is up, a window of the alert class stands
+// in front of every other (so FrontWindow sees it) and its event filter is
+// called once with a null event. Headless, it is not drawn and the responder
+// (events/Responder.h) answers it; with a display and the product's
+// responder, the front end draws it in that window and waits for the person
+// (platform/display). Every alert is recorded.
 #pragma once
 
 #include "platform/MacTypes.h"

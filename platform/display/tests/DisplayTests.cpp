@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 #include "platform/classlib/LAttachment.h"
 #include "platform/classlib/LWindow.h"
@@ -24,6 +26,7 @@
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/time/Ticks.h"
 #include "platform/uitest/TestSession.h"
+#include "platform/windowmgr/Dialogs.h"
 
 namespace {
 
@@ -239,6 +242,60 @@ TEST_F(OnDisplay, OffOpensNothing) {
   PumpFor(100);
   EXPECT_FALSE(kit::display::IsOpen());
   EXPECT_TRUE(X().Stack().empty());
+}
+
+TEST_F(OnDisplay, AnAlertWaitsForThePersonsAnswer) {
+  kit::SetResponder(nullptr);  // the product's: it answers nothing by itself here
+  LWindow* doc = LWindow::CreateWindow(1002, S().Top());
+  doc->Show();
+  unsigned long docId = Shown(doc);
+  ASSERT_NE(docId, 0u);
+
+  // The person, on a thread of their own while the alert holds this one:
+  // waits for the alert's window, then answers it.
+  auto answer = [&](bool byClick) {
+    return std::thread([this, docId, byClick] {
+      unsigned long alert = 0;
+      int x = 0, y = 0, width = 0, height = 0;
+      PollUntil(
+          [&] {
+            for (unsigned long w : X().Stack())
+              if (w != docId && X().IsMapped(w)) alert = w;
+            return alert != 0 && X().Geometry(alert, &x, &y, &width, &height);
+          },
+          [] {}, 10000);
+      if (!alert) return;
+      if (byClick) {
+        // The default button stands at the bottom right.
+        X().Click(x + width - 20 - 30, y + height - 20 - 10);
+      } else {
+        X().Key("Escape");
+      }
+    });
+  };
+  AlertStdAlertParamRec param;
+  GetStandardAlertDefaultParams(&param, 1);
+  param.cancelText = kAlertDefaultCancelText;
+  param.cancelButton = kAlertStdAlertCancelButton;
+  const char text[] = "The lamp is still warming up.";
+  Str255 message{};
+  message[0] = sizeof text - 1;
+  std::memcpy(message + 1, text, sizeof text - 1);
+  SInt16 item = 0;
+
+  testing::internal::CaptureStderr();
+  std::thread person = answer(true);
+  StandardAlert(kAlertCautionAlert, message, nullptr, &param, &item);
+  person.join();
+  EXPECT_EQ(item, kAlertStdAlertOKButton);
+  person = answer(false);
+  StandardAlert(kAlertCautionAlert, message, nullptr, &param, &item);
+  person.join();
+  EXPECT_EQ(item, kAlertStdAlertCancelButton);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("alert (caution): The lamp is still warming up."), std::string::npos) << log;
+  ASSERT_EQ(kit::Alerts().size(), 2u);
+  EXPECT_EQ(kit::Alerts()[0].answer, kAlertStdAlertOKButton);
 }
 
 TEST_F(OnDisplay, VxlayoutShowsALayoutUntilItIsClosed) {

@@ -182,6 +182,17 @@ bool XServer::IsMapped(unsigned long window) {
   return a.map_state == IsViewable;
 }
 
+bool XServer::Geometry(unsigned long window, int* x, int* y, int* width, int* height) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(display_, window, &a)) return false;
+  Window child;
+  if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, x, y, &child))
+    return false;
+  *width = a.width;
+  *height = a.height;
+  return true;
+}
+
 std::vector<unsigned char> XServer::ReadRGB(unsigned long window, int* width, int* height) {
   std::vector<unsigned char> out;
   XWindowAttributes a;

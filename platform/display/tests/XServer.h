@@ -48,6 +48,8 @@ class XServer {
   // Top-level windows, bottom to top of the stack, mapped or not.
   std::vector<unsigned long> Stack();
   bool IsMapped(unsigned long window);
+  // Where a window lies on the screen, and its size.
+  bool Geometry(unsigned long window, int* x, int* y, int* width, int* height);
   // The window's pixels as 8-bit RGB rows (empty when it cannot be read).
   std::vector<unsigned char> ReadRGB(unsigned long window, int* width, int* height);
   // What a window manager sends when the person clicks a window's close box.

@@ -39,7 +39,7 @@ TEST(OffscreenView, PanesDrawIntoAWorldThatIsCopiedOntoTheWindow) {
     SCOPED_TRACE(worldsFail ? "no world: straight onto the window" : "through a world");
     kit::TestSession s{"kit_tests.rsrc"};
     RegisterClass_(TestProbe);
-    LWindow* w = LWindow::CreateWindow(1040, s.Top());
+    LWindow* w = LWindow::CreateWindow(1060, s.Top());
     w->Show();
     auto* probe = dynamic_cast<TestProbe*>(w->FindPaneByID(PaneID("PROB")));
     ASSERT_NE(probe, nullptr);

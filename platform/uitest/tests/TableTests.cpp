@@ -66,7 +66,7 @@ Item MakeItem(const char* text, SInt32 value) {
 struct TableWindow {
   explicit TableWindow(kit::TestSession& s) : session(s) {
     RegisterClass_(TestTable);
-    window = LWindow::CreateWindow(1030, s.Top());
+    window = LWindow::CreateWindow(1050, s.Top());
     window->Show();
     table = dynamic_cast<TestTable*>(window->FindPaneByID(PaneID("TABL")));
   }

@@ -120,12 +120,14 @@ TEST(Processes, AProcessThatEndsDuringTheWalkIsSkipped) {
   const pid_t first = fork();
   ASSERT_GE(first, 0);
   if (first == 0) {
+    alarm(60);  // gone even when a failed assertion leaves it behind
     pause();
     _exit(0);
   }
   const pid_t second = fork();
   ASSERT_GE(second, 0);
   if (second == 0) {
+    alarm(60);  // gone even when a failed assertion leaves it behind
     pause();
     _exit(0);
   }

@@ -23,6 +23,8 @@
 #include "core/twain/OrvelParam.h"
 #include "core/twain/TwainProtocol.h"
 #include "core/twain/Values.h"
+#include "core/uikit/CVXWindow.h"
+#include "core/uikit/UIKitClasses.h"
 #include "platform/classlib/LDialogBox.h"
 #include "platform/classlib/LEventDispatcher.h"
 #include "platform/classlib/LException.h"
@@ -211,6 +213,7 @@ void CIop::SetRegisterClass() {
   // The classes that exist in this build; the driver's own windows and
   // panes join as they are built.
   kit::RegisterKitClasses();
+  RegisterUIKitClasses();
   SetRegisterUIClass();
 }
 
@@ -230,6 +233,7 @@ OSErr CIop::Enable() {
     mState = kStateNoUI;
     mCloseAsked = 0;
     SetRegisterClass();
+    CVXWindow::Initialize();
     if (!mBMHold) {
       UInt8 confirmed = 1;
       mBMHold = new StBMInit(&confirmed);
@@ -277,6 +281,7 @@ void CIop::Disable() {
   if (!sIop) return;
   CloseUserInterface();
   RemoveEventHandlers();
+  CVXWindow::Terminate();
   delete CMessageSender::GetCurrentSender();
   delete mBandStore;
   mBandStore = nullptr;
@@ -352,7 +357,9 @@ Boolean CIop::IsRealUIOffScanMode() {
 }
 
 void CIop::Idle() {
-  // Nothing while an alert or a modal window is up.
+  // Nothing in the middle of a content click, nor while an alert or a modal
+  // window is up.
+  if (CVXWindow::IsClickContent()) return;
   for (WindowRef w = FrontWindow(); w; w = GetNextWindow(w)) {
     WindowClass windowClass = 0;
     if (IsWindowVisible(w) && GetWindowClass(w, &windowClass) == noErr &&

@@ -23,6 +23,7 @@
 #include "core/twain/OrvelParam.h"
 #include "core/twain/TwainProtocol.h"
 #include "core/twain/Values.h"
+#include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXWindow.h"
 #include "core/uikit/UIKitClasses.h"
 #include "platform/classlib/LDialogBox.h"
@@ -267,6 +268,10 @@ OSErr CIop::Enable() {
     if (kFindPrefDriverFolder(&vRefNum, &dirID, false) == noErr) {
       CImage::InitializeImageCache(vRefNum, dirID);
     }
+    if (!mEditConfirm) {
+      mEditConfirm = new CVXEditConfirmAttachment(msg_Event, true);
+      AddAttachment(mEditConfirm, nullptr, true);
+    }
     if (uiOff) RegisterIcons();
     if (!uiOff || CompactFilmWindowShown()) InstallEventHandlers();
     return noErr;
@@ -282,6 +287,8 @@ void CIop::Disable() {
   CloseUserInterface();
   RemoveEventHandlers();
   CVXWindow::Terminate();
+  delete mEditConfirm;
+  mEditConfirm = nullptr;
   delete CMessageSender::GetCurrentSender();
   delete mBandStore;
   mBandStore = nullptr;

@@ -372,6 +372,7 @@ class CIop : public LCommander, public CMessageHandler {
   SInt32 mPendingAlertFlag = 0;
   EventLoopTimerRef mIdleTimer = nullptr;
   EventHandlerRef mShowMessageHandler = nullptr;
+  LAttachment* mEditConfirm = nullptr;  // owned through the attachments
   UInt8 mIdleHalted = 0;
   UInt8 mCloseAsked = 0;
   UInt32 mProgressShown = 0xFFFFFFFF;  // the last percentage the progress caption showed

@@ -1,9 +1,11 @@
 #include "core/uikit/UIKitClasses.h"
 
+#include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXWindow.h"
 #include "platform/classlib/URegistrar.h"
 
 void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
+  RegisterClass_(CVXEditText);
   RegisterClass_(CVXWindow);
 }

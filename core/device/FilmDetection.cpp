@@ -12,6 +12,7 @@
 #include "core/twain/MemoryBlocks.h"
 #include "core/twain/Values.h"
 #include "core/twain/common/ColorModes.h"
+#include "core/uikit/UUI.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/resources/Resources.h"
 #include "usbdriver/ScannerIds.h"
@@ -181,8 +182,7 @@ OSErr CDevScanner::AutoDetectImage() {
       SFBCheckArea area{};
       const UInt32 input[4] = {res, UInt32(mBasicResolution), mBedWidth, mBedLength};
       if ((error = OSErr(FBCheckCalcScanArea(identity, input, &area))) != noErr) break;
-      const TRect<UInt32> rect(area.left, area.top, area.left + area.width,
-                               area.top + area.height);
+      const TRect<UInt32> rect(area.left, area.top, area.left + area.width, area.top + area.height);
       const UInt32 channels = area.colorCode == 3 ? 3 : 1;
       const UInt64 bytes = UInt64(area.width) * channels * area.height;
       buffer = bytes <= 0xFFFFFFFFu ? reinterpret_cast<UInt8*>(kNewPtr(UInt32(bytes))) : nullptr;
@@ -199,13 +199,13 @@ OSErr CDevScanner::AutoDetectImage() {
         if (LPane* pane = w->FindPaneByID(kTextPane)) pane->SetDescriptor(text);
         w->Show();
         w->Select();
-        DrawWindowNow(w);
+        UUI::UpdatePort(w);
       }
       error = GetBasicImage(buffer, rect, SInt32(res), 0,
                             channels == 3 ? kColorModeColor8 : kColorModeGray8);
       if (error != noErr) break;
       const SFBCheckImage image{area.width, area.width * channels, area.height,
-                                res,        area.colorCode,       buffer};
+                                res,        area.colorCode,        buffer};
       error = OSErr(FBCheckExecute(identity, &image, &result));
     } while (false);
   }

@@ -1,5 +1,6 @@
 #include "core/uikit/UIKitClasses.h"
 
+#include "core/uikit/CFrameAttachment.h"
 #include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXWindow.h"
 #include "platform/classlib/URegistrar.h"
@@ -7,5 +8,6 @@
 void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
   RegisterClass_(CVXEditText);
+  RegisterClass_(CFrameAttachment);
   RegisterClass_(CVXWindow);
 }

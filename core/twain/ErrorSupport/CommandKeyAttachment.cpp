@@ -1,23 +1,10 @@
 #include "core/twain/ErrorSupport/CommandKeyAttachment.h"
 
 #include "core/twain/ErrorSupport/ModalDialogs.h"
+#include "core/uikit/UUI.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/events/Events.h"
 #include "platform/windowmgr/Windows.h"
-
-namespace {
-
-// The application's front window among the classes below 7. Until the
-// interface kit's window utilities exist, the window list is walked here.
-WindowRef FrontWindowBelowClass7() {
-  for (WindowRef w = FrontWindow(); w; w = GetNextWindow(w)) {
-    WindowClass windowClass = 0;
-    if (IsWindowVisible(w) && GetWindowClass(w, &windowClass) == noErr && windowClass < 7) return w;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 CDefaultCommandKeyAttachment::CDefaultCommandKeyAttachment(MessageT message, Boolean executeHost)
     : LAttachment(message, executeHost) {}
@@ -28,7 +15,7 @@ void CDefaultCommandKeyAttachment::ExecuteSelf(MessageT message, void* ioParam) 
   const auto& event = *static_cast<const EventRecord*>(ioParam);
   auto c = static_cast<char>(event.message & charCodeMask);
   if (!(event.modifiers & cmdKey) || (c != 'W' && c != 'w')) return;
-  WindowRef front = FrontWindowBelowClass7();
+  WindowRef front = UUI::FrontWindow();
   LWindow* window = front ? LWindow::FetchWindowObject(front) : nullptr;
   if (!window || GetWindowKind(front) != kDriverWindowKind ||
       !window->HasAttribute(windAttr_CloseBox))

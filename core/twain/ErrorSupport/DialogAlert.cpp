@@ -3,6 +3,7 @@
 #include "core/twain/DriverFiles.h"
 #include "core/twain/ErrorSupport/ModalDialogs.h"
 #include "core/twain/ErrorSupport/ShowMessage.h"
+#include "core/uikit/UUI.h"
 #include "platform/classlib/LControl.h"
 #include "platform/classlib/LException.h"
 #include "platform/classlib/StDialogHandler.h"
@@ -72,5 +73,5 @@ void ResourceMessage(ConstStr255Param text) {
   static const unsigned char kEmpty[1] = {0};
   pane->SetDescriptor(text ? text : kEmpty);
   pane->Refresh();
-  DrawWindowNow(window);
+  UUI::UpdatePort(window);
 }

@@ -6,6 +6,7 @@
 
 #include "core/twain/CIop.h"
 #include "core/twain/ErrorSupport/MessageFormat.h"
+#include "core/uikit/UUI.h"
 #include "platform/classlib/UDesktop.h"
 #include "platform/events/KitErrors.h"
 #include "platform/time/Ticks.h"
@@ -37,17 +38,6 @@ LWindow* TopRegularOtherThan(const LWindow* window) {
 
 }  // namespace
 
-// Until the interface kit's window utilities exist, the window draws its
-// pending updates itself.
-void DrawWindowNow(LPane* pane) {
-  if (!pane) return;
-  WindowRef macWindow = pane->GetMacWindow();
-  LWindow* window = macWindow ? LWindow::FetchWindowObject(macWindow) : nullptr;
-  if (!window) return;
-  window->UpdatePort();
-  QDFlushPortBuffer(window->GetMacPort(), nullptr);
-}
-
 ShowDlog::ShowDlog(ResIDT windowId, OSErr& error, Boolean show) : mWindowID(windowId) {
   error = noErr;
   GetPort(&mSavedPort);
@@ -68,7 +58,7 @@ ShowDlog::ShowDlog(ResIDT windowId, OSErr& error, Boolean show) : mWindowID(wind
   if (show) {
     mWindow->Show();
     mWindow->Select();
-    DrawWindowNow(mWindow);
+    UUI::UpdatePort(mWindow);
   }
 }
 
@@ -78,7 +68,7 @@ ShowDlog::~ShowDlog() {
     window->DoClose();
     UDesktop::Activate();
     if (IsOpen(behind) && GetWindowKind(behind->GetMacWindow()) == kDriverWindowKind)
-      DrawWindowNow(behind);
+      UUI::UpdatePort(behind);
   }
   mWindow = nullptr;
   SetPort(mSavedPort);
@@ -95,7 +85,7 @@ StProgDiolog::StProgDiolog(ResIDT windowId, OSErr& error, PaneIDT paneId, ConstS
   window->SetDescriptor(title);
   window->Show();
   window->Select();
-  DrawWindowNow(window);
+  UUI::UpdatePort(window);
 }
 
 void StProgDiolog::SetProgress(long value, unsigned long maximum) {
@@ -116,11 +106,11 @@ void StProgDiolog::SetProgress(long value, unsigned long maximum) {
   if (vx::TextOfPString(shown) != vx::TextOfPString(wanted)) {
     text->SetDescriptor(wanted);
     text->Refresh();
-    DrawWindowNow(window);
+    UUI::UpdatePort(window);
   }
   if (percent >= 100) Delay(kFullBarPause, nullptr);
 }
 
 void StProgDiolog::UpdatePort() {
-  if (LWindow* window = GetWindow()) DrawWindowNow(window);
+  if (LWindow* window = GetWindow()) UUI::UpdatePort(window);
 }

@@ -24,10 +24,6 @@ constexpr OSErr kWindowClassMissingErr = unimpErr;
 constexpr PaneIDT kProgressBarID = Fcc("pPrg");
 constexpr PaneIDT kProgressTextID = Fcc("pPrc");
 
-// Draws a pane's window at once: its pending updates, then the port's
-// buffer to the screen.
-void DrawWindowNow(LPane* pane);
-
 // A message window for the guard's lifetime, made from its layout with no
 // super commander (the top commander takes it).
 class ShowDlog {

@@ -1,7 +1,11 @@
 #include "platform/classlib/LBevelButton.h"
 
+#include <algorithm>
+
 #include "platform/classlib/LGABevelButtonImp.h"
+#include "platform/classlib/LWindow.h"
 #include "platform/events/KitErrors.h"
+#include "platform/windowmgr/Menus.h"
 
 LBevelButton::LBevelButton(LStream* inStream, ClassIDT inImpID) : LControlPane(inStream, inImpID) {
   SInt16 contentType = 0, resID = 0, graphicAlign = 0, textAlign = 0, textPlace = 0;
@@ -37,10 +41,26 @@ Boolean LBevelButton::TrackHotSpot(SInt16 inHotSpot, Point inPoint, EventModifie
   MenuHandle menu = nullptr;
   Size size = 0;
   GetDataTag(0, kControlBevelButtonMenuHandleTag, sizeof menu, &menu, &size);
-  // Choosing from the menu is the menu manager's; until it is there a
-  // click on a button with a menu is refused rather than ignored.
-  if (menu) throw kit::Unsupported("a click on a bevel button with a menu");
-  return LControlPane::TrackHotSpot(inHotSpot, inPoint, inModifiers);
+  if (!menu) return LControlPane::TrackHotSpot(inHotSpot, inPoint, inModifiers);
+
+  // The menu tracks the mouse itself, from the press on, below the button
+  // and pushed while it is up. A choice broadcasts the item, not the value.
+  Rect frame;
+  CalcPortFrameRect(frame);
+  Point where{frame.bottom, frame.left};
+  if (LWindow* window = LWindow::FetchWindowObject(GetMacWindow()))
+    window->PortToGlobalPoint(where);
+  HotSpotAction(inHotSpot, true, false);
+  SInt32 choice = PopUpMenuSelect(
+      menu, where.v, where.h, static_cast<MenuItemIndex>(std::max<SInt16>(mCurrentMenuItem, 0)));
+  FocusDraw();
+  HotSpotAction(inHotSpot, false, true);
+  if (mControlImp) mControlImp->DoneTracking(inHotSpot, choice != 0);
+  if (choice == 0) return false;
+  SInt32 item = choice & 0xFFFF;
+  SetCurrentMenuItem(static_cast<SInt16>(item));
+  if (mValueMessage != msg_Nothing) BroadcastMessage(mValueMessage, &item);
+  return false;
 }
 
 void LBevelButton::HotSpotResult(SInt16) {

@@ -6,6 +6,8 @@
 // keeps its value; a toggle button flips its value between 0 and 1 (which
 // broadcasts once); a sticky button turns on and stays on. A toggle or
 // sticky button whose value is on is selected and drawn pushed.
+// A button with a menu ("mhnd") pops it up on a click and broadcasts the
+// chosen item with its value message, leaving its value alone.
 //
 // From a layout the content kind is text only (0), an icon suite (1, 'icns'
 // id), a colour icon (2, 'cicn' id) or a picture (3, 'PICT' id); an icon

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/classlib/UTextTraits.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/Events.h"
 #include "platform/memory/Memory.h"
@@ -25,6 +26,7 @@ LEditText::LEditText(LStream* inStream) : LControlPane(inStream) {
   if (!mTextEditH) throw LException(memFullErr, "no memory for an edit field");
   // The record draws in whatever port the field focused.
   (*mTextEditH)->inPort = nullptr;
+  mTextColor = UTextTraits::SetTETextTraits(GetTextTraitsID(), mTextEditH);
   if (mPassword) {
     auto draw = reinterpret_cast<UniversalProcPtr>(&kit::DrawPasswordText);
     auto width = reinterpret_cast<UniversalProcPtr>(&kit::PasswordTextWidth);
@@ -194,6 +196,7 @@ void LEditText::DrawSelf() {
   InsetRect(&frame, 1, 1);
   RGBBackColor(&white);
   EraseRect(&frame);
+  if (IsEnabled()) RGBForeColor(&mTextColor);
   AlignTextEditRects();
   TEUpdate(&frame, mTextEditH);
 }

@@ -80,7 +80,8 @@ class LEditText : public LControlPane, public LCommander, public LPeriodical {
   TEKeyFilterFunc mKeyFilter = nullptr;
   SInt16 mMaxChars = 255;
   Boolean mPassword = false;
-  Boolean mTextActive = false;  // the record is active (the field is the target)
+  RGBColor mTextColor{0, 0, 0};  // from the pane's text traits
+  Boolean mTextActive = false;   // the record is active (the field is the target)
 };
 
 // The implementation of edit fields: it makes the field's control.

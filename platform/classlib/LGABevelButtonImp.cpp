@@ -6,6 +6,7 @@
 #include "platform/appearance/ThemeButtons.h"
 #include "platform/classlib/LBevelButton.h"
 #include "platform/classlib/UDrawingState.h"
+#include "platform/classlib/UTextTraits.h"
 #include "platform/events/KitErrors.h"
 #include "platform/quickdraw/Pictures.h"
 #include "platform/quickdraw/Text.h"
@@ -387,6 +388,8 @@ void LGABevelButtonImp::DrawButtonTitle(SInt16) {
   if (title[0] == 0 || EmptyRect(&r)) return;
   StColorPenState saved;
   StClipRgnState savedClip;
+  StTextState savedText;
+  UTextTraits::SetPortTextTraits(mControlPane->GetTextTraitsID());
   ClipToBevelButtonFace();
   TruncString(SInt16(r.right - r.left), title, truncEnd);
   SInt16 width = StringWidth(title);

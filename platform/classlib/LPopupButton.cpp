@@ -1,5 +1,6 @@
 #include "platform/classlib/LPopupButton.h"
 
+#include "platform/appearance/ThemeButtons.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/quickdraw/Text.h"
@@ -49,13 +50,13 @@ void LPopupButton::DrawSelf() {
   EraseRect(&box);
   RGBForeColor(live ? &black : &grey);
   FrameRect(&box);
-  // The arrow: a downward triangle 7 pixels wide at the right.
-  SInt16 cy = static_cast<SInt16>(box.top + (box.bottom - box.top) / 2 - 2);
-  SInt16 cx = static_cast<SInt16>(box.right - 10);
-  for (SInt16 row = 0; row < 4; ++row) {
-    MoveTo(static_cast<SInt16>(cx - 3 + row), static_cast<SInt16>(cy + row));
-    LineTo(static_cast<SInt16>(cx + 3 - row), static_cast<SInt16>(cy + row));
-  }
+  // A 7-point arrow pointing down at the right, centred on the height.
+  SInt16 top = static_cast<SInt16>(box.top + (box.bottom - box.top) / 2 - 2);
+  Rect arrow{top, static_cast<SInt16>(box.right - 13), static_cast<SInt16>(top + 4),
+             static_cast<SInt16>(box.right - 6)};
+  DrawThemePopupArrow(&arrow, kThemeArrowDown, kThemeArrow7pt,
+                      live ? kThemeStateActive : kThemeStateInactive, nullptr, 0);
+  RGBForeColor(live ? &black : &grey);
   Str255 text;
   GetMenuItemText(GetCurrentMenuItem(), text);
   SInt16 room = static_cast<SInt16>(box.right - box.left - 24);

@@ -5,8 +5,11 @@
 
 #include "platform/classlib/LException.h"
 #include "platform/classlib/UDrawingState.h"
+#include "platform/classlib/UTextTraits.h"
 #include "platform/memory/Memory.h"
+#include "platform/quickdraw/Icons.h"
 #include "platform/quickdraw/QuickDraw.h"
+#include "platform/quickdraw/Text.h"
 #include "platform/resources/Resources.h"
 
 LTabsControl::LTabsControl(LStream* inStream) : LTabsControl(inStream, 0) {}
@@ -56,13 +59,15 @@ std::vector<TabEntry> ParseTabList(const UInt8* p, size_t size) {
   return out;
 }
 
-// Title widths in the kit's font at the system size: seven pixels a
-// character (a UTF-8 sequence is one).
-SInt16 TitleWidth(const std::string& title) {
-  SInt32 chars = 0;
-  for (unsigned char c : title)
-    if ((c & 0xC0) != 0x80) ++chars;
-  return static_cast<SInt16>(std::min<SInt32>(chars * 7, 0x3FFF));
+// Title widths in the pane's text traits.
+SInt16 TitleWidth(const std::string& title, ResIDT traitsID) {
+  StTextState savedText;
+  UTextTraits::SetPortTextTraits(traitsID);
+  Str255 text;
+  size_t n = std::min<size_t>(title.size(), 255);
+  text[0] = static_cast<UInt8>(n);
+  std::memcpy(text + 1, title.data(), n);
+  return StringWidth(text);
 }
 
 bool HasIcon(SInt16 iconID) { return iconID != 0 && iconID != LGATabsControlImp::kNoIcon; }
@@ -171,7 +176,8 @@ void LGATabsControlImp::GetDataTag(SInt16 partCode, FourCharCode tag, Size buffe
 }
 
 SInt16 LGATabsControlImp::TabWidth(const Tab& tab) const {
-  return static_cast<SInt16>(TitleWidth(tab.title) + 24 + (HasIcon(tab.iconID) ? 20 : 0));
+  return static_cast<SInt16>(TitleWidth(tab.title, mControlPane->GetTextTraitsID()) + 24 +
+                             (HasIcon(tab.iconID) ? 20 : 0));
 }
 
 void LGATabsControlImp::CalcTabRect(SInt32 index, Rect& r) const {
@@ -230,6 +236,35 @@ void LGATabsControlImp::DrawTab(SInt32 index, const Rect& r) {
   LineTo(r.left, r.top);
   LineTo(static_cast<SInt16>(r.right - 1), r.top);
   LineTo(static_cast<SInt16>(r.right - 1), static_cast<SInt16>(face.bottom - 1));
+
+  // The icon (16 pixels square) and the title, from 12 pixels in, centred
+  // on the tab's height and clipped to it.
+  StClipRgnState savedClip;
+  savedClip.ClipToIntersection(r);
+  SInt16 left = static_cast<SInt16>(r.left + 12);
+  if (HasIcon(tab.iconID)) {
+    Handle suite = nullptr;
+    if (GetIconSuite(&suite, tab.iconID, kSelectorAllAvailableData) == noErr) {
+      SInt16 top = static_cast<SInt16>(r.top + (r.bottom - r.top - 16) / 2);
+      Rect icon{top, left, static_cast<SInt16>(top + 16), static_cast<SInt16>(left + 16)};
+      PlotIconSuite(&icon, 0, on ? kTransformNone : kTransformDisabled, suite);
+      DisposeIconSuite(suite, true);
+    }
+    left = static_cast<SInt16>(left + 20);
+  }
+  if (tab.title.empty()) return;
+  StTextState savedText;
+  UTextTraits::SetPortTextTraits(mControlPane->GetTextTraitsID());
+  RGBForeColor(on ? &kBlack : &kDimGrey);
+  FontInfo info;
+  GetFontInfo(&info);
+  Str255 text;
+  size_t n = std::min<size_t>(tab.title.size(), 255);
+  text[0] = static_cast<UInt8>(n);
+  std::memcpy(text + 1, tab.title.data(), n);
+  MoveTo(left, static_cast<SInt16>(r.top + (r.bottom - r.top - info.ascent - info.descent) / 2 +
+                                   info.ascent));
+  DrawString(text);
 }
 
 void LGATabsControlImp::DrawSelf() {

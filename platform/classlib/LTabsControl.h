@@ -6,7 +6,8 @@
 // top left), so an implementation may build its tabs as subpanes. The kit's own implementation
 // (LGATabsControlImp, "gtab") keeps the tabs itself, loads them from the 'tab#' list that the
 // control's value names when it is made, and draws a plain look: tabs along the top edge, T pixels
-// high (20 for the large kinds, 19 for the small), the selected one open into a framed panel below.
+// high (20 for the large kinds, 19 for the small), each with its icon and title in the pane's text
+// traits, the selected one open into a framed panel below.
 //
 // Data tags, with the tab's index as the part code:
 //   "tabi" (ControlTabInfoRec, 260 bytes): set retitles the tab and sets its

@@ -89,6 +89,21 @@ SInt16 UTextTraits::SetPortTextTraits(ResIDT id) {
   return SetPortTextTraits(&traits);
 }
 
+RGBColor UTextTraits::SetTETextTraits(ResIDT id, TEHandle te) {
+  TextTraitsRecord traits;
+  LoadTextTraits(id, traits);
+  if (!te) return traits.color;
+  TERec& r = **te;
+  r.txFont = traits.fontNumber;
+  r.txSize = traits.size;
+  r.txFace = traits.style;
+  kit::TextMetrics m = kit::MetricsFor(r.txSize, static_cast<Style>(traits.style));
+  r.fontAscent = static_cast<SInt16>(m.ascent);
+  r.lineHeight = static_cast<SInt16>(m.ascent + m.descent + m.leading);
+  TESetAlignment(traits.justification, te);
+  return traits.color;
+}
+
 StTextState::StTextState() {
   GetPort(&mPort);
   mFont = GetPortTextFont(mPort);

@@ -9,6 +9,7 @@
 #include "platform/classlib/ClassLibTypes.h"
 #include "platform/quickdraw/ColorTables.h"
 #include "platform/quickdraw/Text.h"
+#include "platform/windowmgr/TextEdit.h"
 
 struct TextTraitsRecord {
   SInt16 size;
@@ -39,6 +40,9 @@ class UTextTraits {
   // system traits for null) and returns the justification.
   static SInt16 SetPortTextTraits(ConstTextTraitsPtr traits);
   static SInt16 SetPortTextTraits(ResIDT textTraitsID);
+  // Sets font, size, style, line metrics and justification of an edit
+  // record from the traits of that id; returns their colour.
+  static RGBColor SetTETextTraits(ResIDT textTraitsID, TEHandle te);
 };
 
 // Saves the current port's font, size, style and mode; restores them into

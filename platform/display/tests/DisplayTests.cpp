@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/classlib/LAttachment.h"
+#include "platform/classlib/LEditText.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/classlib/URegistrar.h"
 #include "platform/display/Display.h"
@@ -195,6 +196,21 @@ TEST_F(OnDisplay, TypedKeysReachTheTarget) {
     EXPECT_EQ((e.message & keyCodeMask) >> 8, expected[k].code) << k;
     EXPECT_EQ(e.modifiers & (shiftKey | cmdKey), expected[k].modifiers) << k;
   }
+}
+
+TEST_F(OnDisplay, AClickAndTypedKeysReachAnEditField) {
+  LWindow* w = LWindow::CreateWindow(1112, S().Top());
+  w->Show();
+  ASSERT_NE(Shown(w), 0u);
+  PumpFor(50);
+  auto* field = dynamic_cast<LEditText*>(w->FindPaneByID(kit::PaneID("Empt")));
+  ASSERT_NE(field, nullptr);
+  Point middle = RealMiddle(w, "Empt");
+  X().Click(middle.h, middle.v);
+  ASSERT_TRUE(PumpUntil([&] { return field->IsTarget(); }));
+  X().Type("12");
+  EXPECT_TRUE(PumpUntil([&] { return field->GetText() == "12"; })) << field->GetText();
+  EXPECT_EQ(field->GetValue(), 12);
 }
 
 TEST_F(OnDisplay, WindowsStackInTheKitsOrderAndAPaletteStaysAbove) {

@@ -16,6 +16,7 @@
 #include "platform/classlib/URegistrar.h"
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/uitest/TestSession.h"
+#include "platform/windowmgr/Menus.h"
 
 using kit::PaneID;
 
@@ -181,6 +182,46 @@ TEST(BevelButton, TheMenuTagsHoldAHandleAndAnswerTheItemAsTwoBytes) {
   std::memcpy(&back, bytes, 2);
   EXPECT_EQ(back, 3);
   EXPECT_EQ(bytes[2], 0xEE) << "no more than two bytes are written";
+}
+
+TEST(BevelButton, AButtonWithAMenuPopsItUpAndBroadcastsTheChosenItem) {
+  Fixture f;
+  MenuHandle menu = GetMenu(1100);
+  ASSERT_NE(menu, nullptr);
+  LBevelButton* b = f.Button("Titl");
+  b->SetDataTag(0, kControlBevelButtonMenuHandleTag, sizeof menu, &menu);
+  struct : LListener {
+    std::vector<std::pair<MessageT, SInt32>> heard;
+    void ListenToMessage(MessageT message, void* param) override {
+      heard.emplace_back(message, *static_cast<SInt32*>(param));
+    }
+  } listener;
+  b->AddListener(&listener);
+
+  f.s.ChoosePopupItem(2);
+  ASSERT_TRUE(f.s.Click(f.w, "Titl"));
+  f.s.Pump(2);
+  EXPECT_EQ(b->GetCurrentMenuItem(), 2);
+  EXPECT_EQ(b->GetValue(), 0) << "the value is not the menu's";
+  ASSERT_EQ(f.s.Popups().size(), 1u);
+  Point below{100, 160};  // the button's bottom left
+  f.w->PortToGlobalPoint(below);
+  EXPECT_EQ(f.s.Popups()[0].where.v, below.v);
+  EXPECT_EQ(f.s.Popups()[0].where.h, below.h);
+  EXPECT_EQ(f.s.Popups()[0].popUpItem, 0);
+
+  // No choice changes nothing and broadcasts nothing.
+  f.s.ChoosePopupItem(0);
+  ASSERT_TRUE(f.s.Click(f.w, "Titl"));
+  f.s.Pump(2);
+  EXPECT_EQ(b->GetCurrentMenuItem(), 2);
+  EXPECT_EQ(f.s.Popups().back().popUpItem, 2);
+  EXPECT_EQ(listener.heard, (std::vector<std::pair<MessageT, SInt32>>{{Fcc("Titl"), 2}}));
+  EXPECT_FALSE(f.Imp("Titl")->IsPushed()) << "released once the menu is gone";
+
+  MenuHandle none = nullptr;
+  b->SetDataTag(0, kControlBevelButtonMenuHandleTag, sizeof none, &none);
+  DisposeMenu(menu);
 }
 
 TEST(BevelButton, BadTagsAndSizesAreRefused) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/classlib/LEditText.h"
@@ -185,6 +187,36 @@ TEST(EditText, APasswordFieldDrawsBulletsAndKeepsItsText) {
   // Each character is drawn as one bullet of 4 x 4 pixels.
   s.Pump(1);
   EXPECT_EQ(DarkPixels(w, secret), 2 * 16);
+  delete w;
+}
+
+TEST(EditText, AFieldDrawsInItsPaneTextTraits) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  LWindow* w = LWindow::CreateWindow(1112, s.Top());
+  w->Show();
+  w->UpdatePort();
+  LEditText* field = Field(w, "Trts");
+  ASSERT_NE(field, nullptr);
+  const TERec& te = **field->GetMacTEH();
+  EXPECT_EQ(te.txSize, 10);
+  EXPECT_EQ(te.txFace, bold);
+  EXPECT_EQ(te.just, teCenter);
+  EXPECT_EQ(te.lineHeight, 11) << "the line height of size 10";
+
+  // The text is blue and centred in the field.
+  Rect r;
+  field->CalcPortFrameRect(r);
+  int blue = 0, left = r.right, right = r.left;
+  for (SInt16 v = r.top; v < r.bottom; ++v)
+    for (SInt16 h = r.left; h < r.right; ++h) {
+      RGBColor c = kit::PixelAt(GetWindowPort(w->GetMacWindow()), h, v);
+      if (c.red != 0 || c.green != 0 || c.blue != 0xFFFF) continue;
+      ++blue;
+      left = std::min<int>(left, h);
+      right = std::max<int>(right, h + 1);
+    }
+  EXPECT_GT(blue, 20);
+  EXPECT_LE(std::abs((left + right) / 2 - (r.left + r.right) / 2), 2) << left << ".." << right;
   delete w;
 }
 

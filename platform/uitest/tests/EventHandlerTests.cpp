@@ -97,65 +97,74 @@ TEST(TEventHandler, NewestRunsFirstAndTheOlderOnlyWhenPassedOn) {
 
 TEST(ControlEvents, DrawingGoesThroughTheControlsHandlers) {
   kit::TestSession s{"kit_tests.rsrc"};
-  LWindow* w = LWindow::CreateWindow(1001, s.Top());
-  w->Show();
-  auto* yes = dynamic_cast<LControlPane*>(w->FindPaneByID(PaneID("Yes ")));
-  ASSERT_NE(yes, nullptr);
-  ControlRef control = yes->GetMacControl();
-  ASSERT_NE(control, nullptr);
-  std::vector<std::string> log;
-  yes->AddAttachment(new DrawCounter(&log));
+  // A push button's control object and a popup's.
+  const struct {
+    ResIDT layout;
+    const char* pane;
+  } cases[] = {{1001, "Yes "}, {1100, "Unit"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.pane);
+    LWindow* w = LWindow::CreateWindow(k.layout, s.Top());
+    w->Show();
+    auto* shown = dynamic_cast<LControlPane*>(w->FindPaneByID(PaneID(k.pane)));
+    ASSERT_NE(shown, nullptr);
+    ControlRef control = shown->GetMacControl();
+    ASSERT_NE(control, nullptr);
+    std::vector<std::string> log;
+    shown->AddAttachment(new DrawCounter(&log));
 
-  // As a window's control handler does: while its flag is set the kit draws.
-  struct Drawer {
-    LPane* pane;
-    std::vector<std::string>* log;
-    bool drawing = false;
-    OSStatus ControlDraw(EventHandlerCallRef, EventRef event) {
-      ControlRef c = nullptr;
-      GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof c, nullptr,
-                        &c);
-      log->push_back(drawing ? "handler passes" : "handler draws");
-      if (drawing || !c) return eventNotHandledErr;
-      drawing = true;
-      pane->Draw(nullptr);
-      drawing = false;
-      return noErr;
-    }
-  } drawer{yes, &log};
-  TEventHandler<Drawer> handler(GetControlEventTarget(control), &drawer, &Drawer::ControlDraw,
+    // As a window's control handler does: while its flag is set the kit draws.
+    struct Drawer {
+      LPane* pane;
+      std::vector<std::string>* log;
+      bool drawing = false;
+      OSStatus ControlDraw(EventHandlerCallRef, EventRef event) {
+        ControlRef c = nullptr;
+        GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof c,
+                          nullptr, &c);
+        log->push_back(drawing ? "handler passes" : "handler draws");
+        if (drawing || !c) return eventNotHandledErr;
+        drawing = true;
+        pane->Draw(nullptr);
+        drawing = false;
+        return noErr;
+      }
+    } drawer{shown, &log};
+    TEventHandler<Drawer> handler(GetControlEventTarget(control), &drawer, &Drawer::ControlDraw,
+                                  kEventClassControl, kEventControlDraw);
+    shown->Draw(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"handler draws", "handler passes", "drawn"}))
+        << "drawn once, by the standard handling inside the handler";
+
+    // A handler that takes the event leaves the drawing out; one that passes
+    // it lets the standard drawing run.
+    struct Taker {
+      OSStatus answer;
+      OSStatus Take(EventHandlerCallRef, EventRef) { return answer; }
+    } taker{noErr};
+    TEventHandler<Taker> newest(GetControlEventTarget(control), &taker, &Taker::Take,
                                 kEventClassControl, kEventControlDraw);
-  yes->Draw(nullptr);
-  EXPECT_EQ(log, (std::vector<std::string>{"handler draws", "handler passes", "drawn"}))
-      << "drawn once, by the standard handling inside the handler";
+    log.clear();
+    w->Refresh();
+    w->UpdatePort();
+    EXPECT_TRUE(log.empty());
+    taker.answer = eventNotHandledErr;
+    newest.Remove();
+    handler.Remove();
+    w->Refresh();
+    w->UpdatePort();
+    EXPECT_EQ(log, std::vector<std::string>{"drawn"});
 
-  // A handler that takes the event leaves the drawing out; one that passes
-  // it lets the standard drawing run.
-  struct Taker {
-    OSStatus answer;
-    OSStatus Take(EventHandlerCallRef, EventRef) { return answer; }
-  } taker{noErr};
-  TEventHandler<Taker> newest(GetControlEventTarget(control), &taker, &Taker::Take,
-                              kEventClassControl, kEventControlDraw);
-  log.clear();
-  w->Refresh();
-  w->UpdatePort();
-  EXPECT_TRUE(log.empty());
-  taker.answer = eventNotHandledErr;
-  newest.Remove();
-  handler.Remove();
-  w->Refresh();
-  w->UpdatePort();
-  EXPECT_EQ(log, std::vector<std::string>{"drawn"});
-
-  // A draw event sent to the control object by anyone draws the pane.
-  log.clear();
-  EventRef e = nullptr;
-  CreateEvent(nullptr, kEventClassControl, kEventControlDraw, 0, kEventAttributeNone, &e);
-  SetEventParameter(e, kEventParamDirectObject, typeControlRef, sizeof control, &control);
-  EXPECT_EQ(SendEventToEventTarget(e, GetControlEventTarget(control)), noErr);
-  ReleaseEvent(e);
-  EXPECT_EQ(log, std::vector<std::string>{"drawn"});
+    // A draw event sent to the control object by anyone draws the pane.
+    log.clear();
+    EventRef e = nullptr;
+    CreateEvent(nullptr, kEventClassControl, kEventControlDraw, 0, kEventAttributeNone, &e);
+    SetEventParameter(e, kEventParamDirectObject, typeControlRef, sizeof control, &control);
+    EXPECT_EQ(SendEventToEventTarget(e, GetControlEventTarget(control)), noErr);
+    ReleaseEvent(e);
+    EXPECT_EQ(log, std::vector<std::string>{"drawn"});
+    delete w;
+  }
 }
 
 TEST(ControlEvents, AClickIsTrackedThroughTheControlsHandlers) {

@@ -55,7 +55,8 @@ TEST(TabsControl, TabsComeFromTheListAndAClickOnOneSelectsItAndBroadcastsOnce) {
   EXPECT_EQ(tabs->GetMaxValue(), 3);
   EXPECT_EQ(Title(tabs, 3), "Three");
 
-  // Widths: the title (7 pixels a character) + 24, + 20 with an icon.
+  // Widths: the title (7 pixels a character at the system size) + 24, + 20
+  // with an icon.
   auto* imp = dynamic_cast<LGATabsControlImp*>(tabs->GetControlImp());
   ASSERT_NE(imp, nullptr);
   Rect r2, r3;
@@ -79,6 +80,27 @@ TEST(TabsControl, TabsComeFromTheListAndAClickOnOneSelectsItAndBroadcastsOnce) {
   EXPECT_EQ(imp->GetCurrentTabIndex(), 3);
   tabs->SetValue(7);
   EXPECT_EQ(tabs->GetValue(), 3) << "held to the tabs";
+}
+
+TEST(TabsControl, TheLookHasEveryTitleAndTheIcon) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  LWindow* w = LWindow::CreateWindow(1040, s.Top());
+  w->Show();
+  auto* tabs = dynamic_cast<LTabsControl*>(w->FindPaneByID(PaneID("TABS")));
+  ASSERT_NE(tabs, nullptr);
+  tabs->SetValue(2);
+  w->UpdatePort();
+  EXPECT_TRUE(s.MatchesGolden(w, "tabs-look"));
+
+  // The icon's red half (200, 40, 40), 12 pixels into the third tab.
+  Rect r3;
+  dynamic_cast<LGATabsControlImp*>(tabs->GetControlImp())->CalcTabRect(3, r3);
+  Point p{SInt16(r3.top + 10), SInt16(r3.left + 15)};
+  tabs->LocalToPortPoint(p);
+  w->FocusDraw();  // port coordinates again after the control view drew
+  RGBColor c = kit::PixelAt(w->GetMacPort(), p.h, p.v);
+  EXPECT_EQ(c.red >> 8, 200);
+  EXPECT_EQ(c.green >> 8, 40);
 }
 
 TEST(TabsControl, DataTagsTitleEnableAndPlaceTheContent) {

@@ -59,14 +59,18 @@ std::vector<TabEntry> ParseTabList(const UInt8* p, size_t size) {
   return out;
 }
 
+void ToPString(const std::string& title, Str255 out) {
+  size_t n = std::min<size_t>(title.size(), 255);
+  out[0] = static_cast<UInt8>(n);
+  std::memcpy(out + 1, title.data(), n);
+}
+
 // Title widths in the pane's text traits.
 SInt16 TitleWidth(const std::string& title, ResIDT traitsID) {
   StTextState savedText;
   UTextTraits::SetPortTextTraits(traitsID);
   Str255 text;
-  size_t n = std::min<size_t>(title.size(), 255);
-  text[0] = static_cast<UInt8>(n);
-  std::memcpy(text + 1, title.data(), n);
+  ToPString(title, text);
   return StringWidth(text);
 }
 
@@ -155,10 +159,8 @@ void LGATabsControlImp::GetDataTag(SInt16 partCode, FourCharCode tag, Size buffe
     if (!tab) ThrowOSErr_(errInvalidPartCode);
     if (!buffer || bufferSize < static_cast<Size>(sizeof(ControlTabInfoRec))) ThrowOSErr_(paramErr);
     auto* info = static_cast<ControlTabInfoRec*>(buffer);
-    size_t n = std::min<size_t>(tab->title.size(), 255);
     info->iconSuiteID = tab->iconID;
-    info->name[0] = static_cast<UInt8>(n);
-    std::memcpy(info->name + 1, tab->title.data(), n);
+    ToPString(tab->title, info->name);
     if (outDataSize) *outDataSize = sizeof(ControlTabInfoRec);
   } else if (tag == kControlTabEnabledFlagTag) {
     if (!tab) return;
@@ -259,9 +261,7 @@ void LGATabsControlImp::DrawTab(SInt32 index, const Rect& r) {
   FontInfo info;
   GetFontInfo(&info);
   Str255 text;
-  size_t n = std::min<size_t>(tab.title.size(), 255);
-  text[0] = static_cast<UInt8>(n);
-  std::memcpy(text + 1, tab.title.data(), n);
+  ToPString(tab.title, text);
   MoveTo(left, static_cast<SInt16>(r.top + (r.bottom - r.top - info.ascent - info.descent) / 2 +
                                    info.ascent));
   DrawString(text);

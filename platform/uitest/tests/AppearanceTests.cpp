@@ -7,12 +7,14 @@
 #include <string>
 
 #include "platform/appearance/Appearance.h"
+#include "platform/classlib/LAMControlImp.h"
 #include "platform/classlib/LGWorld.h"
 #include "platform/classlib/LStdControls.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/classlib/UAttachments.h"
 #include "platform/classlib/UGAColorRamp.h"
 #include "platform/classlib/UTextTraits.h"
+#include "platform/quickdraw/Icons.h"
 #include "platform/uitest/TestSession.h"
 
 namespace {
@@ -296,6 +298,14 @@ TEST(Gallery, ActiveAndInactiveWindows) {
   kit::TestSession s{"kit_tests.rsrc"};
   LWindow* w = LWindow::CreateWindow(1020, s.Top());
   ASSERT_NE(w, nullptr);
+  IconRef ref = nullptr;
+  ASSERT_EQ(RegisterIconRefFromResource('VXtk', 1020, nullptr, 1020, &ref), noErr);
+  ControlButtonContentInfo content;
+  content.contentType = kControlContentIconRef;
+  content.u.iconRef = ref;
+  auto* icon = dynamic_cast<LControlPane*>(w->FindPaneByID(Fcc("gicn")));
+  ASSERT_NE(icon, nullptr);
+  icon->SetDataTag(0, kControlIconContentTag, sizeof content, &content);
   w->Show();
   w->UpdatePort();
   EXPECT_TRUE(s.MatchesGolden(w, "gallery-active"));
@@ -303,4 +313,6 @@ TEST(Gallery, ActiveAndInactiveWindows) {
   w->Refresh();
   w->UpdatePort();
   EXPECT_TRUE(s.MatchesGolden(w, "gallery-inactive"));
+  delete w;
+  UnregisterIconRef('VXtk', 1020);
 }

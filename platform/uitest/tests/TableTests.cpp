@@ -247,3 +247,17 @@ TEST(TableView, ATallTableIsScrolledClickedAndDrawnPastSixteenBitCoordinates) {
   EXPECT_TRUE(SameColor(PortPixel(w.window, SInt16(at.h + 100), SInt16(at.v + 50)),
                         RGBColor{0xAAAA, 0xCCCC, 0xFFFF}));
 }
+
+TEST(TableView, TheLookOfASelectedRowActiveAndInactive) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  TableWindow w(s);
+  ASSERT_NE(w.table, nullptr);
+  w.AddRows(5);
+  w.ClickAt(20, 20);  // row 2
+  w.window->UpdatePort();
+  EXPECT_TRUE(s.MatchesGolden(w.window, "table-selection-active"));
+  w.window->Deactivate();
+  w.window->Refresh();
+  w.window->UpdatePort();
+  EXPECT_TRUE(s.MatchesGolden(w.window, "table-selection-inactive"));
+}

@@ -1,7 +1,9 @@
-// vxlayout's event scripts: what a line means, what is refused and why, and
-// a script played on a dialog.
+// vxlayout's event scripts: what a line means, what is refused and why,
+// scripts played on windows, and the looks they leave.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -109,5 +111,29 @@ TEST(EventScript, ClicksOnMissingOrCoveredPanesFail) {
     ASSERT_TRUE(ParseEventScript(c.text, steps, &error)) << c.text;
     EXPECT_FALSE(RunEventScript(steps, w, &error)) << c.text;
     EXPECT_EQ(error, c.error);
+  }
+}
+
+// What vxlayout --events renders: each script of tools/vxlayout/tests played
+// on its layout matches its golden.
+TEST(EventScript, RendersAfterScrollingAndAClickOnATab) {
+  const struct {
+    ResIDT layout;
+    const char* script;
+  } cases[] = {{1032, "scroller"}, {1040, "tabs"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    kit::TestSession s{KIT_TEST_RESOURCES};
+    LWindow* w = LWindow::CreateWindow(c.layout, s.Top());
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    std::ifstream in(std::string(EVENT_SCRIPTS) + "/" + c.script + ".events");
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::vector<EventStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseEventScript(text, steps, &error)) << error;
+    ASSERT_TRUE(RunEventScript(steps, w, &error)) << error;
+    w->UpdatePort();
+    EXPECT_TRUE(s.MatchesGolden(w, std::string("tools/vxlayout/tests/golden/") + c.script));
   }
 }

@@ -10,6 +10,7 @@
 #include "core/device/ParamDB.h"
 #include "core/image/CImage.h"
 #include "core/image/UImage.h"
+#include "core/twain/BundleResources.h"
 #include "core/twain/ButtonManagerHandOver.h"
 #include "core/twain/CMultiMode.h"
 #include "core/twain/CThread.h"
@@ -23,6 +24,7 @@
 #include "core/twain/OrvelParam.h"
 #include "core/twain/TwainProtocol.h"
 #include "core/twain/Values.h"
+#include "core/uikit/CIconDB.h"
 #include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXWindow.h"
 #include "core/uikit/UIKitClasses.h"
@@ -127,6 +129,8 @@ CIop::~CIop() {
     mErrorSilencer = nullptr;
     delete mBMHold;
     mBMHold = nullptr;
+    delete mIconDB;
+    mIconDB = nullptr;
   }
   if (sIop == this) sIop = nullptr;
 }
@@ -225,8 +229,12 @@ void CIop::SetRegisterUIClass() {
 CMultiMode* CIop::CreateMultiObject() { return new CMultiMode; }
 
 void CIop::RegisterIcons() {
-  // The icon registry of a scan without user interface comes with the
-  // settings; there is nothing to draw them in before the main window.
+  // The expander icons of the film progress window. A registry made on an
+  // earlier enable goes first, so enabling again leaks none.
+  static const long kIconIDs[] = {30100, 30200};
+  delete mIconDB;
+  mIconDB = new CIconDB(Fcc("UIof"), StBundleRes::GetBundleRes());
+  mIconDB->RegisterIcons(2, kIconIDs);
 }
 
 OSErr CIop::Enable() {

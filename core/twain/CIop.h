@@ -23,6 +23,7 @@
 #include "platform/events/EventRecord.h"
 #include "platform/files/Files.h"
 
+class CIconDB;
 class CImage;
 class CScanner;
 class StBMInit;
@@ -331,6 +332,7 @@ class CIop : public LCommander, public CMessageHandler {
   // Holds the scanner against the button manager while the source is
   // enabled.
   StBMInit* mBMHold = nullptr;
+  CIconDB* mIconDB = nullptr;  // the icons of a scan without the full interface
   // 0x20000 bytes; 0x60000 bytes each (red, green, blue); the masking
   // coefficients handed to the scanner.
   UInt16* mUserGamma = nullptr;

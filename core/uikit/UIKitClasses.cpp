@@ -2,6 +2,7 @@
 
 #include "core/uikit/CFrameAttachment.h"
 #include "core/uikit/CVXEditText.h"
+#include "core/uikit/CVXIconControl.h"
 #include "core/uikit/CVXWindow.h"
 #include "platform/classlib/URegistrar.h"
 
@@ -9,5 +10,6 @@ void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
   RegisterClass_(CVXEditText);
   RegisterClass_(CFrameAttachment);
+  RegisterVXIconControl();
   RegisterClass_(CVXWindow);
 }

@@ -27,9 +27,14 @@ std::map<std::pair<OSType, OSType>, std::unique_ptr<OpaqueIconRef>>& Registry() 
 OSErr ReadIcon(const FSSpec* file, SInt16 id, kit::PngImage& image) {
   SInt16 saved = CurResFile();
   SInt16 ref = -1;
+  bool opened = false;
   if (file) {
     ref = FSpOpenResFile(file, fsRdPerm);
     if (ref == -1) return ResError() != noErr ? ResError() : OSErr(fnfErr);
+    // A file that was open already (the framework's own) stays open, and
+    // only opening it makes it current.
+    opened = ref != saved && CurResFile() == ref;
+    UseResFile(ref);
   }
   Handle h = ref == -1 ? GetResource(Fcc("icns"), id) : Get1Resource(Fcc("icns"), id);
   OSErr err = noErr;
@@ -38,7 +43,7 @@ OSErr ReadIcon(const FSSpec* file, SInt16 id, kit::PngImage& image) {
   else if (!kit::DecodePNG(reinterpret_cast<const UInt8*>(*h), size_t(GetHandleSize(h)), image))
     err = mapReadErr;
   if (h) ReleaseResource(h);
-  if (ref != -1) CloseResFile(ref);
+  if (opened) CloseResFile(ref);
   UseResFile(saved);
   return err;
 }

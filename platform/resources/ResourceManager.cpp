@@ -37,6 +37,7 @@ struct ResFile {
   bool writable;
   bool mapChanged = false;
   std::vector<std::unique_ptr<Resource>> resources;
+  std::string owner;  // the file whose resources these are: the data file of a sidecar
 };
 
 struct Chain {
@@ -162,7 +163,8 @@ bool MayWrite(const std::string& path) {
   return access(path.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK) == 0;
 }
 
-SInt16 OpenContainer(const std::string& path, SInt8 permission, OSErr missingErr) {
+SInt16 OpenContainer(const std::string& path, SInt8 permission, OSErr missingErr,
+                     const std::string& owner) {
   Chain& c = TheChain();
   std::lock_guard<std::mutex> g(c.lock);
   for (auto& f : c.files) {
@@ -190,7 +192,7 @@ SInt16 OpenContainer(const std::string& path, SInt8 permission, OSErr missingErr
     SetErr(tmfoErr);
     return -1;
   }
-  auto file = std::make_unique<ResFile>(ResFile{refNum, path, writable, false, {}});
+  auto file = std::make_unique<ResFile>(ResFile{refNum, path, writable, false, {}, owner});
   for (auto& e : entries) {
     long size = static_cast<long>(e.data.size());
     file->resources.push_back(std::make_unique<Resource>(
@@ -212,8 +214,16 @@ SInt16 FSpOpenResFile(const FSSpec* fileSpec, SInt8 permission) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return SetErr(vx::files::ErrnoToOSErr(errno)), -1;
   if (!S_ISREG(st.st_mode)) return SetErr(fnfErr), -1;
+  {
+    // A bundle's resources, open as a container of their own, are that file.
+    Chain& c = TheChain();
+    std::lock_guard<std::mutex> g(c.lock);
+    for (auto& f : c.files) {
+      if (f->path == path && f->owner == path) return SetErr(noErr), f->refNum;
+    }
+  }
   // A file without a resource fork reads as an empty fork: end of file.
-  return OpenContainer(vx::files::SidecarPath(path), permission, eofErr);
+  return OpenContainer(vx::files::SidecarPath(path), permission, eofErr, path);
 }
 
 void FSpCreateResFile(const FSSpec* fileSpec, OSType creator, OSType fileType, SInt16 scriptTag) {
@@ -429,7 +439,20 @@ SInt16 OpenResourceFile(const std::string& path, bool writable) {
   if (!real) return SetErr(files::ErrnoToOSErr(errno)), -1;
   std::string canonical(real);
   std::free(real);
-  return OpenContainer(canonical, writable ? fsRdWrPerm : fsRdPerm, fnfErr);
+  return OpenContainer(canonical, writable ? fsRdWrPerm : fsRdPerm, fnfErr, canonical);
+}
+
+OSErr GetResFileSpec(SInt16 refNum, FSSpec* fileSpec) {
+  if (!fileSpec) return paramErr;
+  std::string owner;
+  {
+    Chain& c = TheChain();
+    std::lock_guard<std::mutex> g(c.lock);
+    ResFile* f = FindFile(c, refNum);
+    if (!f) return rfNumErr;
+    owner = f->owner;
+  }
+  return FSSpecFromPath(owner, fileSpec);
 }
 
 void SetResError(OSErr err) { tResErr = err; }

@@ -105,6 +105,13 @@ namespace vx {
 // FSpOpenResFile does.
 SInt16 OpenResourceFile(const std::string& path, bool writable);
 
+// The file an open resource file belongs to (what the File Manager tells of
+// an open fork): the data file of a fork opened with FSpOpenResFile, the
+// container itself for one opened here; FSpOpenResFile of that record gives
+// the same reference number again. rfNumErr when refNum is not open,
+// paramErr without an output.
+OSErr GetResFileSpec(SInt16 refNum, FSSpec* fileSpec);
+
 // Sets ResError for readers of resource data built on these calls (a
 // picture whose data does not decode reports mapReadErr).
 void SetResError(OSErr err);

@@ -324,6 +324,31 @@ TEST(ResourceManager, ChainSearchOrderAndSavedCurrentFile) {
   EXPECT_EQ(ResError(), resFNotFound);
 }
 
+TEST(ResourceManager, TheFileOfAnOpenResourceFileReopensAsTheSameFile) {
+  ChainGuard chain;
+  std::string root = ScratchFolder();
+  FSSpec a = FileWithFork(root, "A", {Entry(kTest, 1, "from A")});
+  SInt16 fork = FSpOpenResFile(&a, fsRdPerm);
+  ASSERT_GT(fork, 0);
+  ASSERT_EQ(vx::WriteResourceFile(root + "/Bundle.rsrc", {Entry(kTest, 2, "bundle")}), noErr);
+  SInt16 bundle = vx::OpenResourceFile(root + "/Bundle.rsrc", false);
+  ASSERT_GT(bundle, 0);
+
+  // A fork belongs to its data file; a container opened directly is its own.
+  FSSpec spec{};
+  ASSERT_EQ(vx::GetResFileSpec(fork, &spec), noErr);
+  EXPECT_EQ(vx::PathFromFSSpec(spec), vx::PathFromFSSpec(a));
+  EXPECT_EQ(FSpOpenResFile(&spec, fsRdPerm), fork);
+  ASSERT_EQ(vx::GetResFileSpec(bundle, &spec), noErr);
+  EXPECT_EQ(vx::PathFromFSSpec(spec), vx::PathFromFSSpec(SpecIn(root, "Bundle.rsrc")));
+  UseResFile(fork);
+  EXPECT_EQ(FSpOpenResFile(&spec, fsRdPerm), bundle);
+  EXPECT_EQ(CurResFile(), fork);  // opened already: the current file stays
+
+  EXPECT_EQ(vx::GetResFileSpec(12345, &spec), rfNumErr);
+  EXPECT_EQ(vx::GetResFileSpec(fork, nullptr), paramErr);
+}
+
 TEST(ResourceManager, IndexedStringsFromStringLists) {
   ChainGuard chain;
   std::string root = ScratchFolder();

@@ -33,9 +33,9 @@ class TEventHandler {
                UInt32 eventKind) {
     Remove();
     if (!object || !func) ThrowIfOSErr_(paramErr);
-    EventTypeSpec spec{eventClass, eventKind};
+    EventTypeSpec eventType{eventClass, eventKind};
     EventHandlerRef ref = nullptr;
-    ThrowIfOSErr_(InstallEventHandler(target, &Dispatch, 1, &spec, this, &ref));
+    ThrowIfOSErr_(InstallEventHandler(target, &Dispatch, 1, &eventType, this, &ref));
     mObject = object;
     mFunc = func;
     mHandler = ref;

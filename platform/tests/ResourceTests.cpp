@@ -335,17 +335,17 @@ TEST(ResourceManager, TheFileOfAnOpenResourceFileReopensAsTheSameFile) {
   ASSERT_GT(bundle, 0);
 
   // A fork belongs to its data file; a container opened directly is its own.
-  FSSpec spec{};
-  ASSERT_EQ(vx::GetResFileSpec(fork, &spec), noErr);
-  EXPECT_EQ(vx::PathFromFSSpec(spec), vx::PathFromFSSpec(a));
-  EXPECT_EQ(FSpOpenResFile(&spec, fsRdPerm), fork);
-  ASSERT_EQ(vx::GetResFileSpec(bundle, &spec), noErr);
-  EXPECT_EQ(vx::PathFromFSSpec(spec), vx::PathFromFSSpec(SpecIn(root, "Bundle.rsrc")));
+  FSSpec fileSpec{};
+  ASSERT_EQ(vx::GetResFileSpec(fork, &fileSpec), noErr);
+  EXPECT_EQ(vx::PathFromFSSpec(fileSpec), vx::PathFromFSSpec(a));
+  EXPECT_EQ(FSpOpenResFile(&fileSpec, fsRdPerm), fork);
+  ASSERT_EQ(vx::GetResFileSpec(bundle, &fileSpec), noErr);
+  EXPECT_EQ(vx::PathFromFSSpec(fileSpec), vx::PathFromFSSpec(SpecIn(root, "Bundle.rsrc")));
   UseResFile(fork);
-  EXPECT_EQ(FSpOpenResFile(&spec, fsRdPerm), bundle);
+  EXPECT_EQ(FSpOpenResFile(&fileSpec, fsRdPerm), bundle);
   EXPECT_EQ(CurResFile(), fork);  // opened already: the current file stays
 
-  EXPECT_EQ(vx::GetResFileSpec(12345, &spec), rfNumErr);
+  EXPECT_EQ(vx::GetResFileSpec(12345, &fileSpec), rfNumErr);
   EXPECT_EQ(vx::GetResFileSpec(fork, nullptr), paramErr);
 }
 

@@ -55,23 +55,23 @@ MenuItemData TextItem(std::string text) {
 }
 
 // One item of AppendMenu's data, its metacharacters applied.
-MenuItemData ParseItem(const std::string& spec) {
+MenuItemData ParseItem(const std::string& itemText) {
   MenuItemData d;
   std::string text;
-  for (size_t i = 0; i < spec.size(); ++i) {
-    char c = spec[i];
-    bool hasNext = i + 1 < spec.size();
+  for (size_t i = 0; i < itemText.size(); ++i) {
+    char c = itemText[i];
+    bool hasNext = i + 1 < itemText.size();
     if (c == '(') {
       d.attributes |= kMenuItemAttrDisabled;
     } else if (c == '!' && hasNext) {
-      d.mark = static_cast<UInt8>(spec[++i]);
+      d.mark = static_cast<UInt8>(itemText[++i]);
     } else if (c == '/' && hasNext) {
-      d.key = static_cast<UInt8>(spec[++i]);
+      d.key = static_cast<UInt8>(itemText[++i]);
     } else if (c == '^' && hasNext) {
-      d.icon = static_cast<UInt8>(spec[++i] - '0');
+      d.icon = static_cast<UInt8>(itemText[++i] - '0');
     } else if (c == '<' && hasNext) {
       static const char kStyles[] = "BIUOS";
-      const char* at = std::strchr(kStyles, spec[++i]);
+      const char* at = std::strchr(kStyles, itemText[++i]);
       if (at && *at) d.style |= static_cast<UInt8>(1 << (at - kStyles));
     } else {
       text += c;

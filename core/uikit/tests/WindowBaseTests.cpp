@@ -121,7 +121,7 @@ TEST(DriverWindow, CloseBoxBehindAMovableModalDialogIsSwallowed) {
   LWindow* dialog = LWindow::CreateWindow(2704, d.s.Top());
   dialog->Show();
   bool passedOn = false;
-  EventTypeSpec spec{kEventClassWindow, kEventWindowClickCloseRgn};
+  EventTypeSpec eventType{kEventClassWindow, kEventWindowClickCloseRgn};
   EventHandlerRef ref = nullptr;
   InstallEventHandler(
       GetApplicationEventTarget(),
@@ -129,7 +129,7 @@ TEST(DriverWindow, CloseBoxBehindAMovableModalDialogIsSwallowed) {
         *static_cast<bool*>(flag) = true;
         return eventNotHandledErr;
       },
-      1, &spec, &passedOn, &ref);
+      1, &eventType, &passedOn, &ref);
   Rect box = kit::CloseBoxBounds(regular->GetMacWindow());
   kit::Input::Samples({{Point{box.top, box.left}, false, 0, {}}});
   EXPECT_EQ(
@@ -175,7 +175,7 @@ struct DrawWatch {
   std::vector<MenuRef> menus;
   EventHandlerRef ref = nullptr;
   explicit DrawWatch(WindowRef window) {
-    EventTypeSpec spec{kEventClassControl, kEventControlDraw};
+    EventTypeSpec eventType{kEventClassControl, kEventControlDraw};
     InstallEventHandler(
         GetWindowEventTarget(window),
         [](EventHandlerCallRef, EventRef e, void* self) -> OSStatus {
@@ -185,7 +185,7 @@ struct DrawWatch {
           static_cast<DrawWatch*>(self)->menus.push_back(GetControlPopupMenuHandle(c));
           return eventNotHandledErr;
         },
-        1, &spec, this, &ref);
+        1, &eventType, this, &ref);
   }
   ~DrawWatch() { RemoveEventHandler(ref); }
 };

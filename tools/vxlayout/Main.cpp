@@ -4,8 +4,9 @@
 //   vxlayout --res FILE --id N --show
 //
 // The window is built from 'PPob' N of the compiled resource file with the
-// kit's classes, shown, drawn by one update pass and written out. A layout
-// naming a class that is not registered fails with the class's name. With
+// kit's classes and the framework's own (driver windows, edit fields,
+// frames), shown, drawn by one update pass and written out. A layout naming a
+// class that is not registered fails with the class's name. With
 // --events the clicks, drags, keys and pump passes of the file
 // (EventScript.h) are played on the window first. With --show the window is
 // shown on the real display instead (Show.h).
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/uikit/UIKitClasses.h"
 #include "platform/classlib/LCommander.h"
 #include "platform/classlib/LException.h"
 #include "platform/classlib/LStdControls.h"
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
 
   vx::SetVirtualClock(true);
   kit::RegisterKitClasses();
+  RegisterUIKitClasses();
   QuietTop top;
   LCommander::SetTopCommander(&top);
   if (vx::OpenResourceFile(res, false) <= 0) {

@@ -203,4 +203,20 @@ TEST(EditField, WhileTheMainWindowHoldsItsUpdatesTheFocusChangeDrawsNothingYet) 
   CVXEditText::SetMainWindowUpdates(nullptr);
 }
 
+TEST(EditField, ADriverWindowOfFieldsDrawsTheTargetWithItsTextSelected) {
+  kit::TestSession s{"uikit_windows.rsrc"};
+  s.HoldClock();
+  RegisterUIKitClasses();
+  CVXWindow::Initialize();
+  LWindow* w = LWindow::CreateWindow(2730, s.Top());
+  w->Show();
+  w->Select();
+  auto* resolution = dynamic_cast<CVXEditText*>(w->FindPaneByID(PaneID("Res ")));
+  ASSERT_NE(resolution, nullptr);
+  LCommander::SwitchTarget(resolution);
+  resolution->SelectAll();
+  w->UpdatePort();
+  EXPECT_TRUE(s.MatchesGolden(w, "core/uikit/tests/golden/edit-fields"));
+}
+
 }  // namespace

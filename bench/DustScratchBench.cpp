@@ -88,6 +88,8 @@ void DustScratch(benchmark::State& state) {
   UInt32 extra = 0;
   Murl2BandHeight(&extra, 300, 300, 0, UInt16(type), murl2test::Product(), container.data(),
                   UInt32(container.size()));
+  // One output buffer for every band, as the final scan's band object keeps one.
+  std::vector<UInt8> out(size_t(64 + extra) * in.rowBytes);
   for (auto _ : state) {
     for (UInt32 y = 0; y < in.height; y += 64) {
       const UInt32 lines = std::min<UInt32>(64, in.height - y);
@@ -95,7 +97,6 @@ void DustScratch(benchmark::State& state) {
                               300,      300,         UInt16(in.bits), 0};
       if (y == 0) src.BandFlags |= kMurl2FirstBand;
       if (y + lines == in.height) src.BandFlags |= kMurl2LastBand;
-      std::vector<UInt8> out(size_t(lines + extra) * in.rowBytes);
       tagMURL2_IMAGE_INFO dst{};
       if (Murl2Execute(&dst, out.data(), &src, &in.pixels[size_t(y) * in.rowBytes], 0, type,
                        murl2test::Product(), container.data(),

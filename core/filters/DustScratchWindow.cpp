@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/filters/DustScratchInternal.h"
 #include "core/twain/MemoryBlocks.h"
 
@@ -381,6 +385,23 @@ void CountWindow(const tagFILTER_INFO& filter, const UInt8* pixel, tagLOCAL_HIST
   }
 }
 
+// The first pixel from `x` on whose window spans at least `range` levels:
+// only there can a speck stand out from its background.
+long NextWideWindow(const UInt8* windowMin, const UInt8* windowMax, long x, long end, int range) {
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi8(char(range));
+  for (; x + 16 <= end; x += 16) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(windowMin + x));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(windowMax + x));
+    const __m128i spread = _mm_subs_epu8(hi, lo);
+    const int wide = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(spread, limit), spread));
+    if (wide) return x + __builtin_ctz(unsigned(wide));
+  }
+#endif
+  while (x < end && windowMax[x] - windowMin[x] < range) ++x;
+  return x;
+}
+
 // The text rule. The window's darkest and lightest levels come from the
 // extremes prepared for the call, so a pixel that is no speck costs a few
 // comparisons whatever the radius.
@@ -396,10 +417,13 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   const UInt8* windowMin = s.windowMin + at;
   const UInt8* windowMax = s.windowMax + at;
   const UInt32 points = filter.count[kAll];
-  UInt16 prev = F::Sample(row + size_t(line->x0) * F::kBytes, g);
-  for (long x = line->x0; x < long(line->x1); ++x) {
+  const int range = std::min(p.DarkMinRange, p.LightMinRange);
+  const long first = line->x0, end = line->x1;
+  for (long x = NextWideWindow(windowMin, windowMax, first, end, range); x < end;
+       x = NextWideWindow(windowMin, windowMax, x + 1, end, range)) {
     const UInt8* pixel = row + x * F::kBytes;
     const UInt16 value = F::Sample(pixel, g);
+    const UInt16 prev = x > first ? F::Sample(pixel - F::kBytes, g) : value;
     const int level = F::Level(pixel, g);
     SSpeck speck{};
     bool found = false;
@@ -428,7 +452,6 @@ UInt8 TextLine(const tagLINE_INFO* line) {
         found = true;
       }
     }
-    prev = value;
     if (!found || !BorderOnBackground<F, Channels>(filter, pixel, speck)) continue;
     tagLOCAL_HISTOGRAM h;
     CountWindow<F>(filter, pixel, &h);
@@ -515,27 +538,35 @@ void RunningExtremes(const UInt8* in, UInt32 count, UInt32 width, UInt32 span, U
   }
 }
 
-// The same along one line: window x covers levels x - n to x + n.
+// The same along one line: window x covers levels x - n to x + n. Each
+// pass doubles the levels an entry covers, and a window is two overlapping
+// entries; every pass runs straight along memory.
 void LineExtremes(const UInt8* lo, const UInt8* hi, UInt32 width, UInt32 n, UInt8* work,
                   UInt8* outMin, UInt8* outMax) {
   const UInt32 span = 2 * n + 1;
-  UInt8* prefixMin = work;
-  UInt8* prefixMax = prefixMin + width;
-  UInt8* suffixMin = prefixMax + width;
-  UInt8* suffixMax = suffixMin + width;
-  for (UInt32 x = 0; x < width; ++x) {
-    const bool start = x % span == 0;
-    prefixMin[x] = start ? lo[x] : std::min(prefixMin[x - 1], lo[x]);
-    prefixMax[x] = start ? hi[x] : std::max(prefixMax[x - 1], hi[x]);
+  if (span > width) return;
+  UInt8* nextMin = work;
+  UInt8* nextMax = nextMin + width;
+  UInt8* spareMin = nextMax + width;
+  UInt8* spareMax = spareMin + width;
+  const UInt8* curMin = lo;
+  const UInt8* curMax = hi;
+  UInt32 k = 1;  // entry x covers levels x to x + k - 1
+  for (; 2 * k <= span; k *= 2) {
+    const UInt32 count = width + 1 - 2 * k;
+    for (UInt32 x = 0; x < count; ++x) {
+      nextMin[x] = std::min(curMin[x], curMin[x + k]);
+      nextMax[x] = std::max(curMax[x], curMax[x + k]);
+    }
+    curMin = nextMin;
+    curMax = nextMax;
+    std::swap(nextMin, spareMin);
+    std::swap(nextMax, spareMax);
   }
-  for (UInt32 x = width; x-- > 0;) {
-    const bool end = x % span == span - 1 || x == width - 1;
-    suffixMin[x] = end ? lo[x] : std::min(suffixMin[x + 1], lo[x]);
-    suffixMax[x] = end ? hi[x] : std::max(suffixMax[x + 1], hi[x]);
-  }
+  const UInt32 shift = span - k;
   for (UInt32 x = 0; x + span <= width; ++x) {
-    outMin[x + n] = std::min(suffixMin[x], prefixMin[x + span - 1]);
-    outMax[x + n] = std::max(suffixMax[x], prefixMax[x + span - 1]);
+    outMin[x + n] = std::min(curMin[x], curMin[x + shift]);
+    outMax[x + n] = std::max(curMax[x], curMax[x + shift]);
   }
 }
 

@@ -400,7 +400,7 @@ Image Page(UInt32 w, UInt32 h, UInt32 bits, unsigned seed) {
 
 TEST(DustScratchText, OneBandEqualsReference) {
   for (UInt32 bits : {8u, 16u, 24u, 48u})
-    for (UInt16 radius10 : {5, 10, 20, 45}) {
+    for (UInt16 radius10 : {5, 10, 20, 30, 45}) {
       Block k = TextBlock(radius10);
       const auto container = Container(k);
       const Image in = Page(53, 47, bits, bits + radius10);

@@ -331,6 +331,8 @@ UInt8 GercGInit(const void* paramData, UInt32 paramSize, const UInt8* productId,
   s.ringAllocated = true;
   FilterCalcOffset(&s.seep, r);
   FilterCalcOffset(&s.histogram, r);
+  // Without planes the centre routine works on the ring rows directly.
+  SetUpPlanes(on);
 
   if (!on) {
     s.line = CopyLine;
@@ -360,6 +362,7 @@ UInt8 GercGEnd() {
   State& s = S();
   if (s.ringAllocated) kDisposePtr(s.ring.Ring);
   s.ringAllocated = false;
+  SetUpPlanes(false);
   s.line = nullptr;
   s.ring.Ring = nullptr;
   for (UInt8*& row : s.ring.Row) row = nullptr;

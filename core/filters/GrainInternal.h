@@ -64,6 +64,14 @@ void FilterCalcOffset(tagFILTER_INFO* kernel, const tagRASTER_INFO& ring);
 void InitWeightTable(tagGERCG_PARAM* param);
 void InitAbsDiff();
 
+// Each ring row split into one array a channel for the block routines, made
+// once per row the first time a centre row needs it.
+struct Planes {
+  UInt32 stride;   // elements a plane
+  UInt8* memory;   // levels of every slot, then samples (1 or 2 bytes each)
+  SInt64 row[kMaxRingRows];  // the image row a slot's planes hold; -1 for none
+};
+
 // The module's state, for the line routines and for tests.
 struct State {
   tagGERCG_PARAM param;
@@ -76,11 +84,17 @@ struct State {
   tagGERCG_LINE_INFO lastLine;
   UInt8 (*line)(tagGERCG_LINE_INFO*);
   bool ringAllocated;
+  Planes planes;
+  bool baselineOnly;  // tests: the baseline block routines even where AVX2 runs
 };
 State& S();
 
 // |a - b| for a * 256 + b.
 extern UInt32 s_Difference[65536];
+
+// Allocates the planes for the ring just set up, or frees them (on = false);
+// false when memory runs out.
+bool SetUpPlanes(bool on);
 
 UInt8 CopyLine(tagGERCG_LINE_INFO* line);
 UInt8 GercGLine8(tagGERCG_LINE_INFO* line);

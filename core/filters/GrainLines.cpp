@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/filters/GrainBlocks.h"
 #include "core/filters/GrainInternal.h"
+#include "core/twain/MemoryBlocks.h"
 
 namespace gercg {
 
@@ -95,6 +97,25 @@ void InitWeightTable(tagGERCG_PARAM* param) {
     const double y = c[k - 1].y - (c[k - 1].y - c[k].y) * (t - c[k - 1].x) / (c[k].x - c[k - 1].x);
     param->Weight[d] = UInt8(std::clamp(std::trunc(100.0 * y), 0.0, 100.0));
   }
+}
+
+bool SetUpPlanes(bool on) {
+  Planes& p = S().planes;
+  if (p.memory) kDisposePtr(reinterpret_cast<Ptr>(p.memory));
+  p.memory = nullptr;
+  p.stride = 0;
+  std::fill(std::begin(p.row), std::end(p.row), -1);
+  if (!on) return true;
+  const tagRASTER_INFO& r = S().ring;
+  // A multiple of 32, so 16-bit sample planes after the levels stay aligned.
+  const UInt64 stride = (UInt64(r.ImageWidth) + kPlaneLead + kPlaneTail + 31) & ~UInt64(31);
+  const UInt64 bytes = stride * r.RingRows * r.SamplesPerPixel * (1 + r.BitsPerSample / 8);
+  if (bytes > 0x7FFFFFFFull) return false;
+  p.memory = reinterpret_cast<UInt8*>(kNewPtr(UInt32(bytes)));
+  if (!p.memory) return false;
+  std::memset(p.memory, 0, size_t(bytes));
+  p.stride = UInt32(stride);
+  return true;
 }
 
 namespace {
@@ -242,6 +263,95 @@ void LineEdge(UInt32 r, UInt32 x0, UInt32 x1, typename F::Sample* out) {
   }
 }
 
+// The planes of ring slot j: channel c's levels, and its samples.
+SInt8* LevelPlane(const Planes& p, UInt32 j, int c, int channels) {
+  return reinterpret_cast<SInt8*>(p.memory) + (size_t(j) * channels + c) * p.stride + kPlaneLead;
+}
+template <class F>
+typename F::Sample* SamplePlane(const Planes& p, UInt32 j, int c) {
+  const size_t levels = size_t(p.stride) * S().ring.RingRows * F::kChannels;
+  return reinterpret_cast<typename F::Sample*>(p.memory + levels) +
+         (size_t(j) * F::kChannels + c) * p.stride + kPlaneLead;
+}
+
+// Brings the planes of every ring row the windows of row y reach up to date.
+template <class F>
+void RefreshPlanes(UInt32 slot, UInt32 y) {
+  State& s = S();
+  Planes& p = s.planes;
+  const SInt64 n = s.ring.RingRows;
+  for (SInt64 dy = -SInt64(s.maxScope[0]); dy <= SInt64(s.maxScope[1]); ++dy) {
+    const UInt32 j = UInt32(((SInt64(slot) + dy) % n + n) % n);
+    if (p.row[j] == SInt64(y) + dy) continue;
+    p.row[j] = SInt64(y) + dy;
+    const auto* src = reinterpret_cast<const typename F::Sample*>(s.ring.Row[j]);
+    for (int c = 0; c < F::kChannels; ++c) {
+      SInt8* level = LevelPlane(p, j, c, F::kChannels);
+      typename F::Sample* sample = SamplePlane<F>(p, j, c);
+      for (UInt32 x = 0; x < s.zone.Width; ++x) {
+        const typename F::Sample v = src[size_t(x) * F::kChannels + c];
+        sample[x] = v;
+        level[x] = SInt8(F::Level(v) ^ 0x80);
+      }
+    }
+  }
+}
+
+// The centre routine over whole blocks of pixels, for a window small enough
+// to count in bytes, or no counting at all.
+template <class F>
+void BlockCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out, UInt32 limit) {
+  State& s = S();
+  const UInt32 y = s.zone.RowsOutput;
+  RefreshPlanes<F>(slot, y);
+  const Planes& p = s.planes;
+  const UInt32 n = s.ring.RingRows;
+  auto slotOf = [&](SInt32 dy) { return UInt32(((SInt64(slot) + dy) % n + n) % n); };
+  static std::vector<const SInt8*> hist, seepLevel;
+  static std::vector<const void*> seepSample;
+  static SInt32 weight[kGercGWeightEntries];
+  hist.clear();
+  seepLevel.clear();
+  seepSample.clear();
+  const auto& h = s.histogram.list[kAllPoints];
+  const auto& e = s.seep.list[kAllPoints];
+  for (int c = 0; c < F::kChannels; ++c) {
+    for (size_t i = 0; i + 1 < h.size(); ++i)
+      if (h[i].dx != 0 || h[i].dy != 0)
+        hist.push_back(LevelPlane(p, slotOf(h[i].dy), c, F::kChannels) + h[i].dx);
+    for (size_t i = 0; i + 1 < e.size(); ++i) {
+      seepLevel.push_back(LevelPlane(p, slotOf(e[i].dy), c, F::kChannels) + e[i].dx);
+      seepSample.push_back(SamplePlane<F>(p, slotOf(e[i].dy), c) + e[i].dx);
+    }
+  }
+  // Grey pixels have one difference where colour ones sum three.
+  const int step = F::kChannels == 1 ? 3 : 1;
+  for (int d = 0; d * step < kGercGWeightEntries; ++d) weight[d] = s.param.Weight[d * step];
+
+  BlockRow row{};
+  row.x0 = x0;
+  row.x1 = x1;
+  row.limit = limit;
+  row.all = limit >= s.histogram.count;
+  row.histPoints = UInt32(hist.size() / F::kChannels);
+  row.seepPoints = UInt32(seepLevel.size() / F::kChannels);
+  for (int c = 0; c < F::kChannels; ++c) {
+    row.level[c] = LevelPlane(p, slot, c, F::kChannels);
+    row.sample[c] = SamplePlane<F>(p, slot, c);
+  }
+  row.histLevel = hist.data();
+  row.seepLevel = seepLevel.data();
+  row.seepSample = seepSample.data();
+  row.weight = weight;
+  row.out = out;
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const UInt32 bits = sizeof(typename F::Sample) * 8;
+  if (avx2 && !s.baselineOnly)
+    BlockRowAvx2(row, F::kChannels, bits);
+  else
+    BlockRowBaseline(row, F::kChannels, bits);
+}
+
 // The centre routine: the histogram window slides along the row, updated by
 // its edge lists; every window lies inside the image.
 template <class F>
@@ -268,6 +378,10 @@ void LineCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out) {
   if (limit == 0) {  // nothing counts as an extreme
     std::copy(src + size_t(x0) * F::kChannels, src + size_t(x1) * F::kChannels,
               out + size_t(x0) * F::kChannels);
+    return;
+  }
+  if (S().planes.memory && (limit >= nh || nh <= kBlockWindow)) {
+    BlockCenter<F>(slot, x0, x1, out, limit);
     return;
   }
   if (limit >= nh) {  // every pixel has fewer than nh pixels above or below it

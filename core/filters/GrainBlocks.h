@@ -1,0 +1,44 @@
+// Private to the grain filter: the centre routine over whole blocks of
+// pixels. The rows around the one being written are split into one array a
+// channel ("planes"), so one instruction compares or adds many pixels at once.
+// Levels are stored biased by 128 so that bytes compare as signed numbers.
+//
+// Built twice, for the baseline processor and for AVX2; the caller picks one.
+// Both builds use raw pointers and builtins only, so no shared inline code is
+// compiled for AVX2.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+namespace gercg {
+
+// Every plane starts this many elements before pixel 0 and runs this many
+// past the last pixel, so a block that overruns the row on the right reads
+// padding, never beyond the allocation.
+constexpr UInt32 kPlaneLead = 16;
+constexpr UInt32 kPlaneTail = 96;
+
+// Counting uses bytes: windows of at most this many points.
+constexpr UInt32 kBlockWindow = 128;
+
+struct BlockRow {
+  UInt32 x0, x1;  // pixels of the row to write
+  UInt32 limit;   // an extreme has fewer than this below or above it
+  bool all;       // every pixel is an extreme: no counting
+  UInt32 histPoints, seepPoints;  // histogram points besides the centre; seep points
+  // The row's own planes, indexed by pixel: levels and samples (UInt8 or UInt16).
+  const SInt8* level[3];
+  const void* sample[3];
+  // Per channel, then per point: the plane of the point's row moved by its dx.
+  const SInt8* const* histLevel;
+  const SInt8* const* seepLevel;
+  const void* const* seepSample;
+  const SInt32* weight;  // by the levels' summed difference (grey: the colour table at 3 d)
+  void* out;             // interleaved, as the ring rows
+};
+
+// channels 1 or 3, bits 8 or 16.
+void BlockRowBaseline(const BlockRow& row, UInt32 channels, UInt32 bits);
+void BlockRowAvx2(const BlockRow& row, UInt32 channels, UInt32 bits);
+
+}  // namespace gercg

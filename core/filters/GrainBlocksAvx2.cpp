@@ -1,7 +1,5 @@
 // The block routines for processors with AVX2 (this file alone is compiled
 // for them; the caller asks the processor before calling it).
-#include <immintrin.h>
-
 #define GRAIN_BLOCK_BYTES 32
 #include "core/filters/GrainBlocksBody.h"
 

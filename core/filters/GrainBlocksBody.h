@@ -3,6 +3,8 @@
 // stays in an unnamed namespace, so the two builds never share a symbol.
 #pragma once
 
+#include <immintrin.h>
+
 #include "core/filters/GrainBlocks.h"
 
 namespace gercg {
@@ -13,10 +15,6 @@ constexpr int kV = kW / 4;             // pixels averaged at once, 32 bits each
 
 typedef SInt8 Bytes __attribute__((vector_size(kW)));
 typedef SInt32 Lanes __attribute__((vector_size(kW)));
-typedef SInt8 LaneBytes __attribute__((vector_size(kV)));
-typedef UInt8 LaneU8 __attribute__((vector_size(kV)));
-typedef UInt16 LaneU16 __attribute__((vector_size(2 * kV)));
-typedef double LaneDoubles __attribute__((vector_size(8 * kV)));
 
 template <class V, class T>
 inline __attribute__((always_inline)) V Load(const T* p) {
@@ -32,17 +30,56 @@ inline __attribute__((always_inline)) V Splat(T t) {
   return v;
 }
 
+// Widening loads of kV levels (signed bytes) or samples; the compilers'
+// generic conversions go through scalars here.
 inline __attribute__((always_inline)) Lanes Levels(const SInt8* p) {
-  return __builtin_convertvector(Load<LaneBytes>(p), Lanes);
+#ifdef __AVX2__
+  return Lanes(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+#else
+  SInt32 four;
+  __builtin_memcpy(&four, p, 4);
+  const __m128i b = _mm_cvtsi32_si128(four);
+  return Lanes(_mm_srai_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, b), _mm_unpacklo_epi8(b, b)), 24));
+#endif
 }
 
 template <class Sample>
 inline __attribute__((always_inline)) Lanes Samples(const void* plane, UInt32 x) {
   const Sample* p = static_cast<const Sample*>(plane) + x;
+#ifdef __AVX2__
   if constexpr (sizeof(Sample) == 1)
-    return __builtin_convertvector(Load<LaneU8>(p), Lanes);
+    return Lanes(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
   else
-    return __builtin_convertvector(Load<LaneU16>(p), Lanes);
+    return Lanes(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+#else
+  const __m128i zero = _mm_setzero_si128();
+  if constexpr (sizeof(Sample) == 1) {
+    SInt32 four;
+    __builtin_memcpy(&four, p, 4);
+    return Lanes(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero));
+  } else {
+    return Lanes(_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero));
+  }
+#endif
+}
+
+// a / b in every lane, for 0 <= a < 2^31 and 0 < b: a double quotient
+// truncates to the exact one there.
+inline __attribute__((always_inline)) Lanes Divide(Lanes a, Lanes b) {
+#ifdef __AVX2__
+  const __m256i ai = __m256i(a), bi = __m256i(b);
+  const __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(ai)),
+                                                       _mm256_cvtepi32_pd(_mm256_castsi256_si128(bi))));
+  const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(ai, 1)),
+                                                       _mm256_cvtepi32_pd(_mm256_extracti128_si256(bi, 1))));
+  return Lanes(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1));
+#else
+  const __m128i ai = __m128i(a), bi = __m128i(b);
+  const __m128i lo = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(ai), _mm_cvtepi32_pd(bi)));
+  const __m128i hi = _mm_cvttpd_epi32(
+      _mm_div_pd(_mm_cvtepi32_pd(_mm_srli_si128(ai, 8)), _mm_cvtepi32_pd(_mm_srli_si128(bi, 8))));
+  return Lanes(_mm_unpacklo_epi64(lo, hi));
+#endif
 }
 
 inline __attribute__((always_inline)) Lanes Weights(const SInt32* table, Lanes d) {
@@ -57,8 +94,7 @@ inline __attribute__((always_inline)) Lanes Weights(const SInt32* table, Lanes d
 }
 
 // The similarity-weighted mean of kV pixels from x on, in every channel. The
-// pixel itself counts with weight 100. The quotient goes through doubles: the
-// sums stay below 2^31, where a double quotient truncates to the exact one.
+// pixel itself counts with weight 100; the sums stay below 2^31.
 template <class Sample, int C>
 inline __attribute__((always_inline)) void Means(const BlockRow& r, UInt32 x, Lanes* mean) {
   Lanes level[C], sum[C];
@@ -79,9 +115,7 @@ inline __attribute__((always_inline)) void Means(const BlockRow& r, UInt32 x, La
     for (int c = 0; c < C; ++c) sum[c] += w * Samples<Sample>(r.seepSample[c * n + i], x);
     total += w;
   }
-  const LaneDoubles t = __builtin_convertvector(total, LaneDoubles);
-  for (int c = 0; c < C; ++c)
-    mean[c] = __builtin_convertvector(__builtin_convertvector(sum[c], LaneDoubles) / t, Lanes);
+  for (int c = 0; c < C; ++c) mean[c] = Divide(sum[c], total);
 }
 
 // Marks the extremes among kW pixels from x on, per channel (-1 or 0); true

@@ -22,6 +22,7 @@
 #include "core/twain/TwHelper.h"
 #include "core/twain/TwainMemory.h"
 #include "core/twain/TwainProtocol.h"
+#include "platform/classlib/LAttachment.h"
 #include "platform/classlib/LStdControls.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/classlib/UDesktop.h"
@@ -70,6 +71,20 @@ bool CompactFilmWindowShown() {
 // The progress window of the current transfer: the controller has one at a
 // time.
 LWindow* sProgressWindow = nullptr;
+
+// Forgets the progress window when it is deleted, whoever closed it (an event
+// the progress pump dispatched, the interface closing every window), so no
+// later block updates a deleted window.
+class ProgressWindowWatch : public LAttachment {
+ public:
+  explicit ProgressWindowWatch(LWindow* window) : LAttachment(msg_Nothing), window_(window) {}
+  ~ProgressWindowWatch() override {
+    if (sProgressWindow == window_) sProgressWindow = nullptr;
+  }
+
+ private:
+  LWindow* window_;
+};
 
 // The sound the last finished scan asked for.
 FSSpec sLastSound{};
@@ -531,6 +546,7 @@ OSErr CIop::CreateProgressWindow(UInt8 showAtOnce) {
     UDesktop::Activate();
     return userCanceledErr;
   }
+  sProgressWindow->AddAttachment(new ProgressWindowWatch(sProgressWindow));
   SetWindowKind(sProgressWindow->GetMacWindow(), kDriverWindowKind);
   UInt8 fresh = 1;
   if (ExecuteAttachments(kHookProgressWindow, &fresh)) {

@@ -28,6 +28,9 @@ void FireTimers(UInt32 now) {
     } else {
       t->waiting = true;
     }
+    // A timer's work is a dispatch of its own: a window that an event it
+    // pumps closes lives until the work returns, as under a click.
+    DispatchScope scope;
     t->proc(t, t->userData);
   }
 }

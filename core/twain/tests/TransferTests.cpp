@@ -17,6 +17,8 @@
 #include "core/twain/TwHelper.h"
 #include "core/twain/TwainMemory.h"
 #include "core/twain/tests/ControllerTestSupport.h"
+#include "platform/classlib/LWindow.h"
+#include "platform/events/CarbonEvents.h"
 #include "platform/files/Files.h"
 #include "tools/twscan/PictReader.h"
 
@@ -331,6 +333,35 @@ TEST_F(TransferTest, CancelAndDeviceErrorEndTheTransfer) {
   EXPECT_TRUE(CIop::GetExitDriverFlag());
   EndXfer();
   EXPECT_EQ(HostMessages().back(), MSG_CLOSEDSREQ) << "the driver closes itself";
+}
+
+// Closes the scan's progress window, as an event the progress pump
+// dispatches may.
+OSStatus CloseProgress(EventHandlerCallRef, EventRef, void*) {
+  if (LWindow* w = LWindow::FindWindowByID(kScanProgressWindowID)) w->DoClose();
+  return noErr;
+}
+
+TEST_F(TransferTest, AProgressWindowAnEventClosesIsNotUpdatedAfterwards) {
+  Start(1, 8, 40, 60);
+  SetCap(CAP_INDICATORS, 1);
+  constexpr UInt32 kClass = Fcc("test");
+  EventTypeSpec type{kClass, 1};
+  EventHandlerRef handler = nullptr;
+  ASSERT_EQ(
+      InstallEventHandler(GetApplicationEventTarget(), CloseProgress, 1, &type, nullptr, &handler),
+      noErr);
+  EventRef close = nullptr;
+  ASSERT_EQ(CreateEvent(nullptr, kClass, 1, 0, kEventAttributeNone, &close), noErr);
+  PostEventToQueue(GetMainEventQueue(), close, kEventPriorityStandard);
+  ReleaseEvent(close);
+  Image got;
+  std::vector<Block> blocks = TransferAll(400, got);
+  RemoveEventHandler(handler);
+  ASSERT_GT(blocks.size(), 2u) << "blocks came after the close";
+  ASSERT_EQ(blocks.back().result, TWRC_XFERDONE);
+  EXPECT_EQ(got.data, Scanned(TestController::sPlan).data);
+  EXPECT_EQ(LWindow::FindWindowByID(kScanProgressWindowID), nullptr);
 }
 
 struct PictureCase {

@@ -341,4 +341,26 @@ TEST(DriverWindow, ACancelDuringAProgressUpdateNeverLeavesTheUpdateOnADeletedWin
   EXPECT_EQ(LWindow::FindWindowByID(2705), nullptr) << "deleted once the click ended";
 }
 
+// The same operation started by a timer, as the controller's idle work
+// starts one: no click is being dispatched around it.
+void RunFromTimer(EventLoopTimerRef, void* operation) {
+  static_cast<LongOperation*>(operation)->ListenToMessage(7, nullptr);
+}
+
+TEST(DriverWindow, ACancelDuringAnOperationATimerStartedNeverLeavesItOnADeletedWindow) {
+  Driver d;
+  CVXWindow* w = d.Make(2705);
+  w->UpdatePort();
+  LongOperation operation(w);
+  dynamic_cast<LBroadcaster*>(w->FindPaneByID(PaneID("canc")))->AddListener(&operation);
+  EventLoopTimerRef timer = nullptr;
+  ASSERT_EQ(InstallEventLoopTimer(GetCurrentEventLoop(), 0, 0, RunFromTimer, &operation, &timer),
+            noErr);
+  ASSERT_TRUE(d.s.Click(w, "canc"));
+  d.s.Pump(1);
+  EXPECT_GT(operation.updatesAfterClose, 0) << "the operation went on after the close";
+  EXPECT_EQ(LWindow::FindWindowByID(2705), nullptr) << "deleted once the timer's work ended";
+  RemoveEventLoopTimer(timer);
+}
+
 }  // namespace

@@ -89,7 +89,6 @@ void CVXEditText::BeTarget() {
     FocusDraw();
     StClipRgnState nothing(Rect{0, 0, 0, 0});
     TEActivate(mTextEditH);
-    mTextActive = true;
     RedrawImp();
     StartIdling(TicksToEventTime(GetCaretTime()));
     Refresh();
@@ -105,7 +104,6 @@ void CVXEditText::DontBeTarget() {
   FocusDraw();
   StClipRgnState nothing(Rect{0, 0, 0, 0});
   TEDeactivate(mTextEditH);
-  mTextActive = false;
   RedrawImp();
   StopIdling();
   Refresh();

@@ -12,7 +12,7 @@
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/quickdraw/Text.h"
 
-LEditText::LEditText(LStream* inStream) : LControlPane(inStream) {
+LEditText::LEditText(LStream* inStream) : TTextEditPane(inStream) {
   Str255 text;
   inStream->ReadPString(text);
   SInt16 maxChars = 255;
@@ -38,8 +38,7 @@ LEditText::LEditText(LStream* inStream) : LControlPane(inStream) {
 }
 
 LEditText::~LEditText() {
-  // Leaves the target chain while the record still exists.
-  if (IsOnDuty() && GetSuperCommander()) SwitchTarget(GetSuperCommander());
+  LeaveTarget();
   TEDispose(mTextEditH);
 }
 
@@ -86,11 +85,6 @@ void LEditText::SetDescriptor(ConstStringPtr text) { SetText(text + 1, text[0]);
 SInt32 LEditText::GetValue() const { return static_cast<SInt32>(std::atol(GetText().c_str())); }
 
 void LEditText::SetValue(SInt32 value) { SetText(std::to_string(value)); }
-
-void LEditText::SelectAll() {
-  TESetSelect(0, (*mTextEditH)->teLength, mTextEditH);
-  Refresh();
-}
 
 void LEditText::RedrawImp() {
   if (FocusExposed()) Draw(nullptr);
@@ -160,33 +154,6 @@ Boolean LEditText::HandleKeyPress(const EventRecord& keyEvent) {
   }
 }
 
-Boolean LEditText::ObeyCommand(CommandT command, void* ioParam) {
-  if (command == msg_TabSelect) return IsEnabled();
-  return LCommander::ObeyCommand(command, ioParam);
-}
-
-void LEditText::SpendTime(const EventRecord&) {
-  if (!mTextActive || !FocusExposed()) return;
-  AlignTextEditRects();
-  TEIdle(mTextEditH);
-}
-
-void LEditText::BeTarget() {
-  FocusDraw();
-  TEActivate(mTextEditH);
-  mTextActive = true;
-  RedrawImp();
-  StartIdling(TicksToEventTime(GetCaretTime()));
-}
-
-void LEditText::DontBeTarget() {
-  FocusDraw();
-  TEDeactivate(mTextEditH);
-  mTextActive = false;
-  RedrawImp();
-  StopIdling();
-}
-
 void LEditText::DrawSelf() {
   Rect frame;
   CalcLocalFrameRect(frame);
@@ -201,15 +168,6 @@ void LEditText::DrawSelf() {
   TEUpdate(&frame, mTextEditH);
 }
 
-void LEditText::ClickSelf(const SMouseDownEvent& mouseDown) {
-  if (!IsTarget()) SwitchTarget(this);
-  if (!IsTarget()) return;
-  FocusDraw();
-  AlignTextEditRects();
-  TEClick(mouseDown.whereLocal, (mouseDown.macEvent.modifiers & shiftKey) != 0, mTextEditH);
-  Refresh();
-}
-
 void LEditText::ActivateSelf() {
   if (IsOnDuty()) Refresh();
 }
@@ -218,12 +176,8 @@ void LEditText::DeactivateSelf() {
   if (IsOnDuty()) Refresh();
 }
 
-void LEditText::HideSelf() {
-  if (IsOnDuty()) SwitchTarget(GetSuperCommander());
-}
-
 void LEditText::DisableSelf() {
-  if (IsOnDuty()) SwitchTarget(GetSuperCommander());
+  TTextEditPane::DisableSelf();
   Refresh();
 }
 

@@ -16,13 +16,12 @@
 
 #include <string>
 
-#include "platform/classlib/LCommander.h"
 #include "platform/classlib/LControl.h"
-#include "platform/classlib/LPeriodical.h"
+#include "platform/classlib/TTextEditPane.h"
 #include "platform/classlib/UKeyFilters.h"
 #include "platform/windowmgr/TextEdit.h"
 
-class LEditText : public LControlPane, public LCommander, public LPeriodical {
+class LEditText : public TTextEditPane<LControlPane> {
  public:
   static constexpr ClassIDT class_ID = Fcc("etxt");
 
@@ -30,8 +29,6 @@ class LEditText : public LControlPane, public LCommander, public LPeriodical {
   // the password flag.
   explicit LEditText(LStream* inStream);
   ~LEditText() override;
-
-  TEHandle GetMacTEH() const { return mTextEditH; }
 
   virtual void SetText(const void* inText, Size inLength);
   void SetText(const std::string& text) { SetText(text.data(), static_cast<Size>(text.size())); }
@@ -44,7 +41,6 @@ class LEditText : public LControlPane, public LCommander, public LPeriodical {
   SInt32 GetValue() const override;
   void SetValue(SInt32 value) override;
 
-  virtual void SelectAll();
   void SetKeyFilter(TEKeyFilterFunc filter) { mKeyFilter = filter; }
   TEKeyFilterFunc GetKeyFilter() const { return mKeyFilter; }
   SInt16 GetMaxChars() const { return mMaxChars; }
@@ -55,33 +51,27 @@ class LEditText : public LControlPane, public LCommander, public LPeriodical {
   virtual void RedrawImp();
 
   Boolean HandleKeyPress(const EventRecord& keyEvent) override;
-  Boolean ObeyCommand(CommandT command, void* ioParam) override;
-  void SpendTime(const EventRecord& event) override;
 
  protected:
   // The user changed the text (typing, deleting).
   virtual void UserChangedText();
-  void BeTarget() override;
-  void DontBeTarget() override;
+  // The field draws its new state at once.
+  void DrawTargetChange() override { RedrawImp(); }
   void DrawSelf() override;
-  void ClickSelf(const SMouseDownEvent& mouseDown) override;
   void ActivateSelf() override;
   void DeactivateSelf() override;
-  void HideSelf() override;
   void DisableSelf() override;
   // The text area inside the field's box, in local coordinates.
   void CalcTextRect(Rect& outRect) const;
   // Beeps when a key cannot be typed.
   virtual void Beep();
   // Makes the record's rectangles follow the frame.
-  void AlignTextEditRects();
+  void AlignTextEditRects() override;
 
-  TEHandle mTextEditH = nullptr;
   TEKeyFilterFunc mKeyFilter = nullptr;
   SInt16 mMaxChars = 255;
   Boolean mPassword = false;
   RGBColor mTextColor{0, 0, 0};  // from the pane's text traits
-  Boolean mTextActive = false;   // the record is active (the field is the target)
 };
 
 // The implementation of edit fields: it makes the field's control.

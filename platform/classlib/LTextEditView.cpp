@@ -8,7 +8,7 @@
 #include "platform/events/Events.h"
 #include "platform/quickdraw/QuickDraw.h"
 
-LTextEditView::LTextEditView(LStream* inStream) : LView(inStream) {
+LTextEditView::LTextEditView(LStream* inStream) : TTextEditPane(inStream) {
   Str255 text;
   inStream->ReadPString(text);
   bool editable = true;
@@ -24,7 +24,7 @@ LTextEditView::LTextEditView(LStream* inStream) : LView(inStream) {
 }
 
 LTextEditView::~LTextEditView() {
-  if (IsOnDuty() && GetSuperCommander()) SwitchTarget(GetSuperCommander());
+  LeaveTarget();
   TEDispose(mTextEditH);
 }
 
@@ -72,11 +72,6 @@ StringPtr LTextEditView::GetDescriptor(Str255 out) const {
 
 void LTextEditView::SetDescriptor(ConstStringPtr text) { SetTextPtr(text + 1, text[0]); }
 
-void LTextEditView::SelectAll() {
-  TESetSelect(0, (*mTextEditH)->teLength, mTextEditH);
-  Refresh();
-}
-
 void LTextEditView::UserChangedText() {
   if (mChangeMessage != msg_Nothing) BroadcastMessage(mChangeMessage, this);
 }
@@ -103,51 +98,10 @@ Boolean LTextEditView::HandleKeyPress(const EventRecord& keyEvent) {
   return true;
 }
 
-Boolean LTextEditView::ObeyCommand(CommandT command, void* ioParam) {
-  if (command == msg_TabSelect) return IsEnabled();
-  return LCommander::ObeyCommand(command, ioParam);
-}
-
-void LTextEditView::SpendTime(const EventRecord&) {
-  if (!(*mTextEditH)->active || !FocusExposed()) return;
-  AlignTextEditRects();
-  TEIdle(mTextEditH);
-}
-
-void LTextEditView::BeTarget() {
-  FocusDraw();
-  TEActivate(mTextEditH);
-  Refresh();
-  StartIdling(TicksToEventTime(GetCaretTime()));
-}
-
-void LTextEditView::DontBeTarget() {
-  TEDeactivate(mTextEditH);
-  Refresh();
-  StopIdling();
-}
-
 void LTextEditView::DrawSelf() {
   Rect frame;
   CalcLocalFrameRect(frame);
   EraseRect(&frame);
   AlignTextEditRects();
   TEUpdate(&frame, mTextEditH);
-}
-
-void LTextEditView::ClickSelf(const SMouseDownEvent& mouseDown) {
-  if (!IsTarget()) SwitchTarget(this);
-  if (!IsTarget()) return;
-  FocusDraw();
-  AlignTextEditRects();
-  TEClick(mouseDown.whereLocal, (mouseDown.macEvent.modifiers & shiftKey) != 0, mTextEditH);
-  Refresh();
-}
-
-void LTextEditView::HideSelf() {
-  if (IsOnDuty()) SwitchTarget(GetSuperCommander());
-}
-
-void LTextEditView::DisableSelf() {
-  if (IsOnDuty()) SwitchTarget(GetSuperCommander());
 }

@@ -7,12 +7,10 @@
 #include <string>
 
 #include "platform/classlib/LBroadcaster.h"
-#include "platform/classlib/LCommander.h"
-#include "platform/classlib/LPeriodical.h"
 #include "platform/classlib/LView.h"
-#include "platform/windowmgr/TextEdit.h"
+#include "platform/classlib/TTextEditPane.h"
 
-class LTextEditView : public LView, public LCommander, public LPeriodical, public LBroadcaster {
+class LTextEditView : public TTextEditPane<LView>, public LBroadcaster {
  public:
   static constexpr ClassIDT class_ID = Fcc("txtv");
 
@@ -20,7 +18,6 @@ class LTextEditView : public LView, public LCommander, public LPeriodical, publi
   explicit LTextEditView(LStream* inStream);
   ~LTextEditView() override;
 
-  TEHandle GetMacTEH() const { return mTextEditH; }
   virtual void SetTextPtr(const void* inText, Size inLength);
   void SetText(const std::string& text) { SetTextPtr(text.data(), static_cast<Size>(text.size())); }
   std::string GetText() const;
@@ -28,25 +25,16 @@ class LTextEditView : public LView, public LCommander, public LPeriodical, publi
   void SetDescriptor(ConstStringPtr text) override;
   Boolean IsEditable() const { return mEditable; }
   void SetEditable(Boolean editable) { mEditable = editable; }
-  virtual void SelectAll();
 
   Boolean HandleKeyPress(const EventRecord& keyEvent) override;
-  Boolean ObeyCommand(CommandT command, void* ioParam) override;
-  void SpendTime(const EventRecord& event) override;
 
  protected:
   virtual void UserChangedText();
-  void BeTarget() override;
-  void DontBeTarget() override;
   void DrawSelf() override;
-  void ClickSelf(const SMouseDownEvent& mouseDown) override;
-  void HideSelf() override;
-  void DisableSelf() override;
   // The record follows the image; the image's height follows the text.
-  void AlignTextEditRects();
+  void AlignTextEditRects() override;
   void AdjustImageToText();
 
-  TEHandle mTextEditH = nullptr;
   Boolean mEditable = true;
   MessageT mChangeMessage = msg_Nothing;
 };

@@ -117,14 +117,7 @@ std::uint8_t GERCCExecute(const void* workArea, const tagGERCC_LINE_INFO* line, 
   if (std::uint8_t s = GERCC_ChkLineInfo(line)) return s;
   const auto* records = static_cast<const tagGERCC_RC_BIT_INFO_DAT*>(workArea);
   const tagGERCC_RC_BIT_INFO_DAT& record = records[line->bits == 16 ? 1 : 0];
-  std::memmove(destination, source, line->bytesPerLine);
-  auto* bytes = static_cast<std::uint8_t*>(destination);
-  if (gExecFlug[0]) ToneLine(record, line->width, line->bits, bytes);
-  unsigned mask = 0;
-  for (int k = 1; k <= 4; ++k)
-    if (gExecFlug[k]) mask |= 1u << (k - 1);
-  if (mask) ChannelLine(record, line->width, line->bits, mask, bytes);
-  if (gExecFlug[5]) ShineLine(record, line->width, line->bits, bytes);
+  ExecuteLine(record, *line, gExecFlug, source, destination);
   return kGerccOK;
 }
 

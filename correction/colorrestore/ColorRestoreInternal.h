@@ -133,6 +133,31 @@ enum : unsigned {
 };
 void ChannelLine(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint32_t width, std::uint8_t bits,
                  unsigned mask, std::uint8_t* line);
+// The tables of the switched-on channel steps, or null while too few
+// samples have come to pay for them (or there is no memory); then
+// ChannelLineWith works sample by sample.
+const std::uint16_t (*ChannelTables(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint32_t width,
+                                    std::uint8_t bits, unsigned mask))[65536];
+void ChannelLineWith(const std::uint16_t (*tables)[65536], const tagGERCC_RC_BIT_INFO_DAT& record,
+                     std::uint32_t width, std::uint8_t bits, unsigned mask, std::uint8_t* line);
+
+// What the colour tone line step holds fixed for a line.
+struct ToneLanes {
+  const double* ut;
+  const double* vt;
+  bool blend, nearGrey, towardMean, halve;
+  double limitU, limitV, meanChroma, blendFactor, scale, chromaMin, chromaMax, max;
+};
+// The same, with the colour differences of each luma's table row (divided
+// once per line) and the opposite-colour damping, which the lanes do not do.
+struct ToneTerms {
+  double ut[256], vt[256];
+  ToneLanes lanes;
+  bool opposite;
+};
+void ToneTermsOf(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint8_t bits, ToneTerms* terms);
+void ToneLineWith(const ToneTerms& terms, std::uint32_t width, std::uint8_t bits,
+                  std::uint8_t* line);
 
 // The line's colour tone and shine, pixel by pixel, shared by the step
 // routines and the line entry so both give the same samples.
@@ -140,6 +165,12 @@ void ToneLine(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint32_t width, std::
               std::uint8_t* line);
 void ShineLine(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint32_t width, std::uint8_t bits,
                std::uint8_t* line);
+
+// The line entry: the switched-on steps (flags in step order) from source to
+// destination, bytesPerLine bytes, in one pass a pixel where the processor
+// allows it.
+void ExecuteLine(const tagGERCC_RC_BIT_INFO_DAT& record, const tagGERCC_LINE_INFO& line,
+                 const std::uint32_t flags[6], const void* source, void* destination);
 
 // The largest sample of a record of that depth.
 inline std::uint32_t MaxSample(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint8_t bits) {

@@ -397,14 +397,6 @@ namespace gercc {
 
 namespace {
 
-// What the colour tone line step holds fixed for a line.
-struct ToneLanes {
-  const double* ut;
-  const double* vt;
-  bool blend, nearGrey, towardMean, halve;
-  double limitU, limitV, meanChroma, blendFactor, scale, chromaMin, chromaMax, max;
-};
-
 // The colour tone of the pixels at p and p + one pixel.
 template <class S>
 void TonePair(const ToneLanes& t, std::uint8_t* p) {
@@ -443,8 +435,8 @@ void TonePair(const ToneLanes& t, std::uint8_t* p) {
     return _mm_or_pd(_mm_and_pd(on, a), _mm_andnot_pd(on, b));
   };
   if (t.blend) {
-    const __m128d reach = _mm_mul_pd(
-        _mm_add_pd(_mm_andnot_pd(sign, tu), _mm_andnot_pd(sign, tv)), k(t.blendFactor));
+    const __m128d reach =
+        _mm_mul_pd(_mm_add_pd(_mm_andnot_pd(sign, tu), _mm_andnot_pd(sign, tv)), k(t.blendFactor));
     const __m128d sum = _mm_add_pd(au, av);
     const __m128d g = _mm_div_pd(sum, reach), rest = _mm_sub_pd(one, g);
     const __m128d on = _mm_and_pd(_mm_or_pd(_mm_cmpneq_pd(tu, zero), _mm_cmpneq_pd(tv, zero)),
@@ -488,39 +480,22 @@ void TonePair(const ToneLanes& t, std::uint8_t* p) {
 
 // Line samples as doubles for the tone and shine passes.
 template <class S>
-void ToneLineOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uint8_t* line) {
+void ToneLineOf(const ToneTerms& terms, std::uint32_t width, std::uint8_t* line) {
   constexpr bool k16 = S::kPixel == 6;
-  const std::uint32_t max = MaxSample(r, k16 ? 16 : 8);
-  // The colour differences of each luma's table row, divided once per line.
-  double ut[256], vt[256];
-  for (int n = 0; n < 256; ++n) {
-    double y;
-    RGBtoYUV(r.dwToneTable[n][0], r.dwToneTable[n][1], r.dwToneTable[n][2], &y, &ut[n], &vt[n]);
-    ut[n] /= r.dToneDivisor;
-    vt[n] /= r.dToneDivisor;
-  }
-  double ym, um, vm;
-  RGBtoYUV(r.dwMeanR, r.dwMeanG, r.dwMeanB, &ym, &um, &vm);
-  const double hue = r.dHueShare, gray = r.dGrayShare;
-  const bool blend = r.dwHueLevel1 > hue;
-  const bool nearGrey = r.dwGrayLevel2 > gray;
-  const bool towardMean = r.dwHueLevel3 <= hue && r.dwGrayLevel1 > gray;
-  const bool opposite = r.dwHueLevel2 <= hue && r.dwGrayLevel1 > gray;
-  const bool halve = r.dwGrayLevel1 <= gray && r.dwGrayLevel2 > gray;
-  const double limitU = r.dwNeutralU * r.dChromaScale, limitV = r.dwNeutralV * r.dChromaScale;
-  const double meanChroma = (std::fabs(um) + std::fabs(vm)) * r.dMeanFactor;
-  const double scale = k16 ? 256.0 : 1.0;
+  const ToneLanes& t = terms.lanes;
+  const double* ut = terms.ut;
+  const double* vt = terms.vt;
+  const bool blend = t.blend, nearGrey = t.nearGrey, towardMean = t.towardMean, halve = t.halve;
+  const bool opposite = terms.opposite;
+  const double limitU = t.limitU, limitV = t.limitV, meanChroma = t.meanChroma, scale = t.scale;
+  const std::uint32_t max = std::uint32_t(t.max);
   std::uint8_t* p = line;
   std::uint32_t x = 0;
   // Two pixels at a time, one in each lane, through the same operations in
   // the same order as the loop below, so the same samples; not with the
   // opposite-colour damping, which takes an exponential a pixel.
-  if (!opposite) {
-    const ToneLanes lanes{ut, vt, blend, nearGrey, towardMean, halve,
-                          limitU, limitV, meanChroma, r.dBlendFactor, scale,
-                          r.dChromaMin, r.dChromaMax, double(max)};
-    for (; x + 1 < width; x += 2, p += 2 * S::kPixel) TonePair<S>(lanes, p);
-  }
+  if (!opposite)
+    for (; x + 1 < width; x += 2, p += 2 * S::kPixel) TonePair<S>(t, p);
   for (; x < width; ++x, p += S::kPixel) {
     const double R0 = S::Get(p, 0), G0 = S::Get(p, 1), B0 = S::Get(p, 2);
     double y = 0.299 * R0 + 0.587 * G0 + 0.114 * B0;
@@ -536,7 +511,7 @@ void ToneLineOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uin
     double tu = ut[n], tv = vt[n];
     const double au = std::fabs(u), av = std::fabs(v);
     if (blend && (tu != 0 || tv != 0)) {
-      const double reach = (std::fabs(tu) + std::fabs(tv)) * r.dBlendFactor;
+      const double reach = (std::fabs(tu) + std::fabs(tv)) * t.blendFactor;
       if (au + av < reach) {
         const double g = (au + av) / reach;
         tu = (1 - g) * u + g * tu;
@@ -561,8 +536,8 @@ void ToneLineOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uin
       if (v * tv < 0) tv *= std::exp(-av / std::fabs(tv));
     }
     if (halve) tu /= 2, tv /= 2;
-    u = Limit((u - tu) * scale, r.dChromaMin, r.dChromaMax);
-    v = Limit((v - tv) * scale, r.dChromaMin, r.dChromaMax);
+    u = Limit((u - tu) * scale, t.chromaMin, t.chromaMax);
+    v = Limit((v - tv) * scale, t.chromaMin, t.chromaMax);
     const double ys = y * scale;
     S::Set(p, 0, ToSample(ys + 1.371 * u, max));
     S::Set(p, 1, ToSample(ys - 0.698 * u - 0.336 * v, max));
@@ -590,9 +565,9 @@ void ShineLineOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::ui
     const auto k = [](double v) { return _mm_set1_pd(v); };
     __m128d c[3];
     for (int ch = 0; ch < 3; ++ch) c[ch] = _mm_set_pd(S::Get(q, ch), S::Get(p, ch));
-    const __m128d luma = _mm_add_pd(
-        _mm_add_pd(_mm_mul_pd(k(0.299), c[0]), _mm_mul_pd(k(0.587), c[1])),
-        _mm_mul_pd(k(0.114), c[2]));
+    const __m128d luma =
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(k(0.299), c[0]), _mm_mul_pd(k(0.587), c[1])),
+                   _mm_mul_pd(k(0.114), c[2]));
     const __m128d y = _mm_cvtepi32_pd(_mm_cvttpd_epi32(luma));
     for (int ch = 0; ch < 3; ++ch) {
       __m128d shift = _mm_mul_pd(_mm_sub_pd(c[ch], y), k(f[ch]));
@@ -706,6 +681,8 @@ struct CurveCache {
   CurveKey pending;
   std::uint64_t pendingSamples = 0;
   std::uint16_t table[3][65536];
+  // The lanes read each entry as a 32-bit word: the last one's upper half.
+  std::uint16_t beyond[2] = {};
 };
 
 CurveKey KeyOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, unsigned mask) {
@@ -736,58 +713,100 @@ CurveKey KeyOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, unsigned ma
 
 }  // namespace
 
-void ChannelLine(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uint8_t bits,
-                 unsigned mask, std::uint8_t* line) {
+const std::uint16_t (*ChannelTables(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width,
+                                    std::uint8_t bits, unsigned mask))[65536] {
   // One table set per thread, made again only when the record's values
   // change, so that a scan's lines share the tables of its first lines.
   thread_local std::unique_ptr<CurveCache> cache;
   if (!cache) cache.reset(new (std::nothrow) CurveCache());
+  if (!cache) return nullptr;
   const CurveKey key = KeyOf(r, bits, mask);
   const std::uint32_t levels = bits == 16 ? 65536 : 256;
-  bool tables = false;
-  if (cache) {
-    tables = cache->valid && std::memcmp(&cache->key, &key, sizeof key) == 0;
-    if (!tables) {
-      if (std::memcmp(&cache->pending, &key, sizeof key) != 0) {
-        std::memcpy(&cache->pending, &key, sizeof key);
-        cache->pendingSamples = 0;
-      }
-      cache->pendingSamples += 3ull * width;
-      if (cache->pendingSamples >= 3ull * levels) {
-        for (int c = 0; c < 3; ++c)
-          for (std::uint32_t v = 0; v < levels; ++v)
-            cache->table[c][v] = std::uint16_t(CurveValue(r, key.max, mask, c, v));
-        std::memcpy(&cache->key, &key, sizeof key);
-        cache->valid = tables = true;
-      }
-    }
+  if (cache->valid && std::memcmp(&cache->key, &key, sizeof key) == 0) return cache->table;
+  if (std::memcmp(&cache->pending, &key, sizeof key) != 0) {
+    std::memcpy(&cache->pending, &key, sizeof key);
+    cache->pendingSamples = 0;
   }
+  cache->pendingSamples += 3ull * width;
+  if (cache->pendingSamples < 3ull * levels) return nullptr;
+  for (int c = 0; c < 3; ++c)
+    for (std::uint32_t v = 0; v < levels; ++v)
+      cache->table[c][v] = std::uint16_t(CurveValue(r, key.max, mask, c, v));
+  std::memcpy(&cache->key, &key, sizeof key);
+  cache->valid = true;
+  return cache->table;
+}
+
+void ChannelLineWith(const std::uint16_t (*tables)[65536], const tagGERCC_RC_BIT_INFO_DAT& r,
+                     std::uint32_t width, std::uint8_t bits, unsigned mask, std::uint8_t* line) {
   if (tables) {
     if (bits == 16)
-      CurvesLineOf<Sample16>(cache->table, width, line);
+      CurvesLineOf<Sample16>(tables, width, line);
     else
-      CurvesLineOf<Sample8>(cache->table, width, line);
+      CurvesLineOf<Sample8>(tables, width, line);
     return;
   }
   // Few samples so far (or no memory for the tables): the same values, sample by sample.
+  const std::uint32_t max = MaxSample(r, bits);
   const std::uint32_t pixel = bits == 16 ? 6 : 3;
   for (std::uint32_t x = 0; x < width; ++x) {
     std::uint8_t* p = line + std::size_t(x) * pixel;
     for (int c = 0; c < 3; ++c) {
       if (bits == 16)
-        Sample16::Set(p, c, CurveValue(r, key.max, mask, c, Sample16::Get(p, c)));
+        Sample16::Set(p, c, CurveValue(r, max, mask, c, Sample16::Get(p, c)));
       else
-        Sample8::Set(p, c, CurveValue(r, key.max, mask, c, Sample8::Get(p, c)));
+        Sample8::Set(p, c, CurveValue(r, max, mask, c, Sample8::Get(p, c)));
     }
   }
 }
 
+void ChannelLine(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uint8_t bits,
+                 unsigned mask, std::uint8_t* line) {
+  ChannelLineWith(ChannelTables(r, width, bits, mask), r, width, bits, mask, line);
+}
+
+void ToneTermsOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, ToneTerms* terms) {
+  for (int n = 0; n < 256; ++n) {
+    double y;
+    RGBtoYUV(r.dwToneTable[n][0], r.dwToneTable[n][1], r.dwToneTable[n][2], &y, &terms->ut[n],
+             &terms->vt[n]);
+    terms->ut[n] /= r.dToneDivisor;
+    terms->vt[n] /= r.dToneDivisor;
+  }
+  double ym, um, vm;
+  RGBtoYUV(r.dwMeanR, r.dwMeanG, r.dwMeanB, &ym, &um, &vm);
+  const double hue = r.dHueShare, gray = r.dGrayShare;
+  ToneLanes& t = terms->lanes;
+  t.ut = terms->ut;
+  t.vt = terms->vt;
+  t.blend = r.dwHueLevel1 > hue;
+  t.nearGrey = r.dwGrayLevel2 > gray;
+  t.towardMean = r.dwHueLevel3 <= hue && r.dwGrayLevel1 > gray;
+  terms->opposite = r.dwHueLevel2 <= hue && r.dwGrayLevel1 > gray;
+  t.halve = r.dwGrayLevel1 <= gray && r.dwGrayLevel2 > gray;
+  t.limitU = r.dwNeutralU * r.dChromaScale;
+  t.limitV = r.dwNeutralV * r.dChromaScale;
+  t.meanChroma = (std::fabs(um) + std::fabs(vm)) * r.dMeanFactor;
+  t.blendFactor = r.dBlendFactor;
+  t.scale = bits == 16 ? 256.0 : 1.0;
+  t.chromaMin = r.dChromaMin;
+  t.chromaMax = r.dChromaMax;
+  t.max = MaxSample(r, bits);
+}
+
+void ToneLineWith(const ToneTerms& terms, std::uint32_t width, std::uint8_t bits,
+                  std::uint8_t* line) {
+  if (bits == 16)
+    ToneLineOf<Sample16>(terms, width, line);
+  else
+    ToneLineOf<Sample8>(terms, width, line);
+}
+
 void ToneLine(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uint8_t bits,
               std::uint8_t* line) {
-  if (bits == 16)
-    ToneLineOf<Sample16>(r, width, line);
-  else
-    ToneLineOf<Sample8>(r, width, line);
+  ToneTerms terms;
+  ToneTermsOf(r, bits, &terms);
+  ToneLineWith(terms, width, bits, line);
 }
 
 void ShineLine(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::uint8_t bits,

@@ -2,6 +2,7 @@
 // against the analysis.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -263,11 +264,13 @@ TEST(RestoreLines, AnyWorkAreaIsSafe) {
   }
 }
 
-// The colour tone and shine of a line are those of each of its pixels alone,
-// whatever the tone step's switches, at either depth, and for damaged work
-// areas whose values are out of range or not numbers.
+// A line's samples are those of each of its pixels alone (which take the
+// steps one after the other), with colour tone and shine only and with every
+// step on (the channel tables made first, as a scan's first lines make
+// them), whatever the tone step's switches, at either depth, for damaged work
+// areas whose values are out of range or not numbers, and with the
+// destination overlapping the source.
 TEST(RestoreLines, ALineGivesWhatItsPixelsGiveOneByOne) {
-  OnlySteps only(true, false, false, false, false, true);
   std::mt19937 random(7);
   for (int round = 0; round < 48; ++round) {
     auto work = std::make_unique<WorkArea>();
@@ -289,18 +292,34 @@ TEST(RestoreLines, ALineGivesWhatItsPixelsGiveOneByOne) {
         r.dwHueLevel2 = m & 16 ? 40 : 100;
       }
     }
-    for (std::uint8_t bits : {8, 16}) {
-      const Image image = Varied(37, 1, bits, unsigned(round));
-      const tagGERCC_LINE_INFO line = image.Line();
-      std::vector<std::uint8_t> whole(line.bytesPerLine), alone(line.bytesPerLine);
-      ASSERT_EQ(GERCCExecute(work.get(), &line, image.data.data(), whole.data()), 0);
-      const std::uint32_t pixel = bits == 16 ? 6 : 3;
-      const tagGERCC_LINE_INFO one{1, pixel, 3, bits};
-      for (std::uint32_t x = 0; x < image.width; ++x)
-        ASSERT_EQ(GERCCExecute(work.get(), &one, image.data.data() + x * pixel,
-                               alone.data() + x * pixel),
-                  0);
-      EXPECT_EQ(whole, alone) << "round " << round << " bits " << int(bits);
+    for (const bool every : {false, true}) {
+      OnlySteps only(true, every, every, every, every, true);
+      for (std::uint8_t bits : {8, 16}) {
+        const std::uint32_t pixel = bits == 16 ? 6 : 3;
+        if (every) {
+          const Image wide = Varied(21000, 1, bits, unsigned(round));
+          const tagGERCC_LINE_INFO line = wide.Line();
+          std::vector<std::uint8_t> out(line.bytesPerLine);
+          for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(GERCCExecute(work.get(), &line, wide.data.data(), out.data()), 0);
+        }
+        const Image image = Varied(37, 1, bits, unsigned(round));
+        const tagGERCC_LINE_INFO line = image.Line();
+        std::vector<std::uint8_t> whole(line.bytesPerLine), alone(line.bytesPerLine);
+        ASSERT_EQ(GERCCExecute(work.get(), &line, image.data.data(), whole.data()), 0);
+        const tagGERCC_LINE_INFO one{1, pixel, 3, bits};
+        for (std::uint32_t x = 0; x < image.width; ++x)
+          ASSERT_EQ(GERCCExecute(work.get(), &one, image.data.data() + x * pixel,
+                                 alone.data() + x * pixel),
+                    0);
+        EXPECT_EQ(whole, alone) << "round " << round << " bits " << int(bits) << " every " << every;
+        // The destination a pixel after the source, in one buffer.
+        std::vector<std::uint8_t> shared(line.bytesPerLine + pixel);
+        std::copy(image.data.begin(), image.data.end(), shared.begin());
+        ASSERT_EQ(GERCCExecute(work.get(), &line, shared.data(), shared.data() + pixel), 0);
+        EXPECT_TRUE(std::equal(whole.begin(), whole.end(), shared.begin() + pixel))
+            << "round " << round << " bits " << int(bits);
+      }
     }
   }
 }

@@ -117,12 +117,6 @@ GERCC_AVX2_INLINE __m256d Pick(__m256d on, __m256d a, __m256d b) {
   return _mm256_or_pd(_mm256_and_pd(on, a), _mm256_andnot_pd(on, b));
 }
 
-// Entries n of a table of doubles.
-GERCC_AVX2_INLINE __m256d Gather(const double* table, __m128i n) {
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, n, all, 8);
-}
-
 // Within 0 and max, truncated: a NaN gives 0.
 GERCC_AVX2_INLINE __m128i ToSamples(__m256d x, __m256d max) {
   return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(x, _mm256_setzero_pd()), max));
@@ -157,7 +151,10 @@ GERCC_AVX2_INLINE void Tone4(const ToneLanes& t, __m128i c[3]) {
                       _mm256_mul_pd(Splat(0.114), b));
   }
   const __m128i n = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(luma, zero), Splat(255.0)));
-  __m256d tu = Gather(t.ut, n), tv = Gather(t.vt, n);
+  alignas(16) std::uint32_t row[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(row), n);
+  __m256d tu = _mm256_setr_pd(t.ut[row[0]], t.ut[row[1]], t.ut[row[2]], t.ut[row[3]]);
+  __m256d tv = _mm256_setr_pd(t.vt[row[0]], t.vt[row[1]], t.vt[row[2]], t.vt[row[3]]);
   const __m256d sign = Splat(-0.0);
   const __m256d au = _mm256_andnot_pd(sign, u), av = _mm256_andnot_pd(sign, v);
   if (t.blend) {
@@ -201,13 +198,14 @@ GERCC_AVX2_INLINE void Tone4(const ToneLanes& t, __m128i c[3]) {
   c[2] = ToSamples(_mm256_add_pd(ys, _mm256_mul_pd(Splat(1.732), v)), max);
 }
 
-// Each sample through its channel's table. The tables' entries are words;
-// the lanes read them as the low halves of 32-bit words.
+// Each sample through its channel's table, one load a sample: faster here
+// than the lanes' gathers.
 GERCC_AVX2_INLINE void Tables4(Tables tables, __m128i c[3]) {
-  const __m128i word = _mm_set1_epi32(0xFFFF);
+  alignas(16) std::uint32_t v[3][4];
+  for (int ch = 0; ch < 3; ++ch) _mm_store_si128(reinterpret_cast<__m128i*>(v[ch]), c[ch]);
   for (int ch = 0; ch < 3; ++ch)
-    c[ch] = _mm_and_si128(_mm_i32gather_epi32(reinterpret_cast<const int*>(tables[ch]), c[ch], 2),
-                          word);
+    c[ch] = _mm_setr_epi32(tables[ch][v[ch][0]], tables[ch][v[ch][1]], tables[ch][v[ch][2]],
+                           tables[ch][v[ch][3]]);
 }
 
 // Shine of four pixels: the truncated luma plus each channel's difference
@@ -218,11 +216,13 @@ GERCC_AVX2_INLINE void Shine4(const double f[3], __m256d max, __m128i c[3]) {
   const __m256d luma = _mm256_add_pd(
       _mm256_add_pd(_mm256_mul_pd(Splat(0.299), s[0]), _mm256_mul_pd(Splat(0.587), s[1])),
       _mm256_mul_pd(Splat(0.114), s[2]));
-  const __m256d y = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(luma));
+  // Truncated in place: the same value as through a 32-bit integer, the
+  // luma and the held shift being within its range.
+  const __m256d y = _mm256_round_pd(luma, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   for (int ch = 0; ch < 3; ++ch) {
     __m256d shift = _mm256_mul_pd(_mm256_sub_pd(s[ch], y), Splat(f[ch]));
     shift = _mm256_min_pd(_mm256_max_pd(shift, Splat(-2147483648.0)), Splat(2147483647.0));
-    shift = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(shift));
+    shift = _mm256_round_pd(shift, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     c[ch] = ToSamples(_mm256_add_pd(y, shift), max);
   }
 }

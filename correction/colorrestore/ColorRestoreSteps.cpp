@@ -681,8 +681,6 @@ struct CurveCache {
   CurveKey pending;
   std::uint64_t pendingSamples = 0;
   std::uint16_t table[3][65536];
-  // The lanes read each entry as a 32-bit word: the last one's upper half.
-  std::uint16_t beyond[2] = {};
 };
 
 CurveKey KeyOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, unsigned mask) {

@@ -16,12 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     samples.assign(data + kGerccWorkAreaSize, data + size);
   else
     for (std::size_t k = 0; k < 37 * 6; ++k) samples.push_back(std::uint8_t(k * 29));
-  for (std::uint8_t bits : {8, 16}) {
-    const std::uint32_t pixel = bits == 16 ? 6 : 3;
-    const tagGERCC_LINE_INFO line{std::uint32_t(samples.size() / pixel),
-                                  std::uint32_t(samples.size() / pixel * pixel), 3, bits};
-    std::vector<std::uint8_t> row = samples;
-    GERCCExecute(work.data(), &line, row.data(), row.data());
+  // Every step, and colour tone and shine alone: short lines take the
+  // channel steps sample by sample, and only without them the four-pixel pass.
+  for (const bool every : {true, false}) {
+    GERCCConfig(1, every, every, every, every, 1);
+    for (std::uint8_t bits : {8, 16}) {
+      const std::uint32_t pixel = bits == 16 ? 6 : 3;
+      const tagGERCC_LINE_INFO line{std::uint32_t(samples.size() / pixel),
+                                    std::uint32_t(samples.size() / pixel * pixel), 3, bits};
+      std::vector<std::uint8_t> row = samples;
+      GERCCExecute(work.data(), &line, row.data(), row.data());
+    }
   }
+  GERCCConfig(1, 1, 1, 1, 1, 1);
   return 0;
 }

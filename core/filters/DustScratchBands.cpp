@@ -70,10 +70,10 @@ bool LikeFirstBand(const SModuleState& s, const tagMURL2_IMAGE_INFO& src) {
          src.XResolution == f.XResolution && src.BitsPerPixel == f.BitsPerPixel;
 }
 
-UInt8* NewLines(UInt64 lines, UInt32 rowBytes) {
+UInt8* NewLines(UInt64 lines, UInt32 rowBytes, bool cleared = true) {
   const UInt64 size = lines * rowBytes;
   if (size > 0xFFFFFFF0u) return nullptr;
-  return reinterpret_cast<UInt8*>(kNewPtr(UInt32(size)));
+  return reinterpret_cast<UInt8*>(cleared ? kNewPtr(UInt32(size)) : kNewPtrUncleared(UInt32(size)));
 }
 
 void FreeKeep(SModuleState& s) {
@@ -97,6 +97,7 @@ UInt8 Prepare(SModuleState& s, const tagMURL2_IMAGE_INFO& src) {
     FilterMakeSquare(&s.filter, radius);
   FilterSetAttribute(&s.filter);
   FilterCalcOffset(&s.filter, &src);
+  FilterCalcRowEdges(&s.filter, &src, &s.rowEdges);
   // The cross reaches one pixel, like a 3 x 3 square.
   const UInt16 half = HalfSize(radius);
   s.scope = {half, half, half, half};
@@ -106,6 +107,7 @@ UInt8 Prepare(SModuleState& s, const tagMURL2_IMAGE_INFO& src) {
     MakeToneWindows(s.toneWindows[0], p.WindowWidthR, p.Gamma);
     MakeToneWindows(s.toneWindows[1], p.WindowWidthG, p.Gamma);
     MakeToneWindows(s.toneWindows[2], p.WindowWidthB, p.Gamma);
+    for (int c = 0; c < 3; ++c) MakeToneStarts(s.toneWindows[c], s.toneStarts[c]);
   }
   static constexpr UInt8 (*kPhoto[])(const tagLINE_INFO*) = {PhotoLine8, PhotoLine16, PhotoLine24,
                                                              PhotoLine48};
@@ -153,12 +155,15 @@ UInt8 LoadWork(SModuleState& s, tagMURL2_IMAGE_INFO* src, const void* source, SB
   const UInt32 kept = plan->first ? 0 : k.ImageLength;
   w.ImageLength = src->ImageLength + kept;
   if (s.work) return kMurl2BadState;
-  s.work = NewLines(UInt64(w.ImageLength) + 10, w.BytesPerLine);
+  // Every line is copied in below, so only the spare lines need clearing.
+  constexpr UInt32 kSpare = 10;
+  s.work = NewLines(UInt64(w.ImageLength) + kSpare, w.BytesPerLine, false);
   if (!s.work) return kMurl2NoMemory;
   s.workInfo = w;
   const size_t rowBytes = w.BytesPerLine;
   if (kept) std::memcpy(s.work, s.keep, kept * rowBytes);
   std::memcpy(s.work + kept * rowBytes, source, size_t(src->ImageLength) * rowBytes);
+  std::memset(s.work + size_t(w.ImageLength) * rowBytes, 0, kSpare * rowBytes);
 
   const SFilterScope& m = s.scope;
   plan->hold = std::min<UInt32>(m.bottom, w.ImageLength);
@@ -205,11 +210,13 @@ UInt8 RunLines(SModuleState& s, const SBandPlan& plan) {
   if (width < UInt32(m.left) + m.right + 1) return kMurl2OK;
   if (s.param.Mode == kMurl2Text)
     if (UInt8 status = PrepareTextExtremes(plan.firstLine, plan.end)) return status;
+  if (s.param.Mode == kMurl2Photo && plan.firstLine < plan.end) PreparePhotoParking();
   for (UInt32 y = plan.firstLine; y < plan.end; ++y) {
     const tagLINE_INFO line{m.left, width - m.right, y};
     s.lineRoutine(&line);
   }
   FreeTextExtremes();
+  FreePhotoParking();
   return kMurl2OK;
 }
 

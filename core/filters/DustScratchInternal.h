@@ -37,6 +37,18 @@ void FilterMakeSquare(tagFILTER_INFO* filter, double radius);
 void FilterSetAttribute(tagFILTER_INFO* filter);
 void FilterCalcOffset(tagFILTER_INFO* filter, const tagMURL2_IMAGE_INFO* image);
 
+// The points a histogram kept without the window's right edge (the interior
+// list) loses and gains when it moves down a line: offsets from the pixel
+// on the line it leaves and on the line it reaches, each list ended by
+// kListEnd.
+struct SRowEdges {
+  UInt16 aboveCount, belowCount;
+  SInt32 above[kMaxPoints + 1];
+  SInt32 below[kMaxPoints + 1];
+};
+void FilterCalcRowEdges(const tagFILTER_INFO* filter, const tagMURL2_IMAGE_INFO* image,
+                        SRowEdges* edges);
+
 // The levels of one channel in the window. The two hints are bounds that no
 // occupied bin lies outside, so the extremes are found without a full walk.
 struct tagLOCAL_HISTOGRAM {
@@ -83,6 +95,8 @@ struct SFilterScope {
   UInt16 top, bottom, left, right;
 };
 
+struct SParking;
+
 // The module's state: the settings and window of the current image, the
 // lines kept between bands, the buffers of the current call and the output
 // of the previous one.
@@ -91,7 +105,9 @@ struct SModuleState {
   bool differencesReady = false;
   UInt32 difference[65536];                  // |a - b| at a x 256 + b
   SToneWindow toneWindows[3][kToneWindows];  // red, green, blue
+  UInt16 toneStarts[3][256];                 // per level, the first window reaching it
   tagFILTER_INFO filter;
+  SRowEdges rowEdges;
   SFilterScope scope{};
   UInt8 (*lineRoutine)(const tagLINE_INFO*) = nullptr;
   bool imageOpen = false;  // a first band was taken and the last is still to come
@@ -109,6 +125,9 @@ struct SModuleState {
   UInt8* windowMin = nullptr;
   UInt8* windowMax = nullptr;
   UInt32 extremesFirstLine = 0;
+  // Photo rule: histograms of windows left at the end of runs, for the runs
+  // of the next line of the same call.
+  SParking* parking = nullptr;
 };
 
 SModuleState& State();
@@ -123,8 +142,13 @@ inline UInt8* CalcAdrsAt(const tagMURL2_IMAGE_INFO& info, void* buffer, UInt32 x
 // of the work image, and frees them.
 UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end);
 void FreeTextExtremes();
+// Prepares the parked windows of the photo rule for one call, and frees them.
+void PreparePhotoParking();
+void FreePhotoParking();
 
 // Fills the tone-window table of one channel.
 void MakeToneWindows(SToneWindow* table, UInt8 width, double gamma);
+// Per level, the index of the first tone window whose last encoded level reaches it.
+void MakeToneStarts(const SToneWindow* table, UInt16* start);
 
 }  // namespace murl2

@@ -2,8 +2,9 @@
 // line routines of the photo and text rules for the four pixel formats.
 // The histograms slide along a line by the window's edge lists; the photo
 // rule needs them only inside a run of corrections, so there they are
-// brought up to date on demand (by sliding when that is cheaper than a
-// recount) and a flat line costs one jump test per pixel.
+// brought up to date on demand (slid along the line, or moved down from a
+// run of the line above, when that is cheaper than a recount), and a flat
+// line costs one vector comparison per 16 bytes.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -76,6 +77,28 @@ void FilterCalcOffset(tagFILTER_INFO* filter, const tagMURL2_IMAGE_INFO* image) 
     filter->count[k] = n[k];
     filter->offset[k][n[k]] = kListEnd;
   }
+}
+
+void FilterCalcRowEdges(const tagFILTER_INFO* filter, const tagMURL2_IMAGE_INFO* image,
+                        SRowEdges* edges) {
+  const SInt32 rowBytes = SInt32(image->BytesPerLine), pixelBytes = image->BitsPerPixel / 8;
+  const auto& a = filter->attribute;
+  const auto inside = [&a](int gy, int gx) {
+    return (a[gy][gx] & kInWindow) && !(a[gy][gx] & kRightOut);
+  };
+  UInt16 above = 0, below = 0;
+  for (int dy = -kMaxHalf; dy <= kMaxHalf; ++dy)
+    for (int dx = -kMaxHalf; dx <= kMaxHalf; ++dx) {
+      const int gy = dy + kCentre, gx = dx + kCentre;
+      if (!inside(gy, gx)) continue;
+      const SInt32 offset = dy * rowBytes + dx * pixelBytes;
+      if (!inside(gy - 1, gx)) edges->above[above++] = offset;
+      if (!inside(gy + 1, gx)) edges->below[below++] = offset;
+    }
+  edges->aboveCount = above;
+  edges->belowCount = below;
+  edges->above[above] = kListEnd;
+  edges->below[below] = kListEnd;
 }
 
 void ResetLocalHistogram(tagLOCAL_HISTOGRAM* h) {
@@ -156,6 +179,14 @@ void MakeToneWindows(SToneWindow* table, UInt8 width, double gamma) {
   table[n] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
 }
 
+void MakeToneStarts(const SToneWindow* table, UInt16* start) {
+  UInt16 n = 0;
+  for (UInt32 level = 0; level < 256; ++level) {
+    while (table[n].firstLinear != 0xFFFFFFFF && table[n].lastEncoded < level) ++n;
+    start[level] = n;
+  }
+}
+
 namespace {
 
 // The pixel formats: samples per pixel and whether a sample is 16 bits, of
@@ -190,24 +221,132 @@ struct Format {
   }
 };
 
+}  // namespace
+
+// Copies of the windows where runs started, kept for the runs of the next
+// line, which mostly start where a speck started on the line before: moving
+// a window down a line costs its top and bottom edges, not a recount. Slots
+// are either spare, kept for the previous or the current line, or in use.
+constexpr int kParked = 128;
+constexpr int kSlots = 2 * kParked + 1;
+constexpr UInt16 kTaken = 0xFFFF;
+
+struct SParking {
+  struct Slot {
+    tagLOCAL_HISTOGRAM h[3];
+    long x;  // the window at x, without its right edge
+  };
+  Slot slot[kSlots];
+  bool known[kSlots];  // the hints bound the occupied bins
+  UInt16 spare[kSlots];
+  int spareCount;
+  UInt16 previous[kParked];  // by position; kTaken once in use again
+  int previousCount, previousNext;
+  UInt16 current[kParked];
+  int currentCount;
+  UInt32 line;  // the line `current` belongs to
+  bool started;
+};
+
+void PreparePhotoParking() {
+  SModuleState& s = State();
+  FreePhotoParking();
+  // Without it every run recounts its window: slower, the same result.
+  s.parking = reinterpret_cast<SParking*>(kNewPtrUncleared(UInt32(sizeof(SParking))));
+  if (!s.parking) return;
+  SParking& p = *s.parking;
+  for (int i = 0; i < kSlots; ++i) {
+    p.known[i] = false;
+    p.spare[i] = UInt16(i);
+  }
+  p.spareCount = kSlots;
+  p.previousCount = p.previousNext = p.currentCount = 0;
+  p.line = 0;
+  p.started = false;
+}
+
+void FreePhotoParking() {
+  SModuleState& s = State();
+  kDisposePtr(s.parking);
+  s.parking = nullptr;
+}
+
+namespace {
+
+// Starts line `y`: the windows parked on line y - 1 become the previous
+// line's; older ones go back to the spares.
+void StartParkingLine(SParking& p, UInt32 y) {
+  for (int i = 0; i < p.previousCount; ++i)
+    if (p.previous[i] != kTaken) p.spare[p.spareCount++] = p.previous[i];
+  p.previousCount = 0;
+  if (p.started && p.line + 1 == y) {
+    std::copy(p.current, p.current + p.currentCount, p.previous);
+    p.previousCount = p.currentCount;
+  } else {
+    for (int i = 0; i < p.currentCount; ++i) p.spare[p.spareCount++] = p.current[i];
+  }
+  p.currentCount = 0;
+  p.previousNext = 0;
+  p.line = y;
+  p.started = true;
+}
+
 // The window's histograms, one per channel, kept for the window at `x`
 // without its right edge (so the edge at `x` is still to be added).
 template <class F, int Channels>
 struct Window {
   const tagFILTER_INFO& filter;
-  tagLOCAL_HISTOGRAM h[Channels];
+  const SRowEdges& edges;
+  SParking* park;
+  const UInt8* row;
+  long rowBytes;
+  tagLOCAL_HISTOGRAM own[Channels];  // without parking
+  tagLOCAL_HISTOGRAM* h = own;
+  int slot = -1;
+  bool known = false;
   long x = -1;
 
-  explicit Window(const tagFILTER_INFO& f) : filter(f) {
-    for (auto& one : h) {
+  Window(const tagFILTER_INFO& f, const SRowEdges& e, SParking* p, const UInt8* r, long bytes)
+      : filter(f), edges(e), park(p), row(r), rowBytes(bytes) {
+    for (auto& one : own) {
       one.count = f.count[kAll];
       one.half = (one.count + 1) / 2;
     }
+    if (park) {
+      slot = TakeSpare();
+      h = park->slot[slot].h;
+      known = park->known[slot];
+    }
   }
 
-  void Apply(const UInt8* pixel, ListKind list, int step) {
-    const SInt32* o = filter.offset[list];
-    for (int i = 0, n = filter.count[list]; i < n; ++i) {
+  int TakeSpare() {
+    const int k = park->spare[--park->spareCount];
+    for (auto& one : park->slot[k].h) {
+      one.count = filter.count[kAll];
+      one.half = (one.count + 1) / 2;
+    }
+    return k;
+  }
+
+  void Release() {
+    if (!park) return;
+    park->known[slot] = known;
+    park->spare[park->spareCount++] = UInt16(slot);
+  }
+
+  // Keeps a copy of the window at `x` for the next line.
+  void Keep() {
+    if (!park || park->currentCount == kParked) return;
+    const int k = TakeSpare();
+    SParking::Slot& copy = park->slot[k];
+    for (int c = 0; c < Channels; ++c) copy.h[c] = h[c];
+    copy.x = x;
+    park->known[k] = true;
+    park->current[park->currentCount++] = UInt16(k);
+  }
+
+  void Apply(const UInt8* pixel, const SInt32* o, int n, int step) {
+    for (int i = 0; i < n; ++i) {
       const UInt8* q = pixel + o[i];
       for (int c = 0; c < Channels; ++c) {
         const UInt8 v = F::Level(q, c);
@@ -219,44 +358,188 @@ struct Window {
       }
     }
   }
+  void Apply(const UInt8* pixel, ListKind list, int step) {
+    Apply(pixel, filter.offset[list], filter.count[list], step);
+  }
 
-  // Brings the histograms to the whole window at `at` (pixel address `p`).
-  void Enter(const UInt8* row, long at) {
+  // The kept window of the previous line nearest to `at`, if any.
+  int Nearest(long at) {
+    if (!park) return -1;
+    SParking& p = *park;
+    const auto position = [&p](int i) { return p.slot[p.previous[i]].x; };
+    while (p.previousNext < p.previousCount &&
+           (p.previous[p.previousNext] == kTaken || position(p.previousNext) <= at))
+      ++p.previousNext;
+    int before = p.previousNext - 1, after = p.previousNext;
+    while (before >= 0 && p.previous[before] == kTaken) --before;
+    while (after < p.previousCount && p.previous[after] == kTaken) ++after;
+    if (after == p.previousCount) return before;
+    if (before < 0) return after;
+    return at - position(before) <= position(after) - at ? before : after;
+  }
+
+  // Brings the histograms to the whole window at `at`: by sliding the
+  // window along, by moving a kept window of the previous line down, or by a
+  // recount, whichever touches the fewest points.
+  void Enter(long at) {
     const long slide = filter.count[kRightEdge] + filter.count[kLeftEdge];
-    if (x < 0 || x > at || (at - x) * slide > long(filter.count[kInterior])) {
-      for (auto& one : h) ResetLocalHistogram(&one);
-      Apply(row + at * F::kBytes, kInterior, 1);
+    const long recount = filter.count[kInterior];
+    const long here = x >= 0 && x <= at ? (at - x) * slide : recount + 1;
+    if (here <= recount) {
+      SlideTo(at);
     } else {
-      for (; x < at; ++x) {
-        Apply(row + x * F::kBytes, kRightEdge, 1);
-        Apply(row + x * F::kBytes, kLeftEdge, -1);
+      const int kept = Nearest(at);
+      long from = 0;
+      if (kept >= 0) from = park->slot[park->previous[kept]].x;
+      if (kept >= 0 &&
+          long(edges.aboveCount) + edges.belowCount + std::abs(at - from) * slide < recount) {
+        Release();
+        slot = park->previous[kept];
+        park->previous[kept] = kTaken;
+        h = park->slot[slot].h;
+        known = true;
+        x = from;
+        Apply(row - rowBytes + x * F::kBytes, edges.above, edges.aboveCount, -1);
+        Apply(row + x * F::kBytes, edges.below, edges.belowCount, 1);
+        SlideTo(at);
+      } else {
+        for (int c = 0; c < Channels; ++c) {
+          tagLOCAL_HISTOGRAM& one = h[c];
+          // Bins beyond the hints are empty already.
+          if (!known)
+            ResetLocalHistogram(&one);
+          else if (one.lowHint <= one.highHint)
+            std::memset(one.bin + one.lowHint, 0,
+                        (one.highHint - one.lowHint + 1) * sizeof *one.bin);
+          one.lowHint = 255;
+          one.highHint = 0;
+        }
+        known = true;
+        Apply(row + at * F::kBytes, kInterior, 1);
+        x = at;
       }
+      Keep();
     }
-    x = at;
     Apply(row + at * F::kBytes, kRightEdge, 1);
   }
 
+  // Along the line either way, adding before removing.
+  void SlideTo(long at) {
+    for (; x < at; ++x) {
+      Apply(row + x * F::kBytes, kRightEdge, 1);
+      Apply(row + x * F::kBytes, kLeftEdge, -1);
+    }
+    for (; x > at; --x) {
+      Apply(row + (x - 1) * F::kBytes, kLeftEdge, 1);
+      Apply(row + (x - 1) * F::kBytes, kRightEdge, -1);
+    }
+  }
+
   // Moves past `x`: drops its left edge.
-  void Leave(const UInt8* row) {
+  void Leave() {
     Apply(row + x * F::kBytes, kLeftEdge, -1);
     ++x;
   }
 };
 
+// The median of an odd window, walked in groups of 16 bins from the end
+// nearer to `guess` (an odd count has one median from either end).
+UInt8 GroupedMedian(tagLOCAL_HISTOGRAM& h, int guess) {
+  constexpr int kGroup = 16;
+  UInt32 sum = 0;
+  int v;
+  if (guess - h.lowHint <= h.highHint - guess) {
+    for (v = h.lowHint & ~(kGroup - 1); v + kGroup <= 256; v += kGroup) {
+      UInt32 group = 0;
+      for (int i = 0; i < kGroup; ++i) group += h.bin[v + i];
+      if (sum + group >= h.half) break;
+      sum += group;
+    }
+    while ((sum += h.bin[v]) < h.half) ++v;
+  } else {
+    for (v = h.highHint | (kGroup - 1); v >= kGroup - 1; v -= kGroup) {
+      UInt32 group = 0;
+      for (int i = 0; i < kGroup; ++i) group += h.bin[v - i];
+      if (sum + group >= h.half) break;
+      sum += group;
+    }
+    while ((sum += h.bin[v]) < h.half) --v;
+  }
+  return h.median = UInt8(v);
+}
+
 // Whether at least `needed` window levels fall into one tone window. Only
-// the windows that meet the occupied levels are looked at.
-bool Clustered(tagLOCAL_HISTOGRAM& h, const SToneWindow* windows, UInt32 needed) {
-  const UInt32 low = LowestLevel(&h), high = HighestLevel(&h);
+// the windows that meet the occupied levels are looked at; when more than
+// half the window is needed, only those that hold its median (which
+// `median` must hold already).
+bool Clustered(tagLOCAL_HISTOGRAM& h, const SToneWindow* windows, const UInt16* start,
+               UInt32 needed) {
+  UInt32 low = LowestLevel(&h), high = HighestLevel(&h);
+  if (needed >= h.half) {
+    const UInt32 m = h.median;
+    const SToneWindow* w = windows + start[m];
+    if (w->firstLinear == 0xFFFFFFFF || w->firstEncoded > m) return needed == 0;
+    low = std::max(low, w->firstEncoded);
+    for (; w[1].firstLinear != 0xFFFFFFFF && w[1].firstEncoded <= m; ++w) {
+    }
+    high = std::min(high, w->lastEncoded);
+  }
   UInt32 below[257];
   below[low] = 0;
   for (UInt32 v = low; v <= high; ++v) below[v + 1] = below[v] + h.bin[v];
-  for (const SToneWindow* w = windows; w->firstLinear != 0xFFFFFFFF; ++w) {
-    if (w->lastEncoded < low) continue;
+  for (const SToneWindow* w = windows + start[low]; w->firstLinear != 0xFFFFFFFF; ++w) {
     if (w->firstEncoded > high) break;
     const UInt32 first = std::max(w->firstEncoded, low), last = std::min(w->lastEncoded, high);
     if (first <= last && below[last + 1] - below[first] >= needed) return true;
   }
   return needed == 0;
+}
+
+// The first pixel from `x` on that may jump. A jump sums two differences
+// per sample to the left or above (grey ones three times), so it needs one
+// difference of at least `least` (the edge threshold over 6); whole runs of
+// bytes with none are passed over.
+template <class F>
+long NextPossibleJump(const UInt8* row, long x, long end, const long neighbours[4], int least) {
+#if defined(__SSE2__)
+  if (least <= 0) return x;
+  const long endByte = end * F::kBytes;
+  long b = x * F::kBytes;
+  const auto load = [](const UInt8* q) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  };
+  if constexpr (F::kBytes == 1 || F::kBytes == 3) {
+    const __m128i limit = _mm_set1_epi8(char(std::min(least, 255)));
+    for (; b + 16 <= endByte; b += 16) {
+      const __m128i v = load(row + b);
+      __m128i most = _mm_setzero_si128();
+      for (int k = 0; k < 4; ++k) {
+        const __m128i n = load(row + b - neighbours[k]);
+        most = _mm_max_epu8(most, _mm_or_si128(_mm_subs_epu8(v, n), _mm_subs_epu8(n, v)));
+      }
+      const int hit = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(most, limit), most));
+      if (hit) return (b + __builtin_ctz(unsigned(hit))) / F::kBytes;
+    }
+  } else {
+    // Samples of two bytes, the level in the high one.
+    const __m128i limit = _mm_set1_epi16(short(std::min(least, 256)));
+    for (; b + 16 <= endByte; b += 16) {
+      const __m128i v = _mm_srli_epi16(load(row + b), 8);
+      __m128i most = _mm_setzero_si128();
+      for (int k = 0; k < 4; ++k) {
+        const __m128i n = _mm_srli_epi16(load(row + b - neighbours[k]), 8);
+        most = _mm_max_epi16(most, _mm_or_si128(_mm_subs_epu16(v, n), _mm_subs_epu16(n, v)));
+      }
+      const int hit =
+          _mm_movemask_epi8(_mm_cmpgt_epi16(most, _mm_sub_epi16(limit, _mm_set1_epi16(1))));
+      if (hit) return (b + __builtin_ctz(unsigned(hit))) / F::kBytes;
+    }
+  }
+  return b / F::kBytes;
+#else
+  (void)row, (void)end, (void)neighbours, (void)least;
+  return x;
+#endif
 }
 
 template <int Channels, bool Wide>
@@ -272,12 +555,25 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   const int runLength = int(std::trunc(p.PhotoRadius)) + 1;
   const int factor = Channels == 1 ? 3 : 1;
   const SToneWindow* tables[3] = {s.toneWindows[0], s.toneWindows[1], s.toneWindows[2]};
-  if (Channels == 1) tables[0] = s.toneWindows[1];
+  const UInt16* starts[3] = {s.toneStarts[0], s.toneStarts[1], s.toneStarts[2]};
+  if (Channels == 1) {
+    tables[0] = s.toneWindows[1];
+    starts[0] = s.toneStarts[1];
+  }
 
-  Window<F, Channels> window(s.filter);
+  if (s.parking) StartParkingLine(*s.parking, line->y);
+  Window<F, Channels> window(s.filter, s.rowEdges, s.parking, row, long(s.workInfo.BytesPerLine));
   const UInt32 needed = window.h[0].count * p.ClusterPercent / 100;
+  int lastMedian[Channels];
+  std::fill_n(lastMedian, Channels, 128);
+  const long neighbours[4] = {near, far, nearUp, farUp};
+  const int least = (p.EdgeThreshold + 5) / 6;
   int counter = 0;
   for (long x = line->x0; x < long(line->x1); ++x) {
+    if (counter == 0) {
+      x = NextPossibleJump<F>(row, x, long(line->x1), neighbours, least);
+      if (x >= long(line->x1)) break;
+    }
     const UInt8* pixel = row + x * F::kBytes;
     if (counter == 0) {
       UInt32 left = 0, up = 0;
@@ -290,30 +586,30 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
     }
     if (counter == 0) continue;
 
-    window.Enter(row, x);
-    bool uniform = true;
-    for (int c = 0; c < Channels && uniform; ++c)
-      uniform = Clustered(window.h[c], tables[c], needed);
-    if (!uniform) {
-      counter = 0;
-    } else {
-      UInt8 median[Channels];
-      bool far_enough = false;
-      for (int c = 0; c < Channels; ++c) {
-        const UInt8 v = F::Level(pixel, c);
-        median[c] = CalcMedianLevel(&window.h[c], v);
-        far_enough |= diff[UInt32(v) << 8 | median[c]] >= p.MedianDifference;
-      }
-      if (far_enough) {
-        UInt8* out = CalcAdrsAt(*s.destInfo, s.dest, UInt32(x), line->y);
-        for (int c = 0; c < Channels; ++c) F::Store(out, c, median[c]);
-        --counter;
-      } else {
-        counter = 0;
-      }
+    window.Enter(x);
+    // A pixel is corrected when it stands far enough from the median and its
+    // window is uniform; the median is the cheaper test, so it goes first.
+    UInt8 median[Channels];
+    bool farEnough = false;
+    for (int c = 0; c < Channels; ++c) {
+      const UInt8 v = F::Level(pixel, c);
+      median[c] = GroupedMedian(window.h[c], lastMedian[c]);
+      lastMedian[c] = median[c];
+      farEnough |= diff[UInt32(v) << 8 | median[c]] >= p.MedianDifference;
     }
-    window.Leave(row);
+    bool uniform = farEnough;
+    for (int c = 0; c < Channels && uniform; ++c)
+      uniform = Clustered(window.h[c], tables[c], starts[c], needed);
+    if (uniform) {
+      UInt8* out = CalcAdrsAt(*s.destInfo, s.dest, UInt32(x), line->y);
+      for (int c = 0; c < Channels; ++c) F::Store(out, c, median[c]);
+      --counter;
+    } else {
+      counter = 0;
+    }
+    window.Leave();
   }
+  window.Release();
   return 0;
 }
 
@@ -581,7 +877,8 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   const UInt64 plane = UInt64(width) * lines, rowPlane = UInt64(width) * rows;
   const UInt64 bytes = 4 * plane + 5 * rowPlane + 4 * UInt64(width);
   if (bytes > 0xFFFFFFF0u) return kMurl2NoMemory;
-  s.extremes = reinterpret_cast<UInt8*>(kNewPtr(UInt32(bytes)));
+  // Each plane is written before it is read, over the pixels the line routines examine.
+  s.extremes = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
   if (!s.extremes) return kMurl2NoMemory;
   s.windowMin = s.extremes;
   s.windowMax = s.windowMin + plane;

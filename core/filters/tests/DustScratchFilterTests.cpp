@@ -240,6 +240,45 @@ TEST(DustScratchPhoto, BandsAndReferenceAgree) {
     }
 }
 
+// A smooth scan with a little noise and specks of 1 to 3 pixels on about
+// one pixel in 16.
+Image Speckled(UInt32 w, UInt32 h, UInt32 bits, unsigned seed) {
+  Image im(w, h, bits);
+  std::mt19937 rng(seed);
+  for (UInt32 y = 0; y < h; ++y)
+    for (UInt32 x = 0; x < w; ++x)
+      for (int c = 0; c < im.Channels(); ++c) {
+        const int v = 100 + int((x + 2 * y) / 40 % 12) + 9 * c + int(rng() % 5) - 2;
+        im.Set(x, y, c, im.Wide() ? UInt16(v * 257 + int(rng() % 200)) : UInt16(v));
+      }
+  for (UInt32 i = 0; i < w * h / 64; ++i) {
+    const UInt32 x = rng() % w, y = rng() % h, size = 1 + rng() % 3;
+    const UInt8 level = rng() % 2 ? 30 : 220;
+    for (UInt32 dy = 0; dy < size && y + dy < h; ++dy)
+      for (UInt32 dx = 0; dx < size && x + dx < w; ++dx) im.Paint(x + dx, y + dy, level);
+  }
+  return im;
+}
+
+// Runs close below each other share their windows, lines with more runs
+// than can be shared included, over bands cut anywhere: still the reference.
+TEST(DustScratchPhoto, SpeckledLinesEqualReference) {
+  struct Case {
+    UInt32 width, height, bits;
+    UInt16 radius10;
+  };
+  for (const Case& c : {Case{3001, 23, 24, 25}, Case{3001, 23, 48, 25}, Case{150, 50, 8, 80},
+                        Case{150, 50, 24, 80}, Case{150, 50, 48, 80}}) {
+    const auto container = Container(PhotoBlock(c.radius10));
+    const Image in = Speckled(c.width, c.height, c.bits, c.bits + c.radius10);
+    const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+    ASSERT_FALSE(SameImage(expected, in));
+    const RunResult r = Filter(in, container, RandomHeights(c.bits, 9));
+    ASSERT_EQ(r.status, kMurl2OK);
+    EXPECT_TRUE(SameImage(r.out, expected)) << c.width << " " << c.bits << " r" << c.radius10;
+  }
+}
+
 TEST(DustScratchPhoto, LinesHeldAndReturned) {
   const auto container = Container(PhotoBlock(25, 1, 4));  // bottom margin 2, top 4
   Image im = Scene(20, 40, 8, 3);

@@ -613,22 +613,6 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   return 0;
 }
 
-// The median of one channel over the whole window, counted afresh.
-template <class F>
-UInt8 WindowMedian(const tagFILTER_INFO& filter, const UInt8* pixel, int c, UInt8 level) {
-  tagLOCAL_HISTOGRAM h;
-  ResetLocalHistogram(&h);
-  h.count = filter.count[kAll];
-  h.half = (h.count + 1) / 2;
-  for (int i = 0; i < filter.count[kAll]; ++i) {
-    const UInt8 v = F::Level(pixel + filter.offset[kAll][i], c);
-    ++h.bin[v];
-    h.lowHint = std::min(h.lowHint, v);
-    h.highHint = std::max(h.highHint, v);
-  }
-  return CalcMedianLevel(&h, level);
-}
-
 // A one-channel view of a pixel format: the channel that decides.
 template <class F>
 struct Deciding {
@@ -666,21 +650,6 @@ bool BorderOnBackground(const tagFILTER_INFO& filter, const UInt8* pixel, const 
   return true;
 }
 
-// The window's levels of the deciding channel, counted afresh: wanted only
-// for a speck whose border already sits on the background.
-template <class F>
-void CountWindow(const tagFILTER_INFO& filter, const UInt8* pixel, tagLOCAL_HISTOGRAM* h) {
-  ResetLocalHistogram(h);
-  h->count = filter.count[kAll];
-  h->half = (h->count + 1) / 2;
-  for (int i = 0; i < filter.count[kAll]; ++i) {
-    const UInt8 v = F::Level(pixel + filter.offset[kAll][i], F::kDecision);
-    ++h->bin[v];
-    h->lowHint = std::min(h->lowHint, v);
-    h->highHint = std::max(h->highHint, v);
-  }
-}
-
 // The first pixel from `x` on whose window spans at least `range` levels:
 // only there can a speck stand out from its background.
 long NextWideWindow(const UInt8* windowMin, const UInt8* windowMax, long x, long end, int range) {
@@ -715,6 +684,7 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   const UInt32 points = filter.count[kAll];
   const int range = std::min(p.DarkMinRange, p.LightMinRange);
   const long first = line->x0, end = line->x1;
+  Window<F, Channels> window(filter, s.rowEdges, nullptr, row, long(s.workInfo.BytesPerLine));
   for (long x = NextWideWindow(windowMin, windowMax, first, end, range); x < end;
        x = NextWideWindow(windowMin, windowMax, x + 1, end, range)) {
     const UInt8* pixel = row + x * F::kBytes;
@@ -749,17 +719,18 @@ UInt8 TextLine(const tagLINE_INFO* line) {
       }
     }
     if (!found || !BorderOnBackground<F, Channels>(filter, pixel, speck)) continue;
-    tagLOCAL_HISTOGRAM h;
-    CountWindow<F>(filter, pixel, &h);
+    // The pixels of one speck are candidates side by side, so the window's
+    // histograms mostly slide one step.
+    window.Enter(x);
     UInt32 inBand = 0;
-    for (int v = speck.backgroundLow; v <= speck.backgroundHigh; ++v) inBand += h.bin[v];
-    if (inBand < speck.needed) continue;
-
+    for (int v = speck.backgroundLow; v <= speck.backgroundHigh; ++v) inBand += window.h[g].bin[v];
+    if (inBand < speck.needed) {
+      window.Leave();
+      continue;
+    }
     UInt8 median[3] = {};
-    median[g] = CalcMedianLevel(&h, UInt8(level));
-    if constexpr (Channels == 3)
-      for (int c = 0; c < 3; c += 2)
-        median[c] = WindowMedian<F>(filter, pixel, c, F::Level(pixel, c));
+    for (int c = 0; c < Channels; ++c) median[c] = GroupedMedian(window.h[c], speck.keepHigh);
+    window.Leave();
     for (UInt32 i = 0; i < points; ++i) {
       const UInt32 tx = UInt32(x + filter.dx[i]), ty = UInt32(long(line->y) + filter.dy[i]);
       UInt8* q = ty < s.keepInfo.OriginY ? CalcAdrsAt(*s.destInfo, s.dest, tx, ty)

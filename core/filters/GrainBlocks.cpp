@@ -1,11 +1,4 @@
 // The block routines for the baseline processor.
 #define GRAIN_BLOCK_BYTES 16
+#define GRAIN_BLOCK_ENTRY(name) name##Baseline
 #include "core/filters/GrainBlocksBody.h"
-
-namespace gercg {
-
-void BlockRowBaseline(const BlockRow& row, UInt32 channels, UInt32 bits) {
-  Dispatch(row, channels, bits);
-}
-
-}  // namespace gercg

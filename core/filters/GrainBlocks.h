@@ -18,13 +18,10 @@ namespace gercg {
 constexpr UInt32 kPlaneLead = 16;
 constexpr UInt32 kPlaneTail = 96;
 
-// Counting uses bytes: windows of at most this many points.
-constexpr UInt32 kBlockWindow = 128;
-
 struct BlockRow {
-  UInt32 x0, x1;  // pixels of the row to write
-  UInt32 limit;   // an extreme has fewer than this below or above it
-  bool all;       // every pixel is an extreme: no counting
+  UInt32 x0, x1;                  // pixels of the row to write
+  UInt32 limit;                   // an extreme has fewer than this below or above it (below 32768)
+  bool all;                       // every pixel is an extreme: no counting
   UInt32 histPoints, seepPoints;  // histogram points besides the centre; seep points
   // The row's own planes, indexed by pixel: levels and samples (UInt8 or UInt16).
   const SInt8* level[3];
@@ -34,11 +31,18 @@ struct BlockRow {
   const SInt8* const* seepLevel;
   const void* const* seepSample;
   const SInt32* weight;  // by the levels' summed difference (grey: the colour table at 3 d)
+  void* result[3];       // per channel, indexed by pixel: the row before interleaving
   void* out;             // interleaved, as the ring rows
 };
 
 // channels 1 or 3, bits 8 or 16.
 void BlockRowBaseline(const BlockRow& row, UInt32 channels, UInt32 bits);
 void BlockRowAvx2(const BlockRow& row, UInt32 channels, UInt32 bits);
+
+// A ring row (width pixels) into its level and sample planes.
+void SplitRowBaseline(const void* row, UInt32 width, UInt32 channels, UInt32 bits,
+                      SInt8* const* level, void* const* sample);
+void SplitRowAvx2(const void* row, UInt32 width, UInt32 channels, UInt32 bits, SInt8* const* level,
+                  void* const* sample);
 
 }  // namespace gercg

@@ -109,7 +109,9 @@ bool SetUpPlanes(bool on) {
   const tagRASTER_INFO& r = S().ring;
   // A multiple of 32, so 16-bit sample planes after the levels stay aligned.
   const UInt64 stride = (UInt64(r.ImageWidth) + kPlaneLead + kPlaneTail + 31) & ~UInt64(31);
-  const UInt64 bytes = stride * r.RingRows * r.SamplesPerPixel * (1 + r.BitsPerSample / 8);
+  // Levels and samples of every ring slot, then one row of results.
+  const UInt64 bytes =
+      stride * r.SamplesPerPixel * (r.RingRows * (1 + r.BitsPerSample / 8) + r.BitsPerSample / 8);
   if (bytes > 0x7FFFFFFFull) return false;
   p.memory = reinterpret_cast<UInt8*>(kNewPtr(UInt32(bytes)));
   if (!p.memory) return false;
@@ -274,6 +276,16 @@ typename F::Sample* SamplePlane(const Planes& p, UInt32 j, int c) {
          (size_t(j) * F::kChannels + c) * p.stride + kPlaneLead;
 }
 
+template <class F>
+typename F::Sample* ResultPlane(const Planes& p, int c) {
+  return SamplePlane<F>(p, S().ring.RingRows, c);
+}
+
+bool UseAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 && !S().baselineOnly;
+}
+
 // Brings the planes of every ring row the windows of row y reach up to date.
 template <class F>
 void RefreshPlanes(UInt32 slot, UInt32 y) {
@@ -284,21 +296,21 @@ void RefreshPlanes(UInt32 slot, UInt32 y) {
     const UInt32 j = UInt32(((SInt64(slot) + dy) % n + n) % n);
     if (p.row[j] == SInt64(y) + dy) continue;
     p.row[j] = SInt64(y) + dy;
-    const auto* src = reinterpret_cast<const typename F::Sample*>(s.ring.Row[j]);
+    SInt8* level[F::kChannels];
+    void* sample[F::kChannels];
     for (int c = 0; c < F::kChannels; ++c) {
-      SInt8* level = LevelPlane(p, j, c, F::kChannels);
-      typename F::Sample* sample = SamplePlane<F>(p, j, c);
-      for (UInt32 x = 0; x < s.zone.Width; ++x) {
-        const typename F::Sample v = src[size_t(x) * F::kChannels + c];
-        sample[x] = v;
-        level[x] = SInt8(F::Level(v) ^ 0x80);
-      }
+      level[c] = LevelPlane(p, j, c, F::kChannels);
+      sample[c] = SamplePlane<F>(p, j, c);
     }
+    const UInt32 bits = sizeof(typename F::Sample) * 8;
+    if (UseAvx2())
+      SplitRowAvx2(s.ring.Row[j], s.zone.Width, F::kChannels, bits, level, sample);
+    else
+      SplitRowBaseline(s.ring.Row[j], s.zone.Width, F::kChannels, bits, level, sample);
   }
 }
 
-// The centre routine over whole blocks of pixels, for a window small enough
-// to count in bytes, or no counting at all.
+// The centre routine over whole blocks of pixels.
 template <class F>
 void BlockCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out, UInt32 limit) {
   State& s = S();
@@ -338,15 +350,15 @@ void BlockCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out, UIn
   for (int c = 0; c < F::kChannels; ++c) {
     row.level[c] = LevelPlane(p, slot, c, F::kChannels);
     row.sample[c] = SamplePlane<F>(p, slot, c);
+    row.result[c] = ResultPlane<F>(p, c);
   }
   row.histLevel = hist.data();
   row.seepLevel = seepLevel.data();
   row.seepSample = seepSample.data();
   row.weight = weight;
   row.out = out;
-  static const bool avx2 = __builtin_cpu_supports("avx2");
   const UInt32 bits = sizeof(typename F::Sample) * 8;
-  if (avx2 && !s.baselineOnly)
+  if (UseAvx2())
     BlockRowAvx2(row, F::kChannels, bits);
   else
     BlockRowBaseline(row, F::kChannels, bits);
@@ -380,7 +392,7 @@ void LineCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out) {
               out + size_t(x0) * F::kChannels);
     return;
   }
-  if (S().planes.memory && (limit >= nh || nh <= kBlockWindow)) {
+  if (S().planes.memory) {
     BlockCenter<F>(slot, x0, x1, out, limit);
     return;
   }

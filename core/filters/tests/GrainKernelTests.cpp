@@ -110,7 +110,8 @@ TEST(GrainOutput, MatchesTheReferenceAtEveryFormat) {
     for (const Size& size : sizes)
       for (const Kernel& k : kernels) {
         const Image im = Noise(size.width, size.height, channels, bits, ++seed);
-        const auto c = Container(BlockOf(WithRatio(k.numerator, k.denominator, k.seep, k.histogram)));
+        const auto c =
+            Container(BlockOf(WithRatio(k.numerator, k.denominator, k.seep, k.histogram)));
         UInt8 status = 0;
         const Image out = RunImage(c, im, {0, 0, 0x3000}, 0, &status);
         ASSERT_EQ(status, 0);
@@ -127,23 +128,27 @@ TEST(GrainOutput, MatchesTheReferenceAtEveryFormat) {
 }
 
 // Rows wide enough for whole blocks and a ragged tail, through both builds of
-// the block routines: the shipped modes' windows, a window counted at the
-// byte counters' limit, and every pixel an extreme under the widest windows.
+// the block routines: the shipped modes' windows, windows counted in one run
+// of byte counters and in several (149 and 797 points), and every pixel an
+// extreme under the widest windows.
 TEST(GrainOutput, BlockRoutinesMatchTheReference) {
   struct Kernel {
     UInt16 seep, histogram;
     UInt8 numerator, denominator;
   };
-  const Kernel kernels[] = {{15, 15, 1, 4}, {25, 25, 1, 3}, {40, 30, 9, 20},
-                            {80, 63, 1, 2}, {80, 160, 1, 1}, {15, 15, 1, 1}};
+  const Kernel kernels[] = {{15, 15, 1, 4}, {25, 25, 1, 3},   {40, 30, 9, 20}, {80, 63, 1, 2},
+                            {25, 70, 2, 5}, {40, 160, 1, 10}, {80, 160, 1, 1}, {15, 15, 1, 1}};
   const std::pair<UInt16, UInt16> formats[] = {{1, 8}, {1, 16}, {3, 8}, {3, 16}};
   unsigned seed = 70;
   for (const bool baseline : {false, true})
     for (const auto& [channels, bits] : formats)
       for (const Kernel& k : kernels) {
-        const Image im = Noise(baseline ? 93 : 141, 21, channels, bits, ++seed);
+        // Rows enough for a centre row under the tallest window.
+        const Image im =
+            Noise(baseline ? 93 : 141, k.histogram > 100 ? 35 : 21, channels, bits, ++seed);
         gercg::S().baselineOnly = baseline;
-        const auto c = Container(BlockOf(WithRatio(k.numerator, k.denominator, k.seep, k.histogram)));
+        const auto c =
+            Container(BlockOf(WithRatio(k.numerator, k.denominator, k.seep, k.histogram)));
         UInt8 status = 0;
         const Image out = RunImage(c, im, {0, 0, 0x3000}, 0, &status);
         gercg::S().baselineOnly = false;

@@ -15,14 +15,16 @@ constexpr UInt32 kChunk = 128;  // pixels summed at once
 // and the axis and diagonal sums (high bytes for 16 bits, scaled to four
 // taps at the border) that measure contrast.
 template <class T, int C>
-inline void Finish(const tagAUSM_DATA& a, const UInt8* p, const UInt32* mean, const UInt32* highA,
-                   const UInt32* highB, UInt32 pixels, UInt8* out) {
+__attribute__((always_inline)) inline void Finish(const tagAUSM_DATA& a, const UInt8* p,
+                                                  const UInt32* mean, const UInt32* highA,
+                                                  const UInt32* highB, UInt32 pixels, UInt8* out) {
   // Three passes over the run, so that the table look-ups stand apart and
   // the contrasts and the corrections run several samples at a time.
-  UInt32 contrast[kChunk];
+  UInt32 diff[kChunk * C], contrast[kChunk];
+  for (UInt32 j = 0; j < pixels * C; ++j) diff[j] = AbsDiff(highA[j], highB[j]);
   for (UInt32 i = 0; i < pixels; ++i) {
     UInt32 sum = 0;
-    for (int ch = 0; ch < C; ++ch) sum += AbsDiff(highA[i * C + ch], highB[i * C + ch]);
+    for (int ch = 0; ch < C; ++ch) sum += diff[i * C + ch];
     contrast[i] = C == 1 ? 3 * sum : sum;
   }
   SInt32 dosage[kChunk * C];
@@ -35,7 +37,8 @@ inline void Finish(const tagAUSM_DATA& a, const UInt8* p, const UInt32* mean, co
 }
 
 template <class T, int C>
-void AxisDiagonalCenter(const Stage& s, UInt32 x0, UInt32 x1) {
+__attribute__((always_inline)) inline void AxisDiagonalCenter(const Stage& s, UInt32 x0,
+                                                              UInt32 x1) {
   constexpr UInt32 pb = kPixelBytes<T, C>;
   const SInt32* axis = s.maskA->list[kAllTaps].rowOffset;
   const SInt32* diagonal = s.maskB->list[kAllTaps].rowOffset;
@@ -109,16 +112,29 @@ void AxisDiagonalBorder(const Stage& s, UInt32 x0, UInt32 x1) {
   }
 }
 
+// The centre zone holds nearly every pixel of a page: built for AVX2 as well
+// where the processor has it (same arithmetic, so the same bytes).
+#define VX_AXIS_DIAGONAL_CENTER(name, T, C)                                              \
+  __attribute__((target_clones("avx2", "default"))) void name(const Stage& s, UInt32 x0, \
+                                                              UInt32 x1) {               \
+    AxisDiagonalCenter<T, C>(s, x0, x1);                                                 \
+  }
+VX_AXIS_DIAGONAL_CENTER(Center8, UInt8, 1)
+VX_AXIS_DIAGONAL_CENTER(Center16, UInt16, 1)
+VX_AXIS_DIAGONAL_CENTER(Center24, UInt8, 3)
+VX_AXIS_DIAGONAL_CENTER(Center48, UInt16, 3)
+#undef VX_AXIS_DIAGONAL_CENTER
+
 }  // namespace
 
 const ZoneFunction Ausm5BlockBorder8 = AxisDiagonalBorder<UInt8, 1>;
-const ZoneFunction Ausm5BlockCenter8 = AxisDiagonalCenter<UInt8, 1>;
+const ZoneFunction Ausm5BlockCenter8 = Center8;
 const ZoneFunction Ausm5BlockBorder16 = AxisDiagonalBorder<UInt16, 1>;
-const ZoneFunction Ausm5BlockCenter16 = AxisDiagonalCenter<UInt16, 1>;
+const ZoneFunction Ausm5BlockCenter16 = Center16;
 const ZoneFunction Ausm5BlockBorder24 = AxisDiagonalBorder<UInt8, 3>;
-const ZoneFunction Ausm5BlockCenter24 = AxisDiagonalCenter<UInt8, 3>;
+const ZoneFunction Ausm5BlockCenter24 = Center24;
 const ZoneFunction Ausm5BlockBorder48 = AxisDiagonalBorder<UInt16, 3>;
-const ZoneFunction Ausm5BlockCenter48 = AxisDiagonalCenter<UInt16, 3>;
+const ZoneFunction Ausm5BlockCenter48 = Center48;
 
 ZoneFunctions AxisDiagonalFunctions(UInt32 format) {
   switch (format) {

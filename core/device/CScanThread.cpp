@@ -241,14 +241,14 @@ OSErr CScanThread::ReadImage(const SImageInfo& source) {
       }
       if (readErr == noErr && hook.cancel) readErr = kCancelled;
       ThrowIfOSErr_(readErr);
-      for (UInt32 i = 0; i < n; ++i) {
-        StreamSize count = rowBytes;
-        OSErr writeErr = mSpool->PutBytes(block.Get() + size_t(i) * rowBytes, count);
-        if (writeErr == noErr && count != StreamSize(rowBytes)) writeErr = ioErr;
-        if (writeErr != noErr) {
-          ShowMessage(writeErr);
-          ThrowOSErr_(writeErr);
-        }
+      // The rows of one read go out in one write, not a system call a row.
+      const StreamSize bytes = StreamSize(rowBytes) * n;
+      StreamSize count = bytes;
+      OSErr writeErr = mSpool->PutBytes(block.Get(), count);
+      if (writeErr == noErr && count != bytes) writeErr = ioErr;
+      if (writeErr != noErr) {
+        ShowMessage(writeErr);
+        ThrowOSErr_(writeErr);
       }
       left -= n;
       done += n;
@@ -372,11 +372,10 @@ OSErr CScanThread::GetImageData(UInt32 lines, UInt8* buffer, UInt32 rowBytes) {
       // A short or failed read of the spool ends the scan: its rows are
       // never passed on as image.
       if (!mSpool) return fnfErr;
-      for (UInt32 i = 0; i < lines && err == noErr; ++i) {
-        StreamSize count = rowBytes;
-        err = mSpool->GetBytes(buffer + size_t(i) * rowBytes, count);
-        if (err == noErr && count != StreamSize(rowBytes)) err = eofErr;
-      }
+      const StreamSize bytes = StreamSize(rowBytes) * lines;
+      StreamSize count = bytes;
+      err = mSpool->GetBytes(buffer, count);
+      if (err == noErr && count != bytes) err = eofErr;
     } else {
       StStopMainThread stop(CThread::GetMainThreadID());
       err = mScanner->ContinueScan(SInt32(lines), buffer);

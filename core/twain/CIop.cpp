@@ -38,6 +38,7 @@
 #include "platform/events/Events.h"
 #include "platform/events/Pump.h"
 #include "platform/folders/Folders.h"
+#include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
 #include "platform/threads/Threads.h"
 #include "platform/time/Ticks.h"
@@ -133,6 +134,7 @@ CIop::~CIop() {
     mIconDB = nullptr;
   }
   if (sIop == this) sIop = nullptr;
+  vx::ReleaseCachedBlocks();  // the previews' blocks kept for reuse
 }
 
 // Opening.

@@ -3,6 +3,7 @@
 
 #include "platform/memory/Memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/sysinfo.h>
 
@@ -10,6 +11,10 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -20,8 +25,15 @@ struct HandleRec {
   bool temporary;
 };
 
+// A freed image-sized block kept for the next block of about its size.
+struct CachedBlock {
+  Ptr data = nullptr;
+  Size capacity = 0;
+};
+
 struct Registry {
   std::mutex lock;
+  CachedBlock cached[2];  // the newest last
   std::unordered_map<Handle, HandleRec*> handles;
   std::unordered_map<Ptr, HandleRec*> blocks;
   std::unordered_map<Ptr, Size> pointers;
@@ -61,13 +73,94 @@ void AskForLargePages(Ptr data, Size byteCount) {
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+// Freed image-sized blocks are kept, two at most and up to this much in all,
+// for the next blocks of about their size: a preview after a preview asks for
+// the same blocks again, and reused pages are already in place where fresh
+// ones fault on first touch. Released when an allocation fails and at
+// vx::ReleaseCachedBlocks.
+constexpr Size kCachedBytes = Size(256) << 20;
+
+// Kept blocks are out of bounds to the address checker until reused, so a
+// use after disposal is still caught.
+void Unpoison(Ptr data, Size capacity) {
+  (void)data;
+  (void)capacity;
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(data, size_t(capacity));
+#endif
+}
+
+void Poison(Ptr data, Size capacity) {
+  (void)data;
+  (void)capacity;
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(data, size_t(capacity));
+#endif
+}
+
+void FreeCached(CachedBlock& c) {
+  Unpoison(c.data, c.capacity);
+  std::free(c.data);
+  c = CachedBlock{};
+}
+
+void ReleaseCached(Registry& r) {
+  for (CachedBlock& c : r.cached)
+    if (c.data) FreeCached(c);
+}
+
+// A kept block that holds byteCount without wasting more than an eighth of
+// itself, taken out of the cache; or null.
+Ptr TakeCached(Registry& r, Size byteCount) {
+  CachedBlock* best = nullptr;
+  for (CachedBlock& c : r.cached) {
+    if (c.data && c.capacity >= byteCount && c.capacity - byteCount <= c.capacity / 8 &&
+        (!best || c.capacity < best->capacity))
+      best = &c;
+  }
+  if (!best) return nullptr;
+  Ptr data = best->data;
+  Unpoison(data, best->capacity);
+  *best = CachedBlock{};
+  return data;
+}
+
+// Frees a block, or keeps it when it is image-sized. The caller holds the
+// lock.
+void ReleaseBlock(Registry& r, Ptr data) {
+  const Size capacity = data ? Size(malloc_usable_size(data)) : 0;
+  if (capacity < kLargeBlock || capacity > kCachedBytes) {
+    std::free(data);
+    return;
+  }
+  // The oldest goes first, then whatever would exceed the bound.
+  if (r.cached[0].data) FreeCached(r.cached[0]);
+  if (r.cached[1].data && r.cached[1].capacity + capacity > kCachedBytes) FreeCached(r.cached[1]);
+  r.cached[0] = r.cached[1];
+  r.cached[1] = CachedBlock{data, capacity};
+  Poison(data, capacity);
+}
+
+Ptr FreshBlock(Size byteCount, bool clear) {
+  return static_cast<Ptr>(clear ? std::calloc(1, byteCount ? byteCount : 1)
+                                : std::malloc(byteCount ? byteCount : 1));
+}
+
 // The bytes of a new block (at least one), unless a failure was asked for or
 // the heap has none: then null with memFullErr. The caller holds the lock.
 Ptr NewBlock(Registry& r, Size byteCount, bool clear) {
   Ptr data = nullptr;
   if (byteCount >= 0 && !ShouldFail(r)) {
-    data = static_cast<Ptr>(clear ? std::calloc(1, byteCount ? byteCount : 1)
-                                  : std::malloc(byteCount ? byteCount : 1));
+    if (byteCount >= kLargeBlock && (data = TakeCached(r, byteCount))) {
+      if (clear) std::memset(data, 0, size_t(byteCount));
+      tMemErr = noErr;
+      return data;
+    }
+    data = FreshBlock(byteCount, clear);
+    if (!data && (r.cached[0].data || r.cached[1].data)) {
+      ReleaseCached(r);  // short of memory: the kept blocks go first
+      data = FreshBlock(byteCount, clear);
+    }
   }
   if (!data) {
     tMemErr = memFullErr;
@@ -123,7 +216,7 @@ void DisposeHandle(Handle h) {
   }
   r.handles.erase(h);
   r.blocks.erase(rec->data);
-  std::free(rec->data);
+  ReleaseBlock(r, rec->data);
   delete rec;
   tMemErr = noErr;
 }
@@ -237,7 +330,7 @@ void DisposePtr(Ptr p) {
     tMemErr = nilHandleErr;  // not ours: leave it alone rather than corrupt the heap
     return;
   }
-  std::free(p);
+  ReleaseBlock(r, p);
   tMemErr = noErr;
 }
 
@@ -271,6 +364,11 @@ void FailAllocationsAfter(int successes, int count) {
   std::lock_guard<std::mutex> g(Reg().lock);
   Reg().failures = count;
   Reg().successesBeforeFailure = count > 0 ? successes : 0;
+}
+
+void ReleaseCachedBlocks() {
+  std::lock_guard<std::mutex> g(Reg().lock);
+  ReleaseCached(Reg());
 }
 
 size_t LiveAllocations() {

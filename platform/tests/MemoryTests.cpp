@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/memory/Memory.h"
 
 TEST(Memory, HandleRoundTripAndRecover) {
@@ -64,4 +67,47 @@ TEST(Memory, InjectedFailuresAndForeignPointers) {
   EXPECT_EQ(MemError(), nilHandleErr);
   DisposeHandle(nullptr);
   DisposePtr(nullptr);
+}
+
+// Image-sized blocks: a disposed one comes back for the next block of about
+// its size, of either kind, cleared when asked; two are kept, the oldest
+// goes first; an injected failure still fails.
+TEST(Memory, DisposedImageSizedBlocksAreReused) {
+  vx::ReleaseCachedBlocks();
+  constexpr Size kMB = Size(1) << 20;
+  Handle h = NewHandle(8 * kMB);
+  ASSERT_NE(h, nullptr);
+  const Ptr kept = *h;
+  std::memset(kept, 0xAB, size_t(8 * kMB));
+  DisposeHandle(h);
+
+  Ptr p = NewPtrClear(8 * kMB - 4096);
+  EXPECT_EQ(p, kept);
+  EXPECT_TRUE(std::all_of(p, p + 8 * kMB - 4096, [](char c) { return c == 0; }));
+  std::memset(p, 0xCD, 16);
+  DisposePtr(p);
+  Handle again = NewHandle(8 * kMB);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(*again, kept);
+  EXPECT_EQ(RecoverHandle(kept), again);
+  EXPECT_EQ(GetHandleSize(again), 8 * kMB);
+  DisposeHandle(again);
+
+  Ptr half = NewPtr(4 * kMB);  // wastes half of the kept block: a new one
+  EXPECT_NE(half, kept);
+  DisposePtr(half);
+
+  Ptr a = NewPtr(5 * kMB), b = NewPtr(6 * kMB), c = NewPtr(7 * kMB);
+  DisposePtr(a);
+  DisposePtr(b);
+  DisposePtr(c);
+  vx::FailNextAllocations(1);
+  EXPECT_EQ(NewPtr(7 * kMB), nullptr);
+  EXPECT_EQ(MemError(), memFullErr);
+  Ptr b2 = NewPtr(6 * kMB), c2 = NewPtr(7 * kMB);
+  EXPECT_EQ(b2, b);
+  EXPECT_EQ(c2, c);
+  DisposePtr(b2);
+  DisposePtr(c2);
+  vx::ReleaseCachedBlocks();
 }

@@ -354,12 +354,21 @@ void CScanThread::FillBandState() {
 
 OSErr CScanThread::MakeFinalImage(const SImageInfo& band, UInt32& rows, UInt32 lineOffset) {
   const UInt32 n = std::min(rows, band.height - std::min(lineOffset, band.height));
-  StBlock block(rows * band.rowBytes);
-  if (!block.Get()) return MemoryError();
-  if (OSErr err = GetImageData(n, block.Get(), band.rowBytes)) return err;
-  if (OSErr err = mBandImage->SetFImage(band.width, n, band.rowBytes, band.depth, block.Get(),
-                                        band.xResolution, band.yResolution))
+  if (n == 0) {
+    rows = 0;
+    return mBandImage->SetFImage(band.width, 0, band.rowBytes, band.depth, nullptr,
+                                 band.xResolution, band.yResolution);
+  }
+  // The rows are read straight into the block the band image then owns: every
+  // byte of it is written before it is used, and nothing is copied.
+  Ptr block = kNewPtrUncleared(n * band.rowBytes);
+  if (!block) return MemoryError();
+  if (OSErr err = GetImageData(n, reinterpret_cast<UInt8*>(block), band.rowBytes)) {
+    kDisposePtr(block);
     return err;
+  }
+  mBandImage->AdoptFImage(band.width, n, band.rowBytes, band.depth, block, band.xResolution,
+                          band.yResolution);
   rows = n;
   return noErr;
 }

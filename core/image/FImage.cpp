@@ -78,11 +78,20 @@ OSErr FImage::SetFImage(UInt32 width, UInt32 height, UInt32 rowBytes, UInt32 dep
   return SetImage(data, height * rowBytes);
 }
 
+void FImage::AdoptFImage(UInt32 width, UInt32 height, UInt32 rowBytes, UInt32 depth, Ptr data,
+                         UInt32 xResolution, UInt32 yResolution) {
+  mWidth = width;
+  mHeight = height;
+  mXResolution = xResolution;
+  mYResolution = yResolution;
+  Replace(data, depth, rowBytes);
+}
+
 OSErr FImage::SetImage(const void* data, UInt32 size) {
   kDisposePtr(mData);
   mData = nullptr;
   if (size == 0) return noErr;
-  mData = kNewPtr(size);
+  mData = data ? kNewPtrUncleared(size) : kNewPtr(size);  // a copy overwrites it whole
   if (!mData) return NoMemory();
   if (data) std::memcpy(mData, data, size);
   return noErr;

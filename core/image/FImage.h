@@ -62,6 +62,9 @@ class FImage {
 
   OSErr SetFImage(UInt32 width, UInt32 height, UInt32 rowBytes, UInt32 depth, const void* data,
                   UInt32 xResolution, UInt32 yResolution);
+  // The same with a block of kNewPtr's family that the image now owns.
+  void AdoptFImage(UInt32 width, UInt32 height, UInt32 rowBytes, UInt32 depth, Ptr data,
+                   UInt32 xResolution, UInt32 yResolution);
   // Replaces the pixels by a copy of size bytes; -108 (shown) without memory.
   OSErr SetImage(const void* data, UInt32 size);
 

@@ -755,6 +755,28 @@ void ReadLevels(const SModuleState& s, UInt32 first, UInt32 rows, UInt8* out) {
   }
 }
 
+// outMin[x] = min(aMin[x], bMin[x]) and outMax[x] = max(aMax[x], bMax[x])
+// for x < count, a vector at a time; outputs never overlap the inputs.
+void PairExtremes(const UInt8* aMin, const UInt8* bMin, const UInt8* aMax, const UInt8* bMax,
+                  UInt32 count, UInt8* outMin, UInt8* outMax) {
+  UInt32 x = 0;
+#if defined(__SSE2__)
+  const auto load = [](const UInt8* q) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  };
+  for (; x + 16 <= count; x += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(outMin + x),
+                     _mm_min_epu8(load(aMin + x), load(bMin + x)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(outMax + x),
+                     _mm_max_epu8(load(aMax + x), load(bMax + x)));
+  }
+#endif
+  for (; x < count; ++x) {
+    outMin[x] = std::min(aMin[x], bMin[x]);
+    outMax[x] = std::max(aMax[x], bMax[x]);
+  }
+}
+
 // Running minimum and maximum of `count` rows of `width` levels over
 // windows of `span` rows, row i of the result covering rows i to
 // i + span - 1: per block of `span` rows a running extreme from its top
@@ -772,12 +794,7 @@ void RunningExtremes(const UInt8* in, UInt32 count, UInt32 width, UInt32 span, U
       std::memcpy(lo, v, width);
       std::memcpy(hi, v, width);
     } else {
-      const UInt8* lastLo = lo - width;
-      const UInt8* lastHi = hi - width;
-      for (UInt32 x = 0; x < width; ++x) {
-        lo[x] = std::min(lastLo[x], v[x]);
-        hi[x] = std::max(lastHi[x], v[x]);
-      }
+      PairExtremes(lo - width, v, hi - width, v, width, lo, hi);
     }
   }
   for (UInt32 r = count; r-- > 0;) {
@@ -788,20 +805,13 @@ void RunningExtremes(const UInt8* in, UInt32 count, UInt32 width, UInt32 span, U
       std::memcpy(lo, v, width);
       std::memcpy(hi, v, width);
     } else {
-      const UInt8* nextLo = lo + width;
-      const UInt8* nextHi = hi + width;
-      for (UInt32 x = 0; x < width; ++x) {
-        lo[x] = std::min(nextLo[x], v[x]);
-        hi[x] = std::max(nextHi[x], v[x]);
-      }
+      PairExtremes(lo + width, v, hi + width, v, width, lo, hi);
     }
   }
   for (UInt32 r = 0; r + span <= count; ++r) {
     const size_t a = size_t(r) * width, b = size_t(r + span - 1) * width;
-    for (UInt32 x = 0; x < width; ++x) {
-      outMin[a + x] = std::min(suffixMin[a + x], prefixMin[b + x]);
-      outMax[a + x] = std::max(suffixMax[a + x], prefixMax[b + x]);
-    }
+    PairExtremes(suffixMin + a, prefixMin + b, suffixMax + a, prefixMax + b, width, outMin + a,
+                 outMax + a);
   }
 }
 
@@ -820,21 +830,15 @@ void LineExtremes(const UInt8* lo, const UInt8* hi, UInt32 width, UInt32 n, UInt
   const UInt8* curMax = hi;
   UInt32 k = 1;  // entry x covers levels x to x + k - 1
   for (; 2 * k <= span; k *= 2) {
-    const UInt32 count = width + 1 - 2 * k;
-    for (UInt32 x = 0; x < count; ++x) {
-      nextMin[x] = std::min(curMin[x], curMin[x + k]);
-      nextMax[x] = std::max(curMax[x], curMax[x + k]);
-    }
+    PairExtremes(curMin, curMin + k, curMax, curMax + k, width + 1 - 2 * k, nextMin, nextMax);
     curMin = nextMin;
     curMax = nextMax;
     std::swap(nextMin, spareMin);
     std::swap(nextMax, spareMax);
   }
   const UInt32 shift = span - k;
-  for (UInt32 x = 0; x + span <= width; ++x) {
-    outMin[x + n] = std::min(curMin[x], curMin[x + shift]);
-    outMax[x + n] = std::max(curMax[x], curMax[x + shift]);
-  }
+  PairExtremes(curMin, curMin + shift, curMax, curMax + shift, width + 1 - span, outMin + n,
+               outMax + n);
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ UInt8 RunLines(SModuleState& s, const SBandPlan& plan) {
   if (width < UInt32(m.left) + m.right + 1) return kMurl2OK;
   if (s.param.Mode == kMurl2Text)
     if (UInt8 status = PrepareTextExtremes(plan.firstLine, plan.end)) return status;
-  if (s.param.Mode == kMurl2Photo && plan.firstLine < plan.end) PreparePhotoParking();
+  if (s.param.Mode == kMurl2Photo && plan.firstLine < plan.end) PreparePhotoParking(width);
   for (UInt32 y = plan.firstLine; y < plan.end; ++y) {
     const tagLINE_INFO line{m.left, width - m.right, y};
     s.lineRoutine(&line);

@@ -143,7 +143,7 @@ inline UInt8* CalcAdrsAt(const tagMURL2_IMAGE_INFO& info, void* buffer, UInt32 x
 UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end);
 void FreeTextExtremes();
 // Prepares the parked windows of the photo rule for one call, and frees them.
-void PreparePhotoParking();
+void PreparePhotoParking(UInt32 width);
 void FreePhotoParking();
 
 // Fills the tone-window table of one channel.

@@ -227,8 +227,8 @@ struct Format {
 // line, which mostly start where a speck started on the line before: moving
 // a window down a line costs its top and bottom edges, not a recount. Slots
 // are either spare, kept for the previous or the current line, or in use.
-constexpr int kParked = 128;
-constexpr int kSlots = 2 * kParked + 1;
+// A line keeps at most a quarter of its width, and never more than 128.
+constexpr int kMostParked = 128;
 constexpr UInt16 kTaken = 0xFFFF;
 
 struct SParking {
@@ -236,30 +236,43 @@ struct SParking {
     tagLOCAL_HISTOGRAM h[3];
     long x;  // the window at x, without its right edge
   };
-  Slot slot[kSlots];
-  bool known[kSlots];  // the hints bound the occupied bins
-  UInt16 spare[kSlots];
+  int parked;   // places per line
+  Slot* slot;   // 2 x parked + 1 of them
+  bool* known;  // the hints bound the occupied bins
+  UInt16* spare;
   int spareCount;
-  UInt16 previous[kParked];  // by position; kTaken once in use again
+  UInt16* previous;  // by position; kTaken once in use again
   int previousCount, previousNext;
-  UInt16 current[kParked];
+  UInt16* current;
   int currentCount;
   UInt32 line;  // the line `current` belongs to
   bool started;
 };
 
-void PreparePhotoParking() {
+void PreparePhotoParking(UInt32 width) {
   SModuleState& s = State();
   FreePhotoParking();
+  const int parked = int(std::min<UInt32>(kMostParked, width / 4 + 1)), slots = 2 * parked + 1;
+  const size_t head = (sizeof(SParking) + 15) & ~size_t(15);
+  const size_t bytes = head + slots * (sizeof(SParking::Slot) + sizeof(bool) + sizeof(UInt16)) +
+                       2 * parked * sizeof(UInt16);
   // Without it every run recounts its window: slower, the same result.
-  s.parking = reinterpret_cast<SParking*>(kNewPtrUncleared(UInt32(sizeof(SParking))));
-  if (!s.parking) return;
+  UInt8* block = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
+  if (!block) return;
+  s.parking = reinterpret_cast<SParking*>(block);
   SParking& p = *s.parking;
-  for (int i = 0; i < kSlots; ++i) {
+  p.parked = parked;
+  p.slot = reinterpret_cast<SParking::Slot*>(block + head);
+  UInt16* spare = reinterpret_cast<UInt16*>(p.slot + slots);
+  p.spare = spare;
+  p.previous = spare + slots;
+  p.current = p.previous + parked;
+  p.known = reinterpret_cast<bool*>(p.current + parked);
+  for (int i = 0; i < slots; ++i) {
     p.known[i] = false;
     p.spare[i] = UInt16(i);
   }
-  p.spareCount = kSlots;
+  p.spareCount = slots;
   p.previousCount = p.previousNext = p.currentCount = 0;
   p.line = 0;
   p.started = false;
@@ -336,7 +349,7 @@ struct Window {
 
   // Keeps a copy of the window at `x` for the next line.
   void Keep() {
-    if (!park || park->currentCount == kParked) return;
+    if (!park || park->currentCount == park->parked) return;
     const int k = TakeSpare();
     SParking::Slot& copy = park->slot[k];
     for (int c = 0; c < Channels; ++c) copy.h[c] = h[c];

@@ -86,6 +86,7 @@ struct State {
   bool ringAllocated;
   Planes planes;
   bool baselineOnly;  // tests: the baseline block routines even where AVX2 runs
+  bool ringRowsOnly;  // tests: no planes, as when there is no memory for them
 };
 State& S();
 

@@ -105,7 +105,7 @@ bool SetUpPlanes(bool on) {
   p.memory = nullptr;
   p.stride = 0;
   std::fill(std::begin(p.row), std::end(p.row), -1);
-  if (!on) return true;
+  if (!on || S().ringRowsOnly) return true;
   const tagRASTER_INFO& r = S().ring;
   // A multiple of 32, so 16-bit sample planes after the levels stay aligned.
   const UInt64 stride = (UInt64(r.ImageWidth) + kPlaneLead + kPlaneTail + 31) & ~UInt64(31);

@@ -93,7 +93,8 @@ TEST(GrainOutput, FlatImageStaysFlat) {
 }
 
 // The whole output, borders and centre alike, equals the reference at every
-// format, for windows wider than the image as well as narrow ones.
+// format, for windows wider than the image as well as narrow ones; with the
+// planes and on the ring rows alone, as when there is no memory for planes.
 TEST(GrainOutput, MatchesTheReferenceAtEveryFormat) {
   struct Size {
     UInt32 width, height;
@@ -106,25 +107,29 @@ TEST(GrainOutput, MatchesTheReferenceAtEveryFormat) {
   const Kernel kernels[] = {{15, 15, 1, 5}, {25, 40, 3, 10}, {80, 55, 2, 5}, {40, 160, 1, 10}};
   const std::pair<UInt16, UInt16> formats[] = {{1, 8}, {1, 16}, {3, 8}, {3, 16}};
   unsigned seed = 10;
-  for (const auto& [channels, bits] : formats)
-    for (const Size& size : sizes)
-      for (const Kernel& k : kernels) {
-        const Image im = Noise(size.width, size.height, channels, bits, ++seed);
-        const auto c =
-            Container(BlockOf(WithRatio(k.numerator, k.denominator, k.seep, k.histogram)));
-        UInt8 status = 0;
-        const Image out = RunImage(c, im, {0, 0, 0x3000}, 0, &status);
-        ASSERT_EQ(status, 0);
-        const Image want = Reference(im, gercg::S().param);
-        if (size.width > 40) {  // some pixels are extremes, some are not
-          tagGERCG_PARAM all = gercg::S().param;
-          all.ExtremeRatio = 1.0;
-          EXPECT_NE(out.v, im.v);
-          EXPECT_NE(out.v, Reference(im, all).v);
+  for (const bool ringRowsOnly : {false, true})
+    for (const auto& [channels, bits] : formats)
+      for (const Size& size : sizes)
+        for (const Kernel& k : kernels) {
+          const Image im = Noise(size.width, size.height, channels, bits, ++seed);
+          const auto c =
+              Container(BlockOf(WithRatio(k.numerator, k.denominator, k.seep, k.histogram)));
+          UInt8 status = 0;
+          gercg::S().ringRowsOnly = ringRowsOnly;
+          const Image out = RunImage(c, im, {0, 0, 0x3000}, 0, &status);
+          gercg::S().ringRowsOnly = false;
+          ASSERT_EQ(status, 0);
+          const Image want = Reference(im, gercg::S().param);
+          if (size.width > 40) {  // some pixels are extremes, some are not
+            tagGERCG_PARAM all = gercg::S().param;
+            all.ExtremeRatio = 1.0;
+            EXPECT_NE(out.v, im.v);
+            EXPECT_NE(out.v, Reference(im, all).v);
+          }
+          EXPECT_EQ(out.v, want.v)
+              << (ringRowsOnly ? "ring rows " : "") << channels << "x" << bits << " " << size.width
+              << "x" << size.height << " seep " << k.seep << " hist " << k.histogram;
         }
-        EXPECT_EQ(out.v, want.v) << channels << "x" << bits << " " << size.width << "x"
-                                 << size.height << " seep " << k.seep << " hist " << k.histogram;
-      }
 }
 
 // Rows wide enough for whole blocks and a ragged tail, through both builds of

@@ -7,6 +7,7 @@
 // within it the preview image's rendering (render_MB/s) and the thread's own
 // work without the rendering (thread_MB/s: band reads, storing, messages,
 // yields).
+// Every figure is in the process's CPU time (see Clock below).
 // A USB 2.0 scanner delivers about 40 MB/s: the framework should take at
 // least ten times that.
 
@@ -14,6 +15,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -29,7 +31,21 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The process's CPU time: the preview thread and the host's take turns, one
+// running at a time, so a span of it is the work of whichever ran; the
+// fairer figure on a loaded machine.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<Clock>;
+  static constexpr bool is_steady = true;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return time_point(duration(rep(t.tv_sec) * 1000000000 + t.tv_nsec));
+  }
+};
 
 // The device's work, timed apart: the preparation (tables, parameters,
 // calibration, the lamp) and the reads.

@@ -151,8 +151,9 @@ Ptr FreshBlock(Size byteCount, bool clear) {
 Ptr NewBlock(Registry& r, Size byteCount, bool clear) {
   Ptr data = nullptr;
   if (byteCount >= 0 && !ShouldFail(r)) {
-    if (byteCount >= kLargeBlock && (data = TakeCached(r, byteCount))) {
-      if (clear) std::memset(data, 0, size_t(byteCount));
+    // A cleared block comes fresh: the system's zero pages cost nothing
+    // until touched, where clearing a kept one writes it all.
+    if (!clear && byteCount >= kLargeBlock && (data = TakeCached(r, byteCount))) {
       tMemErr = noErr;
       return data;
     }

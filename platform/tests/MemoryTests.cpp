@@ -69,9 +69,9 @@ TEST(Memory, InjectedFailuresAndForeignPointers) {
   DisposePtr(nullptr);
 }
 
-// Image-sized blocks: a disposed one comes back for the next block of about
-// its size, of either kind, cleared when asked; two are kept, the oldest
-// goes first; an injected failure still fails.
+// Image-sized blocks: a disposed one comes back for the next uncleared block
+// of about its size, of either kind; a cleared block is a fresh one; two are
+// kept, the oldest goes first; an injected failure still fails.
 TEST(Memory, DisposedImageSizedBlocksAreReused) {
   vx::ReleaseCachedBlocks();
   constexpr Size kMB = Size(1) << 20;
@@ -81,10 +81,12 @@ TEST(Memory, DisposedImageSizedBlocksAreReused) {
   std::memset(kept, 0xAB, size_t(8 * kMB));
   DisposeHandle(h);
 
-  Ptr p = NewPtrClear(8 * kMB - 4096);
+  Ptr cleared = NewPtrClear(8 * kMB);
+  ASSERT_NE(cleared, nullptr);
+  EXPECT_NE(cleared, kept);
+  EXPECT_TRUE(std::all_of(cleared, cleared + 8 * kMB, [](char c) { return c == 0; }));
+  Ptr p = NewPtr(8 * kMB - 4096);
   EXPECT_EQ(p, kept);
-  EXPECT_TRUE(std::all_of(p, p + 8 * kMB - 4096, [](char c) { return c == 0; }));
-  std::memset(p, 0xCD, 16);
   DisposePtr(p);
   Handle again = NewHandle(8 * kMB);
   ASSERT_NE(again, nullptr);
@@ -92,6 +94,7 @@ TEST(Memory, DisposedImageSizedBlocksAreReused) {
   EXPECT_EQ(RecoverHandle(kept), again);
   EXPECT_EQ(GetHandleSize(again), 8 * kMB);
   DisposeHandle(again);
+  DisposePtr(cleared);
 
   Ptr half = NewPtr(4 * kMB);  // wastes half of the kept block: a new one
   EXPECT_NE(half, kept);

@@ -41,6 +41,14 @@ TW_UINT16 AfterTransfer(TW_UINT16 result) {
   return result;
 }
 
+// A transfer's failure names its own condition, never one an earlier
+// failure left unread.
+template <typename Body>
+TW_UINT16 Transferred(Body body) {
+  sTwStatus = TWCC_SUCCESS;
+  return AfterTransfer(Guarded(body));
+}
+
 void WriteCount(char* data, TW_UINT16 count) {
   WriteField(data, offsetof(TW_PENDINGXFERS, Count), count);
 }
@@ -159,7 +167,7 @@ TW_UINT16 ImageMemXferGet(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* d
   Promote();
   if (!InStates(kTwainStateXferReady, kTwainStateTransferring)) return WrongState();
   if (!data) return NoRecord();
-  return AfterTransfer(Guarded([&] {
+  return Transferred([&] {
     auto xfer = ReadRecord<TW_IMAGEMEMXFER>(data);
     CIop* iop = CIop::GetIop();
     if (!iop) return NoController();
@@ -171,7 +179,7 @@ TW_UINT16 ImageMemXferGet(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* d
     } while (noEmptyBlock && result == TWRC_SUCCESS && xfer.Rows == 0);
     WriteRecord(data, xfer);
     return result;
-  }));
+  });
 }
 
 TW_UINT16 ImageNativeXferGet(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* data) {
@@ -183,14 +191,14 @@ TW_UINT16 ImageNativeXferGet(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char
   } else if (!data) {
     result = NoRecord();
   } else {
-    result = AfterTransfer(Guarded([&] {
+    result = Transferred([&] {
       CIop* iop = CIop::GetIop();
       if (!iop) return NoController();
       TW_HANDLE picture = nullptr;
       TW_UINT16 answer = iop->ImageNativeXfer(&picture);
       WriteRecord(data, picture);
       return answer;
-    }));
+    });
   }
   if (CIop* iop = CIop::GetIop()) iop->DelImagePctTmpFile();
   return result;
@@ -199,10 +207,10 @@ TW_UINT16 ImageNativeXferGet(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char
 TW_UINT16 ImageFileXferGet(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* data) {
   Promote();
   if (sState != kTwainStateXferReady) return WrongState();
-  return AfterTransfer(Guarded([&] {
+  return Transferred([&] {
     CIop* iop = CIop::GetIop();
     return iop ? iop->ImageFileXfer(data) : NoController();
-  }));
+  });
 }
 
 }  // namespace tpm

@@ -323,6 +323,8 @@ TEST_F(TransferTest, CancelAndDeviceErrorEndTheTransfer) {
   HostNotifications().clear();
   TestController::sPlan.failAfterRows = 20;
   Start(1, 8, 40, 60);
+  // An earlier failure whose condition the host never asked for.
+  ASSERT_EQ(Call(0x7FFF, MSG_GET, nullptr), TWRC_FAILURE);
   Image got;
   std::vector<Block> blocks = TransferAll(400, got);
   EXPECT_EQ(blocks.back().result, TWRC_FAILURE);

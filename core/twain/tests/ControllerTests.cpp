@@ -20,6 +20,7 @@
 #include "core/twain/tests/ControllerTestSupport.h"
 #include "core/twain/tests/TwainHostStandIn.h"
 #include "platform/classlib/LWindow.h"
+#include "platform/threads/Threads.h"
 #include "platform/uitest/TestSession.h"
 
 namespace fs = std::filesystem;
@@ -181,6 +182,9 @@ TEST_F(ControllerTest, TheBridgeSeesNoAlert) {
 TEST_F(ControllerTest, ClicksIntoTheHostBehindTheDriverWindowAreSwallowed) {
   ASSERT_EQ(Open(), TWRC_SUCCESS);
   ASSERT_EQ(Enable(0), TWRC_SUCCESS);
+  // The windows are touched here directly, not through triplets: the
+  // source's pump thread must not pump them meanwhile.
+  vx::StBaton turn;
   WindowRef hostWindow = nullptr;
   Rect hostBounds{40, 10, 240, 310};
   ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &hostBounds, &hostWindow), noErr);

@@ -152,6 +152,7 @@ struct ToneLanes {
 // once per line) and the opposite-colour damping, which the lanes do not do.
 struct ToneTerms {
   double ut[256], vt[256];
+  alignas(16) double uv[256][2];  // the same, side by side
   ToneLanes lanes;
   bool opposite;
 };

@@ -26,6 +26,7 @@ using Tables = const std::uint16_t (*)[65536];
 // What the pass holds fixed for a line; a null member is a step switched off.
 struct AtOnce {
   const ToneLanes* tone;
+  const double (*uv)[2];
   Tables tables;
   const double* shine;
   double max;
@@ -124,7 +125,7 @@ GERCC_AVX2_INLINE __m128i ToSamples(__m256d x, __m256d max) {
 
 // The colour tone of four pixels, as the step's pixel pairs do it.
 template <bool k16>
-GERCC_AVX2_INLINE void Tone4(const ToneLanes& t, __m128i c[3]) {
+GERCC_AVX2_INLINE void Tone4(const ToneLanes& t, const double (*uv)[2], __m128i c[3]) {
   const __m256d R0 = _mm256_cvtepi32_pd(c[0]), G0 = _mm256_cvtepi32_pd(c[1]),
                 B0 = _mm256_cvtepi32_pd(c[2]);
   __m256d y =
@@ -151,10 +152,13 @@ GERCC_AVX2_INLINE void Tone4(const ToneLanes& t, __m128i c[3]) {
                       _mm256_mul_pd(Splat(0.114), b));
   }
   const __m128i n = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(luma, zero), Splat(255.0)));
+  // Each row's two differences by one load: rows 0 and 2 in one register,
+  // 1 and 3 in the other, so that unpacking gives them in pixel order.
   alignas(16) std::uint32_t row[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(row), n);
-  __m256d tu = _mm256_setr_pd(t.ut[row[0]], t.ut[row[1]], t.ut[row[2]], t.ut[row[3]]);
-  __m256d tv = _mm256_setr_pd(t.vt[row[0]], t.vt[row[1]], t.vt[row[2]], t.vt[row[3]]);
+  const __m256d even = _mm256_set_m128d(_mm_load_pd(uv[row[2]]), _mm_load_pd(uv[row[0]]));
+  const __m256d odd = _mm256_set_m128d(_mm_load_pd(uv[row[3]]), _mm_load_pd(uv[row[1]]));
+  __m256d tu = _mm256_unpacklo_pd(even, odd), tv = _mm256_unpackhi_pd(even, odd);
   const __m256d sign = Splat(-0.0);
   const __m256d au = _mm256_andnot_pd(sign, u), av = _mm256_andnot_pd(sign, v);
   if (t.blend) {
@@ -209,7 +213,7 @@ GERCC_AVX2_INLINE void Tables4(Tables tables, __m128i c[3]) {
 }
 
 // Shine of four pixels: the truncated luma plus each channel's difference
-// from it times the channel's factor, truncated (held within +-2^31).
+// from it times the channel's factor, truncated, held within the samples.
 GERCC_AVX2_INLINE void Shine4(const double f[3], __m256d max, __m128i c[3]) {
   __m256d s[3];
   for (int ch = 0; ch < 3; ++ch) s[ch] = _mm256_cvtepi32_pd(c[ch]);
@@ -217,11 +221,12 @@ GERCC_AVX2_INLINE void Shine4(const double f[3], __m256d max, __m128i c[3]) {
       _mm256_add_pd(_mm256_mul_pd(Splat(0.299), s[0]), _mm256_mul_pd(Splat(0.587), s[1])),
       _mm256_mul_pd(Splat(0.114), s[2]));
   // Truncated in place: the same value as through a 32-bit integer, the
-  // luma and the held shift being within its range.
+  // luma being within its range.
   const __m256d y = _mm256_round_pd(luma, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   for (int ch = 0; ch < 3; ++ch) {
+    // Not held within +-2^31 as the step routine holds it: beyond that, or
+    // not a number, the sample ends at 0 or the top either way.
     __m256d shift = _mm256_mul_pd(_mm256_sub_pd(s[ch], y), Splat(f[ch]));
-    shift = _mm256_min_pd(_mm256_max_pd(shift, Splat(-2147483648.0)), Splat(2147483647.0));
     shift = _mm256_round_pd(shift, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     c[ch] = ToSamples(_mm256_add_pd(y, shift), max);
   }
@@ -236,7 +241,7 @@ GERCC_AVX2 void AtOnceLine(const AtOnce& a, std::uint32_t blocks, const std::uin
   for (std::uint32_t b = 0; b < blocks; ++b, from += kBlock, to += kBlock) {
     __m128i c[3];
     Load4<k16>(m, from, c);
-    if (a.tone) Tone4<k16>(*a.tone, c);
+    if (a.tone) Tone4<k16>(*a.tone, a.uv, c);
     if (a.tables) Tables4(a.tables, c);
     if (a.shine) Shine4(a.shine, max, c);
     Store4<k16>(m, c, to);
@@ -246,6 +251,25 @@ GERCC_AVX2 void AtOnceLine(const AtOnce& a, std::uint32_t blocks, const std::uin
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
+}
+
+// The tone terms of the record, kept per thread: a scan's lines share those
+// of its first line.
+const ToneTerms& TermsOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits) {
+  struct Kept {
+    bool valid = false;
+    std::uint8_t bits;
+    tagGERCC_RC_BIT_INFO_DAT record;
+    ToneTerms terms;
+  };
+  thread_local Kept kept;
+  if (!kept.valid || kept.bits != bits || std::memcmp(&kept.record, &r, sizeof r) != 0) {
+    ToneTermsOf(r, bits, &kept.terms);
+    std::memcpy(&kept.record, &r, sizeof r);
+    kept.bits = bits;
+    kept.valid = true;
+  }
+  return kept.terms;
 }
 
 }  // namespace
@@ -258,8 +282,7 @@ void ExecuteLine(const tagGERCC_RC_BIT_INFO_DAT& r, const tagGERCC_LINE_INFO& li
   unsigned mask = 0;
   for (int k = 1; k <= 4; ++k)
     if (flags[k]) mask |= 1u << (k - 1);
-  ToneTerms terms;
-  if (tone) ToneTermsOf(r, bits, &terms);
+  const ToneTerms& terms = TermsOf(r, bits);
   const Tables tables = mask ? ChannelTables(r, width, bits, mask) : nullptr;
   auto* to = static_cast<std::uint8_t*>(destination);
   const auto* from = static_cast<const std::uint8_t*>(source);
@@ -272,7 +295,7 @@ void ExecuteLine(const tagGERCC_RC_BIT_INFO_DAT& r, const tagGERCC_LINE_INFO& li
       from = to;
     }
     const double f[3] = {r.dShineR, r.dShineG, r.dShineB};
-    const AtOnce a{tone ? &terms.lanes : nullptr, tables, shine ? f : nullptr,
+    const AtOnce a{tone ? &terms.lanes : nullptr, terms.uv, tables, shine ? f : nullptr,
                    double(MaxSample(r, bits))};
     done = width / 4 * 4;
     if (bits == 16)

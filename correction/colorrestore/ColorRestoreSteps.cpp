@@ -770,6 +770,8 @@ void ToneTermsOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, ToneTerms
              &terms->vt[n]);
     terms->ut[n] /= r.dToneDivisor;
     terms->vt[n] /= r.dToneDivisor;
+    terms->uv[n][0] = terms->ut[n];
+    terms->uv[n][1] = terms->vt[n];
   }
   double ym, um, vm;
   RGBtoYUV(r.dwMeanR, r.dwMeanG, r.dwMeanB, &ym, &um, &vm);

@@ -98,6 +98,7 @@ UInt8 Prepare(SModuleState& s, const tagMURL2_IMAGE_INFO& src) {
   FilterSetAttribute(&s.filter);
   FilterCalcOffset(&s.filter, &src);
   FilterCalcRowEdges(&s.filter, &src, &s.rowEdges);
+  FilterCalcRows(&s.filter, &s.windowRows);
   // The cross reaches one pixel, like a 3 x 3 square.
   const UInt16 half = HalfSize(radius);
   s.scope = {half, half, half, half};

@@ -49,6 +49,18 @@ struct SRowEdges {
 void FilterCalcRowEdges(const tagFILTER_INFO* filter, const tagMURL2_IMAGE_INFO* image,
                         SRowEdges* edges);
 
+// The window as runs of points side by side on one row, for painting it a
+// row at a time.
+struct SWindowRows {
+  struct Row {
+    SInt16 dy, dx;  // first point
+    UInt16 length;
+  };
+  UInt16 count;
+  Row row[kMaxPoints];
+};
+void FilterCalcRows(const tagFILTER_INFO* filter, SWindowRows* rows);
+
 // The levels of one channel in the window. The two hints are bounds that no
 // occupied bin lies outside, so the extremes are found without a full walk.
 struct tagLOCAL_HISTOGRAM {
@@ -108,6 +120,7 @@ struct SModuleState {
   UInt16 toneStarts[3][256];                 // per level, the first window reaching it
   tagFILTER_INFO filter;
   SRowEdges rowEdges;
+  SWindowRows windowRows;
   SFilterScope scope{};
   UInt8 (*lineRoutine)(const tagLINE_INFO*) = nullptr;
   bool imageOpen = false;  // a first band was taken and the last is still to come
@@ -124,6 +137,7 @@ struct SModuleState {
   UInt8* extremes = nullptr;
   UInt8* windowMin = nullptr;
   UInt8* windowMax = nullptr;
+  UInt8* levels = nullptr;  // the deciding channel's level of every pixel there
   UInt32 extremesFirstLine = 0;
   // Photo rule: histograms of windows left at the end of runs, for the runs
   // of the next line of the same call.

@@ -101,6 +101,18 @@ void FilterCalcRowEdges(const tagFILTER_INFO* filter, const tagMURL2_IMAGE_INFO*
   edges->below[below] = kListEnd;
 }
 
+void FilterCalcRows(const tagFILTER_INFO* filter, SWindowRows* rows) {
+  UInt16 n = 0;
+  for (int i = 0; i < filter->count[kAll]; ++i) {
+    SWindowRows::Row* last = n ? &rows->row[n - 1] : nullptr;
+    if (last && last->dy == filter->dy[i] && last->dx + last->length == filter->dx[i])
+      ++last->length;
+    else
+      rows->row[n++] = {SInt16(filter->dy[i]), SInt16(filter->dx[i]), 1};
+  }
+  rows->count = n;
+}
+
 void ResetLocalHistogram(tagLOCAL_HISTOGRAM* h) {
   std::memset(h->bin, 0, sizeof h->bin);
   h->lowHint = 255;
@@ -663,20 +675,36 @@ bool BorderOnBackground(const tagFILTER_INFO& filter, const UInt8* pixel, const 
   return true;
 }
 
-// The first pixel from `x` on whose window spans at least `range` levels:
-// only there can a speck stand out from its background.
-long NextWideWindow(const UInt8* windowMin, const UInt8* windowMax, long x, long end, int range) {
+// The first pixel from `x` on that can be a speck: the darkest of a window
+// spanning at least `dark` levels, or the lightest of one spanning at least
+// `light`.
+long NextCandidate(const UInt8* levels, const UInt8* windowMin, const UInt8* windowMax, long x,
+                   long end, int dark, int light) {
 #if defined(__SSE2__)
-  const __m128i limit = _mm_set1_epi8(char(range));
+  const __m128i darkLimit = _mm_set1_epi8(char(dark));
+  const __m128i lightLimit = _mm_set1_epi8(char(light));
+  const auto load = [](const UInt8* q) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  };
   for (; x + 16 <= end; x += 16) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(windowMin + x));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(windowMax + x));
+    const __m128i lo = load(windowMin + x), hi = load(windowMax + x), v = load(levels + x);
     const __m128i spread = _mm_subs_epu8(hi, lo);
-    const int wide = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(spread, limit), spread));
-    if (wide) return x + __builtin_ctz(unsigned(wide));
+    const __m128i darkest =
+        _mm_and_si128(_mm_cmpeq_epi8(v, lo),
+                      _mm_cmpeq_epi8(_mm_max_epu8(spread, darkLimit), spread));
+    const __m128i lightest =
+        _mm_and_si128(_mm_cmpeq_epi8(v, hi),
+                      _mm_cmpeq_epi8(_mm_max_epu8(spread, lightLimit), spread));
+    const int hit = _mm_movemask_epi8(_mm_or_si128(darkest, lightest));
+    if (hit) return x + __builtin_ctz(unsigned(hit));
   }
 #endif
-  while (x < end && windowMax[x] - windowMin[x] < range) ++x;
+  for (; x < end; ++x) {
+    const int spread = windowMax[x] - windowMin[x];
+    if ((levels[x] == windowMin[x] && spread >= dark) ||
+        (levels[x] == windowMax[x] && spread >= light))
+      break;
+  }
   return x;
 }
 
@@ -695,11 +723,12 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   const UInt8* windowMin = s.windowMin + at;
   const UInt8* windowMax = s.windowMax + at;
   const UInt32 points = filter.count[kAll];
-  const int range = std::min(p.DarkMinRange, p.LightMinRange);
+  const UInt8* levels = s.levels + at;
   const long first = line->x0, end = line->x1;
+  const int dark = p.DarkMinRange, light = p.LightMinRange;
   Window<F, Channels> window(filter, s.rowEdges, nullptr, row, long(s.workInfo.BytesPerLine));
-  for (long x = NextWideWindow(windowMin, windowMax, first, end, range); x < end;
-       x = NextWideWindow(windowMin, windowMax, x + 1, end, range)) {
+  for (long x = NextCandidate(levels, windowMin, windowMax, first, end, dark, light); x < end;
+       x = NextCandidate(levels, windowMin, windowMax, x + 1, end, dark, light)) {
     const UInt8* pixel = row + x * F::kBytes;
     const UInt16 value = F::Sample(pixel, g);
     const UInt16 prev = x > first ? F::Sample(pixel - F::kBytes, g) : value;
@@ -744,13 +773,17 @@ UInt8 TextLine(const tagLINE_INFO* line) {
     UInt8 median[3] = {};
     for (int c = 0; c < Channels; ++c) median[c] = GroupedMedian(window.h[c], speck.keepHigh);
     window.Leave();
-    for (UInt32 i = 0; i < points; ++i) {
-      const UInt32 tx = UInt32(x + filter.dx[i]), ty = UInt32(long(line->y) + filter.dy[i]);
+    // Each point is read and painted on its own, so a row at a time.
+    for (UInt32 k = 0; k < s.windowRows.count; ++k) {
+      const SWindowRows::Row& r = s.windowRows.row[k];
+      const UInt32 tx = UInt32(x + r.dx), ty = UInt32(long(line->y) + r.dy);
       UInt8* q = ty < s.keepInfo.OriginY ? CalcAdrsAt(*s.destInfo, s.dest, tx, ty)
                                          : CalcAdrsAt(s.keepInfo, s.keep, tx, ty);
-      const int v = F::Level(q, g);
-      if (v >= speck.keepLow && v <= speck.keepHigh) continue;
-      for (int c = 0; c < Channels; ++c) F::Store(q, c, median[c]);
+      for (UInt8* end = q + r.length * F::kBytes; q < end; q += F::kBytes) {
+        const int v = F::Level(q, g);
+        if (v >= speck.keepLow && v <= speck.keepHigh) continue;
+        for (int c = 0; c < Channels; ++c) F::Store(q, c, median[c]);
+      }
     }
   }
   return 0;
@@ -877,6 +910,7 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   UInt8* block[4];
   for (int k = 0; k < 4; ++k) block[k] = levels + size_t(k + 1) * rowPlane;
   UInt8* lineWork = levels + 5 * rowPlane;
+  s.levels = levels + size_t(n) * width;
   switch (s.workInfo.BitsPerPixel) {
     case 8:
       ReadLevels<1, false>(s, firstLine - n, rows, levels);
@@ -916,7 +950,7 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
 void FreeTextExtremes() {
   SModuleState& s = State();
   kDisposePtr(s.extremes);
-  s.extremes = s.windowMin = s.windowMax = nullptr;
+  s.extremes = s.windowMin = s.windowMax = s.levels = nullptr;
 }
 
 namespace {}  // namespace

@@ -419,16 +419,17 @@ Image TextReference(const Image& in, const tagMURL2_PARAM& p) {
 }
 
 // A page: paper with noise, strokes, dots and light specks.
-Image Page(UInt32 w, UInt32 h, UInt32 bits, unsigned seed) {
+Image Page(UInt32 w, UInt32 h, UInt32 bits, unsigned seed, UInt32 strokeEvery = 17,
+           UInt32 dotEvery = 60) {
   Image im(w, h, bits, bits == 24 ? 1 : 0);
   std::mt19937 rng(seed);
   for (UInt32 y = 0; y < h; ++y)
     for (UInt32 x = 0; x < w; ++x)
       for (int c = 0; c < im.Channels(); ++c) {
-        const int v = (x % 17 < 3 && y % 23 < 15 ? 30 : 226) + int(rng() % 5) - 2;
+        const int v = (x % strokeEvery < 3 && y % 23 < 15 ? 30 : 226) + int(rng() % 5) - 2;
         im.Set(x, y, c, im.Wide() ? UInt16(v * 257 + int(rng() % 256)) : UInt16(v));
       }
-  for (int i = 0; i < int(w * h / 60); ++i) {
+  for (int i = 0; i < int(w * h / dotEvery); ++i) {
     const UInt32 x = rng() % (w - 4), y = rng() % (h - 4), size = 1 + rng() % 3;
     Dot(im, x, y, size, rng() % 3 ? UInt8(40 + rng() % 60) : 255);
   }
@@ -449,6 +450,17 @@ TEST(DustScratchText, OneBandEqualsReference) {
       ASSERT_EQ(r.status, kMurl2OK);
       EXPECT_TRUE(SameImage(r.out, expected)) << bits << " r" << radius10;
     }
+  // Wide windows on a page with sparse strokes: many candidates a line, whole
+  // windows painted, and lines long enough for the vector passes.
+  for (UInt32 bits : {8u, 24u, 48u}) {
+    const auto container = Container(TextBlock(80));
+    const Image in = Page(181, 60, bits, bits, 90, 500);
+    const Image expected = TextReference(in, ParamOf(container, 0x1000));
+    ASSERT_FALSE(SameImage(expected, in));
+    const RunResult r = Filter(in, container, {}, 0, 0x1000);
+    ASSERT_EQ(r.status, kMurl2OK);
+    EXPECT_TRUE(SameImage(r.out, expected)) << bits << " wide";
+  }
 }
 
 TEST(DustScratchText, ExactBackgroundWithZeroWidth) {

@@ -31,18 +31,47 @@ struct BlockRow {
   const SInt8* const* seepLevel;
   const void* const* seepSample;
   const SInt32* weight;  // by the levels' summed difference (grey: the colour table at 3 d)
-  void* result[3];       // per channel, indexed by pixel: the row before interleaving
-  void* out;             // interleaved, as the ring rows
+  // The same weights as bytes, 768 of them, and the first difference from
+  // which every weight is zero (or the largest difference there is).
+  const UInt8* weightBytes;
+  UInt32 weightCap;
+  void* result[3];  // per channel, indexed by pixel: the row before interleaving
+  void* out;        // interleaved, as the ring rows
 };
 
 // channels 1 or 3, bits 8 or 16.
 void BlockRowBaseline(const BlockRow& row, UInt32 channels, UInt32 bits);
 void BlockRowAvx2(const BlockRow& row, UInt32 channels, UInt32 bits);
+void BlockRowAvx512(const BlockRow& row, UInt32 channels, UInt32 bits);
 
 // A ring row (width pixels) into its level and sample planes.
 void SplitRowBaseline(const void* row, UInt32 width, UInt32 channels, UInt32 bits,
                       SInt8* const* level, void* const* sample);
 void SplitRowAvx2(const void* row, UInt32 width, UInt32 channels, UInt32 bits, SInt8* const* level,
                   void* const* sample);
+
+namespace {
+
+// The result planes into the interleaved output row. In an unnamed
+// namespace: each build compiles its own copy.
+template <class Sample, int C>
+void Interleave(const BlockRow& r) {
+  Sample* __restrict out = static_cast<Sample*>(r.out);
+  if constexpr (C == 1) {
+    __builtin_memcpy(out + r.x0, static_cast<const Sample*>(r.result[0]) + r.x0,
+                     (r.x1 - r.x0) * sizeof(Sample));
+  } else {
+    const Sample* __restrict a = static_cast<const Sample*>(r.result[0]);
+    const Sample* __restrict b = static_cast<const Sample*>(r.result[1]);
+    const Sample* __restrict d = static_cast<const Sample*>(r.result[2]);
+    for (UInt32 x = r.x0; x < r.x1; ++x) {
+      out[3 * size_t(x)] = a[x];
+      out[3 * size_t(x) + 1] = b[x];
+      out[3 * size_t(x) + 2] = d[x];
+    }
+  }
+}
+
+}  // namespace
 
 }  // namespace gercg

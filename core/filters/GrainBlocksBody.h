@@ -310,19 +310,7 @@ void Row(const BlockRow& r) {
         }
     }
   }
-  Sample* __restrict out = static_cast<Sample*>(r.out);
-  if constexpr (C == 1) {
-    __builtin_memcpy(out + r.x0, result[0] + r.x0, (r.x1 - r.x0) * sizeof(Sample));
-  } else {
-    const Sample* __restrict a = result[0];
-    const Sample* __restrict b = result[1];
-    const Sample* __restrict d = result[2];
-    for (UInt32 x = r.x0; x < r.x1; ++x) {
-      out[3 * size_t(x)] = a[x];
-      out[3 * size_t(x) + 1] = b[x];
-      out[3 * size_t(x) + 2] = d[x];
-    }
-  }
+  Interleave<Sample, C>(r);
 }
 
 // One ring row into its planes; all channels in one pass, so the compiler

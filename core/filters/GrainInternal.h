@@ -67,8 +67,8 @@ void InitAbsDiff();
 // Each ring row split into one array a channel for the block routines, made
 // once per row the first time a centre row needs it.
 struct Planes {
-  UInt32 stride;   // elements a plane
-  UInt8* memory;   // levels of every slot, then samples (1 or 2 bytes each)
+  UInt32 stride;             // elements a plane
+  UInt8* memory;             // levels of every slot, then samples (1 or 2 bytes each)
   SInt64 row[kMaxRingRows];  // the image row a slot's planes hold; -1 for none
 };
 
@@ -86,6 +86,7 @@ struct State {
   bool ringAllocated;
   Planes planes;
   bool baselineOnly;  // tests: the baseline block routines even where AVX2 runs
+  bool avx2Only;      // tests: the AVX2 block routines even where AVX-512 runs
   bool ringRowsOnly;  // tests: no planes, as when there is no memory for them
 };
 State& S();

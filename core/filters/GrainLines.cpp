@@ -286,6 +286,14 @@ bool UseAvx2() {
   return avx2 && !S().baselineOnly;
 }
 
+// AVX-512 with byte permutes: the weight table looked up from registers.
+bool UseAvx512() {
+  static const bool avx512 = __builtin_cpu_supports("avx512f") &&
+                             __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vbmi");
+  return avx512 && UseAvx2() && !S().avx2Only;
+}
+
 // Brings the planes of every ring row the windows of row y reach up to date.
 template <class F>
 void RefreshPlanes(UInt32 slot, UInt32 y) {
@@ -322,6 +330,7 @@ void BlockCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out, UIn
   static std::vector<const SInt8*> hist, seepLevel;
   static std::vector<const void*> seepSample;
   static SInt32 weight[kGercGWeightEntries];
+  static UInt8 weightBytes[768];
   hist.clear();
   seepLevel.clear();
   seepSample.clear();
@@ -338,7 +347,13 @@ void BlockCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out, UIn
   }
   // Grey pixels have one difference where colour ones sum three.
   const int step = F::kChannels == 1 ? 3 : 1;
-  for (int d = 0; d * step < kGercGWeightEntries; ++d) weight[d] = s.param.Weight[d * step];
+  const int largest = (kGercGWeightEntries - 1) / step;
+  int cap = 0;  // past the last difference with a weight
+  for (int d = 0; d <= largest; ++d) {
+    weight[d] = s.param.Weight[d * step];
+    weightBytes[d] = UInt8(weight[d]);
+    if (weight[d] != 0) cap = d + 1;
+  }
 
   BlockRow row{};
   row.x0 = x0;
@@ -356,9 +371,13 @@ void BlockCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out, UIn
   row.seepLevel = seepLevel.data();
   row.seepSample = seepSample.data();
   row.weight = weight;
+  row.weightBytes = weightBytes;
+  row.weightCap = UInt32(std::min(cap, largest));
   row.out = out;
   const UInt32 bits = sizeof(typename F::Sample) * 8;
-  if (UseAvx2())
+  if (UseAvx512())
+    BlockRowAvx512(row, F::kChannels, bits);
+  else if (UseAvx2())
     BlockRowAvx2(row, F::kChannels, bits);
   else
     BlockRowBaseline(row, F::kChannels, bits);

@@ -132,10 +132,26 @@ TEST(GrainOutput, MatchesTheReferenceAtEveryFormat) {
         }
 }
 
-// Rows wide enough for whole blocks and a ragged tail, through both builds of
+// Rows wide enough for whole blocks and a ragged tail, through each build of
 // the block routines: the shipped modes' windows, windows counted in one run
 // of byte counters and in several (149 and 797 points), and every pixel an
 // extreme under the widest windows.
+enum class Path { kWidest, kAvx2, kBaseline };
+
+void ForcePath(Path path) {
+  gercg::S().avx2Only = path == Path::kAvx2;
+  gercg::S().baselineOnly = path == Path::kBaseline;
+}
+
+const char* PathName(Path path) {
+  return path == Path::kWidest ? "widest " : path == Path::kAvx2 ? "avx2 " : "baseline ";
+}
+
+// Whole blocks of each build and a ragged tail.
+UInt32 RowWidthFor(Path path) {
+  return path == Path::kWidest ? 205 : path == Path::kAvx2 ? 141 : 93;
+}
+
 TEST(GrainOutput, BlockRoutinesMatchTheReference) {
   struct Kernel {
     UInt16 seep, histogram;
@@ -145,23 +161,49 @@ TEST(GrainOutput, BlockRoutinesMatchTheReference) {
                             {25, 70, 2, 5}, {40, 160, 1, 10}, {80, 160, 1, 1}, {15, 15, 1, 1}};
   const std::pair<UInt16, UInt16> formats[] = {{1, 8}, {1, 16}, {3, 8}, {3, 16}};
   unsigned seed = 70;
-  for (const bool baseline : {false, true})
+  for (const Path path : {Path::kWidest, Path::kAvx2, Path::kBaseline})
     for (const auto& [channels, bits] : formats)
       for (const Kernel& k : kernels) {
         // Rows enough for a centre row under the tallest window.
         const Image im =
-            Noise(baseline ? 93 : 141, k.histogram > 100 ? 35 : 21, channels, bits, ++seed);
-        gercg::S().baselineOnly = baseline;
+            Noise(RowWidthFor(path), k.histogram > 100 ? 35 : 21, channels, bits, ++seed);
+        ForcePath(path);
         const auto c =
             Container(BlockOf(WithRatio(k.numerator, k.denominator, k.seep, k.histogram)));
         UInt8 status = 0;
         const Image out = RunImage(c, im, {0, 0, 0x3000}, 0, &status);
-        gercg::S().baselineOnly = false;
+        ForcePath(Path::kWidest);
         ASSERT_EQ(status, 0);
         EXPECT_EQ(out.v, Reference(im, gercg::S().param).v)
-            << (baseline ? "baseline " : "") << channels << "x" << bits << " seep " << k.seep
-            << " hist " << k.histogram << " ratio " << int(k.numerator) << "/"
-            << int(k.denominator);
+            << PathName(path) << channels << "x" << bits << " seep " << k.seep << " hist "
+            << k.histogram << " ratio " << int(k.numerator) << "/" << int(k.denominator);
+      }
+}
+
+// Weight curves whose weights end early or never: the widest build holds the
+// table in registers up to the last weight, in pieces of 128 differences
+// (the shipped curve needs one; the last weight just before and just after a
+// piece's end; weights over the whole range, falling or flat).
+TEST(GrainOutput, EveryWeightCurveMatchesTheReference) {
+  const Curve curves[] = {{1000, 800, 300, 0, 0, 0, 30, 60, 100, 1000},
+                          {1000, 1000, 1000, 0, 0, 0, 50, 100, 166, 1000},
+                          {1000, 1000, 1000, 0, 0, 0, 50, 100, 169, 1000},
+                          DefaultCurve(),
+                          {1000, 1000, 1000, 1000, 1000, 0, 250, 500, 750, 1000}};
+  const std::pair<UInt16, UInt16> formats[] = {{1, 8}, {1, 16}, {3, 8}, {3, 16}};
+  unsigned seed = 170;
+  for (const Curve& curve : curves)
+    for (const auto& [channels, bits] : formats)
+      for (const Entry& e : {WithRatio(1, 3, 25, 25), WithRatio(1, 1, 80, 15)}) {
+        Block b = BlockOf(e);
+        b.curves = {curve};
+        // Patches far apart: summed differences reach several pieces.
+        const Image im = Noise(RowWidthFor(Path::kWidest), 21, channels, bits, ++seed);
+        UInt8 status = 0;
+        const Image out = RunImage(Container(b), im, {0, 0, 0x3000}, 0, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(out.v, Reference(im, gercg::S().param).v)
+            << channels << "x" << bits << " curve x3 " << curve[8] << " seep " << e.seep;
       }
 }
 

@@ -1,0 +1,277 @@
+// The block routines for processors with AVX-512 and its byte permutes (this
+// file alone is compiled for them; the caller asks the processor first).
+// Sixty-four pixels are counted at once; weights come from the weight table
+// held in registers, looked up by byte permutes instead of gathers; two seep
+// points are multiplied and added by one instruction.
+
+// The compiler's own AVX-512 conversions start from an undefined vector,
+// which it then reports as maybe uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#include "core/filters/GrainBlocks.h"
+
+namespace gercg {
+namespace {
+
+constexpr UInt32 kW = 64;     // pixels counted at once
+constexpr UInt32 kHalf = 32;  // pixels averaged at once, 16 bits each
+
+// Byte counters hold up to this many points; wider windows add them into
+// 16-bit counters after each run.
+constexpr UInt32 kByteRun = 127;
+
+// The byte counts of a run of points below and above the pixels' levels.
+inline __attribute__((always_inline)) void CountRun(const SInt8* const* points, UInt32 i0,
+                                                    UInt32 i1, UInt32 x, __m512i p, __m512i* below,
+                                                    __m512i* above) {
+  const __m512i one = _mm512_set1_epi8(1);
+  __m512i b = _mm512_setzero_si512(), a = _mm512_setzero_si512();
+  for (UInt32 i = i0; i < i1; ++i) {
+    const __m512i q = _mm512_loadu_si512(points[i] + x);
+    b = _mm512_mask_add_epi8(b, _mm512_cmplt_epi8_mask(q, p), b, one);
+    a = _mm512_mask_add_epi8(a, _mm512_cmpgt_epi8_mask(q, p), a, one);
+  }
+  *below = b;
+  *above = a;
+}
+
+// Adds 64 byte counts to two vectors of 16-bit counts.
+inline __attribute__((always_inline)) void Accumulate(__m512i counts, __m512i (&sum)[2]) {
+  sum[0] = _mm512_add_epi16(sum[0], _mm512_cvtepu8_epi16(_mm512_castsi512_si256(counts)));
+  sum[1] = _mm512_add_epi16(sum[1], _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(counts, 1)));
+}
+
+// The extremes among kW pixels from x on, a mask per channel; true when
+// there is one in any channel.
+template <int C>
+inline __attribute__((always_inline)) bool Extremes(const BlockRow& r, UInt32 x,
+                                                    __mmask64 (&extreme)[C]) {
+  if (r.all) {
+    for (int c = 0; c < C; ++c) extreme[c] = ~__mmask64(0);
+    return true;
+  }
+  const UInt32 n = r.histPoints;
+  __mmask64 any = 0;
+  for (int c = 0; c < C; ++c) {
+    const __m512i p = _mm512_loadu_si512(r.level[c] + x);
+    const SInt8* const* points = r.histLevel + c * n;
+    __m512i below, above;
+    if (n <= kByteRun) {
+      CountRun(points, 0, n, x, p, &below, &above);
+      const __m512i limit = _mm512_set1_epi8(SInt8(r.limit));
+      extreme[c] = _mm512_cmplt_epi8_mask(below, limit) | _mm512_cmplt_epi8_mask(above, limit);
+    } else {
+      __m512i below16[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
+      __m512i above16[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
+      for (UInt32 i0 = 0; i0 < n; i0 += kByteRun) {
+        CountRun(points, i0, n - i0 < kByteRun ? n : i0 + kByteRun, x, p, &below, &above);
+        Accumulate(below, below16);
+        Accumulate(above, above16);
+      }
+      const __m512i limit = _mm512_set1_epi16(SInt16(r.limit));
+      __mmask64 e = 0;
+      for (int h = 0; h < 2; ++h)
+        e |= __mmask64(_mm512_cmplt_epi16_mask(below16[h], limit) |
+                       _mm512_cmplt_epi16_mask(above16[h], limit))
+             << (32 * h);
+      extreme[c] = e;
+    }
+    any |= extreme[c];
+  }
+  return any != 0;
+}
+
+// kHalf samples as 16-bit lanes; 16-bit samples moved down by 32768, so
+// they multiply as signed numbers.
+template <class Sample>
+inline __attribute__((always_inline)) __m512i SignedSamples(const void* plane, UInt32 x) {
+  const Sample* p = static_cast<const Sample*>(plane) + x;
+  if constexpr (sizeof(Sample) == 1)
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  else
+    return _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_set1_epi16(-32768));
+}
+
+inline __attribute__((always_inline)) __m512i LevelWords(const SInt8* p) {
+  return _mm512_cvtepi8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+// The weight table, up to six pieces of 128 entries in registers; a summed
+// difference is first limited to the first entry from which every weight is
+// zero (or to the largest difference there is).
+template <int P>
+struct Table {
+  __m512i piece[2 * P];
+  __m512i cap;
+
+  explicit Table(const BlockRow& r) {
+    for (int k = 0; k < 2 * P; ++k) piece[k] = _mm512_loadu_si512(r.weightBytes + 64 * k);
+    cap = _mm512_set1_epi16(SInt16(r.weightCap));
+  }
+  // Weights of 16-bit differences: each byte indexes the piece by its low
+  // seven bits; the high byte's answer is dropped.
+  inline __attribute__((always_inline)) __m512i Of(__m512i d) const {
+    d = _mm512_min_epu16(d, cap);
+    __m512i w = _mm512_permutex2var_epi8(piece[0], d, piece[1]);
+    for (int j = 1; j < P; ++j)
+      w = _mm512_mask_mov_epi16(w, _mm512_cmpge_epu16_mask(d, _mm512_set1_epi16(SInt16(128 * j))),
+                                _mm512_permutex2var_epi8(piece[2 * j], d, piece[2 * j + 1]));
+    return _mm512_and_si512(w, _mm512_set1_epi16(0xFF));
+  }
+};
+
+// a / b in every lane, for 0 <= a < 2^31 and 0 < b < 2^16, given 1 / b: the
+// single-precision quotient is off by at most one, and the remainder says
+// which way.
+inline __attribute__((always_inline)) __m512i Quotient(__m512i a, __m512i b, __m512 inverse) {
+  const __m512i one = _mm512_set1_epi32(1);
+  __m512i q = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(a), inverse));
+  const __m512i rest = _mm512_sub_epi32(a, _mm512_mullo_epi32(q, b));
+  q = _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(rest, _mm512_setzero_si512()), q, one);
+  return _mm512_mask_add_epi32(q, _mm512_cmpge_epi32_mask(rest, b), q, one);
+}
+
+// The similarity-weighted means of kHalf pixels from x on, in every channel,
+// as 16-bit lanes. The pixel itself counts with weight 100. Points go in
+// pairs: the pixel with the first, an odd last one with a weight of 0. The
+// 32-bit sums hold the pixels of each 128-bit lane's low four words in
+// `low`, of the high four in `high`, which packing puts back in order.
+template <class Sample, int C, int P>
+inline __attribute__((always_inline)) void Means(const BlockRow& r, const Table<P>& table, UInt32 x,
+                                                 __m512i (&mean)[C]) {
+  const UInt32 n = r.seepPoints;
+  __m512i level[C];
+  for (int c = 0; c < C; ++c) level[c] = LevelWords(r.level[c] + x);
+  auto weight = [&](UInt32 i) {
+    __m512i d = _mm512_setzero_si512();
+    for (int c = 0; c < C; ++c)
+      d = _mm512_add_epi16(
+          d, _mm512_abs_epi16(_mm512_sub_epi16(LevelWords(r.seepLevel[c * n + i] + x), level[c])));
+    return table.Of(d);
+  };
+  __m512i low[C], high[C];
+  __m512i total;
+  auto add = [&](__m512i wa, __m512i wb, const __m512i* sa, const __m512i* sb, bool first) {
+    const __m512i wl = _mm512_unpacklo_epi16(wa, wb), wh = _mm512_unpackhi_epi16(wa, wb);
+    for (int c = 0; c < C; ++c) {
+      const __m512i l = _mm512_madd_epi16(_mm512_unpacklo_epi16(sa[c], sb[c]), wl);
+      const __m512i h = _mm512_madd_epi16(_mm512_unpackhi_epi16(sa[c], sb[c]), wh);
+      low[c] = first ? l : _mm512_add_epi32(low[c], l);
+      high[c] = first ? h : _mm512_add_epi32(high[c], h);
+    }
+    total = first ? _mm512_add_epi16(wa, wb) : _mm512_add_epi16(total, _mm512_add_epi16(wa, wb));
+  };
+  auto samples = [&](UInt32 i, __m512i* s) {
+    for (int c = 0; c < C; ++c) s[c] = SignedSamples<Sample>(r.seepSample[c * n + i], x);
+  };
+  __m512i sa[C], sb[C];
+  for (int c = 0; c < C; ++c) sa[c] = SignedSamples<Sample>(r.sample[c], x);
+  UInt32 i = 0;
+  if (n == 0) {
+    add(_mm512_set1_epi16(100), _mm512_setzero_si512(), sa, sa, true);
+  } else {
+    samples(0, sb);
+    add(_mm512_set1_epi16(100), weight(0), sa, sb, true);
+    i = 1;
+  }
+  for (; i + 1 < n; i += 2) {
+    samples(i, sa);
+    samples(i + 1, sb);
+    add(weight(i), weight(i + 1), sa, sb, false);
+  }
+  if (i < n) {
+    samples(i, sa);
+    add(weight(i), _mm512_setzero_si512(), sa, sa, false);
+  }
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i tl = _mm512_unpacklo_epi16(total, zero), th = _mm512_unpackhi_epi16(total, zero);
+  const __m512 one = _mm512_set1_ps(1.0f);
+  const __m512 il = _mm512_div_ps(one, _mm512_cvtepi32_ps(tl));
+  const __m512 ih = _mm512_div_ps(one, _mm512_cvtepi32_ps(th));
+  for (int c = 0; c < C; ++c) {
+    __m512i a = low[c], b = high[c];
+    if constexpr (sizeof(Sample) == 2) {  // undo the move by 32768 of every weighted sample
+      a = _mm512_add_epi32(a, _mm512_slli_epi32(tl, 15));
+      b = _mm512_add_epi32(b, _mm512_slli_epi32(th, 15));
+    }
+    mean[c] = _mm512_packus_epi32(Quotient(a, tl, il), Quotient(b, th, ih));
+  }
+}
+
+// kHalf result samples from x on: the mean where `keep` marks an extreme.
+template <class Sample>
+inline __attribute__((always_inline)) void Put(const Sample* own, __m512i mean, __mmask32 keep,
+                                               Sample* result) {
+  if constexpr (sizeof(Sample) == 1) {
+    const __m512i o =
+        _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(own)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(result),
+                        _mm512_cvtepi16_epi8(_mm512_mask_mov_epi16(o, keep, mean)));
+  } else {
+    _mm512_storeu_si512(result, _mm512_mask_mov_epi16(_mm512_loadu_si512(own), keep, mean));
+  }
+}
+
+template <class Sample, int C, int P>
+void Row(const BlockRow& r) {
+  const Table<P> table(r);
+  const Sample* own[C];
+  Sample* result[C];
+  for (int c = 0; c < C; ++c) {
+    own[c] = static_cast<const Sample*>(r.sample[c]);
+    result[c] = static_cast<Sample*>(r.result[c]);
+  }
+  for (UInt32 x = r.x0; x < r.x1; x += kW) {
+    __mmask64 extreme[C];
+    const bool anyExtreme = Extremes<C>(r, x, extreme);
+    for (UInt32 h = 0; h < kW && x + h < r.x1; h += kHalf) {
+      __mmask32 keep[C];
+      __mmask32 any = 0;
+      for (int c = 0; c < C; ++c) {
+        keep[c] = __mmask32(anyExtreme ? extreme[c] >> h : 0);
+        any |= keep[c];
+      }
+      if (!any) {
+        for (int c = 0; c < C; ++c)
+          __builtin_memcpy(result[c] + x + h, own[c] + x + h, kHalf * sizeof(Sample));
+        continue;
+      }
+      __m512i mean[C];
+      Means<Sample, C, P>(r, table, x + h, mean);
+      for (int c = 0; c < C; ++c) Put(own[c] + x + h, mean[c], keep[c], result[c] + x + h);
+    }
+  }
+  Interleave<Sample, C>(r);
+}
+
+template <class Sample, int C>
+void RowOf(const BlockRow& r) {
+  switch (r.weightCap / 128) {
+    case 0:
+      return Row<Sample, C, 1>(r);
+    case 1:
+      return Row<Sample, C, 2>(r);
+    case 2:
+      return Row<Sample, C, 3>(r);
+    case 3:
+      return Row<Sample, C, 4>(r);
+    case 4:
+      return Row<Sample, C, 5>(r);
+    default:
+      return Row<Sample, C, 6>(r);
+  }
+}
+
+}  // namespace
+
+void BlockRowAvx512(const BlockRow& row, UInt32 channels, UInt32 bits) {
+  if (channels == 1)
+    bits == 8 ? RowOf<UInt8, 1>(row) : RowOf<UInt16, 1>(row);
+  else
+    bits == 8 ? RowOf<UInt8, 3>(row) : RowOf<UInt16, 3>(row);
+}
+
+}  // namespace gercg

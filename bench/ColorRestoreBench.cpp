@@ -124,8 +124,11 @@ void Counters(benchmark::State& state, const Image& im) {
                                               benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The widest kernel the line entry may use is the second argument (8, 4 or
+// 1 pixels at once), so that each kernel is measured on one processor.
 void LineStep(benchmark::State& state) {
   const int page = int(state.range(0));
+  gercc::LimitLanes(unsigned(state.range(1)));
   const Image& in = PageImage(page);
   const Analysed& a = WorkFor(in.bits);
   const tagGERCC_LINE_INFO line = in.Line();
@@ -135,11 +138,13 @@ void LineStep(benchmark::State& state) {
       if (GERCCExecute(&a.work, &line, &in.data[std::size_t(y) * line.bytesPerLine], row.data()) !=
           0) {
         state.SkipWithError("GERCCExecute failed");
+        gercc::LimitLanes(8);
         return;
       }
       benchmark::DoNotOptimize(row.data());
     }
   }
+  gercc::LimitLanes(8);
   Counters(state, in);
   state.SetLabel(std::string(kPages[page].name) + " restoration lines");
 }
@@ -251,8 +256,8 @@ void GeneralLibraries(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(LineStep)
-    ->ArgName("page")
-    ->DenseRange(0, 2)
+    ->ArgNames({"page", "lanes"})
+    ->ArgsProduct({{0, 1, 2}, {8, 4, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(UnsharpBeside)

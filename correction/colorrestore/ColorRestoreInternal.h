@@ -160,6 +160,27 @@ void ToneTermsOf(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint8_t bits, Tone
 void ToneLineWith(const ToneTerms& terms, std::uint32_t width, std::uint8_t bits,
                   std::uint8_t* line);
 
+// What the one-pass kernel holds fixed for a line; a null member is a step
+// switched off.
+struct AtOnce {
+  const ToneLanes* tone;
+  const double (*uv)[2];
+  const std::uint16_t (*tables)[65536];
+  const double* shine;
+  double max;
+};
+// The kernel on blocks of 4 (AVX2) or 8 (AVX-512) pixels from one line to
+// another (the same or apart); wide: 16-bit samples. Only for a processor
+// that has the instructions.
+void AtOnceLineAvx2(const AtOnce& a, bool wide, std::uint32_t blocks, const std::uint8_t* from,
+                    std::uint8_t* to);
+void AtOnceLineAvx512(const AtOnce& a, bool wide, std::uint32_t blocks, const std::uint8_t* from,
+                      std::uint8_t* to);
+// The widest kernel the line entry may use, in pixels at once: 8, 4 or 1
+// (the step routines alone), never beyond what the processor has; 8 at load.
+// Tests and benchmarks set it to reach each kernel on one processor.
+void LimitLanes(unsigned pixels);
+
 // The line's colour tone and shine, pixel by pixel, shared by the step
 // routines and the line entry so both give the same samples.
 void ToneLine(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint32_t width, std::uint8_t bits,

@@ -264,13 +264,15 @@ TEST(RestoreLines, AnyWorkAreaIsSafe) {
   }
 }
 
-// A line's samples are those of each of its pixels alone (which take the
-// steps one after the other), with colour tone and shine only and with every
-// step on (the channel tables made first, as a scan's first lines make
-// them), whatever the tone step's switches, at either depth, for damaged work
-// areas whose values are out of range or not numbers, and with the
-// destination overlapping the source.
-TEST(RestoreLines, ALineGivesWhatItsPixelsGiveOneByOne) {
+namespace {
+
+// Widest kernel allowed for a while, the widest again afterwards.
+struct LanesAtMost {
+  explicit LanesAtMost(unsigned pixels) { gercc::LimitLanes(pixels); }
+  ~LanesAtMost() { gercc::LimitLanes(8); }
+};
+
+void LineGivesWhatItsPixelsGive() {
   std::mt19937 random(7);
   for (int round = 0; round < 48; ++round) {
     auto work = std::make_unique<WorkArea>();
@@ -321,6 +323,23 @@ TEST(RestoreLines, ALineGivesWhatItsPixelsGiveOneByOne) {
             << "round " << round << " bits " << int(bits);
       }
     }
+  }
+}
+
+}  // namespace
+
+// A line's samples are those of each of its pixels alone (which take the
+// steps one after the other), with colour tone and shine only and with every
+// step on (the channel tables made first, as a scan's first lines make
+// them), whatever the tone step's switches, at either depth, for damaged work
+// areas whose values are out of range or not numbers, and with the
+// destination overlapping the source; with each kernel this processor has
+// (8 pixels at once, then 4).
+TEST(RestoreLines, ALineGivesWhatItsPixelsGiveOneByOne) {
+  for (const unsigned lanes : {8u, 4u}) {
+    SCOPED_TRACE(testing::Message() << "lanes " << lanes);
+    LanesAtMost limit(lanes);
+    LineGivesWhatItsPixelsGive();
   }
 }
 

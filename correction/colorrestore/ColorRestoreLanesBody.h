@@ -1,0 +1,388 @@
+// The one-pass line kernel's body, compiled once for each instruction set by
+// the file that includes it (GERCC_LANES: pixels at once, 4 for AVX2, 8 for
+// AVX-512; GERCC_LANES_ENTRY(name): the names of its entry points). Colour
+// tone, the channel tables and shine run on GERCC_LANES pixels at a time, each
+// sample read and written once; the lanes do the same operations in the same
+// order as the step routines, so the samples are the same. Everything but
+// the entry stays in an unnamed namespace, and nothing inline from a shared
+// header is called here, so the builds never share a symbol.
+//
+// Module state: none.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "correction/colorrestore/ColorRestoreInternal.h"
+
+namespace gercc {
+namespace {
+
+constexpr int kN = GERCC_LANES;
+
+typedef double D __attribute__((vector_size(kN * 8)));
+typedef std::int64_t M __attribute__((vector_size(kN * 8)));  // comparisons' results
+typedef std::int32_t I __attribute__((vector_size(kN * 4)));  // samples
+
+#define GERCC_LANE inline __attribute__((always_inline))
+
+#if GERCC_LANES == 8
+typedef __m512d Native;
+GERCC_LANE D Splat(double v) { return D(_mm512_set1_pd(v)); }
+#else
+typedef __m256d Native;
+GERCC_LANE D Splat(double v) { return D(_mm256_set1_pd(v)); }
+#endif
+
+GERCC_LANE D Abs(D x) { return D(M(x) & ~M(Splat(-0.0))); }
+
+#if GERCC_LANES == 8
+GERCC_LANE D Max(D a, D b) { return D(_mm512_max_pd(Native(a), Native(b))); }
+GERCC_LANE D Min(D a, D b) { return D(_mm512_min_pd(Native(a), Native(b))); }
+GERCC_LANE D Trunc(D x) {
+  return D(_mm512_roundscale_pd(Native(x), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+}
+#else
+GERCC_LANE D Max(D a, D b) { return D(_mm256_max_pd(Native(a), Native(b))); }
+GERCC_LANE D Min(D a, D b) { return D(_mm256_min_pd(Native(a), Native(b))); }
+GERCC_LANE D Trunc(D x) {
+  return D(_mm256_round_pd(Native(x), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+}
+#endif
+
+GERCC_LANE D Pick(M on, D a, D b) { return on ? a : b; }
+
+GERCC_LANE D ToD(I i) { return __builtin_convertvector(i, D); }
+
+// Within 0 and max, truncated: a NaN gives 0.
+GERCC_LANE I ToSamples(D x, D max) {
+  return __builtin_convertvector(Min(Max(x, Splat(0.0)), max), I);
+}
+
+#if GERCC_LANES == 8
+
+// Word (16-bit) or byte (8-bit) k of each pixel to 32-bit lanes, and back.
+struct Shuffles {
+  __m512i load16[3], store16;
+  __m256i load8[3];
+  __m512i store8;
+};
+
+const Shuffles& ShufflesOnce() {
+  static const Shuffles s = [] {
+    Shuffles m;
+    alignas(64) std::int16_t w[32];
+    alignas(64) std::int8_t b[64];
+    for (int c = 0; c < 3; ++c) {
+      for (int k = 0; k < 32; ++k) w[k] = std::int16_t(k % 2 == 0 && k < 16 ? 3 * (k / 2) + c : 0);
+      m.load16[c] = _mm512_load_si512(w);
+      for (int k = 0; k < 32; ++k) b[k] = std::int8_t(k % 4 == 0 ? 3 * (k / 4) + c : 0);
+      m.load8[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
+    }
+    // Storing: red and green lanes in the first operand's halves, blue in
+    // the second's first half.
+    for (int k = 0; k < 32; ++k) w[k] = std::int16_t(k < 24 ? (k % 3) * 16 + 2 * (k / 3) : 0);
+    m.store16 = _mm512_load_si512(w);
+    for (int k = 0; k < 64; ++k) b[k] = std::int8_t(k < 24 ? (k % 3) * 32 + 4 * (k / 3) : 0);
+    m.store8 = _mm512_load_si512(b);
+    return m;
+  }();
+  return s;
+}
+
+constexpr std::uint32_t kTwentyFour = 0xFFFFFF;
+
+template <bool k16>
+GERCC_LANE void Load(const Shuffles& m, const std::uint8_t* p, I c[3]) {
+  if (k16) {
+    const __m512i v = _mm512_maskz_loadu_epi16(kTwentyFour, p);
+    for (int ch = 0; ch < 3; ++ch)
+      c[ch] = I(_mm512_castsi512_si256(_mm512_maskz_permutexvar_epi16(0x5555, m.load16[ch], v)));
+  } else {
+    const __m256i v = _mm256_maskz_loadu_epi8(kTwentyFour, p);
+    for (int ch = 0; ch < 3; ++ch)
+      c[ch] = I(_mm256_maskz_permutexvar_epi8(0x11111111, m.load8[ch], v));
+  }
+}
+
+template <bool k16>
+GERCC_LANE void Store(const Shuffles& m, const I c[3], std::uint8_t* p) {
+  const __m512i rg = _mm512_inserti64x4(_mm512_castsi256_si512(__m256i(c[0])), __m256i(c[1]), 1);
+  const __m512i b = _mm512_castsi256_si512(__m256i(c[2]));
+  if (k16)
+    _mm512_mask_storeu_epi16(p, kTwentyFour, _mm512_permutex2var_epi16(rg, m.store16, b));
+  else
+    _mm512_mask_storeu_epi8(p, kTwentyFour, _mm512_permutex2var_epi8(rg, m.store8, b));
+}
+
+// Each row's two differences by one load: rows of even pixels in one
+// register, odd in the other, so that unpacking gives them in pixel order.
+GERCC_LANE void Rows(const double (*uv)[2], I n, D* tu, D* tv) {
+  alignas(32) std::uint32_t row[8];
+  __builtin_memcpy(row, &n, sizeof row);
+  const auto pair = [&](int a, int b) {
+    return _mm256_set_m128d(_mm_load_pd(uv[row[b]]), _mm_load_pd(uv[row[a]]));
+  };
+  const __m512d even = _mm512_insertf64x4(_mm512_castpd256_pd512(pair(0, 2)), pair(4, 6), 1);
+  const __m512d odd = _mm512_insertf64x4(_mm512_castpd256_pd512(pair(1, 3)), pair(5, 7), 1);
+  *tu = D(_mm512_unpacklo_pd(even, odd));
+  *tv = D(_mm512_unpackhi_pd(even, odd));
+}
+
+// The channel tables as the lanes read them: at 8 bits each channel's 256
+// entries as bytes in four registers, looked up by byte permutes; at 16 bits
+// the tables themselves, one load a sample (as fast here as the gathers).
+struct TableSet {
+  const std::uint16_t (*words)[65536];
+  __m512i bytes[3][4];
+};
+
+template <bool k16>
+GERCC_LANE void Prepare(const std::uint16_t (*tables)[65536], TableSet* t) {
+  t->words = tables;
+  if (k16) return;
+  for (int ch = 0; ch < 3; ++ch)
+    for (int k = 0; k < 4; ++k) {
+      const std::uint16_t* e = tables[ch] + 64 * k;
+      const __m256i lo = _mm512_cvtepi16_epi8(_mm512_loadu_si512(e));
+      const __m256i hi = _mm512_cvtepi16_epi8(_mm512_loadu_si512(e + 32));
+      t->bytes[ch][k] = _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+    }
+}
+
+template <bool k16>
+GERCC_LANE void Tables(const TableSet& t, I c[3]) {
+  for (int ch = 0; ch < 3; ++ch) {
+    if (k16) {
+      alignas(32) std::uint32_t v[8];
+      __builtin_memcpy(v, &c[ch], sizeof v);
+      const std::uint16_t* e = t.words[ch];
+      c[ch] = I(_mm256_setr_epi32(e[v[0]], e[v[1]], e[v[2]], e[v[3]], e[v[4]], e[v[5]], e[v[6]],
+                                  e[v[7]]));
+    } else {
+      // Byte 0 of each lane is the sample (the others are 0): the low half
+      // of the entries by its seven low bits, the high half where bit 7 is set.
+      const __m512i at = _mm512_castsi256_si512(__m256i(c[ch]));
+      const __m512i low = _mm512_permutex2var_epi8(t.bytes[ch][0], at, t.bytes[ch][1]);
+      const __m512i high = _mm512_permutex2var_epi8(t.bytes[ch][2], at, t.bytes[ch][3]);
+      const __m512i v = _mm512_mask_mov_epi8(low, _mm512_movepi8_mask(at), high);
+      c[ch] = I(_mm512_castsi512_si256(_mm512_maskz_mov_epi8(0x11111111, v)));
+    }
+  }
+}
+
+#else
+
+// A shuffle that puts 16-bit words w[k] (-1: zero) at word k.
+inline __m128i Words(int w0, int w1, int w2, int w3, int w4, int w5, int w6, int w7) {
+  const int w[8] = {w0, w1, w2, w3, w4, w5, w6, w7};
+  alignas(16) std::int8_t b[16];
+  for (int k = 0; k < 8; ++k) {
+    b[2 * k] = std::int8_t(w[k] < 0 ? -1 : 2 * w[k]);
+    b[2 * k + 1] = std::int8_t(w[k] < 0 ? -1 : 2 * w[k] + 1);
+  }
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+}
+
+// A shuffle that puts 16-bit word w[k] zero-extended at 32-bit lane k.
+inline __m128i WordsToLanes(int w0, int w1, int w2, int w3) {
+  return Words(w0, -1, w1, -1, w2, -1, w3, -1);
+}
+
+// A shuffle that puts byte b[k] zero-extended at 32-bit lane k.
+inline __m128i BytesToLanes(int b0, int b1, int b2, int b3) {
+  return _mm_setr_epi8(std::int8_t(b0), -1, -1, -1, std::int8_t(b1), -1, -1, -1, std::int8_t(b2),
+                       -1, -1, -1, std::int8_t(b3), -1, -1, -1);
+}
+
+struct Shuffles {
+  // Loading: 16-bit pixels from their first 8 words and their last 4, and
+  // 8-bit pixels, one channel to a lane each.
+  __m128i low16[3], high16[3], load8[3];
+  // Storing 16-bit pixels: the first 8 words and the last 4 from the red and
+  // green words and from the blue words; 8-bit pixels from planar bytes.
+  __m128i lowRG, lowB, highRG, highB, store8;
+};
+
+const Shuffles& ShufflesOnce() {
+  static const Shuffles s = [] {
+    Shuffles m;
+    m.low16[0] = WordsToLanes(0, 3, 6, -1), m.high16[0] = WordsToLanes(-1, -1, -1, 1);
+    m.low16[1] = WordsToLanes(1, 4, 7, -1), m.high16[1] = WordsToLanes(-1, -1, -1, 2);
+    m.low16[2] = WordsToLanes(2, 5, -1, -1), m.high16[2] = WordsToLanes(-1, -1, 0, 3);
+    for (int c = 0; c < 3; ++c) m.load8[c] = BytesToLanes(c, 3 + c, 6 + c, 9 + c);
+    m.lowRG = Words(0, 4, -1, 1, 5, -1, 2, 6), m.lowB = Words(-1, -1, 0, -1, -1, 1, -1, -1);
+    m.highRG = Words(-1, 3, 7, -1, -1, -1, -1, -1), m.highB = Words(2, -1, -1, 3, -1, -1, -1, -1);
+    m.store8 = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+    return m;
+  }();
+  return s;
+}
+
+template <bool k16>
+GERCC_LANE void Load(const Shuffles& m, const std::uint8_t* p, I c[3]) {
+  if (k16) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+    for (int ch = 0; ch < 3; ++ch)
+      c[ch] =
+          I(_mm_or_si128(_mm_shuffle_epi8(lo, m.low16[ch]), _mm_shuffle_epi8(hi, m.high16[ch])));
+  } else {
+    std::int32_t last;
+    __builtin_memcpy(&last, p + 8, 4);
+    const __m128i b =
+        _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), last, 2);
+    for (int ch = 0; ch < 3; ++ch) c[ch] = I(_mm_shuffle_epi8(b, m.load8[ch]));
+  }
+}
+
+template <bool k16>
+GERCC_LANE void Store(const Shuffles& m, const I c[3], std::uint8_t* p) {
+  const __m128i rg = _mm_packus_epi32(__m128i(c[0]), __m128i(c[1]));
+  const __m128i bb = _mm_packus_epi32(__m128i(c[2]), __m128i(c[2]));
+  if (k16) {
+    const __m128i lo = _mm_or_si128(_mm_shuffle_epi8(rg, m.lowRG), _mm_shuffle_epi8(bb, m.lowB));
+    const __m128i hi = _mm_or_si128(_mm_shuffle_epi8(rg, m.highRG), _mm_shuffle_epi8(bb, m.highB));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), lo);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), hi);
+  } else {
+    const __m128i b = _mm_shuffle_epi8(_mm_packus_epi16(rg, bb), m.store8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), b);
+    const std::int32_t last = _mm_extract_epi32(b, 2);
+    __builtin_memcpy(p + 8, &last, 4);
+  }
+}
+
+// Each row's two differences by one load: rows 0 and 2 in one register, 1
+// and 3 in the other, so that unpacking gives them in pixel order.
+GERCC_LANE void Rows(const double (*uv)[2], I n, D* tu, D* tv) {
+  alignas(16) std::uint32_t row[4];
+  __builtin_memcpy(row, &n, sizeof row);
+  const __m256d even = _mm256_set_m128d(_mm_load_pd(uv[row[2]]), _mm_load_pd(uv[row[0]]));
+  const __m256d odd = _mm256_set_m128d(_mm_load_pd(uv[row[3]]), _mm_load_pd(uv[row[1]]));
+  *tu = D(_mm256_unpacklo_pd(even, odd));
+  *tv = D(_mm256_unpackhi_pd(even, odd));
+}
+
+// Each sample through its channel's table, one load a sample: faster here
+// than the lanes' gathers.
+struct TableSet {
+  const std::uint16_t (*words)[65536];
+};
+
+template <bool k16>
+GERCC_LANE void Prepare(const std::uint16_t (*tables)[65536], TableSet* t) {
+  t->words = tables;
+}
+
+template <bool k16>
+GERCC_LANE void Tables(const TableSet& t, I c[3]) {
+  for (int ch = 0; ch < 3; ++ch) {
+    alignas(16) std::uint32_t v[kN];
+    __builtin_memcpy(v, &c[ch], sizeof v);
+    c[ch] = I(
+        _mm_setr_epi32(t.words[ch][v[0]], t.words[ch][v[1]], t.words[ch][v[2]], t.words[ch][v[3]]));
+  }
+}
+
+#endif
+
+// The colour tone of the pixels, as the step's pixel pairs do it.
+template <bool k16>
+GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
+  const D R0 = ToD(c[0]), G0 = ToD(c[1]), B0 = ToD(c[2]);
+  D y = 0.299 * R0 + 0.587 * G0 + 0.114 * B0;
+  D u = 0.511 * R0 - 0.428 * G0 - 0.083 * B0;
+  D v = -0.172 * R0 - 0.339 * G0 + 0.511 * B0;
+  const D zero = Splat(0.0);
+  D luma = y;
+  if (k16) {
+    y = y * (1.0 / 256), u = u * (1.0 / 256), v = v * (1.0 / 256);
+    // The table row from the samples' top bytes, as the analysis counted it.
+    luma = 0.299 * ToD(c[0] >> 8) + 0.587 * ToD(c[1] >> 8) + 0.114 * ToD(c[2] >> 8);
+  }
+  D tu, tv;
+  Rows(uv, __builtin_convertvector(Min(Max(luma, zero), Splat(255.0)), I), &tu, &tv);
+  const D au = Abs(u), av = Abs(v);
+  if (t.blend) {
+    const D reach = (Abs(tu) + Abs(tv)) * t.blendFactor;
+    const D sum = au + av;
+    const D g = sum / reach, rest = 1.0 - g;
+    const M on = ((tu != zero) | (tv != zero)) & (sum < reach);
+    tu = Pick(on, rest * u + g * tu, tu);
+    tv = Pick(on, rest * v + g * tv, tv);
+  }
+  if (t.nearGrey) {
+    tu = Pick(Splat(t.limitU) > au, tu * au / t.limitU, tu);
+    tv = Pick(Splat(t.limitV) > av, tv * av / t.limitV, tv);
+  }
+  if (t.towardMean) {
+    const D s = au + av;
+    const M all = s >= Splat(t.meanChroma);
+    const D keep = 1.0 - s / t.meanChroma;
+    tu = Pick(all, zero, tu * keep);
+    tv = Pick(all, zero, tv * keep);
+  }
+  if (t.halve) tu = tu * 0.5, tv = tv * 0.5;
+  const D lo = Splat(t.chromaMin), hi = Splat(t.chromaMax), max = Splat(t.max);
+  u = Min(Max((u - tu) * t.scale, lo), hi);
+  v = Min(Max((v - tv) * t.scale, lo), hi);
+  const D ys = y * t.scale;
+  c[0] = ToSamples(ys + 1.371 * u, max);
+  c[1] = ToSamples(ys - 0.698 * u - 0.336 * v, max);
+  c[2] = ToSamples(ys + 1.732 * v, max);
+}
+
+// Shine: the truncated luma plus each channel's difference from it times the
+// channel's factor, truncated, held within the samples.
+GERCC_LANE void Shine(const double f[3], D max, I c[3]) {
+  D s[3];
+  for (int ch = 0; ch < 3; ++ch) s[ch] = ToD(c[ch]);
+  // Truncated in place: the same value as through a 32-bit integer, the
+  // luma being within its range.
+  const D y = Trunc(0.299 * s[0] + 0.587 * s[1] + 0.114 * s[2]);
+  for (int ch = 0; ch < 3; ++ch) {
+    // Not held within +-2^31 as the step routine holds it: beyond that, or
+    // not a number, the sample ends at 0 or the top either way.
+    const D shift = Trunc((s[ch] - y) * f[ch]);
+    c[ch] = ToSamples(y + shift, max);
+  }
+}
+
+template <bool k16>
+GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t* from,
+                       std::uint8_t* to) {
+  constexpr std::uint32_t kBlock = kN * (k16 ? 6 : 3);
+  const Shuffles& m = ShufflesOnce();
+  const D max = Splat(a.max);
+  // Copies the stores cannot reach, so that nothing is loaded again a block.
+  const ToneLanes tone = a.tone ? *a.tone : ToneLanes{};
+  const double shine[3] = {a.shine ? a.shine[0] : 0, a.shine ? a.shine[1] : 0,
+                           a.shine ? a.shine[2] : 0};
+  const auto* const uv = a.uv;
+  const auto* const tables = a.tables;
+  TableSet set;
+  if (tables) Prepare<k16>(tables, &set);
+  const bool toned = a.tone, shone = a.shine;
+  for (std::uint32_t b = 0; b < blocks; ++b, from += kBlock, to += kBlock) {
+    I c[3];
+    Load<k16>(m, from, c);
+    if (toned) Tone<k16>(tone, uv, c);
+    if (tables) Tables<k16>(set, c);
+    if (shone) Shine(shine, max, c);
+    Store<k16>(m, c, to);
+  }
+}
+
+}  // namespace
+
+void GERCC_LANES_ENTRY(AtOnceLine)(const AtOnce& a, bool wide, std::uint32_t blocks,
+                                   const std::uint8_t* from, std::uint8_t* to) {
+  if (wide)
+    Blocks<true>(a, blocks, from, to);
+  else
+    Blocks<false>(a, blocks, from, to);
+}
+
+}  // namespace gercc

@@ -16,7 +16,7 @@ namespace gercg {
 // past the last pixel, so a block that overruns the row on the right reads
 // padding, never beyond the allocation.
 constexpr UInt32 kPlaneLead = 16;
-constexpr UInt32 kPlaneTail = 96;
+constexpr UInt32 kPlaneTail = 192;
 
 struct BlockRow {
   UInt32 x0, x1;                  // pixels of the row to write
@@ -35,9 +35,25 @@ struct BlockRow {
   // which every weight is zero (or the largest difference there is).
   const UInt8* weightBytes;
   UInt32 weightCap;
+  // Or null: per seep point, indexed by pixel, its weight, kept per row.
+  const UInt8* const* seepWeight;
   void* result[3];  // per channel, indexed by pixel: the row before interleaving
   void* out;        // interleaved, as the ring rows
 };
+
+// A weight for every pixel of [x0, x1) in a row and each of its forward seep
+// points (those below it, or right of it in its row): a pixel's weight to a
+// point is the point's to the pixel, so each pair is weighed once.
+struct WeightRow {
+  UInt32 x0, x1;
+  UInt32 points;
+  const SInt8* level[3];           // the row's own level planes
+  const SInt8* const* pointLevel;  // per channel, then per point, moved by its dx
+  const UInt8* weightBytes;
+  UInt32 weightCap;
+  UInt8* const* out;  // per point, indexed by pixel
+};
+void WeightRowAvx512(const WeightRow& job, UInt32 channels);
 
 // channels 1 or 3, bits 8 or 16.
 void BlockRowBaseline(const BlockRow& row, UInt32 channels, UInt32 bits);

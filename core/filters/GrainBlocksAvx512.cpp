@@ -1,8 +1,9 @@
 // The block routines for processors with AVX-512 and its byte permutes (this
 // file alone is compiled for them; the caller asks the processor first).
 // Sixty-four pixels are counted at once; weights come from the weight table
-// held in registers, looked up by byte permutes instead of gathers; two seep
-// points are multiplied and added by one instruction.
+// held in registers, looked up by byte permutes instead of gathers, or taken
+// from the weights kept per row; two seep points are multiplied and added by
+// one instruction.
 
 // The compiler's own AVX-512 conversions start from an undefined vector,
 // which it then reports as maybe uninitialised.
@@ -107,9 +108,10 @@ struct Table {
   __m512i piece[2 * P];
   __m512i cap;
 
-  explicit Table(const BlockRow& r) {
-    for (int k = 0; k < 2 * P; ++k) piece[k] = _mm512_loadu_si512(r.weightBytes + 64 * k);
-    cap = _mm512_set1_epi16(SInt16(r.weightCap));
+  explicit Table(const BlockRow& r) : Table(r.weightBytes, r.weightCap) {}
+  Table(const UInt8* bytes, UInt32 last) {
+    for (int k = 0; k < 2 * P; ++k) piece[k] = _mm512_loadu_si512(bytes + 64 * k);
+    cap = _mm512_set1_epi16(SInt16(last));
   }
   // Weights of 16-bit differences: each byte indexes the piece by its low
   // seven bits; the high byte's answer is dropped.
@@ -139,28 +141,42 @@ inline __attribute__((always_inline)) __m512i Quotient(__m512i a, __m512i b, __m
 // pairs: the pixel with the first, an odd last one with a weight of 0. The
 // 32-bit sums hold the pixels of each 128-bit lane's low four words in
 // `low`, of the high four in `high`, which packing puts back in order.
+// With P == 0 the weights come from the row's cached weights instead.
+template <int P>
+using TableOf = Table<(P > 0 ? P : 1)>;
+
+// The summed level difference of kHalf pixels from x on and one point.
+template <int C>
+inline __attribute__((always_inline)) __m512i Difference(const SInt8* const* point, UInt32 n,
+                                                         UInt32 x, const __m512i (&level)[C]) {
+  __m512i d = _mm512_setzero_si512();
+  for (int c = 0; c < C; ++c)
+    d = _mm512_add_epi16(
+        d, _mm512_abs_epi16(_mm512_sub_epi16(LevelWords(point[c * n] + x), level[c])));
+  return d;
+}
+
 template <class Sample, int C, int P>
-inline __attribute__((always_inline)) void Means(const BlockRow& r, const Table<P>& table, UInt32 x,
-                                                 __m512i (&mean)[C]) {
+inline __attribute__((always_inline)) void Means(const BlockRow& r, const TableOf<P>& table,
+                                                 UInt32 x, __m512i (&mean)[C]) {
   const UInt32 n = r.seepPoints;
   __m512i level[C];
   for (int c = 0; c < C; ++c) level[c] = LevelWords(r.level[c] + x);
   auto weight = [&](UInt32 i) {
-    __m512i d = _mm512_setzero_si512();
-    for (int c = 0; c < C; ++c)
-      d = _mm512_add_epi16(
-          d, _mm512_abs_epi16(_mm512_sub_epi16(LevelWords(r.seepLevel[c * n + i] + x), level[c])));
-    return table.Of(d);
+    if constexpr (P == 0)
+      return _mm512_cvtepu8_epi16(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.seepWeight[i] + x)));
+    else
+      return table.Of(Difference<C>(r.seepLevel + i, n, x, level));
   };
   __m512i low[C], high[C];
   __m512i total;
   auto add = [&](__m512i wa, __m512i wb, const __m512i* sa, const __m512i* sb, bool first) {
     const __m512i wl = _mm512_unpacklo_epi16(wa, wb), wh = _mm512_unpackhi_epi16(wa, wb);
     for (int c = 0; c < C; ++c) {
-      const __m512i l = _mm512_madd_epi16(_mm512_unpacklo_epi16(sa[c], sb[c]), wl);
-      const __m512i h = _mm512_madd_epi16(_mm512_unpackhi_epi16(sa[c], sb[c]), wh);
-      low[c] = first ? l : _mm512_add_epi32(low[c], l);
-      high[c] = first ? h : _mm512_add_epi32(high[c], h);
+      if (first) low[c] = high[c] = _mm512_setzero_si512();
+      low[c] = _mm512_dpwssd_epi32(low[c], _mm512_unpacklo_epi16(sa[c], sb[c]), wl);
+      high[c] = _mm512_dpwssd_epi32(high[c], _mm512_unpackhi_epi16(sa[c], sb[c]), wh);
     }
     total = first ? _mm512_add_epi16(wa, wb) : _mm512_add_epi16(total, _mm512_add_epi16(wa, wb));
   };
@@ -217,7 +233,7 @@ inline __attribute__((always_inline)) void Put(const Sample* own, __m512i mean, 
 
 template <class Sample, int C, int P>
 void Row(const BlockRow& r) {
-  const Table<P> table(r);
+  const TableOf<P> table(r);
   const Sample* own[C];
   Sample* result[C];
   for (int c = 0; c < C; ++c) {
@@ -247,8 +263,42 @@ void Row(const BlockRow& r) {
   Interleave<Sample, C>(r);
 }
 
+// The weights between the pixels of a row and its forward points, as bytes.
+template <int C, int P>
+void Weights(const WeightRow& job) {
+  const Table<P> table(job.weightBytes, job.weightCap);
+  const UInt32 n = job.points;
+  for (UInt32 x = job.x0; x < job.x1; x += kHalf) {
+    __m512i level[C];
+    for (int c = 0; c < C; ++c) level[c] = LevelWords(job.level[c] + x);
+    for (UInt32 k = 0; k < n; ++k)
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(job.out[k] + x),
+          _mm512_cvtepi16_epi8(table.Of(Difference<C>(job.pointLevel + k, n, x, level))));
+  }
+}
+
+template <int C>
+void WeightsOf(const WeightRow& job) {
+  switch (job.weightCap / 128) {
+    case 0:
+      return Weights<C, 1>(job);
+    case 1:
+      return Weights<C, 2>(job);
+    case 2:
+      return Weights<C, 3>(job);
+    case 3:
+      return Weights<C, 4>(job);
+    case 4:
+      return Weights<C, 5>(job);
+    default:
+      return Weights<C, 6>(job);
+  }
+}
+
 template <class Sample, int C>
 void RowOf(const BlockRow& r) {
+  if (r.seepWeight) return Row<Sample, C, 0>(r);
   switch (r.weightCap / 128) {
     case 0:
       return Row<Sample, C, 1>(r);
@@ -266,6 +316,10 @@ void RowOf(const BlockRow& r) {
 }
 
 }  // namespace
+
+void WeightRowAvx512(const WeightRow& job, UInt32 channels) {
+  channels == 1 ? WeightsOf<1>(job) : WeightsOf<3>(job);
+}
 
 void BlockRowAvx512(const BlockRow& row, UInt32 channels, UInt32 bits) {
   if (channels == 1)

@@ -70,6 +70,12 @@ struct Planes {
   UInt32 stride;             // elements a plane
   UInt8* memory;             // levels of every slot, then samples (1 or 2 bytes each)
   SInt64 row[kMaxRingRows];  // the image row a slot's planes hold; -1 for none
+  // Weights between each pixel and its forward seep points, for the last
+  // rows (one slot per seep row below the pixel, and its own); or null.
+  UInt8* weights;
+  UInt32 weightPoints;  // forward seep points: half of them
+  UInt32 weightRows;
+  SInt64 weightRow[kMaxRingRows];  // the image row a slot holds; -1 for none
 };
 
 // The module's state, for the line routines and for tests.
@@ -85,9 +91,10 @@ struct State {
   UInt8 (*line)(tagGERCG_LINE_INFO*);
   bool ringAllocated;
   Planes planes;
-  bool baselineOnly;  // tests: the baseline block routines even where AVX2 runs
-  bool avx2Only;      // tests: the AVX2 block routines even where AVX-512 runs
-  bool ringRowsOnly;  // tests: no planes, as when there is no memory for them
+  bool baselineOnly;    // tests: the baseline block routines even where AVX2 runs
+  bool avx2Only;        // tests: the AVX2 block routines even where AVX-512 runs
+  bool ringRowsOnly;    // tests: no planes, as when there is no memory for them
+  bool weighEveryPair;  // tests: no weights kept per row, as when there is no memory for them
 };
 State& S();
 

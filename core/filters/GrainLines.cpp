@@ -99,12 +99,56 @@ void InitWeightTable(tagGERCG_PARAM* param) {
   }
 }
 
+namespace {
+
+bool UseAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 && !S().baselineOnly;
+}
+
+// AVX-512 with byte permutes: the weight table looked up from registers.
+bool UseAvx512() {
+  static const bool avx512 =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
+  return avx512 && UseAvx2() && !S().avx2Only;
+}
+
+// Each pair of seep points is a point and its mirror, the list running
+// backward points first: point i mirrors point n - 1 - i.
+bool SeepMirrors() {
+  const auto& e = S().seep.list[kAllPoints];
+  const size_t n = e.empty() ? 0 : e.size() - 1;
+  for (size_t i = 0; i < n; ++i)
+    if (e[i].dx != -e[n - 1 - i].dx || e[i].dy != -e[n - 1 - i].dy || (i < n / 2 && e[i].dy > 0))
+      return false;
+  return n % 2 == 0;
+}
+
+// The weights kept per row, where the widest build runs.
+void SetUpWeights(UInt32 stride) {
+  Planes& p = S().planes;
+  const tagFILTER_INFO& seep = S().seep;
+  if (!UseAvx512() || seep.count == 0 || !SeepMirrors() || S().weighEveryPair) return;
+  const UInt64 bytes = UInt64(stride) * (seep.count / 2) * (seep.bottom + 1u);
+  if (bytes > 0x7FFFFFFFull) return;
+  p.weights = reinterpret_cast<UInt8*>(kNewPtr(UInt32(bytes)));
+  if (!p.weights) return;
+  std::memset(p.weights, 0, size_t(bytes));
+  p.weightPoints = seep.count / 2;
+  p.weightRows = seep.bottom + 1u;
+}
+
+}  // namespace
+
 bool SetUpPlanes(bool on) {
   Planes& p = S().planes;
   if (p.memory) kDisposePtr(reinterpret_cast<Ptr>(p.memory));
-  p.memory = nullptr;
-  p.stride = 0;
+  if (p.weights) kDisposePtr(reinterpret_cast<Ptr>(p.weights));
+  p.memory = p.weights = nullptr;
+  p.stride = p.weightPoints = p.weightRows = 0;
   std::fill(std::begin(p.row), std::end(p.row), -1);
+  std::fill(std::begin(p.weightRow), std::end(p.weightRow), -1);
   if (!on || S().ringRowsOnly) return true;
   const tagRASTER_INFO& r = S().ring;
   // A multiple of 32, so 16-bit sample planes after the levels stay aligned.
@@ -117,6 +161,7 @@ bool SetUpPlanes(bool on) {
   if (!p.memory) return false;
   std::memset(p.memory, 0, size_t(bytes));
   p.stride = UInt32(stride);
+  SetUpWeights(p.stride);
   return true;
 }
 
@@ -281,19 +326,6 @@ typename F::Sample* ResultPlane(const Planes& p, int c) {
   return SamplePlane<F>(p, S().ring.RingRows, c);
 }
 
-bool UseAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 && !S().baselineOnly;
-}
-
-// AVX-512 with byte permutes: the weight table looked up from registers.
-bool UseAvx512() {
-  static const bool avx512 = __builtin_cpu_supports("avx512f") &&
-                             __builtin_cpu_supports("avx512bw") &&
-                             __builtin_cpu_supports("avx512vbmi");
-  return avx512 && UseAvx2() && !S().avx2Only;
-}
-
 // Brings the planes of every ring row the windows of row y reach up to date.
 template <class F>
 void RefreshPlanes(UInt32 slot, UInt32 y) {
@@ -316,6 +348,59 @@ void RefreshPlanes(UInt32 slot, UInt32 y) {
     else
       SplitRowBaseline(s.ring.Row[j], s.zone.Width, F::kChannels, bits, level, sample);
   }
+}
+
+// Forward point k's weights in weight slot j, indexed by pixel.
+UInt8* WeightPlane(const Planes& p, UInt32 j, UInt32 k) {
+  return p.weights + (size_t(j) * p.weightPoints + k) * p.stride + kPlaneLead;
+}
+
+// Brings the kept weights of rows y and the seep rows above it up to date,
+// over the pixels the blocks of [x0, x1) reach; per seep point, where its
+// weights to the pixels of row y lie.
+template <class F>
+const UInt8* const* KeptWeights(UInt32 slot, UInt32 y, UInt32 x0, UInt32 x1, const BlockRow& r) {
+  State& s = S();
+  Planes& p = s.planes;
+  const UInt32 n = s.ring.RingRows, half = p.weightPoints;
+  const auto& e = s.seep.list[kAllPoints];
+  const UInt32 reach = std::max(s.seep.left, s.seep.right);
+  static std::vector<const SInt8*> pointLevel;
+  static std::vector<UInt8*> out;
+  static std::vector<const UInt8*> weight;
+  for (UInt32 dy = 0; dy <= s.seep.top; ++dy) {
+    const UInt32 j = (y - dy) % p.weightRows;
+    if (p.weightRow[j] == SInt64(y) - dy) continue;
+    p.weightRow[j] = SInt64(y) - dy;
+    const UInt32 own = (slot + n - dy) % n;  // the ring slot of row y - dy
+    WeightRow job{};
+    // Blocks overrun x1 by up to 63 pixels; the backward points look back by their reach.
+    job.x0 = x0 - reach;
+    job.x1 = x1 + 64 + reach;
+    job.points = half;
+    pointLevel.clear();
+    out.clear();
+    for (int c = 0; c < F::kChannels; ++c) {
+      job.level[c] = LevelPlane(p, own, c, F::kChannels);
+      for (UInt32 k = 0; k < half; ++k) {
+        const tagFILTER_POINT& q = e[half + k];
+        pointLevel.push_back(LevelPlane(p, (own + UInt32(q.dy)) % n, c, F::kChannels) + q.dx);
+      }
+    }
+    for (UInt32 k = 0; k < half; ++k) out.push_back(WeightPlane(p, j, k));
+    job.pointLevel = pointLevel.data();
+    job.weightBytes = r.weightBytes;
+    job.weightCap = r.weightCap;
+    job.out = out.data();
+    WeightRowAvx512(job, F::kChannels);
+  }
+  weight.assign(2 * half, nullptr);
+  for (UInt32 k = 0; k < half; ++k) {
+    const tagFILTER_POINT& q = e[half + k];
+    weight[half + k] = WeightPlane(p, y % p.weightRows, k);
+    weight[half - 1 - k] = WeightPlane(p, (y - UInt32(q.dy)) % p.weightRows, k) - q.dx;
+  }
+  return weight.data();
 }
 
 // The centre routine over whole blocks of pixels.
@@ -373,6 +458,7 @@ void BlockCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out, UIn
   row.weight = weight;
   row.weightBytes = weightBytes;
   row.weightCap = UInt32(std::min(cap, largest));
+  if (p.weights && UseAvx512()) row.seepWeight = KeptWeights<F>(slot, y, x0, x1, row);
   row.out = out;
   const UInt32 bits = sizeof(typename F::Sample) * 8;
   if (UseAvx512())

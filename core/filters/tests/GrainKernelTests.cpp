@@ -183,7 +183,9 @@ TEST(GrainOutput, BlockRoutinesMatchTheReference) {
 // Weight curves whose weights end early or never: the widest build holds the
 // table in registers up to the last weight, in pieces of 128 differences
 // (the shipped curve needs one; the last weight just before and just after a
-// piece's end; weights over the whole range, falling or flat).
+// piece's end; weights over the whole range, falling or flat); it weighs
+// each pair of pixels once and keeps the weights per row, or, without memory
+// for them, weighs every pair as it goes.
 TEST(GrainOutput, EveryWeightCurveMatchesTheReference) {
   const Curve curves[] = {{1000, 800, 300, 0, 0, 0, 30, 60, 100, 1000},
                           {1000, 1000, 1000, 0, 0, 0, 50, 100, 166, 1000},
@@ -192,19 +194,23 @@ TEST(GrainOutput, EveryWeightCurveMatchesTheReference) {
                           {1000, 1000, 1000, 1000, 1000, 0, 250, 500, 750, 1000}};
   const std::pair<UInt16, UInt16> formats[] = {{1, 8}, {1, 16}, {3, 8}, {3, 16}};
   unsigned seed = 170;
-  for (const Curve& curve : curves)
-    for (const auto& [channels, bits] : formats)
-      for (const Entry& e : {WithRatio(1, 3, 25, 25), WithRatio(1, 1, 80, 15)}) {
-        Block b = BlockOf(e);
-        b.curves = {curve};
-        // Patches far apart: summed differences reach several pieces.
-        const Image im = Noise(RowWidthFor(Path::kWidest), 21, channels, bits, ++seed);
-        UInt8 status = 0;
-        const Image out = RunImage(Container(b), im, {0, 0, 0x3000}, 0, &status);
-        ASSERT_EQ(status, 0);
-        EXPECT_EQ(out.v, Reference(im, gercg::S().param).v)
-            << channels << "x" << bits << " curve x3 " << curve[8] << " seep " << e.seep;
-      }
+  for (const bool everyPair : {false, true})
+    for (const Curve& curve : curves)
+      for (const auto& [channels, bits] : formats)
+        for (const Entry& e : {WithRatio(1, 3, 25, 25), WithRatio(1, 1, 80, 15)}) {
+          Block b = BlockOf(e);
+          b.curves = {curve};
+          // Patches far apart: summed differences reach several pieces.
+          const Image im = Noise(RowWidthFor(Path::kWidest), 21, channels, bits, ++seed);
+          UInt8 status = 0;
+          gercg::S().weighEveryPair = everyPair;
+          const Image out = RunImage(Container(b), im, {0, 0, 0x3000}, 0, &status);
+          gercg::S().weighEveryPair = false;
+          ASSERT_EQ(status, 0);
+          EXPECT_EQ(out.v, Reference(im, gercg::S().param).v)
+              << (everyPair ? "every pair " : "") << channels << "x" << bits << " curve x3 "
+              << curve[8] << " seep " << e.seep;
+        }
 }
 
 }  // namespace

@@ -326,16 +326,31 @@ typename F::Sample* ResultPlane(const Planes& p, int c) {
   return SamplePlane<F>(p, S().ring.RingRows, c);
 }
 
+// The ring slot of image row y; rows beyond the top or bottom are the edge
+// row's.
+UInt32 ClampedSlot(SInt64 y) {
+  const State& s = S();
+  return UInt32(std::clamp<SInt64>(y, 0, SInt64(s.zone.Height) - 1) % s.ring.RingRows);
+}
+
+// The first and last pixel repeated over the plane's lead and as far past
+// the row as any window reaches, as the image is extended at its borders.
+template <class T>
+void ExtendPlane(T* plane, UInt32 width) {
+  std::fill(plane - kPlaneLead, plane, plane[0]);
+  std::fill(plane + width, plane + width + kPlaneLead, plane[width - 1]);
+}
+
 // Brings the planes of every ring row the windows of row y reach up to date.
 template <class F>
-void RefreshPlanes(UInt32 slot, UInt32 y) {
+void RefreshPlanes(UInt32 y) {
   State& s = S();
   Planes& p = s.planes;
-  const SInt64 n = s.ring.RingRows;
   for (SInt64 dy = -SInt64(s.maxScope[0]); dy <= SInt64(s.maxScope[1]); ++dy) {
-    const UInt32 j = UInt32(((SInt64(slot) + dy) % n + n) % n);
-    if (p.row[j] == SInt64(y) + dy) continue;
-    p.row[j] = SInt64(y) + dy;
+    const UInt32 j = ClampedSlot(SInt64(y) + dy);
+    const SInt64 row = std::clamp<SInt64>(SInt64(y) + dy, 0, SInt64(s.zone.Height) - 1);
+    if (p.row[j] == row) continue;
+    p.row[j] = row;
     SInt8* level[F::kChannels];
     void* sample[F::kChannels];
     for (int c = 0; c < F::kChannels; ++c) {
@@ -347,6 +362,10 @@ void RefreshPlanes(UInt32 slot, UInt32 y) {
       SplitRowAvx2(s.ring.Row[j], s.zone.Width, F::kChannels, bits, level, sample);
     else
       SplitRowBaseline(s.ring.Row[j], s.zone.Width, F::kChannels, bits, level, sample);
+    for (int c = 0; c < F::kChannels; ++c) {
+      ExtendPlane(level[c], s.zone.Width);
+      ExtendPlane(static_cast<typename F::Sample*>(sample[c]), s.zone.Width);
+    }
   }
 }
 
@@ -403,15 +422,16 @@ const UInt8* const* KeptWeights(UInt32 slot, UInt32 y, UInt32 x0, UInt32 x1, con
   return weight.data();
 }
 
-// The centre routine over whole blocks of pixels.
+// Pixels [x0, x1) of row y over whole blocks of pixels, the image extended
+// at its borders by its edge rows and columns. With `keep`, every window of
+// the range lies inside the image and the widest build may keep weights.
 template <class F>
-void BlockCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out, UInt32 limit) {
+void BlockRange(UInt32 y, UInt32 x0, UInt32 x1, typename F::Sample* out, UInt32 limit, bool keep) {
   State& s = S();
-  const UInt32 y = s.zone.RowsOutput;
-  RefreshPlanes<F>(slot, y);
+  RefreshPlanes<F>(y);
   const Planes& p = s.planes;
-  const UInt32 n = s.ring.RingRows;
-  auto slotOf = [&](SInt32 dy) { return UInt32(((SInt64(slot) + dy) % n + n) % n); };
+  const UInt32 slot = ClampedSlot(y);
+  auto slotOf = [&](SInt32 dy) { return ClampedSlot(SInt64(y) + dy); };
   static std::vector<const SInt8*> hist, seepLevel;
   static std::vector<const void*> seepSample;
   static SInt32 weight[kGercGWeightEntries];
@@ -458,7 +478,7 @@ void BlockCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out, UIn
   row.weight = weight;
   row.weightBytes = weightBytes;
   row.weightCap = UInt32(std::min(cap, largest));
-  if (p.weights && UseAvx512()) row.seepWeight = KeptWeights<F>(slot, y, x0, x1, row);
+  if (keep && p.weights && UseAvx512()) row.seepWeight = KeptWeights<F>(slot, y, x0, x1, row);
   row.out = out;
   const UInt32 bits = sizeof(typename F::Sample) * 8;
   if (UseAvx512())
@@ -467,6 +487,16 @@ void BlockCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out, UIn
     BlockRowAvx2(row, F::kChannels, bits);
   else
     BlockRowBaseline(row, F::kChannels, bits);
+}
+
+// The border routine over whole blocks where the rows are split into planes.
+template <class F>
+void Border(UInt32 y, UInt32 x0, UInt32 x1, typename F::Sample* out) {
+  const UInt32 limit = ExtremeLimit(S());
+  if (S().planes.memory && limit != 0 && x0 < x1)
+    BlockRange<F>(y, x0, x1, out, limit, false);
+  else
+    LineEdge<F>(y, x0, x1, out);
 }
 
 // The centre routine: the histogram window slides along the row, updated by
@@ -498,7 +528,7 @@ void LineCenter(UInt32 slot, UInt32 x0, UInt32 x1, typename F::Sample* out) {
     return;
   }
   if (S().planes.memory) {
-    BlockCenter<F>(slot, x0, x1, out, limit);
+    BlockRange<F>(S().zone.RowsOutput, x0, x1, out, limit, true);
     return;
   }
   if (limit >= nh) {  // every pixel has fewer than nh pixels above or below it
@@ -612,19 +642,19 @@ using F16 = Format<UInt16, 1>;
 using F24 = Format<UInt8, 3>;
 using F48 = Format<UInt16, 3>;
 
-void GercGLine8Edge(UInt32 r, UInt32 x0, UInt32 x1, UInt8* out) { LineEdge<F8>(r, x0, x1, out); }
+void GercGLine8Edge(UInt32 r, UInt32 x0, UInt32 x1, UInt8* out) { Border<F8>(r, x0, x1, out); }
 void GercGLine8Center(UInt32 j, UInt32 x0, UInt32 x1, UInt8* out) {
   LineCenter<F8>(j, x0, x1, out);
 }
-void GercGLine16Edge(UInt32 r, UInt32 x0, UInt32 x1, UInt16* out) { LineEdge<F16>(r, x0, x1, out); }
+void GercGLine16Edge(UInt32 r, UInt32 x0, UInt32 x1, UInt16* out) { Border<F16>(r, x0, x1, out); }
 void GercGLine16Center(UInt32 j, UInt32 x0, UInt32 x1, UInt16* out) {
   LineCenter<F16>(j, x0, x1, out);
 }
-void GercGLine24Edge(UInt32 r, UInt32 x0, UInt32 x1, UInt8* out) { LineEdge<F24>(r, x0, x1, out); }
+void GercGLine24Edge(UInt32 r, UInt32 x0, UInt32 x1, UInt8* out) { Border<F24>(r, x0, x1, out); }
 void GercGLine24Center(UInt32 j, UInt32 x0, UInt32 x1, UInt8* out) {
   LineCenter<F24>(j, x0, x1, out);
 }
-void GercGLine48Edge(UInt32 r, UInt32 x0, UInt32 x1, UInt16* out) { LineEdge<F48>(r, x0, x1, out); }
+void GercGLine48Edge(UInt32 r, UInt32 x0, UInt32 x1, UInt16* out) { Border<F48>(r, x0, x1, out); }
 void GercGLine48Center(UInt32 j, UInt32 x0, UInt32 x1, UInt16* out) {
   LineCenter<F48>(j, x0, x1, out);
 }

@@ -217,6 +217,74 @@ inline __attribute__((always_inline)) void Means(const BlockRow& r, const TableO
   }
 }
 
+// Four vectors' bytes interleaved: each 32-bit lane of q[k] holds one pixel's
+// byte of a, b, c and d; q[0] the pixels 0-3 of every 16, q[1] 4-7, q[2]
+// 8-11, q[3] 12-15.
+inline __attribute__((always_inline)) void Quads(__m512i a, __m512i b, __m512i c, __m512i d,
+                                                 __m512i (&q)[4]) {
+  const __m512i ab0 = _mm512_unpacklo_epi8(a, b), ab1 = _mm512_unpackhi_epi8(a, b);
+  const __m512i cd0 = _mm512_unpacklo_epi8(c, d), cd1 = _mm512_unpackhi_epi8(c, d);
+  q[0] = _mm512_unpacklo_epi16(ab0, cd0);
+  q[1] = _mm512_unpackhi_epi16(ab0, cd0);
+  q[2] = _mm512_unpacklo_epi16(ab1, cd1);
+  q[3] = _mm512_unpackhi_epi16(ab1, cd1);
+}
+
+// The similarity-weighted means of kW pixels of 8-bit samples from x on, in
+// every channel, as bytes: weights and samples stay bytes, four points
+// multiplied and added by one instruction. The pixel itself comes first,
+// with weight 100; the last group is filled with weights of 0.
+template <int C, int P>
+inline __attribute__((always_inline)) void Means8(const BlockRow& r, const TableOf<P>& table,
+                                                  UInt32 x, __m512i (&mean)[C]) {
+  const UInt32 n = r.seepPoints;
+  __m512i level[2][C];
+  if constexpr (P > 0)
+    for (int h = 0; h < 2; ++h)
+      for (int c = 0; c < C; ++c) level[h][c] = LevelWords(r.level[c] + x + h * kHalf);
+  auto weight = [&](UInt32 k) {  // point k of the pixel first, then the seep points
+    if (k == 0) return _mm512_set1_epi8(100);
+    if (k > n) return _mm512_setzero_si512();
+    if constexpr (P == 0) {
+      return _mm512_loadu_si512(r.seepWeight[k - 1] + x);
+    } else {
+      const __m256i lo =
+          _mm512_cvtepi16_epi8(table.Of(Difference<C>(r.seepLevel + k - 1, n, x, level[0])));
+      const __m256i hi = _mm512_cvtepi16_epi8(
+          table.Of(Difference<C>(r.seepLevel + k - 1, n, x + kHalf, level[1])));
+      return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+    }
+  };
+  auto sample = [&](UInt32 k, int c) {
+    const void* plane = k == 0 || k > n ? r.sample[c] : r.seepSample[c * n + k - 1];
+    return _mm512_loadu_si512(static_cast<const UInt8*>(plane) + x);
+  };
+  __m512i sum[C][4], total[4];
+  for (int j = 0; j < 4; ++j) {
+    total[j] = _mm512_setzero_si512();
+    for (int c = 0; c < C; ++c) sum[c][j] = _mm512_setzero_si512();
+  }
+  const __m512i ones = _mm512_set1_epi8(1);
+  for (UInt32 k = 0; k <= n; k += 4) {
+    __m512i w[4];
+    Quads(weight(k), weight(k + 1), weight(k + 2), weight(k + 3), w);
+    for (int j = 0; j < 4; ++j) total[j] = _mm512_dpbusd_epi32(total[j], ones, w[j]);
+    for (int c = 0; c < C; ++c) {
+      __m512i q[4];
+      Quads(sample(k, c), sample(k + 1, c), sample(k + 2, c), sample(k + 3, c), q);
+      for (int j = 0; j < 4; ++j) sum[c][j] = _mm512_dpbusd_epi32(sum[c][j], q[j], w[j]);
+    }
+  }
+  __m512 inverse[4];
+  for (int j = 0; j < 4; ++j)
+    inverse[j] = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_cvtepi32_ps(total[j]));
+  for (int c = 0; c < C; ++c) {
+    __m512i q[4];
+    for (int j = 0; j < 4; ++j) q[j] = Quotient(sum[c][j], total[j], inverse[j]);
+    mean[c] = _mm512_packus_epi16(_mm512_packus_epi32(q[0], q[1]), _mm512_packus_epi32(q[2], q[3]));
+  }
+}
+
 // kHalf result samples from x on: the mean where `keep` marks an extreme.
 template <class Sample>
 inline __attribute__((always_inline)) void Put(const Sample* own, __m512i mean, __mmask32 keep,
@@ -243,6 +311,18 @@ void Row(const BlockRow& r) {
   for (UInt32 x = r.x0; x < r.x1; x += kW) {
     __mmask64 extreme[C];
     const bool anyExtreme = Extremes<C>(r, x, extreme);
+    if constexpr (sizeof(Sample) == 1) {
+      if (!anyExtreme) {
+        for (int c = 0; c < C; ++c) __builtin_memcpy(result[c] + x, own[c] + x, kW);
+        continue;
+      }
+      __m512i mean[C];
+      Means8<C, P>(r, table, x, mean);
+      for (int c = 0; c < C; ++c)
+        _mm512_storeu_si512(result[c] + x, _mm512_mask_mov_epi8(_mm512_loadu_si512(own[c] + x),
+                                                                extreme[c], mean[c]));
+      continue;
+    }
     for (UInt32 h = 0; h < kW && x + h < r.x1; h += kHalf) {
       __mmask32 keep[C];
       __mmask32 any = 0;

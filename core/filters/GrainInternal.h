@@ -76,6 +76,7 @@ struct Planes {
   UInt32 weightPoints;  // forward seep points: half of them
   UInt32 weightRows;
   SInt64 weightRow[kMaxRingRows];  // the image row a slot holds; -1 for none
+  SInt64 pointsRow;                // the row the block routines' points were set for; -1 for none
 };
 
 // The module's state, for the line routines and for tests.

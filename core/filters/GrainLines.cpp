@@ -149,6 +149,7 @@ bool SetUpPlanes(bool on) {
   p.stride = p.weightPoints = p.weightRows = 0;
   std::fill(std::begin(p.row), std::end(p.row), -1);
   std::fill(std::begin(p.weightRow), std::end(p.weightRow), -1);
+  p.pointsRow = -1;
   if (!on || S().ringRowsOnly) return true;
   const tagRASTER_INFO& r = S().ring;
   // A multiple of 32, so 16-bit sample planes after the levels stay aligned.
@@ -436,12 +437,18 @@ void BlockRange(UInt32 y, UInt32 x0, UInt32 x1, typename F::Sample* out, UInt32 
   static std::vector<const void*> seepSample;
   static SInt32 weight[kGercGWeightEntries];
   static UInt8 weightBytes[768];
-  hist.clear();
-  seepLevel.clear();
-  seepSample.clear();
+  static int cap = 0;  // past the last difference with a weight
+  // A row's border ranges and centre share the points and weights.
+  const bool fresh = s.planes.pointsRow != SInt64(y);
+  s.planes.pointsRow = y;
+  if (fresh) {
+    hist.clear();
+    seepLevel.clear();
+    seepSample.clear();
+  }
   const auto& h = s.histogram.list[kAllPoints];
   const auto& e = s.seep.list[kAllPoints];
-  for (int c = 0; c < F::kChannels; ++c) {
+  for (int c = 0; c < F::kChannels && fresh; ++c) {
     for (size_t i = 0; i + 1 < h.size(); ++i)
       if (h[i].dx != 0 || h[i].dy != 0)
         hist.push_back(LevelPlane(p, slotOf(h[i].dy), c, F::kChannels) + h[i].dx);
@@ -453,8 +460,8 @@ void BlockRange(UInt32 y, UInt32 x0, UInt32 x1, typename F::Sample* out, UInt32 
   // Grey pixels have one difference where colour ones sum three.
   const int step = F::kChannels == 1 ? 3 : 1;
   const int largest = (kGercGWeightEntries - 1) / step;
-  int cap = 0;  // past the last difference with a weight
-  for (int d = 0; d <= largest; ++d) {
+  if (fresh) cap = 0;
+  for (int d = 0; d <= largest && fresh; ++d) {
     weight[d] = s.param.Weight[d * step];
     weightBytes[d] = UInt8(weight[d]);
     if (weight[d] != 0) cap = d + 1;

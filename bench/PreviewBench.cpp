@@ -6,7 +6,8 @@
 // measured apart as in the scan data path benchmark), as MB/s of raw rows;
 // within it the preview image's rendering (render_MB/s) and the thread's own
 // work without the rendering (thread_MB/s: band reads, storing, messages,
-// yields).
+// yields). The framework's time is also split into its cost a row (row_MB/s,
+// every band after the first) and its fixed cost a preview (fixed_ms).
 // Every figure is in the process's CPU time (see Clock below).
 // A USB 2.0 scanner delivers about 40 MB/s: the framework should take at
 // least ten times that.
@@ -80,12 +81,35 @@ class TimedImage : public CImage {
   Clock::duration render{};
 };
 
+// Counts rows, and marks when the first band and the last one arrived with
+// the device's time so far, so the work between them (every band after the
+// first) gives the cost of a row apart from the fixed cost of a preview.
 class RowCounter : public CMessageHandler {
  public:
+  explicit RowCounter(const TimedVX100& scanner) : mScanner(scanner) {}
   void HandleMessage(SInt32 message, unsigned long first, unsigned long end) override {
-    if (message == kMsgPreviewRows) rows += end - first;
+    if (message != kMsgPreviewRows || end <= first) return;
+    const auto now = Clock::now();
+    const auto device = mScanner.device + mScanner.prepare;
+    if (rows == 0) {
+      firstBand = now;
+      deviceAtFirst = device;
+      firstRows = end - first;
+    }
+    lastBand = now;
+    deviceAtLast = device;
+    rows += end - first;
   }
-  unsigned long rows = 0;
+  // The framework's own time from the first band's arrival to the last's.
+  Clock::duration AfterFirstBand() const {
+    return (lastBand - firstBand) - (deviceAtLast - deviceAtFirst);
+  }
+  unsigned long rows = 0, firstRows = 0;
+  Clock::time_point firstBand{}, lastBand{};
+  Clock::duration deviceAtFirst{}, deviceAtLast{};
+
+ private:
+  const TimedVX100& mScanner;
 };
 
 void Preview(benchmark::State& state, UInt32 dpi) {
@@ -101,8 +125,8 @@ void Preview(benchmark::State& state, UInt32 dpi) {
   CImage::InitializeImageCache(kVXVolume, vx::DirIDForPath(cache.string()));
   UImage::Initialize();
   CMessageSender sender;
-  RowCounter counter;
   TimedVX100 scanner;
+  RowCounter counter(scanner);
   if (scanner.Initialize() != noErr) {
     state.SkipWithError("the emulated scanner did not open");
     return;
@@ -112,8 +136,8 @@ void Preview(benchmark::State& state, UInt32 dpi) {
   UInt16 identity[27] = {8192, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8192, 0, 0, 0,
                          0,    0, 0, 0, 0, 0, 8192};
   const SInt16 width = SInt16(20416 * dpi / 2400), height = SInt16(28064 * dpi / 2400);
-  UInt64 bytes = 0, pixels = 0;
-  Clock::duration total{}, device{}, prepare{}, render{};
+  UInt64 bytes = 0, pixels = 0, laterRows = 0;
+  Clock::duration total{}, device{}, prepare{}, render{}, later{};
   for (auto _ : state) {
     state.PauseTiming();
     auto image =
@@ -139,6 +163,8 @@ void Preview(benchmark::State& state, UInt32 dpi) {
     device += scanner.device + scanner.prepare;
     prepare += scanner.prepare;
     render += image->render;
+    later += counter.AfterFirstBand();
+    laterRows += counter.rows - counter.firstRows;
     if (scanner.GetScanError() != noErr || counter.rows != UInt32(height)) {
       state.SkipWithError("the preview failed");
       break;
@@ -155,6 +181,15 @@ void Preview(benchmark::State& state, UInt32 dpi) {
   state.counters["render_MB/s"] =
       render.count() > 0 ? double(bytes) / std::chrono::duration<double>(render).count() / 1e6 : 0;
   state.counters["thread_MB/s"] = thread > 0 ? double(bytes) / thread / 1e6 : 0;
+  // Per row: the framework's own time a row after the first band; fixed: the
+  // rest of its time a preview (the thread's start and end, the first band's
+  // blocks and offscreen).
+  const double rowBytes = double(width) * 3;
+  const double perRow =
+      laterRows ? std::chrono::duration<double>(later).count() / double(laterRows) : 0;
+  state.counters["row_MB/s"] = perRow > 0 ? rowBytes / perRow / 1e6 : 0;
+  const double iterations = double(state.iterations());
+  state.counters["fixed_ms"] = (own - perRow * double(height) * iterations) * 1e3 / iterations;
   state.counters["prepare_ms"] =
       std::chrono::duration<double, std::milli>(prepare).count() / double(state.iterations());
   scanner.CloseDriver();

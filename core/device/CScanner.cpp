@@ -151,11 +151,16 @@ void CScanner::SetScanInfo(SScanInfo* info) { mScanInfo = *info; }
 
 OSErr CScanner::StartPreview(bool preview) {
   if (OSErr err = PrepareScan(preview)) return err;
+  UInt64 bytes = UInt64(GetImageWidthBytes()) * ConvertCoord_<UInt32>(mOutputArea.Height());
+  // Rows are read back only after the device wrote them, so the last
+  // preview's block serves again as it is when it is about this size.
+  if (mPreviewRows && bytes <= mPreviewRowsBytes && mPreviewRowsBytes - bytes <= bytes / 8)
+    return noErr;
   kDisposePtr(mPreviewRows);
   mPreviewRows = nullptr;
   mPreviewRowsBytes = 0;
-  UInt64 bytes = UInt64(GetImageWidthBytes()) * ConvertCoord_<UInt32>(mOutputArea.Height());
-  if (bytes <= 0xFFFFFFFFu) mPreviewRows = reinterpret_cast<UInt8*>(kNewPtr(UInt32(bytes)));
+  if (bytes <= 0xFFFFFFFFu)
+    mPreviewRows = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
   if (mPreviewRows) mPreviewRowsBytes = bytes;
   if (!mPreviewRows) {
     ShowMessage(memFullErr);

@@ -326,6 +326,9 @@ class CImage {
   OSErr DoGERCC(SImageParam* param);
   OSErr DoAdvUSM(SImageParam* param, bool filmMode);
   void Rotate(const SImageParam* param, unsigned long destRow, unsigned long rows);
+  // The render's steps as one 8-bit table a channel, when each of them maps
+  // a sample by its value alone; false when some step mixes samples.
+  bool SampleTables(unsigned char applyFirstGamma, bool matching, UInt8 (&tables)[3][256]);
   // The offscreen's bounds for the current rotation.
   Rect OffscreenBounds() const;
   // Makes the offscreen, or a new one when the bounds changed, filled with

@@ -39,6 +39,40 @@ UInt32 PackedRowBytes(UInt32 bitsPerPixel, UInt32 width) { return width * (bitsP
 // Rows a render works on at once.
 constexpr UInt32 kStripRows = 32;
 
+// A masking whose every channel is made from its own sample alone: the
+// terms of the other channels and the mixed ones are all zero.
+bool EachChannelFromItself(const SMasking& m) {
+  const int used = m.terms == 3 ? 3 : kMaskingTerms;
+  for (int k = 0; k < kMaskingRows; ++k) {
+    for (int j = 0; j < used; ++j) {
+      if (j != k && j != k + 3 && m.coefficient[k][j] != 0) return false;
+    }
+  }
+  return true;
+}
+
+// The rows of part through the channels' tables into packed rows at out;
+// part then describes them.
+void LookUp(SImageParam& part, const UInt8 (&tables)[3][256], Ptr out) {
+  const UInt32 channels = part.bitsPerPixel == 8 ? 1 : 3;
+  const UInt32 packed = part.width * channels;
+  for (UInt32 r = 0; r < part.height; ++r) {
+    const auto* s = reinterpret_cast<const UInt8*>(part.data) + size_t(r) * part.rowBytes;
+    auto* d = reinterpret_cast<UInt8*>(out) + size_t(r) * packed;
+    if (channels == 1) {
+      for (UInt32 x = 0; x < packed; ++x) d[x] = tables[0][s[x]];
+      continue;
+    }
+    for (UInt32 x = 0; x < packed; x += 3) {
+      d[x] = tables[0][s[x]];
+      d[x + 1] = tables[1][s[x + 1]];
+      d[x + 2] = tables[2][s[x + 2]];
+    }
+  }
+  part.data = out;
+  part.rowBytes = packed;
+}
+
 // The code of a failure of the class library, or -108 for memory.
 SInt32 CodeOf(const std::exception& e) {
   if (const auto* l = dynamic_cast<const LException*>(&e)) return l->GetErrorCode();
@@ -147,6 +181,8 @@ OSErr CImage::ImageProcessing(long firstRow, long endRow, unsigned char applyFir
     }
     if (sCallback) sCallback(UInt32(cur - firstRow), rows, sCallbackUserData1, sCallbackUserData2);
 
+    UInt8 tables[3][256];
+    const bool looked = direct && SampleTables(applyFirstGamma, matching, tables);
     SImageParam desc{};
     for (UInt32 done = 0; done < chunk;) {
       SImageParam part{};
@@ -155,6 +191,14 @@ OSErr CImage::ImageProcessing(long firstRow, long endRow, unsigned char applyFir
       part.height = std::min(chunk - done, stripRows);
       part.rowBytes = UInt32(rawRowBytes);
       part.data = raw + (cur + long(done)) * rawRowBytes;
+      if (looked) {
+        LookUp(part, tables, strip);
+        if (mNegaPosi) UImage::DoNegaPosi(&part);
+        if (mMirror) UImage::DoInversion(&part);
+        Rotate(&part, UInt32(cur + long(done)), part.height);
+        done += part.height;
+        continue;
+      }
       ImageProcessingSelf(&part, strip, width * 6, applyFirstGamma);
       if (matching) DoColorSync(mColorWorld, &part);
       if (UInt32 method = FlowWord(kWordGrayToBW)) {
@@ -239,6 +283,41 @@ OSErr CImage::ImageProcessing(long firstRow, long endRow, unsigned char applyFir
   mPending &= ~1u;
   mDirty = skipped;
   return result;
+}
+
+bool CImage::SampleTables(unsigned char applyFirstGamma, bool matching, UInt8 (&tables)[3][256]) {
+  const SInt32 samples = mSamplesPerPixel;
+  if (mBitsPerSample != 8 || (samples != 1 && samples != 3) || matching ||
+      FlowWord(kWordGrayToBW) || (FlowWord(kWordColorToGray) && samples == 3)) {
+    return false;
+  }
+  if (FlowWord(kWordSoftMasking) && IsColorMode(mColorMode)) {
+    const SMasking* table =
+        UImage::GetSoftMaskingData(mImageClass != kImageReflective ? 1 : 0, IsNegativeFilm(), 2, 0);
+    if (table && !EachChannelFromItself(*table)) return false;
+  }
+  // Every value once through the same steps the rows would take.
+  UInt8 ramp[256 * 3];
+  alignas(8) UInt8 out[256 * 6];
+  for (UInt32 v = 0; v < 256; ++v)
+    for (SInt32 c = 0; c < samples; ++c) ramp[v * UInt32(samples) + UInt32(c)] = UInt8(v);
+  SImageParam part{};
+  part.bitsPerPixel = BitsPerPixel(8, samples);
+  part.width = 256;
+  part.height = 1;
+  part.rowBytes = 256 * UInt32(samples);
+  part.data = reinterpret_cast<Ptr>(ramp);
+  if (ImageProcessingSelf(&part, reinterpret_cast<Ptr>(out), sizeof out, applyFirstGamma) != noErr)
+    return false;
+  if (part.bitsPerPixel == 16 || part.bitsPerPixel == 48) {
+    UImage::Do16bitTo8bit(&part, false);
+    part.bitsPerPixel = part.bitsPerPixel == 16 ? 8 : 24;
+  }
+  if (part.bitsPerPixel != BitsPerPixel(8, samples)) return false;
+  const auto* looked = reinterpret_cast<const UInt8*>(part.data);
+  for (UInt32 v = 0; v < 256; ++v)
+    for (SInt32 c = 0; c < samples; ++c) tables[c][v] = looked[v * UInt32(samples) + UInt32(c)];
+  return true;
 }
 
 OSErr CImage::ImageProcessingSelf(SImageParam* param, Ptr destination, UInt32 destRowBytes,
@@ -616,7 +695,15 @@ void CImage::Rotate(const SImageParam* param, unsigned long destRow, unsigned lo
     }
     UInt8* out = base + oy * rowBytes + ox * 4;
     const long step = dy * rowBytes + dx * 4;
-    if (channels == 3) {
+    if (channels == 3 && step == 4) {
+      // Upright rows are drawn left to right: one run the compiler can widen.
+      for (long x = 0; x < width; ++x, src += 3, out += 4) {
+        out[0] = 0;
+        out[1] = src[0];
+        out[2] = src[1];
+        out[3] = src[2];
+      }
+    } else if (channels == 3) {
       for (long x = 0; x < width; ++x, src += 3, out += step) {
         out[0] = 0;
         out[1] = src[0];

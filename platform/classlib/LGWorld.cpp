@@ -1,5 +1,6 @@
 #include "platform/classlib/LGWorld.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/classlib/LException.h"
@@ -7,14 +8,21 @@
 LGWorld::LGWorld(const Rect& bounds, SInt16 pixelDepth, GWorldFlags flags, CTabHandle colorTable,
                  GDHandle device, const RGBColor* background)
     : mBounds(bounds) {
-  QDErr err = NewGWorld(&mWorld, pixelDepth, &bounds, colorTable, device, flags);
+  // The background is written over every pixel: clearing them first would
+  // only touch the block twice.
+  const bool fill = background && pixelDepth == 32;
+  QDErr err = NewGWorld(&mWorld, pixelDepth, &bounds, colorTable, device,
+                        fill ? flags | kPixelsUncleared : flags & ~kPixelsUncleared);
   if (err != noErr) throw LException(err);
-  if (background && pixelDepth == 32) {
+  if (fill) {
     const UInt8 pixel[4] = {0, UInt8(background->red >> 8), UInt8(background->green >> 8),
                             UInt8(background->blue >> 8)};
+    UInt32 word;
+    std::memcpy(&word, pixel, 4);
+    const SInt32 width = GetWidth();
     for (SInt32 v = mBounds.top; v < mBounds.bottom; ++v) {
-      auto* row = reinterpret_cast<UInt8*>(GetRowAddr(v));
-      for (SInt32 h = 0; h < GetWidth(); ++h) std::memcpy(row + 4 * h, pixel, 4);
+      auto* row = reinterpret_cast<UInt32*>(GetRowAddr(v));  // rows are whole 32-bit words
+      std::fill_n(row, width, word);
     }
   }
 }

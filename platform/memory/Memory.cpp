@@ -77,8 +77,10 @@ void AskForLargePages(Ptr data, Size byteCount) {
 // for the next blocks of about their size: a preview after a preview asks for
 // the same blocks again, and reused pages are already in place where fresh
 // ones fault on first touch. Released when an allocation fails and at
-// vx::ReleaseCachedBlocks.
+// vx::ReleaseCachedBlocks. From a megabyte on: a small preview's blocks
+// fault on first touch as a large one's do.
 constexpr Size kCachedBytes = Size(256) << 20;
+constexpr Size kKeptBlock = Size(1) << 20;
 
 // Kept blocks are out of bounds to the address checker until reused, so a
 // use after disposal is still caught.
@@ -129,7 +131,7 @@ Ptr TakeCached(Registry& r, Size byteCount) {
 // lock.
 void ReleaseBlock(Registry& r, Ptr data) {
   const Size capacity = data ? Size(malloc_usable_size(data)) : 0;
-  if (capacity < kLargeBlock || capacity > kCachedBytes) {
+  if (capacity < kKeptBlock || capacity > kCachedBytes) {
     std::free(data);
     return;
   }
@@ -153,7 +155,7 @@ Ptr NewBlock(Registry& r, Size byteCount, bool clear) {
   if (byteCount >= 0 && !ShouldFail(r)) {
     // A cleared block comes fresh: the system's zero pages cost nothing
     // until touched, where clearing a kept one writes it all.
-    if (!clear && byteCount >= kLargeBlock && (data = TakeCached(r, byteCount))) {
+    if (!clear && byteCount >= kKeptBlock && (data = TakeCached(r, byteCount))) {
       tMemErr = noErr;
       return data;
     }

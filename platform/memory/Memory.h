@@ -59,7 +59,7 @@ void FailAllocationsAfter(int successes, int count);
 // Blocks and handles allocated and not yet disposed of.
 size_t LiveAllocations();
 // Frees the disposed image-sized blocks kept for reuse (up to two, 256 MB in
-// all; a new uncleared block of 4 MB or more takes a kept one that fits it).
+// all; a new uncleared block of 1 MB or more takes a kept one that fits it).
 // Called when a source closes; an allocation that fails frees them itself.
 void ReleaseCachedBlocks();
 

@@ -31,12 +31,13 @@ QDErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* bound
   SInt32 rowBytes = static_cast<SInt32>((width * pixelDepth + 31) / 32 * 4);
   Size bytes = Size(rowBytes) * height;
   Handle pixels = nullptr;
+  const bool clear = !(flags & kPixelsUncleared);
   if (flags & useTempMem) {
     OSErr err = noErr;
     // The heap clears only reused pages; fresh ones come zeroed.
-    pixels = TempNewHandleClear(bytes, &err);
+    pixels = clear ? TempNewHandleClear(bytes, &err) : TempNewHandle(bytes, &err);
   } else {
-    pixels = NewHandleClear(bytes);
+    pixels = clear ? NewHandleClear(bytes) : NewHandle(bytes);
   }
   auto map = reinterpret_cast<PixMapHandle>(NewHandleClear(sizeof(PixMap)));
   CTabHandle table = nullptr;

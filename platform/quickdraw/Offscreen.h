@@ -27,6 +27,9 @@ using GWorldPtr = CGrafPtr;
 enum : GWorldFlags {
   pixelsLocked = 1,  // answered by GetPixelsState
   useTempMem = 4,    // NewGWorld: take the pixels from temporary memory
+  // NewGWorld: leave the pixels as the allocator gives them; for a caller
+  // that writes every pixel before anything reads one.
+  kPixelsUncleared = 0x10000,
 };
 
 enum : QDErr {
@@ -51,7 +54,8 @@ using PixMapHandle = PixMap**;
 //     keeps its own); null gives the depth's default table (GetDefaultCTable).
 //     Ignored at depth 32.
 //   aGDevice: ignored (there is one device).
-//   flags: useTempMem takes the pixels from temporary memory; other bits
+//   flags: useTempMem takes the pixels from temporary memory;
+//     kPixelsUncleared leaves them uncleared (else they are zero); other bits
 //     are ignored.
 // Errors, with *offscreenGWorld null: paramErr without an output or bounds,
 // or when the bounds are empty; cDepthErr for another depth; memFullErr when

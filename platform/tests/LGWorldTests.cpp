@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/classlib/LException.h"
 #include "platform/classlib/LGWorld.h"
+#include "platform/memory/Memory.h"
 
 TEST(LGWorld, OwnsAWorldOfAnyOriginWithItsWholeRowBytes) {
   const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
@@ -40,4 +42,31 @@ TEST(LGWorld, RefusesWhatItCannotMake) {
   } catch (const LException& e) {
     EXPECT_EQ(e.GetErrorCode(), cDepthErr);
   }
+}
+
+// A world's pixels may come from a block another owner wrote and freed: a
+// background covers every one of them, and without one they are zero.
+TEST(LGWorld, PixelsOverAReusedBlockAreAllBackgroundOrZero) {
+  const Rect bounds{0, 0, 700, 600};  // 1.6 MB: blocks this size are kept for reuse
+  const Size bytes = Size(700) * 600 * 4;
+  const RGBColor teal{0x1111, 0x8080, 0x9F9F};
+  for (const RGBColor* background : {&teal, static_cast<const RGBColor*>(nullptr)}) {
+    Handle dirty = TempNewHandle(bytes, nullptr);
+    ASSERT_NE(dirty, nullptr);
+    std::memset(*dirty, 0xAB, size_t(bytes));
+    const Ptr freed = *dirty;
+    DisposeHandle(dirty);
+    LGWorld world(bounds, 32, useTempMem, nullptr, nullptr, background);
+    if (background) {
+      EXPECT_EQ(world.GetBaseAddr(), freed) << "the freed block serves again";
+    }
+    const UInt8 want[4] = {0, UInt8(background ? 0x11 : 0), UInt8(background ? 0x80 : 0),
+                           UInt8(background ? 0x9F : 0)};
+    for (SInt32 v = 0; v < world.GetHeight(); ++v) {
+      const auto* row = reinterpret_cast<const UInt8*>(world.GetRowAddr(v));
+      for (SInt32 h = 0; h < world.GetWidth(); ++h)
+        ASSERT_EQ(std::memcmp(row + 4 * h, want, 4), 0) << "pixel " << h << ", " << v;
+    }
+  }
+  vx::ReleaseCachedBlocks();
 }

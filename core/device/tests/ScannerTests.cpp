@@ -198,6 +198,12 @@ TEST(Scanner, PreviewRowsBlock) {
   EXPECT_EQ(rows, 0);
   block[10 * 3 * 6 - 1] = 1;  // the whole block is there
 
+  // The next preview of the area takes the same block; a larger one a new.
+  ASSERT_EQ(scanner.StartPreview(true), noErr);
+  EXPECT_EQ(scanner.GetPreviewImage(static_cast<SInt16*>(nullptr)), block);
+  p = Param(10, 12, 2, 24, 75);
+  scanner.SetScanParam(&p, true, 75, 75);
+
   // No memory: reported and recorded, and no block is left behind.
   StDisableErr quiet;
   vx::FailNextAllocations(4);

@@ -359,3 +359,56 @@ TEST_F(RenderTest, RestorationRestoresThePreviewAndKeepsItsWorkArea) {
   EXPECT_EQ(std::memcmp(image->GetGERCCInfo(), work.get(), kGerccWorkAreaSize), 0);
   CImage::SetDeviceName("");
 }
+
+namespace {
+
+// Gives a test the steps a render takes for its rows, one call per row.
+class StepImage : public CImage {
+ public:
+  using CImage::CImage;
+  using CImage::ImageProcessingSelf;
+};
+
+}  // namespace
+
+// Each render, drawn in two bands, equals the rows taken through the render's
+// steps one by one: every value of every channel, with three different tone
+// curves, for a reflective and a film image, with and without the first gamma.
+TEST_F(RenderTest, RenderedPixelsEqualTheRowsTakenThroughEachStep) {
+  std::vector<UInt16> red(kGammaCurveEntries), green(kGammaCurveEntries);
+  for (UInt32 i = 0; i < kGammaCurveEntries; ++i) {
+    red[i] = UInt16(65535 - i);
+    green[i] = UInt16(UInt64(i) * i / 65535);
+  }
+  constexpr SInt16 kWidth = 256, kHeight = 5;
+  std::vector<UInt8> rows(size_t(kWidth) * kHeight * 3);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = UInt8(i * 7 / 3 + i / 768);
+  for (const EImageClass kind : {kImageReflective, kImageFilm}) {
+    for (const unsigned char firstGamma : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "class " << kind << ", first gamma " << int(firstGamma));
+      StepImage image(R(0, 0, kHeight, kWidth), 75, 8, 3, 0, kind, 0);
+      image.SetToneCurve(red.data(), green.data(), identity.data(), false);
+      ASSERT_EQ(image.SetRawData(0, kHeight, rows.data()), noErr);
+      ASSERT_EQ(image.ImageProcessing(0, 2, firstGamma, true), noErr);
+      ASSERT_EQ(image.ImageProcessing(2, kHeight, firstGamma, true), noErr);
+      for (SInt16 y = 0; y < kHeight; ++y) {
+        std::vector<UInt8> row(rows.begin() + y * kWidth * 3, rows.begin() + (y + 1) * kWidth * 3);
+        std::vector<UInt8> work(size_t(kWidth) * 6);
+        SImageParam part{};
+        part.bitsPerPixel = 24;
+        part.width = kWidth;
+        part.height = 1;
+        part.rowBytes = kWidth * 3;
+        part.data = reinterpret_cast<Ptr>(row.data());
+        image.ImageProcessingSelf(&part, reinterpret_cast<Ptr>(work.data()), kWidth * 6,
+                                  firstGamma);
+        if (part.bitsPerPixel == 48) UImage::Do16bitTo8bit(&part, false);
+        const auto* want = reinterpret_cast<const UInt8*>(part.data);
+        for (SInt16 x = 0; x < kWidth; ++x) {
+          ASSERT_EQ(At(image, x, y), Pixel(want[3 * x], want[3 * x + 1], want[3 * x + 2]))
+              << "pixel " << x << ", " << y;
+        }
+      }
+    }
+  }
+}

@@ -156,7 +156,8 @@ OSErr CImage::ImageProcessing(long firstRow, long endRow, unsigned char applyFir
   const UInt64 workBytes = direct ? 1 : UInt64(rows) * width * 3;
   const UInt64 stripBytes = UInt64(stripRows) * width * 6;
   Ptr work = workBytes <= 0xFFFFFFFFu ? kNewPtr(UInt32(workBytes)) : nullptr;
-  Ptr strip = work && stripBytes <= 0xFFFFFFFFu ? kNewPtr(UInt32(stripBytes)) : nullptr;
+  // Each strip is written before it is read.
+  Ptr strip = work && stripBytes <= 0xFFFFFFFFu ? kNewPtrUncleared(UInt32(stripBytes)) : nullptr;
   if (!work || !strip) {
     kDisposePtr(work);
     return noErr;

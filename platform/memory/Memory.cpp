@@ -64,9 +64,9 @@ bool ShouldFail(Registry& r) {
 // Image-sized blocks are asked to sit on large pages: a scan's first touch
 // of each small page costs more than writing it.
 constexpr Size kLargeBlock = Size(4) << 20;
+constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
 
 void AskForLargePages(Ptr data, Size byteCount) {
-  constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
   const auto from = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
   const auto to = (reinterpret_cast<uintptr_t>(data) + uintptr_t(byteCount)) & ~(kLargePage - 1);
   // Advice only: a system without large pages keeps the small ones.
@@ -111,12 +111,21 @@ void ReleaseCached(Registry& r) {
     if (c.data) FreeCached(c);
 }
 
+// What an uncleared block of byteCount takes: from a megabyte on, whole
+// large pages, as a first touch of small pages costs many times the writing
+// (a preview's blocks are written whole).
+Size UnclearedCapacity(Size byteCount) {
+  if (byteCount < kKeptBlock) return byteCount;
+  return Size((uintptr_t(byteCount) + kLargePage - 1) & ~(kLargePage - 1));
+}
+
 // A kept block that holds byteCount without wasting more than an eighth of
-// itself, taken out of the cache; or null.
+// itself beyond what a new block would, taken out of the cache; or null.
 Ptr TakeCached(Registry& r, Size byteCount) {
+  const Size fresh = UnclearedCapacity(byteCount);
   CachedBlock* best = nullptr;
   for (CachedBlock& c : r.cached) {
-    if (c.data && c.capacity >= byteCount && c.capacity - byteCount <= c.capacity / 8 &&
+    if (c.data && c.capacity >= byteCount && c.capacity - fresh <= c.capacity / 8 &&
         (!best || c.capacity < best->capacity))
       best = &c;
   }
@@ -144,8 +153,12 @@ void ReleaseBlock(Registry& r, Ptr data) {
 }
 
 Ptr FreshBlock(Size byteCount, bool clear) {
-  return static_cast<Ptr>(clear ? std::calloc(1, byteCount ? byteCount : 1)
-                                : std::malloc(byteCount ? byteCount : 1));
+  if (clear) return static_cast<Ptr>(std::calloc(1, byteCount ? byteCount : 1));
+  const Size capacity = UnclearedCapacity(byteCount);
+  if (capacity == byteCount) return static_cast<Ptr>(std::malloc(byteCount ? byteCount : 1));
+  auto* data = static_cast<Ptr>(std::aligned_alloc(kLargePage, size_t(capacity)));
+  if (data) AskForLargePages(data, capacity);
+  return data;
 }
 
 // The bytes of a new block (at least one), unless a failure was asked for or
@@ -167,7 +180,7 @@ Ptr NewBlock(Registry& r, Size byteCount, bool clear) {
   }
   if (!data) {
     tMemErr = memFullErr;
-  } else if (byteCount >= kLargeBlock) {
+  } else if (clear && byteCount >= kLargeBlock) {
     AskForLargePages(data, byteCount);
   }
   return data;

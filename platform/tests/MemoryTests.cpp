@@ -112,5 +112,15 @@ TEST(Memory, DisposedImageSizedBlocksAreReused) {
   EXPECT_EQ(c2, c);
   DisposePtr(b2);
   DisposePtr(c2);
+
+  // From a megabyte on an uncleared block starts on a large page, and a
+  // preview-sized one comes back for the next of its size.
+  Ptr small = NewPtr(kMB * 3 / 2);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(small) % (2 * kMB), 0u);
+  DisposePtr(small);
+  Ptr again2 = NewPtr(kMB * 3 / 2);
+  EXPECT_EQ(again2, small);
+  DisposePtr(again2);
   vx::ReleaseCachedBlocks();
 }

@@ -20,6 +20,7 @@ namespace gercc {
 namespace {
 
 constexpr int kN = GERCC_LANES;
+constexpr int kRound = 4;  // blocks a round (see Blocks)
 
 typedef double D __attribute__((vector_size(kN * 8)));
 typedef std::int64_t M __attribute__((vector_size(kN * 8)));  // comparisons' results
@@ -52,6 +53,14 @@ GERCC_LANE D Trunc(D x) {
 #endif
 
 GERCC_LANE D Pick(M on, D a, D b) { return on ? a : b; }
+
+#if GERCC_LANES == 8
+GERCC_LANE bool Any(M on) { return _mm512_movepi64_mask(__m512i(on)) != 0; }
+GERCC_LANE bool All(M on) { return _mm512_movepi64_mask(__m512i(on)) == 0xFF; }
+#else
+GERCC_LANE bool Any(M on) { return _mm256_movemask_pd(__m256d(on)) != 0; }
+GERCC_LANE bool All(M on) { return _mm256_movemask_pd(__m256d(on)) == 0xF; }
+#endif
 
 GERCC_LANE D ToD(I i) { return __builtin_convertvector(i, D); }
 
@@ -298,40 +307,56 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
   const D zero = Splat(0.0);
   D luma = y;
   if (k16) {
-    y = y * (1.0 / 256), u = u * (1.0 / 256), v = v * (1.0 / 256);
+    // y is not scaled down: scaled back up, it would be the same value.
+    u = u * (1.0 / 256), v = v * (1.0 / 256);
     // The table row from the samples' top bytes, as the analysis counted it.
     luma = 0.299 * ToD(c[0] >> 8) + 0.587 * ToD(c[1] >> 8) + 0.114 * ToD(c[2] >> 8);
   }
+  // The luma of bytes lies within 0 and a hair above 255: truncation alone
+  // gives the row.
   D tu, tv;
-  Rows(uv, __builtin_convertvector(Min(Max(luma, zero), Splat(255.0)), I), &tu, &tv);
+  Rows(uv, __builtin_convertvector(luma, I), &tu, &tv);
   const D au = Abs(u), av = Abs(v);
+  // Each damping's division only where a pixel takes it.
   if (t.blend) {
     const D reach = (Abs(tu) + Abs(tv)) * t.blendFactor;
     const D sum = au + av;
-    const D g = sum / reach, rest = 1.0 - g;
     const M on = ((tu != zero) | (tv != zero)) & (sum < reach);
-    tu = Pick(on, rest * u + g * tu, tu);
-    tv = Pick(on, rest * v + g * tv, tv);
+    if (Any(on)) {
+      const D g = sum / reach, rest = 1.0 - g;
+      tu = Pick(on, rest * u + g * tu, tu);
+      tv = Pick(on, rest * v + g * tv, tv);
+    }
   }
   if (t.nearGrey) {
-    tu = Pick(Splat(t.limitU) > au, tu * au / t.limitU, tu);
-    tv = Pick(Splat(t.limitV) > av, tv * av / t.limitV, tv);
+    const M nearU = Splat(t.limitU) > au, nearV = Splat(t.limitV) > av;
+    if (Any(nearU)) tu = Pick(nearU, tu * au / t.limitU, tu);
+    if (Any(nearV)) tv = Pick(nearV, tv * av / t.limitV, tv);
   }
   if (t.towardMean) {
     const D s = au + av;
     const M all = s >= Splat(t.meanChroma);
-    const D keep = 1.0 - s / t.meanChroma;
-    tu = Pick(all, zero, tu * keep);
-    tv = Pick(all, zero, tv * keep);
+    if (All(all)) {
+      tu = zero, tv = zero;
+    } else {
+      const D keep = 1.0 - s / t.meanChroma;
+      tu = Pick(all, zero, tu * keep);
+      tv = Pick(all, zero, tv * keep);
+    }
   }
   if (t.halve) tu = tu * 0.5, tv = tv * 0.5;
   const D lo = Splat(t.chromaMin), hi = Splat(t.chromaMax), max = Splat(t.max);
-  u = Min(Max((u - tu) * t.scale, lo), hi);
-  v = Min(Max((v - tv) * t.scale, lo), hi);
-  const D ys = y * t.scale;
-  c[0] = ToSamples(ys + 1.371 * u, max);
-  c[1] = ToSamples(ys - 0.698 * u - 0.336 * v, max);
-  c[2] = ToSamples(ys + 1.732 * v, max);
+  // The scale is 256 at 16 bits and 1 at 8, where it changes nothing.
+  if (k16) {
+    u = Min(Max((u - tu) * t.scale, lo), hi);
+    v = Min(Max((v - tv) * t.scale, lo), hi);
+  } else {
+    u = Min(Max(u - tu, lo), hi);
+    v = Min(Max(v - tv, lo), hi);
+  }
+  c[0] = ToSamples(y + 1.371 * u, max);
+  c[1] = ToSamples(y - 0.698 * u - 0.336 * v, max);
+  c[2] = ToSamples(y + 1.732 * v, max);
 }
 
 // Shine: the truncated luma plus each channel's difference from it times the
@@ -365,7 +390,21 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
   TableSet set;
   if (tables) Prepare<k16>(tables, &set);
   const bool toned = a.tone, shone = a.shine;
-  for (std::uint32_t b = 0; b < blocks; ++b, from += kBlock, to += kBlock) {
+  // Several blocks a round, each stage on all of them before the next: the
+  // stages are long chains, and the processor overlaps independent ones.
+  std::uint32_t b = 0;
+  for (; b + kRound <= blocks; b += kRound, from += kRound * kBlock, to += kRound * kBlock) {
+    I c[kRound][3];
+    for (int k = 0; k < kRound; ++k) Load<k16>(m, from + k * kBlock, c[k]);
+    if (toned)
+      for (int k = 0; k < kRound; ++k) Tone<k16>(tone, uv, c[k]);
+    if (tables)
+      for (int k = 0; k < kRound; ++k) Tables<k16>(set, c[k]);
+    if (shone)
+      for (int k = 0; k < kRound; ++k) Shine(shine, max, c[k]);
+    for (int k = 0; k < kRound; ++k) Store<k16>(m, c[k], to + k * kBlock);
+  }
+  for (; b < blocks; ++b, from += kBlock, to += kBlock) {
     I c[3];
     Load<k16>(m, from, c);
     if (toned) Tone<k16>(tone, uv, c);

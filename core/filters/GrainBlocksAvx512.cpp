@@ -299,6 +299,76 @@ inline __attribute__((always_inline)) void Put(const Sample* own, __m512i mean, 
   }
 }
 
+// Byte (or word) permutes that interleave three channel vectors: for each of
+// the three output vectors, where each element comes from (an index into the
+// first two channels, or the third's where `third` is set).
+template <class Sample>
+struct Weave {
+  static constexpr int kN = 64 / sizeof(Sample);  // elements a vector
+  Sample index[3][kN];
+  UInt64 third[3];
+};
+template <class Sample>
+constexpr Weave<Sample> MakeWeave() {
+  Weave<Sample> w{};
+  constexpr int n = Weave<Sample>::kN;
+  for (int k = 0; k < 3; ++k) {
+    w.third[k] = 0;
+    for (int i = 0; i < n; ++i) {
+      const int m = k * n + i, pixel = m / 3, channel = m % 3;
+      w.index[k][i] = Sample(channel == 2 ? pixel : pixel + channel * n);
+      if (channel == 2) w.third[k] |= UInt64(1) << i;
+    }
+  }
+  return w;
+}
+constexpr Weave<UInt8> kWeave8 = MakeWeave<UInt8>();
+constexpr Weave<UInt16> kWeave16 = MakeWeave<UInt16>();
+
+template <class Sample>
+constexpr const Weave<Sample>& WeaveOf() {
+  if constexpr (sizeof(Sample) == 1)
+    return kWeave8;
+  else
+    return kWeave16;
+}
+
+// The result planes into the interleaved output row, a vector of pixels at a
+// time, the last part pixel by pixel so the row is never overrun.
+template <class Sample, int C>
+void InterleaveWide(const BlockRow& r) {
+  if constexpr (C == 1) {
+    Interleave<Sample, C>(r);
+  } else {
+    constexpr UInt32 n = Weave<Sample>::kN;
+    const Weave<Sample>& w = WeaveOf<Sample>();
+    const Sample* a = static_cast<const Sample*>(r.result[0]);
+    const Sample* b = static_cast<const Sample*>(r.result[1]);
+    const Sample* d = static_cast<const Sample*>(r.result[2]);
+    Sample* out = static_cast<Sample*>(r.out);
+    __m512i index[3];
+    for (int k = 0; k < 3; ++k) index[k] = _mm512_loadu_si512(w.index[k]);
+    UInt32 x = r.x0;
+    for (; x + n <= r.x1; x += n) {
+      const __m512i va = _mm512_loadu_si512(a + x), vb = _mm512_loadu_si512(b + x);
+      const __m512i vd = _mm512_loadu_si512(d + x);
+      for (int k = 0; k < 3; ++k) {
+        __m512i v;
+        if constexpr (sizeof(Sample) == 1)
+          v = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(va, index[k], vb), w.third[k],
+                                           index[k], vd);
+        else
+          v = _mm512_mask_permutexvar_epi16(_mm512_permutex2var_epi16(va, index[k], vb),
+                                            __mmask32(w.third[k]), index[k], vd);
+        _mm512_storeu_si512(out + 3 * size_t(x) + k * n, v);
+      }
+    }
+    BlockRow tail = r;
+    tail.x0 = x;
+    Interleave<Sample, C>(tail);
+  }
+}
+
 template <class Sample, int C, int P>
 void Row(const BlockRow& r) {
   const TableOf<P> table(r);
@@ -340,7 +410,7 @@ void Row(const BlockRow& r) {
       for (int c = 0; c < C; ++c) Put(own[c] + x + h, mean[c], keep[c], result[c] + x + h);
     }
   }
-  Interleave<Sample, C>(r);
+  InterleaveWide<Sample, C>(r);
 }
 
 // The weights between the pixels of a row and its forward points, as bytes.

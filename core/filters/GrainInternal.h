@@ -77,6 +77,7 @@ struct Planes {
   UInt32 weightRows;
   SInt64 weightRow[kMaxRingRows];  // the image row a slot holds; -1 for none
   SInt64 pointsRow;                // the row the block routines' points were set for; -1 for none
+  bool weightsSet;                 // the block routines' weight tables are the image's
 };
 
 // The module's state, for the line routines and for tests.

@@ -150,6 +150,7 @@ bool SetUpPlanes(bool on) {
   std::fill(std::begin(p.row), std::end(p.row), -1);
   std::fill(std::begin(p.weightRow), std::end(p.weightRow), -1);
   p.pointsRow = -1;
+  p.weightsSet = false;
   if (!on || S().ringRowsOnly) return true;
   const tagRASTER_INFO& r = S().ring;
   // A multiple of 32, so 16-bit sample planes after the levels stay aligned.
@@ -460,8 +461,11 @@ void BlockRange(UInt32 y, UInt32 x0, UInt32 x1, typename F::Sample* out, UInt32 
   // Grey pixels have one difference where colour ones sum three.
   const int step = F::kChannels == 1 ? 3 : 1;
   const int largest = (kGercGWeightEntries - 1) / step;
-  if (fresh) cap = 0;
-  for (int d = 0; d <= largest && fresh; ++d) {
+  // The table is the image's: set at its first row.
+  const bool firstRow = !s.planes.weightsSet;
+  s.planes.weightsSet = true;
+  if (firstRow) cap = 0;
+  for (int d = 0; d <= largest && firstRow; ++d) {
     weight[d] = s.param.Weight[d * step];
     weightBytes[d] = UInt8(weight[d]);
     if (weight[d] != 0) cap = d + 1;

@@ -7,7 +7,9 @@
 // within it the preview image's rendering (render_MB/s) and the thread's own
 // work without the rendering (thread_MB/s: band reads, storing, messages,
 // yields). The framework's time is also split into its cost a row (row_MB/s,
-// every band after the first) and its fixed cost a preview (fixed_ms).
+// every band after the first) and its fixed cost a preview (fixed_ms), and
+// into the session's first preview (first_preview_ms) and the ones after it
+// (after_first_MB/s).
 // Every figure is in the process's CPU time (see Clock below).
 // A USB 2.0 scanner delivers about 40 MB/s: the framework should take at
 // least ten times that.
@@ -137,7 +139,8 @@ void Preview(benchmark::State& state, UInt32 dpi) {
                          0,    0, 0, 0, 0, 0, 8192};
   const SInt16 width = SInt16(20416 * dpi / 2400), height = SInt16(28064 * dpi / 2400);
   UInt64 bytes = 0, pixels = 0, laterRows = 0;
-  Clock::duration total{}, device{}, prepare{}, render{}, later{};
+  Clock::duration total{}, device{}, prepare{}, render{}, later{}, firstOwn{};
+  UInt32 previews = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto image =
@@ -159,7 +162,9 @@ void Preview(benchmark::State& state, UInt32 dpi) {
     const auto start = Clock::now();
     scanner.Preview();
     scanner.WaitThreadClosed(true);
-    total += Clock::now() - start;
+    const auto whole = Clock::now() - start;
+    if (previews++ == 0) firstOwn = whole - scanner.device - scanner.prepare;
+    total += whole;
     device += scanner.device + scanner.prepare;
     prepare += scanner.prepare;
     render += image->render;
@@ -190,6 +195,14 @@ void Preview(benchmark::State& state, UInt32 dpi) {
   state.counters["row_MB/s"] = perRow > 0 ? rowBytes / perRow / 1e6 : 0;
   const double iterations = double(state.iterations());
   state.counters["fixed_ms"] = (own - perRow * double(height) * iterations) * 1e3 / iterations;
+  // The session's first preview takes fresh blocks whose pages fault in on
+  // first touch; later ones reuse them.
+  const double first = std::chrono::duration<double>(firstOwn).count();
+  state.counters["first_preview_ms"] = first * 1e3;
+  state.counters["after_first_MB/s"] =
+      previews > 1 && own > first
+          ? double(bytes) * double(previews - 1) / double(previews) / (own - first) / 1e6
+          : 0;
   state.counters["prepare_ms"] =
       std::chrono::duration<double, std::milli>(prepare).count() / double(state.iterations());
   scanner.CloseDriver();

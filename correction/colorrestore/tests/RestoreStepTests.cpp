@@ -305,7 +305,10 @@ void LineGivesWhatItsPixelsGive() {
           for (int k = 0; k < 4; ++k)
             ASSERT_EQ(GERCCExecute(work.get(), &line, wide.data.data(), out.data()), 0);
         }
-        const Image image = Varied(37, 1, bits, unsigned(round));
+        // With 8 lanes: a round of four blocks, a block alone, a block of 4
+        // and a pixel through the step routines; with 4: two rounds, three
+        // blocks alone and a pixel.
+        const Image image = Varied(45, 1, bits, unsigned(round));
         const tagGERCC_LINE_INFO line = image.Line();
         std::vector<std::uint8_t> whole(line.bytesPerLine), alone(line.bytesPerLine);
         ASSERT_EQ(GERCCExecute(work.get(), &line, image.data.data(), whole.data()), 0);

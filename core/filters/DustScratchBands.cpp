@@ -108,7 +108,10 @@ UInt8 Prepare(SModuleState& s, const tagMURL2_IMAGE_INFO& src) {
     MakeToneWindows(s.toneWindows[0], p.WindowWidthR, p.Gamma);
     MakeToneWindows(s.toneWindows[1], p.WindowWidthG, p.Gamma);
     MakeToneWindows(s.toneWindows[2], p.WindowWidthB, p.Gamma);
-    for (int c = 0; c < 3; ++c) MakeToneStarts(s.toneWindows[c], s.toneStarts[c]);
+    for (int c = 0; c < 3; ++c) {
+      MakeToneStarts(s.toneWindows[c], s.toneStarts[c]);
+      MakeToneReach(s.toneWindows[c], s.toneReach[c]);
+    }
   }
   static constexpr UInt8 (*kPhoto[])(const tagLINE_INFO*) = {PhotoLine8, PhotoLine16, PhotoLine24,
                                                              PhotoLine48};
@@ -211,7 +214,9 @@ UInt8 RunLines(SModuleState& s, const SBandPlan& plan) {
   if (width < UInt32(m.left) + m.right + 1) return kMurl2OK;
   if (s.param.Mode == kMurl2Text)
     if (UInt8 status = PrepareTextExtremes(plan.firstLine, plan.end)) return status;
-  if (s.param.Mode == kMurl2Photo && plan.firstLine < plan.end) PreparePhotoParking(width);
+  if (s.param.Mode == kMurl2Photo && plan.firstLine < plan.end &&
+      !PhotoWindowSorted(s.filter))
+    PreparePhotoParking(width);
   for (UInt32 y = plan.firstLine; y < plan.end; ++y) {
     const tagLINE_INFO line{m.left, width - m.right, y};
     s.lineRoutine(&line);

@@ -49,6 +49,13 @@ struct SRowEdges {
 void FilterCalcRowEdges(const tagFILTER_INFO* filter, const tagMURL2_IMAGE_INFO* image,
                         SRowEdges* edges);
 
+// Photo windows of the cross and the 3 x 3 and 5 x 5 squares are sorted
+// for each pixel instead of kept as histograms.
+inline bool PhotoWindowSorted(const tagFILTER_INFO& filter) {
+  const int n = filter.count[kAll];
+  return n == 5 || n == 9 || n == 25;
+}
+
 // The window as runs of points side by side on one row, for painting it a
 // row at a time.
 struct SWindowRows {
@@ -118,6 +125,7 @@ struct SModuleState {
   UInt32 difference[65536];                  // |a - b| at a x 256 + b
   SToneWindow toneWindows[3][kToneWindows];  // red, green, blue
   UInt16 toneStarts[3][256];                 // per level, the first window reaching it
+  SInt16 toneReach[3][256];  // per level, the highest end of a window starting at or below it
   tagFILTER_INFO filter;
   SRowEdges rowEdges;
   SWindowRows windowRows;
@@ -164,5 +172,9 @@ void FreePhotoParking();
 void MakeToneWindows(SToneWindow* table, UInt8 width, double gamma);
 // Per level, the index of the first tone window whose last encoded level reaches it.
 void MakeToneStarts(const SToneWindow* table, UInt16* start);
+// Per level, the highest last encoded level of the tone windows whose first
+// encoded level is at most it (-1 when there is none): levels a to b share a
+// window exactly when reach[a] >= b.
+void MakeToneReach(const SToneWindow* table, SInt16* reach);
 
 }  // namespace murl2

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -196,6 +197,15 @@ void MakeToneStarts(const SToneWindow* table, UInt16* start) {
   for (UInt32 level = 0; level < 256; ++level) {
     while (table[n].firstLinear != 0xFFFFFFFF && table[n].lastEncoded < level) ++n;
     start[level] = n;
+  }
+}
+
+void MakeToneReach(const SToneWindow* table, SInt16* reach) {
+  int best = -1, n = 0;
+  for (int level = 0; level < 256; ++level) {
+    for (; table[n].firstLinear != 0xFFFFFFFF && table[n].firstEncoded <= UInt32(level); ++n)
+      best = std::max(best, int(table[n].lastEncoded));
+    reach[level] = SInt16(best);
   }
 }
 
@@ -520,6 +530,114 @@ bool Clustered(tagLOCAL_HISTOGRAM& h, const SToneWindow* windows, const UInt16* 
   return needed == 0;
 }
 
+// Batcher's odd-even merge sort of `N` values over the next power of two,
+// without the steps that touch the padding: padding above the values stays
+// highest, so those steps change nothing.
+struct SSortSteps {
+  UInt8 pair[256][2];
+  int count;
+};
+
+template <int N>
+constexpr SSortSteps SortSteps() {
+  SSortSteps steps{};
+  int size = 1;
+  while (size < N) size *= 2;
+  for (int p = 1; p < size; p *= 2)
+    for (int k = p; k >= 1; k /= 2)
+      for (int j = k % p; j + k < size; j += 2 * k)
+        for (int i = 0; i < std::min(k, size - j - k); ++i) {
+          const int a = i + j, b = i + j + k;
+          if (a / (2 * p) == b / (2 * p) && b < N) {
+            steps.pair[steps.count][0] = UInt8(a);
+            steps.pair[steps.count][1] = UInt8(b);
+            ++steps.count;
+          }
+        }
+  return steps;
+}
+
+// A small window's levels, sorted: for a few points a sorting network is
+// cheaper than keeping histograms. Lane c of rank i holds the i-th lowest
+// level of channel c. The median of the odd count is the middle rank, and
+// the levels fall into one tone window when some `needed` of them in a row
+// do. Windows of 5, 9 and 25 points (the cross and the 3 x 3 and 5 x 5
+// squares) are sorted this way.
+template <class F, int Channels>
+struct SortedWindow {
+  UInt32 rank[25];
+
+#if defined(__SSE2__)
+  using Lanes = __m128i;
+  static Lanes Pack(UInt32 v) { return _mm_cvtsi32_si128(int(v)); }
+  static UInt32 Unpack(Lanes v) { return UInt32(_mm_cvtsi128_si32(v)); }
+  static Lanes Low(Lanes a, Lanes b) { return _mm_min_epu8(a, b); }
+  static Lanes High(Lanes a, Lanes b) { return _mm_max_epu8(a, b); }
+#else
+  // Four byte lanes in a word, compared a lane at a time.
+  using Lanes = UInt32;
+  static Lanes Pack(UInt32 v) { return v; }
+  static UInt32 Unpack(Lanes v) { return v; }
+  template <class Pick>
+  static Lanes Each(Lanes a, Lanes b, Pick pick) {
+    Lanes r = 0;
+    for (int c = 0; c < Channels; ++c)
+      r |= UInt32(pick(UInt8(a >> (8 * c)), UInt8(b >> (8 * c)))) << (8 * c);
+    return r;
+  }
+  static Lanes Low(Lanes a, Lanes b) {
+    return Each(a, b, [](UInt8 x, UInt8 y) { return std::min(x, y); });
+  }
+  static Lanes High(Lanes a, Lanes b) {
+    return Each(a, b, [](UInt8 x, UInt8 y) { return std::max(x, y); });
+  }
+#endif
+
+  template <int N, size_t... K>
+  static void Sort(Lanes* v, std::index_sequence<K...>) {
+    constexpr SSortSteps kSteps = SortSteps<N>();
+    const auto exchange = [v](int a, int b) {
+      const Lanes low = Low(v[a], v[b]);
+      v[b] = High(v[a], v[b]);
+      v[a] = low;
+    };
+    (exchange(kSteps.pair[K][0], kSteps.pair[K][1]), ...);
+  }
+
+  template <int N>
+  void Load(const UInt8* pixel, const SInt32* offset) {
+    Lanes v[N];
+    for (int i = 0; i < N; ++i) {
+      const UInt8* q = pixel + offset[i];
+      UInt32 packed = 0;
+      for (int c = 0; c < Channels; ++c) packed |= UInt32(F::Level(q, c)) << (8 * c);
+      v[i] = Pack(packed);
+    }
+    Sort<N>(v, std::make_index_sequence<SortSteps<N>().count>());
+    for (int i = 0; i < N; ++i) rank[i] = Unpack(v[i]);
+  }
+
+  void Load(const UInt8* pixel, const tagFILTER_INFO& filter) {
+    switch (filter.count[kAll]) {
+      case 5:
+        return Load<5>(pixel, filter.offset[kAll]);
+      case 9:
+        return Load<9>(pixel, filter.offset[kAll]);
+      default:
+        return Load<25>(pixel, filter.offset[kAll]);
+    }
+  }
+
+  UInt8 Level(int i, int c) const { return UInt8(rank[i] >> (8 * c)); }
+
+  bool Clustered(int c, int n, const SInt16* reach, UInt32 needed) const {
+    if (needed == 0) return true;
+    for (int i = 0; i + int(needed) <= n; ++i)
+      if (reach[Level(i, c)] >= Level(i + int(needed) - 1, c)) return true;
+    return false;
+  }
+};
+
 // The first pixel from `x` on that may jump. A jump sums two differences
 // per sample to the left or above (grey ones three times), so it needs one
 // difference of at least `least` (the edge threshold over 6); whole runs of
@@ -581,10 +699,15 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   const int factor = Channels == 1 ? 3 : 1;
   const SToneWindow* tables[3] = {s.toneWindows[0], s.toneWindows[1], s.toneWindows[2]};
   const UInt16* starts[3] = {s.toneStarts[0], s.toneStarts[1], s.toneStarts[2]};
+  const SInt16* reaches[3] = {s.toneReach[0], s.toneReach[1], s.toneReach[2]};
   if (Channels == 1) {
     tables[0] = s.toneWindows[1];
     starts[0] = s.toneStarts[1];
+    reaches[0] = s.toneReach[1];
   }
+  const int points = s.filter.count[kAll];
+  const bool sorted = PhotoWindowSorted(s.filter);
+  SortedWindow<F, Channels> small;
 
   if (s.parking) StartParkingLine(*s.parking, line->y);
   Window<F, Channels> window(s.filter, s.rowEdges, s.parking, row, long(s.workInfo.BytesPerLine));
@@ -611,20 +734,33 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
     }
     if (counter == 0) continue;
 
-    window.Enter(x);
     // A pixel is corrected when it stands far enough from the median and its
     // window is uniform; the median is the cheaper test, so it goes first.
     UInt8 median[Channels];
     bool farEnough = false;
-    for (int c = 0; c < Channels; ++c) {
-      const UInt8 v = F::Level(pixel, c);
-      median[c] = GroupedMedian(window.h[c], lastMedian[c]);
-      lastMedian[c] = median[c];
-      farEnough |= diff[UInt32(v) << 8 | median[c]] >= p.MedianDifference;
+    bool uniform;
+    if (sorted) {
+      small.Load(pixel, s.filter);
+      for (int c = 0; c < Channels; ++c) {
+        median[c] = small.Level(points / 2, c);
+        farEnough |= diff[UInt32(F::Level(pixel, c)) << 8 | median[c]] >= p.MedianDifference;
+      }
+      uniform = farEnough;
+      for (int c = 0; c < Channels && uniform; ++c)
+        uniform = small.Clustered(c, points, reaches[c], needed);
+    } else {
+      window.Enter(x);
+      for (int c = 0; c < Channels; ++c) {
+        const UInt8 v = F::Level(pixel, c);
+        median[c] = GroupedMedian(window.h[c], lastMedian[c]);
+        lastMedian[c] = median[c];
+        farEnough |= diff[UInt32(v) << 8 | median[c]] >= p.MedianDifference;
+      }
+      uniform = farEnough;
+      for (int c = 0; c < Channels && uniform; ++c)
+        uniform = Clustered(window.h[c], tables[c], starts[c], needed);
+      window.Leave();
     }
-    bool uniform = farEnough;
-    for (int c = 0; c < Channels && uniform; ++c)
-      uniform = Clustered(window.h[c], tables[c], starts[c], needed);
     if (uniform) {
       UInt8* out = CalcAdrsAt(*s.destInfo, s.dest, UInt32(x), line->y);
       for (int c = 0; c < Channels; ++c) F::Store(out, c, median[c]);
@@ -632,7 +768,6 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
     } else {
       counter = 0;
     }
-    window.Leave();
   }
   window.Release();
   return 0;

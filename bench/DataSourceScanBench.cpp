@@ -6,9 +6,10 @@
 // in the process's CPU time (every thread: the host's, the scan thread's)
 // the road's (road_cpu_s) and the framework's share (framework_MB/s): the
 // road's CPU time less that of the device pass alone (the device library
-// and the emulator reading the same area through the operation table, timed
-// once before the source opens, device_cpu_s). CPU time is the fairer
-// figure on a loaded machine.
+// and the emulator calibrating for and reading the same area through the
+// operation table, timed once before the source opens: calibration_cpu_s and
+// device_cpu_s; the road calibrates before every scan too). CPU time is the
+// fairer figure on a loaded machine.
 // The opening is not timed. A USB 2.0 scanner delivers about 40 MB/s: the
 // framework's path should take at least ten times that.
 //
@@ -59,10 +60,15 @@ TW_FIX32 Fix(double v) {
   return TW_FIX32{TW_INT16(scaled >> 16), TW_UINT16(scaled & 0xFFFF)};
 }
 
-// The device pass alone over the same area, in CPU seconds (0 when it
-// failed).
-double DeviceSeconds() {
-  static const double seconds = [] {
+// The device pass alone over the same area, in CPU seconds (zeros when it
+// failed): its calibration and its read.
+struct DevicePass {
+  double calibration = 0;
+  double read = 0;
+};
+
+DevicePass DeviceSeconds() {
+  static const DevicePass seconds = [] {
     vxbench::DeviceLibraryPass library(EmulatorSettings());
     SCANPARAMETER p{};
     p.xResolution = p.yResolution = kDpi;
@@ -71,10 +77,14 @@ double DeviceSeconds() {
     p.colorMode = 4;
     p.bitsPerPixel = 24;
     tagDataStatus data{};
-    if (!library.ok() || !library.Prepare(p, &data)) return 0.0;
+    DevicePass pass;
     const double start = ProcessSeconds();
-    if (!library.ReadWhole(data, 65536)) return 0.0;
-    return ProcessSeconds() - start;
+    if (!library.ok() || !library.Prepare(p, &data)) return DevicePass{};
+    pass.calibration = ProcessSeconds() - start;
+    const double read = ProcessSeconds();
+    if (!library.ReadWhole(data, 65536)) return DevicePass{};
+    pass.read = ProcessSeconds() - read;
+    return pass;
   }();
   return seconds;
 }
@@ -198,13 +208,15 @@ class Source {
 
 void Report(benchmark::State& state, uint64_t bytes, double cpuSeconds) {
   state.SetBytesProcessed(int64_t(bytes));
-  const double device = DeviceSeconds();
+  const DevicePass pass = DeviceSeconds();
   const double iterations = double(state.iterations());
   if (iterations <= 0) return;
   const double road = cpuSeconds / iterations;
+  const double device = pass.calibration + pass.read;
   state.counters["road_cpu_s"] = road;
-  state.counters["device_cpu_s"] = device;
-  if (device > 0 && road > device)
+  state.counters["device_cpu_s"] = pass.read;
+  state.counters["calibration_cpu_s"] = pass.calibration;
+  if (pass.read > 0 && road > device)
     state.counters["framework_MB/s"] = double(bytes) / iterations / (road - device) / 1e6;
 }
 

@@ -38,22 +38,41 @@ CImageBuffer::CImageBuffer(UInt32 rowBytes, UInt32 rows) : mRowBytes(rowBytes), 
 
 CImageBuffer::~CImageBuffer() { DisposeHandle(mData); }
 
-bool CImageBuffer::Append(const UInt8* row) {
-  if (mRowsHeld >= mCapacity) return false;
+// A store this small is compacted whenever it runs out of room: a transfer
+// may wait for 8 rows together (a 1-bit strip), and without compaction the
+// held rows might be fewer.
+constexpr UInt32 kAlwaysCompactBelow = 16;
+
+UInt32 CImageBuffer::Room() {
+  if (mRowsHeld == 0) mFirst = 0;
+  const UInt32 end = mFirst + mRowsHeld;
+  if (end < mCapacity || mFirst == 0) return mCapacity - end;
+  if (mRowsHeld > mFirst && mCapacity >= kAlwaysCompactBelow) return 0;
   if (mRowBytes > 0) {
     StLockHandle lock(mData);
-    std::memcpy(*mData + Size(mRowsHeld) * mRowBytes, row, mRowBytes);
+    std::memmove(Row(0), Row(mFirst), Size(mRowsHeld) * mRowBytes);
+  }
+  mFirst = 0;
+  return mCapacity - mRowsHeld;
+}
+
+bool CImageBuffer::Append(const UInt8* row) {
+  if (Room() == 0) return false;
+  if (mRowBytes > 0) {
+    StLockHandle lock(mData);
+    std::memcpy(Row(mFirst + mRowsHeld), row, mRowBytes);
   }
   ++mRowsHeld;
   return true;
 }
 
 bool CImageBuffer::Append(const UInt8* rows, UInt32* count) {
-  if (mRowsHeld >= mCapacity) return false;
-  const UInt32 n = std::min(mCapacity - mRowsHeld, *count);
+  const UInt32 room = Room();
+  if (room == 0) return false;
+  const UInt32 n = std::min(room, *count);
   if (n > 0 && mRowBytes > 0) {
     StLockHandle lock(mData);
-    std::memcpy(*mData + Size(mRowsHeld) * mRowBytes, rows, Size(n) * mRowBytes);
+    std::memcpy(Row(mFirst + mRowsHeld), rows, Size(n) * mRowBytes);
   }
   mRowsHeld += n;
   *count = n;
@@ -64,29 +83,17 @@ void CImageBuffer::Read(UInt8* buffer, UInt32& count) {
   const UInt32 n = std::min(count, mRowsHeld);
   if (n > 0 && mRowBytes > 0) {
     StLockHandle lock(mData);
-    std::memcpy(buffer, *mData, Size(n) * mRowBytes);
-    DropFront(n);
-  } else {
-    mRowsHeld -= n;
+    std::memcpy(buffer, Row(mFirst), Size(n) * mRowBytes);
   }
+  DropFront(n);
   count = n;
 }
 
-void CImageBuffer::Seek(UInt32 n) {
-  n = std::min(n, mRowsHeld);
-  if (n == 0) return;
-  if (mRowBytes == 0) {
-    mRowsHeld -= n;
-    return;
-  }
-  StLockHandle lock(mData);
-  DropFront(n);
-}
+void CImageBuffer::Seek(UInt32 n) { DropFront(std::min(n, mRowsHeld)); }
 
-// The rows behind the dropped ones move to the front.
 void CImageBuffer::DropFront(UInt32 n) {
-  std::memmove(*mData, *mData + Size(n) * mRowBytes, Size(mRowsHeld - n) * mRowBytes);
   mRowsHeld -= n;
+  mFirst = mRowsHeld == 0 ? 0 : mFirst + n;
 }
 
 void CImageBuffer::LockImage() {
@@ -97,6 +104,4 @@ void CImageBuffer::UnlockImage() {
   if (mData) HUnlock(mData);
 }
 
-UInt8* CImageBuffer::GetImagePtr() const {
-  return mData ? reinterpret_cast<UInt8*>(*mData) : nullptr;
-}
+UInt8* CImageBuffer::GetImagePtr() const { return mData ? Row(mFirst) : nullptr; }

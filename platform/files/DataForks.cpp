@@ -196,7 +196,12 @@ OSErr SetEOF(SInt16 refNum, long logEOF) {
   if (!f) return rfNumErr;
   if (logEOF < 0) return paramErr;
   if (!f->canWrite) return wrPermErr;
-  if (ftruncate(f->fd, logEOF) != 0) return vx::files::ErrnoToOSErr(errno);
+  // Truncating to the present length changes nothing, yet a file system may
+  // then write the whole file back to disk when it is closed (a spool that
+  // is deleted right after).
+  long eof = 0;
+  if (OSErr err = FileLength(*f, &eof)) return err;
+  if (eof != logEOF && ftruncate(f->fd, logEOF) != 0) return vx::files::ErrnoToOSErr(errno);
   if (f->mark > logEOF) f->mark = logEOF;
   return noErr;
 }

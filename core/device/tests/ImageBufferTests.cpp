@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -63,6 +65,54 @@ TEST(ImageBuffer, AppendTakesWhatFitsThenAnswersFull) {
   UInt32 asked = 10;
   buffer.Read(out.data(), asked);
   EXPECT_EQ(out, Rows(0, 10));
+}
+
+// Appends and reads of every size interleaved as the scan thread and the
+// transfer do: every row comes out once, in order, the held rows start at
+// GetImagePtr, and a refused append leaves the store full or enough rows for
+// a transfer that takes 8 together.
+TEST(ImageBuffer, InterleavedAppendsAndReadsKeepEveryRowInOrder) {
+  const struct {
+    UInt32 capacity, appendRows, readRows;
+  } cases[] = {
+      {140, 140, 16}, {140, 7, 16}, {140, 33, 50}, {17, 5, 3}, {16, 16, 1},
+      {15, 4, 2},     {15, 15, 7},  {9, 9, 8},     {1, 1, 1},  {100, 1, 99},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.capacity << " rows, appends of " << c.appendRows
+                                    << ", reads of " << c.readRows);
+    CImageBuffer buffer(4, c.capacity);
+    constexpr UInt32 kTotal = 1000;
+    std::vector<UInt8> in(kTotal * 4);
+    for (UInt32 i = 0; i < kTotal; ++i) {
+      const UInt32 v = i * 2654435761u;  // every row differs from its neighbours
+      std::memcpy(&in[i * 4], &v, 4);
+    }
+    std::vector<UInt8> out;
+    std::vector<UInt8> block(c.readRows * 4);
+    UInt32 appended = 0;
+    for (int step = 0; step < 100000 && out.size() < in.size(); ++step) {
+      // The scan thread appends until refused, then the transfer reads once.
+      while (appended < kTotal) {
+        UInt32 count = std::min(c.appendRows, kTotal - appended);
+        if (!buffer.Append(&in[appended * 4], &count)) {
+          const UInt32 held = buffer.GetCurrentPos();
+          EXPECT_TRUE(held == c.capacity || held >= 9) << held << " rows held";
+          break;
+        }
+        ASSERT_GT(count, 0u);
+        appended += count;
+      }
+      const size_t next = out.size();
+      ASSERT_GT(buffer.GetCurrentPos(), 0u) << "nothing to read and nothing appended";
+      EXPECT_EQ(std::memcmp(buffer.GetImagePtr(), &in[next], 4), 0);
+      UInt32 asked = c.readRows;
+      buffer.Read(block.data(), asked);
+      out.insert(out.end(), block.begin(), block.begin() + asked * 4);
+    }
+    EXPECT_TRUE(out == in);
+    EXPECT_EQ(buffer.GetCurrentPos(), 0u);
+  }
 }
 
 TEST(ImageBuffer, PrefersTemporaryMemoryAndReportsNoMemory) {

@@ -112,12 +112,13 @@ void AxisDiagonalBorder(const Stage& s, UInt32 x0, UInt32 x1) {
   }
 }
 
-// The centre zone holds nearly every pixel of a page: built for AVX2 as well
-// where the processor has it (same arithmetic, so the same bytes).
-#define VX_AXIS_DIAGONAL_CENTER(name, T, C)                                              \
-  __attribute__((target_clones("avx2", "default"))) void name(const Stage& s, UInt32 x0, \
-                                                              UInt32 x1) {               \
-    AxisDiagonalCenter<T, C>(s, x0, x1);                                                 \
+// The centre zone holds nearly every pixel of a page: built for AVX-512 and
+// AVX2 as well where the processor has them (the same integer arithmetic,
+// so the same bytes).
+#define VX_AXIS_DIAGONAL_CENTER(name, T, C)                                      \
+  __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void name( \
+      const Stage& s, UInt32 x0, UInt32 x1) {                                    \
+    AxisDiagonalCenter<T, C>(s, x0, x1);                                         \
   }
 VX_AXIS_DIAGONAL_CENTER(Center8, UInt8, 1)
 VX_AXIS_DIAGONAL_CENTER(Center16, UInt16, 1)

@@ -1,5 +1,7 @@
 // One baton, passed under one mutex: a thread runs only while `current`
-// names it. Every switch sets `current` and waits until it comes back.
+// names it. Every switch sets `current`, wakes the thread it names alone
+// (a wake of every waiter would cost each of them a trip through the
+// kernel at every switch) and waits until it comes back.
 
 #include "platform/threads/Threads.h"
 
@@ -25,11 +27,12 @@ struct ThreadRec {
   bool disposedByOther = false;
   bool disposingSelf = false;
   ThreadID returnTo = kApplicationThreadID;
+  std::condition_variable wake;  // only this thread waits on it
 };
 
 struct Scheduler {
   std::mutex m;
-  std::condition_variable cv;
+  std::condition_variable applicationWake;  // the application's turn
   ThreadID current = kApplicationThreadID;
   ThreadID nextId = kApplicationThreadID + 1;
   std::vector<ThreadID> order{kApplicationThreadID};  // creation order
@@ -72,14 +75,26 @@ ThreadID NextReady(Scheduler& s, ThreadID after) {
   return kNoThreadID;
 }
 
+// Wakes the thread `id` names, so that it sees whether the baton is its.
+// More than one host thread may wait as the application.
+void Wake(Scheduler& s, ThreadID id) {
+  if (id == kApplicationThreadID) {
+    s.applicationWake.notify_all();
+  } else if (ThreadRec* r = Find(s, id)) {
+    r->wake.notify_one();
+  }
+}
+
 // Gives the baton to `to` and blocks until it comes back to `self`.
 // Returns false when `self` is being disposed of meanwhile.
 bool SwitchTo(Scheduler& s, std::unique_lock<std::mutex>& lk, ThreadID self, ThreadID to) {
-  if (Find(s, to)) Find(s, to)->returnTo = self;
+  ThreadRec* target = Find(s, to);
+  if (target) target->returnTo = self;
   s.current = to;
-  s.cv.notify_all();
+  Wake(s, to);
   ThreadRec* me = Find(s, self);
-  s.cv.wait(lk, [&] { return s.current == self || (me && me->disposedByOther); });
+  std::condition_variable& wake = me ? me->wake : s.applicationWake;
+  wake.wait(lk, [&] { return s.current == self || (me && me->disposedByOther); });
   return !(me && me->disposedByOther);
 }
 
@@ -94,7 +109,7 @@ void* ThreadMain(void* arg) {
   tSelf = rec->id;
   {
     std::unique_lock<std::mutex> lk(s.m);
-    s.cv.wait(lk, [&] { return s.current == rec->id || rec->disposedByOther; });
+    rec->wake.wait(lk, [&] { return s.current == rec->id || rec->disposedByOther; });
     rec->started = !rec->disposedByOther;
   }
   if (rec->started) {
@@ -114,7 +129,7 @@ void* ThreadMain(void* arg) {
     pthread_detach(pthread_self());
   }
   delete rec;
-  s.cv.notify_all();
+  if (!joined) Wake(s, s.current);
   return nullptr;
 }
 
@@ -232,7 +247,7 @@ OSErr DisposeThread(ThreadID thread, void* threadResult, Boolean /*recycleThread
   }
   r->disposedByOther = true;
   pthread_t os = r->os;
-  s.cv.notify_all();
+  r->wake.notify_one();
   lk.unlock();
   // The disposed thread unwinds alone while this one waits for it.
   pthread_join(os, nullptr);

@@ -25,6 +25,7 @@ constexpr UInt8 kSpoolName[] = "\x0b~VXTemp.tmp";
 static_assert(kSpoolName[0] == sizeof kSpoolName - 2);
 
 constexpr UInt32 kYieldTicks = 30;
+constexpr UInt64 kSpoolWriteBytes = 256 << 10;
 constexpr OSErr kCancelled = -128;
 
 OSErr MemoryError() { return MemError() ? MemError() : OSErr(memFullErr); }
@@ -206,10 +207,17 @@ OSErr CScanThread::ProcessBands() {
 
 // The device image goes line by line into the spool file, as fast as the
 // device delivers it; the image steps read it back later at their own pace.
+// The rows of several reads go out together in writes of about 256 KB:
+// the file system then keeps the spool in large pages, and writing, reading
+// back and deleting it costs a fraction of what a write a row costs.
 OSErr CScanThread::ReadImage(const SImageInfo& source) {
   const UInt32 perRead = std::max<UInt32>(mScanner->GetBandPixel(false), 1);
   const UInt32 rowBytes = source.rowBytes;
-  StBlock block(rowBytes * perRead);
+  const UInt64 readBytes = UInt64(rowBytes) * perRead;
+  const UInt32 readsPerWrite =
+      readBytes != 0 ? UInt32(std::max<UInt64>(kSpoolWriteBytes / readBytes, 1)) : 1;
+  const UInt32 rowsPerWrite = perRead * readsPerWrite;
+  StBlock block(rowBytes * rowsPerWrite);
   if (!block.Get()) return MemoryError();
   OSErr err = noErr;
   try {
@@ -226,6 +234,7 @@ OSErr CScanThread::ReadImage(const SImageInfo& source) {
     const UInt32 span = (100 - start) / 2;
     const UInt32 total = source.height;
     UInt32 left = total, done = 0;
+    UInt32 held = 0;  // rows in the block not yet written
     mYieldedOnce = false;
     while (left > 0) {
       YieldWhenDue();
@@ -233,16 +242,20 @@ OSErr CScanThread::ReadImage(const SImageInfo& source) {
       if (CheckAbort()) ThrowOSErr_(kCancelled);
       SendPercentVal(UInt32(UInt64(span) * done / total) + start);
       const UInt32 n = std::min(left, perRead);
-      SScanHookParam hook{n, rowBytes, block.Get(), 0, 0};
+      UInt8* rows = block.Get() + size_t(held) * rowBytes;
+      SScanHookParam hook{n, rowBytes, rows, 0, 0};
       OSErr readErr = noErr;
       if (ExecuteAttachments(kScanHookSpoolRead, &hook)) {
         StStopMainThread stop(CThread::GetMainThreadID());
-        readErr = mScanner->ContinueScan(SInt32(n), block.Get());
+        readErr = mScanner->ContinueScan(SInt32(n), rows);
       }
       if (readErr == noErr && hook.cancel) readErr = kCancelled;
       ThrowIfOSErr_(readErr);
-      // The rows of one read go out in one write, not a system call a row.
-      const StreamSize bytes = StreamSize(rowBytes) * n;
+      held += n;
+      left -= n;
+      done += n;
+      if (left > 0 && held + perRead <= rowsPerWrite) continue;
+      const StreamSize bytes = StreamSize(rowBytes) * held;
       StreamSize count = bytes;
       OSErr writeErr = mSpool->PutBytes(block.Get(), count);
       if (writeErr == noErr && count != bytes) writeErr = ioErr;
@@ -250,8 +263,7 @@ OSErr CScanThread::ReadImage(const SImageInfo& source) {
         ShowMessage(writeErr);
         ThrowOSErr_(writeErr);
       }
-      left -= n;
-      done += n;
+      held = 0;
     }
     mSpool->SetMarker(0, streamFrom_Start);
   } catch (const LException& e) {

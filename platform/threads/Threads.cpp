@@ -1,7 +1,9 @@
 // One baton, passed under one mutex: a thread runs only while `current`
 // names it. Every switch sets `current`, wakes the thread it names alone
 // (a wake of every waiter would cost each of them a trip through the
-// kernel at every switch) and waits until it comes back.
+// kernel at every switch) and waits until it comes back. The wake goes out
+// with the mutex let go: a thread woken while the mutex is held blocks on it
+// at once, and the switch goes through the kernel twice.
 
 #include "platform/threads/Threads.h"
 
@@ -11,6 +13,7 @@
 #include <condition_variable>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -27,7 +30,9 @@ struct ThreadRec {
   bool disposedByOther = false;
   bool disposingSelf = false;
   ThreadID returnTo = kApplicationThreadID;
-  std::condition_variable wake;  // only this thread waits on it
+  // Only this thread waits on it; shared, so that a switch may still wake
+  // it after letting go of the mutex, when the thread may have ended.
+  std::shared_ptr<std::condition_variable> wake = std::make_shared<std::condition_variable>();
 };
 
 struct Scheduler {
@@ -81,7 +86,7 @@ void Wake(Scheduler& s, ThreadID id) {
   if (id == kApplicationThreadID) {
     s.applicationWake.notify_all();
   } else if (ThreadRec* r = Find(s, id)) {
-    r->wake.notify_one();
+    r->wake->notify_one();
   }
 }
 
@@ -91,9 +96,16 @@ bool SwitchTo(Scheduler& s, std::unique_lock<std::mutex>& lk, ThreadID self, Thr
   ThreadRec* target = Find(s, to);
   if (target) target->returnTo = self;
   s.current = to;
-  Wake(s, to);
+  const std::shared_ptr<std::condition_variable> targetWake = target ? target->wake : nullptr;
+  lk.unlock();
+  if (targetWake) {
+    targetWake->notify_one();
+  } else if (to == kApplicationThreadID) {
+    s.applicationWake.notify_all();
+  }
+  lk.lock();
   ThreadRec* me = Find(s, self);
-  std::condition_variable& wake = me ? me->wake : s.applicationWake;
+  std::condition_variable& wake = me ? *me->wake : s.applicationWake;
   wake.wait(lk, [&] { return s.current == self || (me && me->disposedByOther); });
   return !(me && me->disposedByOther);
 }
@@ -109,7 +121,7 @@ void* ThreadMain(void* arg) {
   tSelf = rec->id;
   {
     std::unique_lock<std::mutex> lk(s.m);
-    rec->wake.wait(lk, [&] { return s.current == rec->id || rec->disposedByOther; });
+    rec->wake->wait(lk, [&] { return s.current == rec->id || rec->disposedByOther; });
     rec->started = !rec->disposedByOther;
   }
   if (rec->started) {
@@ -247,7 +259,7 @@ OSErr DisposeThread(ThreadID thread, void* threadResult, Boolean /*recycleThread
   }
   r->disposedByOther = true;
   pthread_t os = r->os;
-  r->wake.notify_one();
+  r->wake->notify_one();
   lk.unlock();
   // The disposed thread unwinds alone while this one waits for it.
   pthread_join(os, nullptr);

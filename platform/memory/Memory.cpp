@@ -3,10 +3,10 @@
 
 #include "platform/memory/Memory.h"
 
-#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/sysinfo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -21,6 +21,7 @@ namespace {
 struct HandleRec {
   Ptr data;  // first member: a Handle is the address of this field
   Size size;
+  Size capacity;  // as allocated: the C library's own measure can hold alignment slack
   bool locked;
   bool temporary;
 };
@@ -36,7 +37,7 @@ struct Registry {
   CachedBlock cached[2];  // the newest last
   std::unordered_map<Handle, HandleRec*> handles;
   std::unordered_map<Ptr, HandleRec*> blocks;
-  std::unordered_map<Ptr, Size> pointers;
+  std::unordered_map<Ptr, Size> pointers;  // each block's capacity
   Size tempFree = -1;
   int failures = 0;
   int successesBeforeFailure = 0;
@@ -84,24 +85,20 @@ constexpr Size kKeptBlock = Size(1) << 20;
 
 // Kept blocks are out of bounds to the address checker until reused, so a
 // use after disposal is still caught.
-void Unpoison(Ptr data, Size capacity) {
+void MarkKept(Ptr data, Size capacity, bool kept) {
   (void)data;
   (void)capacity;
+  (void)kept;
 #if defined(__SANITIZE_ADDRESS__)
-  ASAN_UNPOISON_MEMORY_REGION(data, size_t(capacity));
-#endif
-}
-
-void Poison(Ptr data, Size capacity) {
-  (void)data;
-  (void)capacity;
-#if defined(__SANITIZE_ADDRESS__)
-  ASAN_POISON_MEMORY_REGION(data, size_t(capacity));
+  if (kept)
+    ASAN_POISON_MEMORY_REGION(data, size_t(capacity));
+  else
+    ASAN_UNPOISON_MEMORY_REGION(data, size_t(capacity));
 #endif
 }
 
 void FreeCached(CachedBlock& c) {
-  Unpoison(c.data, c.capacity);
+  MarkKept(c.data, c.capacity, false);
   std::free(c.data);
   c = CachedBlock{};
 }
@@ -120,8 +117,9 @@ Size UnclearedCapacity(Size byteCount) {
 }
 
 // A kept block that holds byteCount without wasting more than an eighth of
-// itself beyond what a new block would, taken out of the cache; or null.
-Ptr TakeCached(Registry& r, Size byteCount) {
+// itself beyond what a new block would, taken out of the cache with its
+// capacity; or null.
+Ptr TakeCached(Registry& r, Size byteCount, Size* capacity) {
   const Size fresh = UnclearedCapacity(byteCount);
   CachedBlock* best = nullptr;
   for (CachedBlock& c : r.cached) {
@@ -131,16 +129,16 @@ Ptr TakeCached(Registry& r, Size byteCount) {
   }
   if (!best) return nullptr;
   Ptr data = best->data;
-  Unpoison(data, best->capacity);
+  *capacity = best->capacity;
+  MarkKept(data, best->capacity, false);
   *best = CachedBlock{};
   return data;
 }
 
-// Frees a block, or keeps it when it is image-sized. The caller holds the
-// lock.
-void ReleaseBlock(Registry& r, Ptr data) {
-  const Size capacity = data ? Size(malloc_usable_size(data)) : 0;
-  if (capacity < kKeptBlock || capacity > kCachedBytes) {
+// Frees a block of the capacity it was allocated with, or keeps it when it
+// is image-sized. The caller holds the lock.
+void ReleaseBlock(Registry& r, Ptr data, Size capacity) {
+  if (!data || capacity < kKeptBlock || capacity > kCachedBytes) {
     std::free(data);
     return;
   }
@@ -149,7 +147,7 @@ void ReleaseBlock(Registry& r, Ptr data) {
   if (r.cached[1].data && r.cached[1].capacity + capacity > kCachedBytes) FreeCached(r.cached[1]);
   r.cached[0] = r.cached[1];
   r.cached[1] = CachedBlock{data, capacity};
-  Poison(data, capacity);
+  MarkKept(data, capacity, true);
 }
 
 Ptr FreshBlock(Size byteCount, bool clear) {
@@ -161,17 +159,19 @@ Ptr FreshBlock(Size byteCount, bool clear) {
   return data;
 }
 
-// The bytes of a new block (at least one), unless a failure was asked for or
-// the heap has none: then null with memFullErr. The caller holds the lock.
-Ptr NewBlock(Registry& r, Size byteCount, bool clear) {
+// The bytes of a new block (at least one) and its capacity, unless a failure
+// was asked for or the heap has none: then null with memFullErr. The caller
+// holds the lock.
+Ptr NewBlock(Registry& r, Size byteCount, bool clear, Size* capacity) {
   Ptr data = nullptr;
   if (byteCount >= 0 && !ShouldFail(r)) {
     // A cleared block comes fresh: the system's zero pages cost nothing
     // until touched, where clearing a kept one writes it all.
-    if (!clear && byteCount >= kKeptBlock && (data = TakeCached(r, byteCount))) {
+    if (!clear && byteCount >= kKeptBlock && (data = TakeCached(r, byteCount, capacity))) {
       tMemErr = noErr;
       return data;
     }
+    *capacity = clear ? std::max<Size>(byteCount, 1) : std::max<Size>(UnclearedCapacity(byteCount), 1);
     data = FreshBlock(byteCount, clear);
     if (!data && (r.cached[0].data || r.cached[1].data)) {
       ReleaseCached(r);  // short of memory: the kept blocks go first
@@ -189,9 +189,10 @@ Ptr NewBlock(Registry& r, Size byteCount, bool clear) {
 Handle Allocate(Size byteCount, bool clear, bool temporary) {
   Registry& r = Reg();
   std::lock_guard<std::mutex> g(r.lock);
-  Ptr data = NewBlock(r, byteCount, clear);
+  Size capacity = 0;
+  Ptr data = NewBlock(r, byteCount, clear, &capacity);
   if (!data) return nullptr;
-  auto* rec = new HandleRec{data, byteCount, false, temporary};
+  auto* rec = new HandleRec{data, byteCount, capacity, false, temporary};
   Handle h = &rec->data;
   r.handles[h] = rec;
   r.blocks[data] = rec;
@@ -232,7 +233,7 @@ void DisposeHandle(Handle h) {
   }
   r.handles.erase(h);
   r.blocks.erase(rec->data);
-  ReleaseBlock(r, rec->data);
+  ReleaseBlock(r, rec->data, rec->capacity);
   delete rec;
   tMemErr = noErr;
 }
@@ -270,6 +271,7 @@ void SetHandleSize(Handle h, Size newSize) {
   r.blocks.erase(rec->data);
   rec->data = data;
   rec->size = newSize;
+  rec->capacity = newSize ? newSize : 1;
   r.blocks[data] = rec;
   tMemErr = noErr;
 }
@@ -328,9 +330,10 @@ Size TempFreeMem() {
 static Ptr AllocatePtr(Size byteCount, bool clear) {
   Registry& r = Reg();
   std::lock_guard<std::mutex> g(r.lock);
-  Ptr p = NewBlock(r, byteCount, clear);
+  Size capacity = 0;
+  Ptr p = NewBlock(r, byteCount, clear, &capacity);
   if (!p) return nullptr;
-  r.pointers[p] = byteCount;
+  r.pointers[p] = capacity;
   tMemErr = noErr;
   return p;
 }
@@ -342,11 +345,14 @@ void DisposePtr(Ptr p) {
   if (!p) return;
   Registry& r = Reg();
   std::lock_guard<std::mutex> g(r.lock);
-  if (r.pointers.erase(p) == 0) {
+  auto it = r.pointers.find(p);
+  if (it == r.pointers.end()) {
     tMemErr = nilHandleErr;  // not ours: leave it alone rather than corrupt the heap
     return;
   }
-  ReleaseBlock(r, p);
+  const Size capacity = it->second;
+  r.pointers.erase(it);
+  ReleaseBlock(r, p, capacity);
   tMemErr = noErr;
 }
 

@@ -122,5 +122,23 @@ TEST(Memory, DisposedImageSizedBlocksAreReused) {
   Ptr again2 = NewPtr(kMB * 3 / 2);
   EXPECT_EQ(again2, small);
   DisposePtr(again2);
+
+  // A block kept after a resize is measured by its new size: it never
+  // serves a request the old size would have held.
+  Handle resized = NewHandle(8 * kMB);
+  ASSERT_NE(resized, nullptr);
+  SetHandleSize(resized, 2 * kMB);
+  ASSERT_EQ(MemError(), noErr);
+  const Ptr shrunk = *resized;
+  DisposeHandle(resized);
+  Ptr big = NewPtr(8 * kMB);
+  ASSERT_NE(big, nullptr);
+  EXPECT_NE(big, shrunk);
+  std::memset(big, 0x5A, size_t(8 * kMB));
+  DisposePtr(big);
+  Ptr fits = NewPtr(2 * kMB);
+  EXPECT_EQ(fits, shrunk);
+  std::memset(fits, 0x5A, size_t(2 * kMB));
+  DisposePtr(fits);
   vx::ReleaseCachedBlocks();
 }

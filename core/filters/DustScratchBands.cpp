@@ -111,6 +111,7 @@ UInt8 Prepare(SModuleState& s, const tagMURL2_IMAGE_INFO& src) {
     for (int c = 0; c < 3; ++c) {
       MakeToneStarts(s.toneWindows[c], s.toneStarts[c]);
       MakeToneReach(s.toneWindows[c], s.toneReach[c]);
+      MakeToneAround(s.toneWindows[c], s.toneAround[c]);
     }
   }
   static constexpr UInt8 (*kPhoto[])(const tagLINE_INFO*) = {PhotoLine8, PhotoLine16, PhotoLine24,

@@ -125,7 +125,8 @@ struct SModuleState {
   UInt32 difference[65536];                  // |a - b| at a x 256 + b
   SToneWindow toneWindows[3][kToneWindows];  // red, green, blue
   UInt16 toneStarts[3][256];                 // per level, the first window reaching it
-  SInt16 toneReach[3][256];  // per level, the highest end of a window starting at or below it
+  SInt16 toneReach[3][256];     // per level, the highest end of a window starting at or below it
+  UInt8 toneAround[3][256][2];  // per level, the tone window reaching furthest either side of it
   tagFILTER_INFO filter;
   SRowEdges rowEdges;
   SWindowRows windowRows;
@@ -164,6 +165,9 @@ inline UInt8* CalcAdrsAt(const tagMURL2_IMAGE_INFO& info, void* buffer, UInt32 x
 // of the work image, and frees them.
 UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end);
 void FreeTextExtremes();
+// Forces the vector width in bytes (16, 32 or 64) of the photo rule's
+// window counts; 0 lets the processor decide.
+void ForceWindowCountWidth(int bytes);
 // Prepares the parked windows of the photo rule for one call, and frees them.
 void PreparePhotoParking(UInt32 width);
 void FreePhotoParking();
@@ -176,5 +180,8 @@ void MakeToneStarts(const SToneWindow* table, UInt16* start);
 // encoded level is at most it (-1 when there is none): levels a to b share a
 // window exactly when reach[a] >= b.
 void MakeToneReach(const SToneWindow* table, SInt16* reach);
+// Per level, the first and last encoded level of the tone window holding it
+// with the widest margin on its narrower side (an empty range when none does).
+void MakeToneAround(const SToneWindow* table, UInt8 (*around)[2]);
 
 }  // namespace murl2

@@ -200,6 +200,21 @@ void MakeToneStarts(const SToneWindow* table, UInt16* start) {
   }
 }
 
+void MakeToneAround(const SToneWindow* table, UInt8 (*around)[2]) {
+  for (int level = 0; level < 256; ++level) {
+    int best = -1;
+    around[level][0] = 1;  // none: an empty range
+    around[level][1] = 0;
+    for (const SToneWindow* w = table; w->firstLinear != 0xFFFFFFFF; ++w) {
+      const int first = int(w->firstEncoded), last = int(w->lastEncoded);
+      if (first > level || last < level || std::min(level - first, last - level) <= best) continue;
+      best = std::min(level - first, last - level);
+      around[level][0] = UInt8(first);
+      around[level][1] = UInt8(std::min(last, 255));
+    }
+  }
+}
+
 void MakeToneReach(const SToneWindow* table, SInt16* reach) {
   int best = -1, n = 0;
   for (int level = 0; level < 256; ++level) {
@@ -685,6 +700,214 @@ long NextPossibleJump(const UInt8* row, long x, long end, const long neighbours[
 #endif
 }
 
+// Counts of a large square window's levels per channel, a vector of window
+// levels at a time along its rows, without histograms. Most pixels examined
+// beside a speck are background: when at least half the window's levels lie
+// nearer than `MedianDifference` to the pixel in every channel, the median
+// does too (it has half the window at or below and half at or above levels
+// that near), and the pixel is not corrected. The others, the specks, find
+// their medians among a few levels round a guess and their cluster in one
+// tone window round it; where either misses, the histograms decide.
+//
+// A vector of W byte lanes holds W levels (in colour, W rounded down to
+// whole pixels, so every vector of a row has the same channel in the same
+// lane); each lane counts its matches over the rows up to 255, then the
+// counts are added per channel.
+template <int W>
+struct NearLanes;
+template <>
+struct NearLanes<16> {
+  typedef UInt8 V __attribute__((vector_size(16)));
+  typedef UInt64 Q __attribute__((vector_size(16)));
+};
+template <>
+struct NearLanes<32> {
+  typedef UInt8 V __attribute__((vector_size(32)));
+  typedef UInt64 Q __attribute__((vector_size(32)));
+};
+template <>
+struct NearLanes<64> {
+  typedef UInt8 V __attribute__((vector_size(64)));
+  typedef UInt64 Q __attribute__((vector_size(64)));
+};
+
+constexpr UInt8 kLaneIndex[64] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                  16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
+                                  32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,
+                                  48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+constexpr UInt8 kLaneChannel[64] = {
+    0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1,
+    2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0};
+
+// Vectors go by reference: passed by value they would change the calling
+// convention between the widths.
+template <int W>
+__attribute__((always_inline)) inline void LoadLanes(typename NearLanes<W>::V& v, const UInt8* q) {
+  std::memcpy(&v, q, W);
+}
+
+// The high bytes of W 16-bit samples.
+template <int W, size_t... I>
+__attribute__((always_inline)) inline void HighBytes(typename NearLanes<W>::V& v, const UInt8* q,
+                                                     std::index_sequence<I...>) {
+  typename NearLanes<W>::V a, b;
+  LoadLanes<W>(a, q);
+  LoadLanes<W>(b, q + W);
+  v = __builtin_shufflevector(a, b, (2 * I + 1)...);
+}
+
+// The sum of a vector's byte lanes.
+template <int W>
+__attribute__((always_inline)) inline UInt32 LaneSum(const typename NearLanes<W>::V& v) {
+  typename NearLanes<W>::Q q;
+  std::memcpy(&q, &v, W);
+  q = (q & 0x00FF00FF00FF00FFull) + ((q >> 8) & 0x00FF00FF00FF00FFull);
+  q += q >> 16;
+  q += q >> 32;
+  UInt32 sum = 0;
+  for (int i = 0; i < W / 8; ++i) sum += UInt32(q[i] & 0xFFFF);
+  return sum;
+}
+
+constexpr int kGuessSteps = 8;  // levels tried round a guessed median
+
+struct SWindowCounts {
+  UInt32 inRange[3];              // levels from low to high
+  UInt32 atMost[kGuessSteps][3];  // levels at most first + k
+};
+
+// `corner` is the window's top left pixel; per channel, `low` and `high`
+// bound the levels counted in range and `first` is the first level whose
+// count at most is taken, for Steps levels.
+template <int W, int Channels, bool Wide, int Steps>
+__attribute__((always_inline)) inline void WindowCountsBody(const UInt8* corner, long rowBytes,
+                                                            int side, const UInt8* low,
+                                                            const UInt8* high, const UInt8* first,
+                                                            SWindowCounts* counts) {
+  using V = typename NearLanes<W>::V;
+  constexpr int kLanes = Channels == 3 ? W - W % 3 : W;
+  constexpr int kSampleBytes = Wide ? 2 : 1;
+  const int samples = side * Channels, vectors = (samples + kLanes - 1) / kLanes;
+  V index, channel;
+  LoadLanes<W>(index, kLaneIndex);
+  LoadLanes<W>(channel, kLaneChannel);
+  const auto spread = [&](V& lanes, const UInt8* perChannel) {
+    if constexpr (Channels == 3)
+      lanes = channel == 0   ? V{} + perChannel[0]
+              : channel == 1 ? V{} + perChannel[1]
+                             : V{} + perChannel[2];
+    else
+      lanes = V{} + perChannel[0];
+  };
+  V lo, hi;
+  spread(lo, low);
+  spread(hi, high);
+  V step[Steps > 0 ? Steps : 1];
+  if constexpr (Steps > 0) {
+    spread(step[0], first);
+    for (int k = 1; k < Steps; ++k) step[k] = step[k - 1] + 1;
+  }
+  const V whole = V(index < kLanes);
+  const V last = V(index < UInt8(samples - (vectors - 1) * kLanes));
+  // Lanes count to 255 at most before they are added up.
+  const int rowsPerSum = std::max(1, 255 / vectors);
+  *counts = SWindowCounts{};
+  V inRange{}, atMost[Steps > 0 ? Steps : 1] = {};
+  const auto add = [&](const V& lanes, UInt32* perChannel) {
+    if constexpr (Channels == 3)
+      for (int c = 0; c < 3; ++c) perChannel[c] += LaneSum<W>(lanes & V(channel == UInt8(c)));
+    else
+      perChannel[0] += LaneSum<W>(lanes);
+  };
+  int rows = 0;
+  for (int r = 0; r < side; ++r) {
+    const UInt8* q = corner + r * rowBytes;
+    for (int k = 0; k < vectors; ++k) {
+      V v;
+      if constexpr (Wide)
+        HighBytes<W>(v, q + k * kLanes * kSampleBytes, std::make_index_sequence<W>());
+      else
+        LoadLanes<W>(v, q + k * kLanes);
+      const V valid = k + 1 < vectors ? whole : last;
+      inRange -= V(v >= lo) & V(v <= hi) & valid;
+      for (int i = 0; i < Steps; ++i) atMost[i] -= V(v <= step[i]) & valid;
+    }
+    if (++rows == rowsPerSum || r + 1 == side) {
+      add(inRange, counts->inRange);
+      inRange = V{};
+      for (int i = 0; i < Steps; ++i) {
+        add(atMost[i], counts->atMost[i]);
+        atMost[i] = V{};
+      }
+      rows = 0;
+    }
+  }
+}
+
+// At most the bytes the test reads from the window's corner on, at any
+// width, so the caller can keep it inside the work image: the last vector of
+// a row starts before the row's end.
+long WindowCountReach(int channels, bool wide, int side, long rowBytes) {
+  return (side - 1) * rowBytes + (side * channels + 64) * (wide ? 2 : 1);
+}
+
+using WindowCountsFunction = void (*)(const UInt8*, long, int, const UInt8*, const UInt8*,
+                                      const UInt8*, SWindowCounts*);
+struct SWindowCounters {
+  WindowCountsFunction inRange, guess;
+};
+
+#define VX_WINDOW_COUNTS(name, W, attributes, Channels, Wide, Steps)                              \
+  attributes void name(const UInt8* corner, long rowBytes, int side, const UInt8* low,            \
+                       const UInt8* high, const UInt8* first, SWindowCounts* counts) {            \
+    WindowCountsBody<W, Channels, Wide, Steps>(corner, rowBytes, side, low, high, first, counts); \
+  }
+#define VX_WINDOW_COUNTS_FORMATS(suffix, W, attributes)                                  \
+  VX_WINDOW_COUNTS(InRange8##suffix, W, attributes, 1, false, 0)                         \
+  VX_WINDOW_COUNTS(InRange16##suffix, W, attributes, 1, true, 0)                         \
+  VX_WINDOW_COUNTS(InRange24##suffix, W, attributes, 3, false, 0)                        \
+  VX_WINDOW_COUNTS(InRange48##suffix, W, attributes, 3, true, 0)                         \
+  VX_WINDOW_COUNTS(Guess8##suffix, W, attributes, 1, false, kGuessSteps)                 \
+  VX_WINDOW_COUNTS(Guess16##suffix, W, attributes, 1, true, kGuessSteps)                 \
+  VX_WINDOW_COUNTS(Guess24##suffix, W, attributes, 3, false, kGuessSteps)                \
+  VX_WINDOW_COUNTS(Guess48##suffix, W, attributes, 3, true, kGuessSteps)                 \
+  constexpr SWindowCounters kCounters##suffix[] = {{InRange8##suffix, Guess8##suffix},   \
+                                                   {InRange16##suffix, Guess16##suffix}, \
+                                                   {InRange24##suffix, Guess24##suffix}, \
+                                                   {InRange48##suffix, Guess48##suffix}};
+VX_WINDOW_COUNTS_FORMATS(Base, 16, )
+#if defined(__x86_64__)
+VX_WINDOW_COUNTS_FORMATS(Avx2, 32, __attribute__((target("avx2"))))
+VX_WINDOW_COUNTS_FORMATS(Avx512, 64,
+                         __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"))))
+#endif
+#undef VX_WINDOW_COUNTS_FORMATS
+#undef VX_WINDOW_COUNTS
+
+int sWindowCountWidth = 0;  // 0: the widest the processor has
+
+// The counts for a pixel format (bits per pixel), as wide as the processor
+// or the forced width allows.
+SWindowCounters WindowCountersFor(UInt32 bits) {
+  const int format = bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : 3;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx512 =
+      avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+  const int width = sWindowCountWidth ? sWindowCountWidth : 64;
+  if (width >= 64 && avx512) return kCountersAvx512[format];
+  if (width >= 32 && avx2) return kCountersAvx2[format];
+#endif
+  return kCountersBase[format];
+}
+
+}  // namespace
+
+void ForceWindowCountWidth(int bytes) { sWindowCountWidth = bytes; }
+
+namespace {
+
 template <int Channels, bool Wide>
 UInt8 PhotoLine(const tagLINE_INFO* line) {
   using F = Format<Channels, Wide>;
@@ -715,6 +938,17 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   int lastMedian[Channels];
   std::fill_n(lastMedian, Channels, 128);
   const long neighbours[4] = {near, far, nearUp, farUp};
+  // The vector counts need a whole square window and a distance.
+  const int halfSide = -s.filter.dx[0], side = 2 * halfSide + 1;
+  const bool counted = !sorted && points == side * side && p.MedianDifference > 0;
+  const SWindowCounters counters = WindowCountersFor(s.workInfo.BitsPerPixel);
+  const long rowBytes = long(s.workInfo.BytesPerLine);
+  const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
+  const size_t workBytes = size_t(s.workInfo.ImageLength) * s.workInfo.BytesPerLine;
+  const UInt8(*around[3])[2] = {s.toneAround[0], s.toneAround[1], s.toneAround[2]};
+  if (Channels == 1) around[0] = s.toneAround[1];
+  long foundAt = -2;  // the last pixel whose median the counts found
+  UInt8 found[Channels] = {};
   const int least = (p.EdgeThreshold + 5) / 6;
   int counter = 0;
   for (long x = line->x0; x < long(line->x1); ++x) {
@@ -749,6 +983,59 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       for (int c = 0; c < Channels && uniform; ++c)
         uniform = small.Clustered(c, points, reaches[c], needed);
     } else {
+      const UInt8* corner = pixel - halfSide * (rowBytes + F::kBytes);
+      if (counted && size_t(corner - s.work) + countReach <= workBytes) {
+        const UInt32 half = window.h[0].half;
+        UInt8 low[Channels], high[Channels], first[Channels];
+        SWindowCounts counts;
+        for (int c = 0; c < Channels; ++c) {
+          const int v = F::Level(pixel, c);
+          low[c] = UInt8(std::max(0, v - p.MedianDifference + 1));
+          high[c] = UInt8(std::min(255, v + p.MedianDifference - 1));
+        }
+        counters.inRange(corner, rowBytes, side, low, high, low, &counts);
+        bool near = true;
+        for (int c = 0; c < Channels; ++c) near &= counts.inRange[c] >= half;
+        if (near) {
+          counter = 0;
+          continue;
+        }
+        // The median guessed from the last one found beside, or from the
+        // background a far step to the left.
+        for (int c = 0; c < Channels; ++c) {
+          const int guess = foundAt == x - 1 ? found[c] : F::Level(pixel - far, c);
+          const int g = std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2);
+          first[c] = UInt8(g - kGuessSteps / 2);
+          low[c] = around[c][g][0];
+          high[c] = around[c][g][1];
+        }
+        counters.guess(corner, rowBytes, side, low, high, first, &counts);
+        bool inSteps = true, clustered = true;
+        for (int c = 0; c < Channels && inSteps; ++c) {
+          int k = 0;
+          while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
+          // At the first step the median may lie lower still.
+          inSteps = k > 0 && k < kGuessSteps;
+          median[c] = UInt8(first[c] + k);
+          clustered &= counts.inRange[c] >= needed;
+        }
+        if (inSteps) {
+          foundAt = x;
+          std::copy_n(median, Channels, found);
+          for (int c = 0; c < Channels; ++c)
+            farEnough |= diff[UInt32(F::Level(pixel, c)) << 8 | median[c]] >= p.MedianDifference;
+          if (!farEnough) {
+            counter = 0;
+            continue;
+          }
+          if (clustered) {
+            UInt8* out = CalcAdrsAt(*s.destInfo, s.dest, UInt32(x), line->y);
+            for (int c = 0; c < Channels; ++c) F::Store(out, c, median[c]);
+            --counter;
+            continue;
+          }
+        }
+      }
       window.Enter(x);
       for (int c = 0; c < Channels; ++c) {
         const UInt8 v = F::Level(pixel, c);

@@ -413,18 +413,51 @@ void Row(const BlockRow& r) {
   InterleaveWide<Sample, C>(r);
 }
 
+// The weights of kW pixels from x on to one point, as bytes. The summed
+// difference is kept as its low byte and the carries out of it: the byte
+// indexes a piece of the table, the carries and its top bit say which piece.
+// A difference past the pieces held has weight 0, as every difference from
+// the table's cap on has.
+template <int C, int P>
+inline __attribute__((always_inline)) __m512i WeightBytes(const Table<P>& table,
+                                                          const SInt8* const* point, UInt32 n,
+                                                          UInt32 x, const __m512i (&level)[C]) {
+  __m512i sum = _mm512_setzero_si512();
+  __mmask64 one = 0, two = 0;  // carries out of the byte: exactly one, or two
+  for (int c = 0; c < C; ++c) {
+    const __m512i q = _mm512_loadu_si512(point[c * n] + x);
+    const __m512i d = _mm512_sub_epi8(_mm512_max_epi8(q, level[c]), _mm512_min_epi8(q, level[c]));
+    if (c == 0) {
+      sum = d;
+      continue;
+    }
+    const __m512i next = _mm512_add_epi8(sum, d);
+    const __mmask64 carry = _mm512_cmplt_epu8_mask(next, sum);
+    two |= one & carry;
+    one ^= carry;
+    sum = next;
+  }
+  const __mmask64 top = _mm512_movepi8_mask(sum);
+  const __mmask64 carries[3] = {__mmask64(~(one | two)), one, two};
+  __m512i w = _mm512_setzero_si512();
+  for (int j = 0; j < P && j < 2 * C; ++j) {
+    const __mmask64 in = carries[j / 2] & (j % 2 ? top : ~top);
+    w = _mm512_or_si512(
+        w, _mm512_maskz_permutex2var_epi8(in, table.piece[2 * j], sum, table.piece[2 * j + 1]));
+  }
+  return w;
+}
+
 // The weights between the pixels of a row and its forward points, as bytes.
 template <int C, int P>
 void Weights(const WeightRow& job) {
   const Table<P> table(job.weightBytes, job.weightCap);
   const UInt32 n = job.points;
-  for (UInt32 x = job.x0; x < job.x1; x += kHalf) {
+  for (UInt32 x = job.x0; x < job.x1; x += kW) {
     __m512i level[C];
-    for (int c = 0; c < C; ++c) level[c] = LevelWords(job.level[c] + x);
+    for (int c = 0; c < C; ++c) level[c] = _mm512_loadu_si512(job.level[c] + x);
     for (UInt32 k = 0; k < n; ++k)
-      _mm256_storeu_si256(
-          reinterpret_cast<__m256i*>(job.out[k] + x),
-          _mm512_cvtepi16_epi8(table.Of(Difference<C>(job.pointLevel + k, n, x, level))));
+      _mm512_storeu_si512(job.out[k] + x, WeightBytes<C, P>(table, job.pointLevel + k, n, x, level));
   }
 }
 

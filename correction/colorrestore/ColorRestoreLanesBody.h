@@ -62,7 +62,13 @@ GERCC_LANE bool Any(M on) { return _mm256_movemask_pd(__m256d(on)) != 0; }
 GERCC_LANE bool All(M on) { return _mm256_movemask_pd(__m256d(on)) == 0xF; }
 #endif
 
-GERCC_LANE D ToD(I i) { return __builtin_convertvector(i, D); }
+// One conversion instruction: the compiler splits the generic conversion
+// into halves, three instructions more each time.
+#if GERCC_LANES == 8
+GERCC_LANE D ToD(I i) { return D(_mm512_cvtepi32_pd(__m256i(i))); }
+#else
+GERCC_LANE D ToD(I i) { return D(_mm256_cvtepi32_pd(__m128i(i))); }
+#endif
 
 // Within 0 and max, truncated: a NaN gives 0.
 GERCC_LANE I ToSamples(D x, D max) {

@@ -52,14 +52,26 @@ GERCC_LANE D Trunc(D x) {
 }
 #endif
 
-GERCC_LANE D Pick(M on, D a, D b) { return on ? a : b; }
-
+// The lanes a comparison holds for: with AVX-512 a mask register as the
+// comparison leaves it (a vector of them costs two instructions more at each
+// test), with AVX2 the vector. Not-equal holds for a NaN, the others do not,
+// as the step routines compare.
 #if GERCC_LANES == 8
-GERCC_LANE bool Any(M on) { return _mm512_movepi64_mask(__m512i(on)) != 0; }
-GERCC_LANE bool All(M on) { return _mm512_movepi64_mask(__m512i(on)) == 0xFF; }
+typedef __mmask8 On;
+GERCC_LANE On Ne(D a, D b) { return _mm512_cmp_pd_mask(Native(a), Native(b), _CMP_NEQ_UQ); }
+GERCC_LANE On Lt(D a, D b) { return _mm512_cmp_pd_mask(Native(a), Native(b), _CMP_LT_OQ); }
+GERCC_LANE On Ge(D a, D b) { return _mm512_cmp_pd_mask(Native(a), Native(b), _CMP_GE_OQ); }
+GERCC_LANE D Pick(On on, D a, D b) { return D(_mm512_mask_blend_pd(on, Native(b), Native(a))); }
+GERCC_LANE bool Any(On on) { return on != 0; }
+GERCC_LANE bool All(On on) { return on == 0xFF; }
 #else
-GERCC_LANE bool Any(M on) { return _mm256_movemask_pd(__m256d(on)) != 0; }
-GERCC_LANE bool All(M on) { return _mm256_movemask_pd(__m256d(on)) == 0xF; }
+typedef M On;
+GERCC_LANE On Ne(D a, D b) { return a != b; }
+GERCC_LANE On Lt(D a, D b) { return a < b; }
+GERCC_LANE On Ge(D a, D b) { return a >= b; }
+GERCC_LANE D Pick(On on, D a, D b) { return on ? a : b; }
+GERCC_LANE bool Any(On on) { return _mm256_movemask_pd(__m256d(on)) != 0; }
+GERCC_LANE bool All(On on) { return _mm256_movemask_pd(__m256d(on)) == 0xF; }
 #endif
 
 // One conversion instruction: the compiler splits the generic conversion
@@ -327,7 +339,7 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
   if (t.blend) {
     const D reach = (Abs(tu) + Abs(tv)) * t.blendFactor;
     const D sum = au + av;
-    const M on = ((tu != zero) | (tv != zero)) & (sum < reach);
+    const On on = On((Ne(tu, zero) | Ne(tv, zero)) & Lt(sum, reach));
     if (Any(on)) {
       const D g = sum / reach, rest = 1.0 - g;
       tu = Pick(on, rest * u + g * tu, tu);
@@ -335,13 +347,13 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
     }
   }
   if (t.nearGrey) {
-    const M nearU = Splat(t.limitU) > au, nearV = Splat(t.limitV) > av;
+    const On nearU = Lt(au, Splat(t.limitU)), nearV = Lt(av, Splat(t.limitV));
     if (Any(nearU)) tu = Pick(nearU, tu * au / t.limitU, tu);
     if (Any(nearV)) tv = Pick(nearV, tv * av / t.limitV, tv);
   }
   if (t.towardMean) {
     const D s = au + av;
-    const M all = s >= Splat(t.meanChroma);
+    const On all = Ge(s, Splat(t.meanChroma));
     if (All(all)) {
       tu = zero, tv = zero;
     } else {

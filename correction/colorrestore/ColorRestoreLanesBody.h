@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kN = GERCC_LANES;
 constexpr int kRound = 4;  // blocks a round (see Blocks)
+// Bytes of the source asked for ahead of the round that reads them.
+constexpr std::uint32_t kAhead = 2048;
 
 typedef double D __attribute__((vector_size(kN * 8)));
 typedef std::int64_t M __attribute__((vector_size(kN * 8)));  // comparisons' results
@@ -413,6 +415,10 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
   std::uint32_t b = 0;
   for (; b + kRound <= blocks; b += kRound, from += kRound * kBlock, to += kRound * kBlock) {
     I c[kRound][3];
+    // A round's work fills the processor's window before the next round's
+    // loads can start, so the source is asked for ahead (a hint: past the
+    // line's end it reads nothing).
+    for (std::uint32_t at = 0; at < kRound * kBlock; at += 64) __builtin_prefetch(from + kAhead + at);
     for (int k = 0; k < kRound; ++k) Load<k16>(m, from + k * kBlock, c[k]);
     if (toned)
       for (int k = 0; k < kRound; ++k) Tone<k16>(tone, uv, c[k]);

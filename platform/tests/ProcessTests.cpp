@@ -115,41 +115,36 @@ TEST(Processes, TheWalkFindsThisProcessWithItsExecutablesName) {
 }
 
 // A process that ends while a walk goes on is not answered, and the walk
-// goes on past it to the next one.
+// goes on past it to the next one. The walk stands on a child of this test:
+// other processes come and go between the children while tests run side by
+// side.
 TEST(Processes, AProcessThatEndsDuringTheWalkIsSkipped) {
-  const pid_t first = fork();
-  ASSERT_GE(first, 0);
-  if (first == 0) {
-    alarm(60);  // gone even when a failed assertion leaves it behind
-    pause();
-    _exit(0);
+  pid_t child[3];
+  for (pid_t& pid : child) {
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      alarm(60);  // gone even when a failed assertion leaves it behind
+      pause();
+      _exit(0);
+    }
   }
-  const pid_t second = fork();
-  ASSERT_GE(second, 0);
-  if (second == 0) {
-    alarm(60);  // gone even when a failed assertion leaves it behind
-    pause();
-    _exit(0);
-  }
-  const pid_t ends = std::min(first, second), stays = std::max(first, second);
-  // The process answered just before the one that will end.
-  pid_t before = 0;
+  std::sort(std::begin(child), std::end(child));
+  const pid_t before = child[0], ends = child[1], stays = child[2];
   ProcessSerialNumber psn{0, kNoProcess};
-  while (GetNextProcess(&psn) == noErr && pid_t(psn.lowLongOfPSN) < ends) {
-    before = pid_t(psn.lowLongOfPSN);
-  }
-  ASSERT_EQ(pid_t(psn.lowLongOfPSN), ends);
-  ASSERT_GT(before, 0);
-  psn = ProcessSerialNumber{0, kNoProcess};
   while (GetNextProcess(&psn) == noErr && pid_t(psn.lowLongOfPSN) < before) {
   }
   ASSERT_EQ(pid_t(psn.lowLongOfPSN), before);
   kill(ends, SIGKILL);
   waitpid(ends, nullptr, 0);
-  ASSERT_EQ(GetNextProcess(&psn), noErr);
-  EXPECT_GT(pid_t(psn.lowLongOfPSN), ends);
+  do {
+    ASSERT_EQ(GetNextProcess(&psn), noErr);
+    ASSERT_NE(pid_t(psn.lowLongOfPSN), ends);
+  } while (pid_t(psn.lowLongOfPSN) < ends);
   EXPECT_LE(pid_t(psn.lowLongOfPSN), stays);
-  kill(stays, SIGKILL);
-  waitpid(stays, nullptr, 0);
+  for (pid_t pid : {before, stays}) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
 }
 

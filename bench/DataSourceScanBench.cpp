@@ -7,9 +7,9 @@
 // the road's (road_cpu_s) and the framework's share (framework_MB/s): the
 // road's CPU time less that of the device pass alone (the device library
 // and the emulator calibrating for and reading the same area through the
-// operation table, timed once before the source opens: calibration_cpu_s and
-// device_cpu_s; the road calibrates before every scan too). CPU time is the
-// fairer figure on a loaded machine.
+// operation table, timed after every scan so that both see the same load:
+// calibration_cpu_s and device_cpu_s; the road calibrates before every scan
+// too). CPU time is the fairer figure on a loaded machine.
 // The opening is not timed. A USB 2.0 scanner delivers about 40 MB/s: the
 // framework's path should take at least ten times that.
 //
@@ -68,25 +68,22 @@ struct DevicePass {
 };
 
 DevicePass DeviceSeconds() {
-  static const DevicePass seconds = [] {
-    vxbench::DeviceLibraryPass library(EmulatorSettings());
-    SCANPARAMETER p{};
-    p.xResolution = p.yResolution = kDpi;
-    p.width = kA4Width;
-    p.length = kA4Length;
-    p.colorMode = 4;
-    p.bitsPerPixel = 24;
-    tagDataStatus data{};
-    DevicePass pass;
-    const double start = ProcessSeconds();
-    if (!library.ok() || !library.Prepare(p, &data)) return DevicePass{};
-    pass.calibration = ProcessSeconds() - start;
-    const double read = ProcessSeconds();
-    if (!library.ReadWhole(data, 65536)) return DevicePass{};
-    pass.read = ProcessSeconds() - read;
-    return pass;
-  }();
-  return seconds;
+  vxbench::DeviceLibraryPass library(EmulatorSettings());
+  SCANPARAMETER p{};
+  p.xResolution = p.yResolution = kDpi;
+  p.width = kA4Width;
+  p.length = kA4Length;
+  p.colorMode = 4;
+  p.bitsPerPixel = 24;
+  tagDataStatus data{};
+  DevicePass pass;
+  const double start = ProcessSeconds();
+  if (!library.ok() || !library.Prepare(p, &data)) return DevicePass{};
+  pass.calibration = ProcessSeconds() - start;
+  const double read = ProcessSeconds();
+  if (!library.ReadWhole(data, 65536)) return DevicePass{};
+  pass.read = ProcessSeconds() - read;
+  return pass;
 }
 
 class Source {
@@ -206,23 +203,25 @@ class Source {
   bool open_ = false;
 };
 
-void Report(benchmark::State& state, uint64_t bytes, double cpuSeconds) {
+void Report(benchmark::State& state, uint64_t bytes, double road, const DevicePass& device) {
   state.SetBytesProcessed(int64_t(bytes));
-  const DevicePass pass = DeviceSeconds();
   const double iterations = double(state.iterations());
   if (iterations <= 0) return;
-  const double road = cpuSeconds / iterations;
-  const double device = pass.calibration + pass.read;
+  road /= iterations;
+  const double calibration = device.calibration / iterations;
+  const double read = device.read / iterations;
   state.counters["road_cpu_s"] = road;
-  state.counters["device_cpu_s"] = pass.read;
-  state.counters["calibration_cpu_s"] = pass.calibration;
-  if (pass.read > 0 && road > device)
-    state.counters["framework_MB/s"] = double(bytes) / iterations / (road - device) / 1e6;
+  state.counters["device_cpu_s"] = read;
+  state.counters["calibration_cpu_s"] = calibration;
+  if (read > 0 && road > calibration + read)
+    state.counters["framework_MB/s"] = double(bytes) / iterations / (road - calibration - read) / 1e6;
 }
 
-// One scan an iteration, by memory transfer or as a native picture.
+// One scan an iteration, by memory transfer or as a native picture, each
+// followed by a device pass alone, so that both see the machine's load of
+// the same moment.
 void Transfer(benchmark::State& state, bool native) {
-  DeviceSeconds();
+  DeviceSeconds();  // warms the device library and the emulator up, untimed
   Source source;
   if (!source.open()) {
     state.SkipWithError("the data source did not open");
@@ -231,6 +230,7 @@ void Transfer(benchmark::State& state, bool native) {
   std::vector<uint8_t> buffer;
   uint64_t bytes = 0;
   double seconds = 0;
+  DevicePass device;
   for (auto _ : state) {
     const double start = ProcessSeconds();
     const uint64_t got = native ? source.NativeScan() : source.MemoryScan(buffer);
@@ -240,8 +240,17 @@ void Transfer(benchmark::State& state, bool native) {
       return;
     }
     bytes += got;
+    state.PauseTiming();
+    const DevicePass pass = DeviceSeconds();
+    state.ResumeTiming();
+    if (pass.read <= 0) {
+      state.SkipWithError("the device pass failed");
+      return;
+    }
+    device.calibration += pass.calibration;
+    device.read += pass.read;
   }
-  Report(state, bytes, seconds);
+  Report(state, bytes, seconds, device);
 }
 
 }  // namespace

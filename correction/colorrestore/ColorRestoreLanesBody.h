@@ -56,11 +56,10 @@ GERCC_LANE D Trunc(D x) {
 
 // The lanes a comparison holds for: with AVX-512 a mask register as the
 // comparison leaves it (a vector of them costs two instructions more at each
-// test), with AVX2 the vector. Not-equal holds for a NaN, the others do not,
-// as the step routines compare.
+// test), with AVX2 the vector. Neither holds for a NaN, as the step
+// routines compare.
 #if GERCC_LANES == 8
 typedef __mmask8 On;
-GERCC_LANE On Ne(D a, D b) { return _mm512_cmp_pd_mask(Native(a), Native(b), _CMP_NEQ_UQ); }
 GERCC_LANE On Lt(D a, D b) { return _mm512_cmp_pd_mask(Native(a), Native(b), _CMP_LT_OQ); }
 GERCC_LANE On Ge(D a, D b) { return _mm512_cmp_pd_mask(Native(a), Native(b), _CMP_GE_OQ); }
 GERCC_LANE D Pick(On on, D a, D b) { return D(_mm512_mask_blend_pd(on, Native(b), Native(a))); }
@@ -68,7 +67,6 @@ GERCC_LANE bool Any(On on) { return on != 0; }
 GERCC_LANE bool All(On on) { return on == 0xFF; }
 #else
 typedef M On;
-GERCC_LANE On Ne(D a, D b) { return a != b; }
 GERCC_LANE On Lt(D a, D b) { return a < b; }
 GERCC_LANE On Ge(D a, D b) { return a >= b; }
 GERCC_LANE D Pick(On on, D a, D b) { return on ? a : b; }
@@ -341,7 +339,10 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
   if (t.blend) {
     const D reach = (Abs(tu) + Abs(tv)) * t.blendFactor;
     const D sum = au + av;
-    const On on = On((Ne(tu, zero) | Ne(tv, zero)) & Lt(sum, reach));
+    // The step also asks for a row difference other than 0, which this
+    // holds to: with both 0 the reach is 0 or not a number, and the sum, of
+    // magnitudes of finite values, is never below 0 nor NaN.
+    const On on = Lt(sum, reach);
     if (Any(on)) {
       const D g = sum / reach, rest = 1.0 - g;
       tu = Pick(on, rest * u + g * tu, tu);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 
@@ -274,9 +275,25 @@ struct LanesAtMost {
 
 void LineGivesWhatItsPixelsGive() {
   std::mt19937 random(7);
-  for (int round = 0; round < 48; ++round) {
+  const double factors[] = {std::nan(""), HUGE_VAL, -2, 1e300, 0.75};
+  for (int round = 0; round < 53; ++round) {
     auto work = std::make_unique<WorkArea>();
-    if (round < 16) {
+    if (round >= 48) {
+      // Blending alone, by a factor that is not a number, infinite,
+      // negative, huge or plain, with every other table row's differences 0:
+      // no pixel is blended toward such a row, nor by a reach that is not a
+      // number.
+      Image sample = Varied(300, 20, 8, round);
+      ASSERT_EQ(Analyse(Busy(), sample, work.get()), 0);
+      for (tagGERCC_RC_BIT_INFO_DAT& r : work->records) {
+        r.dHueShare = r.dGrayShare = 50;
+        r.dwHueLevel1 = 60, r.dwGrayLevel2 = 40, r.dwHueLevel3 = 60, r.dwGrayLevel1 = 40;
+        r.dwHueLevel2 = 100;
+        r.dBlendFactor = factors[round - 48];
+        for (int n = 0; n < 256; n += 2)
+          r.dwToneTable[n][0] = r.dwToneTable[n][1] = r.dwToneTable[n][2] = 0;
+      }
+    } else if (round < 16) {
       auto* bytes = reinterpret_cast<std::uint8_t*>(work.get());
       for (std::size_t k = 0; k < sizeof(WorkArea); ++k) bytes[k] = std::uint8_t(random());
     } else {

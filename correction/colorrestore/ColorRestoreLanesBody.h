@@ -421,7 +421,10 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
     // line's end it reads nothing).
     for (std::uint32_t at = 0; at < kRound * kBlock; at += 64) __builtin_prefetch(from + kAhead + at);
     for (int k = 0; k < kRound; ++k) Load<k16>(m, from + k * kBlock, c[k]);
+    // Colour tone's blocks side by side in the code: left a loop, its
+    // chains ran one after the other. (The later stages are faster as loops.)
     if (toned)
+#pragma GCC unroll 4
       for (int k = 0; k < kRound; ++k) Tone<k16>(tone, uv, c[k]);
     if (tables)
       for (int k = 0; k < kRound; ++k) Tables<k16>(set, c[k]);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/twain/PackBits.h"
 #include "platform/classlib/LException.h"
 
 CImageExporter* CImageExporter::sExporter = nullptr;
@@ -42,31 +43,8 @@ UInt32 WholeDpi(const TW_FIX32& fix) {
   return value > 0 ? static_cast<UInt32>(value) : 72;
 }
 
-// Run-length packs one row: a header byte n then n + 1 literal bytes, or
-// 1 - n copies of the next byte.
-void PackBits(const UInt8* src, UInt32 count, std::vector<UInt8>& out) {
-  out.clear();
-  UInt32 i = 0;
-  while (i < count) {
-    UInt32 run = 1;
-    while (i + run < count && run < 128 && src[i + run] == src[i]) ++run;
-    if (run >= 3) {
-      out.push_back(static_cast<UInt8>(257 - run));
-      out.push_back(src[i]);
-      i += run;
-      continue;
-    }
-    UInt32 start = i;
-    UInt32 literal = 0;
-    while (i < count && literal < 128) {
-      if (i + 2 < count && src[i] == src[i + 1] && src[i] == src[i + 2]) break;
-      ++i;
-      ++literal;
-    }
-    out.push_back(static_cast<UInt8>(literal - 1));
-    out.insert(out.end(), src + start, src + start + literal);
-  }
-}
+// The write error of the picture file's stream.
+OSErr WriteError() { return errno == ENOSPC ? dskFulErr : ioErr; }
 
 }  // namespace
 
@@ -86,6 +64,8 @@ void CPictExporter::Release() {
   mPictureOpen = false;
   mBuffer.clear();
   mBuffer.shrink_to_fit();
+  mStreamBuffer.clear();
+  mStreamBuffer.shrink_to_fit();
 }
 
 void CPictExporter::Fail(OSErr err) {
@@ -122,8 +102,16 @@ OSErr CPictExporter::Create(const FSSpec& file, const TW_IMAGEINFO& info,
   mFile = std::fopen(mTempPath.c_str(), "wb");
   if (!mFile) {
     mTempPath.clear();
-    throw LException(errno == ENOSPC ? dskFulErr : ioErr, "the picture file cannot be made");
+    throw LException(WriteError(), "the picture file cannot be made");
   }
+  // The stream gathers the output buffer's 8,192-byte writes into few
+  // large ones: small writes cost the kernel far more than the copy.
+  try {
+    mStreamBuffer.resize(kStreamBufferBytes);
+  } catch (...) {
+    Fail(memFullErr);
+  }
+  std::setvbuf(mFile, mStreamBuffer.data(), _IOFBF, mStreamBuffer.size());
   static const UInt8 kZeros[522] = {};
   mBytesWritten = 0;
   InternalPutBytes(kZeros, sizeof kZeros);
@@ -222,12 +210,7 @@ void CPictExporter::PutStrip(const UInt8* rows, UInt32 rowCount, UInt32 left, UI
     if (direct && rowBytes >= kMinPackedRowBytes) {
       // Components one after the other: red, green, blue.
       mRow.resize(3 * width);
-      for (UInt32 x = 0; x < width; ++x) {
-        const UInt8* pixel = source + 3 * (left + x);
-        mRow[x] = pixel[0];
-        mRow[width + x] = pixel[1];
-        mRow[2 * width + x] = pixel[2];
-      }
+      SplitRgbRow(source + 3 * left, width, mRow.data());
       PutPackedRow(mRow.data(), 3 * width);
       continue;
     }
@@ -251,9 +234,21 @@ void CPictExporter::PutStrip(const UInt8* rows, UInt32 rowCount, UInt32 left, UI
 }
 
 void CPictExporter::PutPackedRow(const UInt8* row, UInt32 rowBytes) {
-  PackBits(row, rowBytes, mPacked);
-  auto packed = static_cast<UInt32>(mPacked.size());
-  if (rowBytes > 250) {
+  const UInt32 header = rowBytes > 250 ? 2 : 1;
+  const UInt32 room = PackedRowRoom(rowBytes);
+  if (kOutputBufferBytes - mBufferFill >= header + room) {
+    // Packed straight into the output buffer, the length put in front.
+    UInt8* at = mBuffer.data() + mBufferFill;
+    const UInt32 packed = PackBitsRow(row, rowBytes, at + header);
+    if (header == 2) *at++ = static_cast<UInt8>(packed >> 8);
+    *at = static_cast<UInt8>(packed);
+    mBufferFill += header + packed;
+    mBytesWritten += header + packed;
+    return;
+  }
+  if (mPacked.size() < room) mPacked.resize(room);
+  const UInt32 packed = PackBitsRow(row, rowBytes, mPacked.data());
+  if (header == 2) {
     Put16(static_cast<UInt16>(packed));
   } else {
     Put8(static_cast<UInt8>(packed));
@@ -299,7 +294,7 @@ void CPictExporter::InternalPutBytes(const void* data, UInt32 count) {
 void CPictExporter::FlushBuffer() {
   if (mBufferFill == 0) return;
   if (!mFile || std::fwrite(mBuffer.data(), 1, mBufferFill, mFile) != mBufferFill) {
-    Fail(errno == ENOSPC ? dskFulErr : ioErr);
+    Fail(WriteError());
   }
   mBufferFill = 0;
 }
@@ -318,13 +313,17 @@ void CPictExporter::Terminate() {
                     UInt8(mInfo.ImageWidth >> 8), UInt8(mInfo.ImageWidth)};
   if (std::fseek(mFile, kHeaderBytes, SEEK_SET) != 0 ||
       std::fwrite(head, 1, sizeof head, mFile) != sizeof head || std::fflush(mFile) != 0) {
-    Fail(ioErr);
+    // The stream's last writes go out here.
+    Fail(WriteError());
   }
   int closed = std::fclose(mFile);
   mFile = nullptr;
-  if (closed != 0 || std::rename(mTempPath.c_str(), mPath.c_str()) != 0) Fail(ioErr);
+  if (closed != 0) Fail(WriteError());
+  if (std::rename(mTempPath.c_str(), mPath.c_str()) != 0) Fail(ioErr);
   mTempPath.clear();
   mPictureOpen = false;
   mBuffer.clear();
   mBuffer.shrink_to_fit();
+  mStreamBuffer.clear();
+  mStreamBuffer.shrink_to_fit();
 }

@@ -46,6 +46,7 @@ class CPictExporter : public CImageExporter {
   static constexpr UInt32 kBandBytes = 2097152;
   static constexpr UInt32 kMaxStripBits = 16383;
   static constexpr UInt32 kHeaderBytes = 512;
+  static constexpr UInt32 kStreamBufferBytes = 262144;
 
   CPictExporter();
   ~CPictExporter() override;
@@ -91,8 +92,9 @@ class CPictExporter : public CImageExporter {
   UInt32 mRowsDrawn = 0;
   UInt32 mBytesWritten = 0;
   UInt16 mPixelFlavor = 0;
-  std::vector<UInt8> mRow;     // one strip row, as the offscreen holds it
-  std::vector<UInt8> mPacked;  // one packed row
+  std::vector<UInt8> mRow;          // one strip row, as the offscreen holds it
+  std::vector<UInt8> mPacked;       // one packed row, where the output buffer has no room
+  std::vector<char> mStreamBuffer;  // the file stream's buffer
   std::FILE* mFile = nullptr;
   std::string mPath;
   std::string mTempPath;

@@ -1,10 +1,13 @@
 // Transfers through the protocol layer with the fake scanner: image
 // information, block sizes, memory transfers straight, turned in strips and
 // through the band store, inverted pixels, cancel and device errors, the
-// pending transfers that end the cycle, and the native and file transfers.
+// pending transfers that end the cycle, the native and file transfers, and
+// the picture writer's refused writes.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,7 @@
 #include "core/twain/TwHelper.h"
 #include "core/twain/TwainMemory.h"
 #include "core/twain/tests/ControllerTestSupport.h"
+#include "platform/classlib/LException.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/files/Files.h"
@@ -508,4 +512,54 @@ TEST_F(TransferTest, AFailedFileTransferLeavesNoFileAndKeepsAnOldOne) {
   EXPECT_EQ(Call(DAT_IMAGEFILEXFER, MSG_GET, &setup, DG_IMAGE), TWRC_FAILURE);
   EXPECT_EQ(fs::file_size(file), 3u);
   EXPECT_FALSE(fs::exists(file.string() + ".part"));
+}
+
+// A write the file system refuses (here past the process's file size limit)
+// fails the picture wherever it comes out of the stream, during the rows or
+// only when Terminate ends it, and leaves neither the picture nor its
+// temporary file.
+TEST(PictExporter, ARefusedWriteFailsThePictureWhereverItComes) {
+  fs::path file = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "limited.pict";
+  FSSpec where{};
+  vx::FSSpecFromPath(file.string(), &where);
+  TW_IMAGEINFO info{};
+  info.XResolution = TW_FIX32{300, 0};
+  info.YResolution = TW_FIX32{300, 0};
+  info.ImageWidth = 600;
+  info.ImageLength = 200;
+  info.SamplesPerPixel = 3;
+  info.BitsPerPixel = 24;
+  info.PixelType = 2;
+  std::vector<unsigned char> rows(600 * 3 * 200);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<unsigned char>(i * 13 / 7);
+  const auto write = [&] {
+    CPictExporter exporter;
+    exporter.Create(where, info, 0);
+    exporter.PutData(rows.data(), 200);
+    exporter.Terminate();
+  };
+  write();
+  const auto size = static_cast<rlim_t>(fs::file_size(file));
+  ASSERT_GT(size, CPictExporter::kStreamBufferBytes) << "some rows go out before Terminate";
+  fs::remove(file);
+
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  for (rlim_t limit : {rlim_t(65536), size - 100}) {
+    rlimit lower = old;
+    lower.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
+    OSErr err = noErr;
+    try {
+      write();
+    } catch (const LException& e) {
+      err = static_cast<OSErr>(e.GetErrorCode());
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(err, ioErr) << "limit " << limit;
+    EXPECT_FALSE(fs::exists(file)) << "limit " << limit;
+    EXPECT_FALSE(fs::exists(file.string() + ".part")) << "limit " << limit;
+  }
+  std::signal(SIGXFSZ, oldSignal);
 }

@@ -67,12 +67,6 @@ bool ShouldFail(Registry& r) {
 constexpr Size kLargeBlock = Size(4) << 20;
 constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
 
-void AskForLargePages(Ptr data, Size byteCount) {
-  const auto from = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-  const auto to = (reinterpret_cast<uintptr_t>(data) + uintptr_t(byteCount)) & ~(kLargePage - 1);
-  // Advice only: a system without large pages keeps the small ones.
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
 
 // Freed image-sized blocks are kept, two at most and up to this much in all,
 // for the next blocks of about their size: a preview after a preview asks for
@@ -155,7 +149,7 @@ Ptr FreshBlock(Size byteCount, bool clear) {
   const Size capacity = UnclearedCapacity(byteCount);
   if (capacity == byteCount) return static_cast<Ptr>(std::malloc(byteCount ? byteCount : 1));
   auto* data = static_cast<Ptr>(std::aligned_alloc(kLargePage, size_t(capacity)));
-  if (data) AskForLargePages(data, capacity);
+  if (data) vx::AskForLargePages(data, size_t(capacity));
   return data;
 }
 
@@ -181,7 +175,7 @@ Ptr NewBlock(Registry& r, Size byteCount, bool clear, Size* capacity) {
   if (!data) {
     tMemErr = memFullErr;
   } else if (clear && byteCount >= kLargeBlock) {
-    AskForLargePages(data, byteCount);
+    vx::AskForLargePages(data, size_t(byteCount));
   }
   return data;
 }
@@ -361,6 +355,14 @@ void BlockMoveData(const void* src, void* dst, Size byteCount) {
 }
 
 namespace vx {
+
+void AskForLargePages(void* data, size_t byteCount) {
+  const auto start = reinterpret_cast<uintptr_t>(data);
+  const auto from = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const auto to = (start + uintptr_t(byteCount)) & ~(kLargePage - 1);
+  // Advice only: a system without large pages keeps the small ones.
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 void SetTempFreeMem(Size bytes) {
   std::lock_guard<std::mutex> g(Reg().lock);

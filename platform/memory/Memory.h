@@ -63,4 +63,9 @@ size_t LiveAllocations();
 // Called when a source closes; an allocation that fails frees them itself.
 void ReleaseCachedBlocks();
 
+// Asks the system to back the whole 2 MB pages inside a block with large
+// pages, for image-sized blocks whose first touch of each small page costs
+// more than writing it. Advice only; blocks under 2 MB are left alone.
+void AskForLargePages(void* data, size_t byteCount);
+
 }  // namespace vx

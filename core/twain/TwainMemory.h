@@ -9,9 +9,17 @@
 #include <cstdlib>
 
 #include "core/twain/Twain.h"
+#include "platform/memory/Memory.h"
 
-// A zero-filled block for the host; null when memory is short.
-inline TW_HANDLE TWNewHandle(size_t size) { return std::calloc(1, size ? size : 1); }
+// A zero-filled block for the host; null when memory is short. A picture's
+// block sits on large pages where the system has them: its pages are all
+// written at once, and a first touch of each small page costs more than
+// writing it.
+inline TW_HANDLE TWNewHandle(size_t size) {
+  TW_HANDLE h = std::calloc(1, size ? size : 1);
+  if (h) vx::AskForLargePages(h, size);
+  return h;
+}
 inline void TWDisposeHandle(TW_HANDLE h) { std::free(h); }
 inline void* TWLockHandle(TW_HANDLE h) { return h; }
 inline void TWUnlockHandle(TW_HANDLE) {}

@@ -19,24 +19,26 @@ constexpr UInt32 kLaneCount = PACKBITS_BYTES;
 using Mask = UInt64;  // one bit a lane, lane 0 lowest
 constexpr Mask kAllLanes = kLaneCount == 64 ? ~Mask(0) : (Mask(1) << kLaneCount) - 1;
 
-// Lanes where the bytes at a and b are equal.
 #if PACKBITS_BYTES == 64
-inline Mask Same(const UInt8* a, const UInt8* b) {
-  return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(a), _mm512_loadu_si512(b));
-}
+using Vector = __m512i;
+inline Vector Load(const UInt8* p) { return _mm512_loadu_si512(p); }
+inline Vector Spread(UInt8 value) { return _mm512_set1_epi8(static_cast<char>(value)); }
+inline Mask Equal(Vector a, Vector b) { return _mm512_cmpeq_epi8_mask(a, b); }
 #elif PACKBITS_BYTES == 32
-inline Mask Same(const UInt8* a, const UInt8* b) {
-  const auto* va = reinterpret_cast<const __m256i*>(a);
-  const auto* vb = reinterpret_cast<const __m256i*>(b);
-  return static_cast<UInt32>(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(va), _mm256_loadu_si256(vb))));
+using Vector = __m256i;
+inline Vector Load(const UInt8* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const Vector*>(p));
+}
+inline Vector Spread(UInt8 value) { return _mm256_set1_epi8(static_cast<char>(value)); }
+inline Mask Equal(Vector a, Vector b) {
+  return static_cast<UInt32>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)));
 }
 #else
-inline Mask Same(const UInt8* a, const UInt8* b) {
-  const auto* va = reinterpret_cast<const __m128i*>(a);
-  const auto* vb = reinterpret_cast<const __m128i*>(b);
-  return static_cast<UInt32>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(va), _mm_loadu_si128(vb))));
+using Vector = __m128i;
+inline Vector Load(const UInt8* p) { return _mm_loadu_si128(reinterpret_cast<const Vector*>(p)); }
+inline Vector Spread(UInt8 value) { return _mm_set1_epi8(static_cast<char>(value)); }
+inline Mask Equal(Vector a, Vector b) {
+  return static_cast<UInt32>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
 }
 #endif
 
@@ -44,11 +46,10 @@ inline UInt32 FirstLane(Mask m) { return static_cast<UInt32>(__builtin_ctzll(m))
 
 // From src[i + 1] on, the first byte unlike src[i] before end, or end.
 inline UInt32 RunEnd(const UInt8* src, UInt32 i, UInt32 end, UInt32 count) {
-  UInt8 value[kLaneCount];
-  std::memset(value, src[i], kLaneCount);
+  const Vector value = Spread(src[i]);
   UInt32 j = i + 1;
   while (j < end && j + kLaneCount <= count) {
-    const Mask differ = ~Same(src + j, value) & kAllLanes;
+    const Mask differ = ~Equal(Load(src + j), value) & kAllLanes;
     if (differ) return std::min(j + FirstLane(differ), end);
     j += kLaneCount;
   }
@@ -61,7 +62,8 @@ inline UInt32 RunEnd(const UInt8* src, UInt32 i, UInt32 end, UInt32 count) {
 inline UInt32 LiteralEnd(const UInt8* src, UInt32 i, UInt32 end, UInt32 count) {
   UInt32 j = i + 1;
   while (j < end && j + kLaneCount + 2 <= count) {
-    const Mask triple = Same(src + j, src + j + 1) & Same(src + j, src + j + 2);
+    const Vector here = Load(src + j);
+    const Mask triple = Equal(here, Load(src + j + 1)) & Equal(here, Load(src + j + 2));
     if (triple) return std::min(j + FirstLane(triple), end);
     j += kLaneCount;
   }

@@ -22,6 +22,7 @@
 #include <malloc.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +32,9 @@
 #include <vector>
 
 #include "bench/DeviceLibraryPass.h"
+#include "core/twain/PictExporter.h"
 #include "core/twain/Twain.h"
+#include "platform/files/Files.h"
 
 namespace {
 
@@ -42,6 +45,13 @@ constexpr uint16_t kA4Width = 19843;   // 210 mm in 1/2400 inch
 constexpr uint16_t kA4Length = 28063;  // 297 mm
 
 TW_UINT16 gWaiting = MSG_NULL;
+
+// The CPU time of the calling thread, in seconds.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 // The CPU time of every thread of the process, in seconds.
 double ProcessSeconds() {
@@ -107,10 +117,13 @@ class Source {
 
   bool open() const { return open_; }
 
-  // One scan by memory transfer: the image's bytes, or 0.
-  uint64_t MemoryScan(std::vector<uint8_t>& buffer) {
+  // One scan by memory transfer: the image's bytes, or 0. With `image`, its
+  // rows are kept there and its description in `kept`.
+  uint64_t MemoryScan(std::vector<uint8_t>& buffer, std::vector<uint8_t>* image = nullptr,
+                      TW_IMAGEINFO* kept = nullptr) {
     TW_IMAGEINFO info{};
     if (!Begin(&info)) return 0;
+    if (kept) *kept = info;
     TW_SETUPMEMXFER setup{};
     Call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup);
     buffer.resize(setup.Preferred);
@@ -121,6 +134,8 @@ class Source {
       x.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, TW_UINT32(buffer.size()), buffer.data()};
       rc = Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x);
       bytes += x.BytesWritten;
+      if (image && (rc == TWRC_SUCCESS || rc == TWRC_XFERDONE))
+        image->insert(image->end(), buffer.data(), buffer.data() + x.BytesWritten);
       benchmark::DoNotOptimize(buffer.data());
       Turn();
     }
@@ -253,6 +268,50 @@ void Transfer(benchmark::State& state, bool native) {
   Report(state, bytes, seconds, device);
 }
 
+// The picture writer alone on the image a memory scan delivered, in the CPU
+// time of the writing thread.
+void PictureWriterOnScan(benchmark::State& state) {
+  std::vector<uint8_t> image;
+  TW_IMAGEINFO info{};
+  {
+    Source source;
+    std::vector<uint8_t> buffer;
+    if (!source.open() || source.MemoryScan(buffer, &image, &info) == 0) {
+      state.SkipWithError("the scan failed");
+      return;
+    }
+  }
+  const uint64_t rowBytes = uint64_t(info.ImageWidth) * 3;
+  if (info.BitsPerPixel != 24 || image.size() != rowBytes * uint64_t(info.ImageLength)) {
+    state.SkipWithError("the scan's rows are not whole 24-bit rows");
+    return;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string path = std::string(tmp ? tmp : "/tmp") + "/vx-bench-scan.pict";
+  FSSpec file{};
+  vx::FSSpecFromPath(path, &file);
+  double seconds = 0;
+  for (auto _ : state) {
+    const double start = ThreadSeconds();
+    try {
+      CPictExporter exporter;
+      exporter.Create(file, info, 0);
+      for (uint64_t y = 0; y < uint64_t(info.ImageLength); y += 16) {
+        const auto rows = static_cast<unsigned long>(std::min<uint64_t>(16, info.ImageLength - y));
+        exporter.PutData(image.data() + y * rowBytes, rows);
+      }
+      exporter.Terminate();
+    } catch (...) {
+      state.SkipWithError("the picture was not written");
+      break;
+    }
+    seconds += ThreadSeconds() - start;
+  }
+  std::remove(path.c_str());
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
+  if (seconds > 0) state.counters["writer_cpu_MB/s"] = double(image.size()) * state.iterations() / seconds / 1e6;
+}
+
 }  // namespace
 
 // The source manager's entry as the source finds it in the host process.
@@ -276,6 +335,7 @@ BENCHMARK_CAPTURE(Transfer, NativePicture, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+BENCHMARK(PictureWriterOnScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv) {
   // The build's local domain, a scratch home for the driver's files, and the

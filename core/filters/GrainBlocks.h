@@ -65,6 +65,8 @@ void SplitRowBaseline(const void* row, UInt32 width, UInt32 channels, UInt32 bit
                       SInt8* const* level, void* const* sample);
 void SplitRowAvx2(const void* row, UInt32 width, UInt32 channels, UInt32 bits, SInt8* const* level,
                   void* const* sample);
+void SplitRowAvx512(const void* row, UInt32 width, UInt32 channels, UInt32 bits,
+                    SInt8* const* level, void* const* sample);
 
 namespace {
 

@@ -3,7 +3,7 @@
 // Sixty-four pixels are counted at once; weights come from the weight table
 // held in registers, looked up by byte permutes instead of gathers, or taken
 // from the weights kept per row; two seep points are multiplied and added by
-// one instruction.
+// one instruction. Ring rows are split into planes here too.
 
 // The compiler's own AVX-512 conversions start from an undefined vector,
 // which it then reports as maybe uninitialised.
@@ -299,15 +299,18 @@ inline __attribute__((always_inline)) void Put(const Sample* own, __m512i mean, 
   }
 }
 
-// Byte (or word) permutes that interleave three channel vectors: for each of
-// the three output vectors, where each element comes from (an index into the
-// first two channels, or the third's where `third` is set).
+// Byte (or word) permutes between three channel vectors and three vectors of
+// interleaved samples: for each of the three vectors made, where each element
+// comes from (an index into the first two vectors, or the third's where
+// `third` is set).
 template <class Sample>
 struct Weave {
   static constexpr int kN = 64 / sizeof(Sample);  // elements a vector
   Sample index[3][kN];
   UInt64 third[3];
 };
+
+// Interleaving: output vector k from the channels.
 template <class Sample>
 constexpr Weave<Sample> MakeWeave() {
   Weave<Sample> w{};
@@ -457,7 +460,8 @@ void Weights(const WeightRow& job) {
     __m512i level[C];
     for (int c = 0; c < C; ++c) level[c] = _mm512_loadu_si512(job.level[c] + x);
     for (UInt32 k = 0; k < n; ++k)
-      _mm512_storeu_si512(job.out[k] + x, WeightBytes<C, P>(table, job.pointLevel + k, n, x, level));
+      _mm512_storeu_si512(job.out[k] + x,
+                          WeightBytes<C, P>(table, job.pointLevel + k, n, x, level));
   }
 }
 
@@ -498,7 +502,113 @@ void RowOf(const BlockRow& r) {
   }
 }
 
+// Splitting: channel ch from the interleaved samples, element i from sample
+// 3 i + ch.
+template <class Sample>
+constexpr Weave<Sample> MakeUnweave() {
+  Weave<Sample> u{};
+  constexpr int n = Weave<Sample>::kN;
+  for (int ch = 0; ch < 3; ++ch) {
+    u.third[ch] = 0;
+    for (int i = 0; i < n; ++i) {
+      const int from = 3 * i + ch;
+      u.index[ch][i] = Sample(from % (2 * n));
+      if (from >= 2 * n) u.third[ch] |= UInt64(1) << i;
+    }
+  }
+  return u;
+}
+constexpr Weave<UInt8> kUnweave8 = MakeUnweave<UInt8>();
+constexpr Weave<UInt16> kUnweave16 = MakeUnweave<UInt16>();
+
+// The high bytes of two vectors of 16-bit samples.
+struct HighBytes {
+  UInt8 index[64];
+};
+constexpr HighBytes MakeHighBytes() {
+  HighBytes h{};
+  for (int i = 0; i < 64; ++i) h.index[i] = UInt8(2 * i + 1);
+  return h;
+}
+constexpr HighBytes kHighBytes = MakeHighBytes();
+
+// The levels of 64 pixels, biased to compare as signed bytes: 8-bit samples
+// themselves, or the high bytes of 16-bit ones.
+inline __attribute__((always_inline)) __m512i LevelsOf(__m512i samples) {
+  return _mm512_xor_si512(samples, _mm512_set1_epi8(-128));
+}
+inline __attribute__((always_inline)) __m512i LevelsOf(__m512i low, __m512i high) {
+  return LevelsOf(_mm512_permutex2var_epi8(low, _mm512_loadu_si512(kHighBytes.index), high));
+}
+
+template <class Sample>
+constexpr const Weave<Sample>& UnweaveOf() {
+  if constexpr (sizeof(Sample) == 1)
+    return kUnweave8;
+  else
+    return kUnweave16;
+}
+
+// One channel of a vector's worth of colour pixels from three vectors.
+template <class Sample>
+inline __attribute__((always_inline)) __m512i Channel(const __m512i (&in)[3], int ch) {
+  const Weave<Sample>& u = UnweaveOf<Sample>();
+  const __m512i index = _mm512_loadu_si512(u.index[ch]);
+  if constexpr (sizeof(Sample) == 1)
+    return _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(in[0], index, in[1]), u.third[ch],
+                                        index, in[2]);
+  else
+    return _mm512_mask_permutexvar_epi16(_mm512_permutex2var_epi16(in[0], index, in[1]),
+                                         __mmask32(u.third[ch]), index, in[2]);
+}
+
+// A ring row into its planes, 64 pixels at a time, the rest pixel by pixel.
+template <class Sample, int C>
+void Split(const void* row, UInt32 width, SInt8* const* level, void* const* sample) {
+  const Sample* in = static_cast<const Sample*>(row);
+  constexpr UInt32 kN = Weave<Sample>::kN;
+  constexpr UInt32 kParts = kW / kN;  // vectors of one channel's samples for kW pixels
+  UInt32 x = 0;
+  for (; x + kW <= width; x += kW) {
+    __m512i part[C][kParts];
+    for (UInt32 h = 0; h < kParts; ++h) {
+      const Sample* p = in + C * size_t(x + h * kN);
+      if constexpr (C == 1) {
+        part[0][h] = _mm512_loadu_si512(p);
+      } else {
+        const __m512i v[3] = {_mm512_loadu_si512(p), _mm512_loadu_si512(p + kN),
+                              _mm512_loadu_si512(p + 2 * kN)};
+        for (int ch = 0; ch < C; ++ch) part[ch][h] = Channel<Sample>(v, ch);
+      }
+    }
+    for (int ch = 0; ch < C; ++ch) {
+      for (UInt32 h = 0; h < kParts; ++h)
+        _mm512_storeu_si512(static_cast<Sample*>(sample[ch]) + x + h * kN, part[ch][h]);
+      if constexpr (sizeof(Sample) == 1)
+        _mm512_storeu_si512(level[ch] + x, LevelsOf(part[ch][0]));
+      else
+        _mm512_storeu_si512(level[ch] + x, LevelsOf(part[ch][0], part[ch][1]));
+    }
+  }
+  for (; x < width; ++x)
+    for (int ch = 0; ch < C; ++ch) {
+      const Sample v = in[C * size_t(x) + ch];
+      static_cast<Sample*>(sample[ch])[x] = v;
+      level[ch][x] = SInt8((sizeof(Sample) == 1 ? v : v >> 8) ^ 0x80);
+    }
+}
+
 }  // namespace
+
+void SplitRowAvx512(const void* row, UInt32 width, UInt32 channels, UInt32 bits,
+                    SInt8* const* level, void* const* sample) {
+  if (channels == 1)
+    bits == 8 ? Split<UInt8, 1>(row, width, level, sample)
+              : Split<UInt16, 1>(row, width, level, sample);
+  else
+    bits == 8 ? Split<UInt8, 3>(row, width, level, sample)
+              : Split<UInt16, 3>(row, width, level, sample);
+}
 
 void WeightRowAvx512(const WeightRow& job, UInt32 channels) {
   channels == 1 ? WeightsOf<1>(job) : WeightsOf<3>(job);

@@ -360,7 +360,9 @@ void RefreshPlanes(UInt32 y) {
       sample[c] = SamplePlane<F>(p, j, c);
     }
     const UInt32 bits = sizeof(typename F::Sample) * 8;
-    if (UseAvx2())
+    if (UseAvx512())
+      SplitRowAvx512(s.ring.Row[j], s.zone.Width, F::kChannels, bits, level, sample);
+    else if (UseAvx2())
       SplitRowAvx2(s.ring.Row[j], s.zone.Width, F::kChannels, bits, level, sample);
     else
       SplitRowBaseline(s.ring.Row[j], s.zone.Width, F::kChannels, bits, level, sample);

@@ -28,12 +28,15 @@ constexpr UInt32 kByteRun = 127;
 inline __attribute__((always_inline)) void CountRun(const SInt8* const* points, UInt32 i0,
                                                     UInt32 i1, UInt32 x, __m512i p, __m512i* below,
                                                     __m512i* above) {
-  const __m512i one = _mm512_set1_epi8(1);
+  const __m512i minus = _mm512_set1_epi8(-1);
   __m512i b = _mm512_setzero_si512(), a = _mm512_setzero_si512();
   for (UInt32 i = i0; i < i1; ++i) {
     const __m512i q = _mm512_loadu_si512(points[i] + x);
-    b = _mm512_mask_add_epi8(b, _mm512_cmplt_epi8_mask(q, p), b, one);
-    a = _mm512_mask_add_epi8(a, _mm512_cmpgt_epi8_mask(q, p), a, one);
+    b = _mm512_mask_sub_epi8(b, _mm512_cmplt_epi8_mask(q, p), b, minus);
+    a = _mm512_mask_sub_epi8(a, _mm512_cmpgt_epi8_mask(q, p), a, minus);
+    // The counts stay in the registers the loop adds into; without this the
+    // compiler copies both on every point.
+    __asm__("" : "+v"(b), "+v"(a));
   }
   *below = b;
   *above = a;

@@ -2,6 +2,8 @@
 // pixels. The rows around the one being written are split into one array a
 // channel ("planes"), so one instruction compares or adds many pixels at once.
 // Levels are stored biased by 128 so that bytes compare as signed numbers.
+// The AVX-512 build, which splits its own rows, also stores 16-bit samples
+// moved by 32768, so they multiply as signed numbers.
 //
 // Built twice, for the baseline processor and for AVX2; the caller picks one.
 // Both builds use raw pointers and builtins only, so no shared inline code is

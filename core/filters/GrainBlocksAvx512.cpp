@@ -88,15 +88,20 @@ inline __attribute__((always_inline)) bool Extremes(const BlockRow& r, UInt32 x,
   return any != 0;
 }
 
-// kHalf samples as 16-bit lanes; 16-bit samples moved down by 32768, so
-// they multiply as signed numbers.
+// This build's planes hold 16-bit samples moved down by 32768, so they
+// multiply as signed numbers. Moving them either way flips the top bit.
+inline __attribute__((always_inline)) __m512i Move16(__m512i samples) {
+  return _mm512_xor_si512(samples, _mm512_set1_epi16(-32768));
+}
+
+// kHalf samples as 16-bit lanes; 16-bit ones as the planes hold them.
 template <class Sample>
 inline __attribute__((always_inline)) __m512i SignedSamples(const void* plane, UInt32 x) {
   const Sample* p = static_cast<const Sample*>(plane) + x;
   if constexpr (sizeof(Sample) == 1)
     return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
   else
-    return _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_set1_epi16(-32768));
+    return _mm512_loadu_si512(p);
 }
 
 inline __attribute__((always_inline)) __m512i LevelWords(const SInt8* p) {
@@ -298,7 +303,7 @@ inline __attribute__((always_inline)) void Put(const Sample* own, __m512i mean, 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(result),
                         _mm512_cvtepi16_epi8(_mm512_mask_mov_epi16(o, keep, mean)));
   } else {
-    _mm512_storeu_si512(result, _mm512_mask_mov_epi16(_mm512_loadu_si512(own), keep, mean));
+    _mm512_storeu_si512(result, _mm512_mask_mov_epi16(Move16(_mm512_loadu_si512(own)), keep, mean));
   }
 }
 
@@ -408,7 +413,7 @@ void Row(const BlockRow& r) {
       }
       if (!any) {
         for (int c = 0; c < C; ++c)
-          __builtin_memcpy(result[c] + x + h, own[c] + x + h, kHalf * sizeof(Sample));
+          _mm512_storeu_si512(result[c] + x + h, Move16(_mm512_loadu_si512(own[c] + x + h)));
         continue;
       }
       __m512i mean[C];
@@ -536,12 +541,12 @@ constexpr HighBytes MakeHighBytes() {
 constexpr HighBytes kHighBytes = MakeHighBytes();
 
 // The levels of 64 pixels, biased to compare as signed bytes: 8-bit samples
-// themselves, or the high bytes of 16-bit ones.
+// moved by 128, or the high bytes of 16-bit ones moved by 32768.
 inline __attribute__((always_inline)) __m512i LevelsOf(__m512i samples) {
   return _mm512_xor_si512(samples, _mm512_set1_epi8(-128));
 }
-inline __attribute__((always_inline)) __m512i LevelsOf(__m512i low, __m512i high) {
-  return LevelsOf(_mm512_permutex2var_epi8(low, _mm512_loadu_si512(kHighBytes.index), high));
+inline __attribute__((always_inline)) __m512i LevelsOf(__m512i movedLow, __m512i movedHigh) {
+  return _mm512_permutex2var_epi8(movedLow, _mm512_loadu_si512(kHighBytes.index), movedHigh);
 }
 
 template <class Sample>
@@ -565,7 +570,8 @@ inline __attribute__((always_inline)) __m512i Channel(const __m512i (&in)[3], in
                                          __mmask32(u.third[ch]), index, in[2]);
 }
 
-// A ring row into its planes, 64 pixels at a time, the rest pixel by pixel.
+// A ring row into its planes, 64 pixels at a time, the rest pixel by pixel;
+// 16-bit samples moved by 32768.
 template <class Sample, int C>
 void Split(const void* row, UInt32 width, SInt8* const* level, void* const* sample) {
   const Sample* in = static_cast<const Sample*>(row);
@@ -585,8 +591,10 @@ void Split(const void* row, UInt32 width, SInt8* const* level, void* const* samp
       }
     }
     for (int ch = 0; ch < C; ++ch) {
-      for (UInt32 h = 0; h < kParts; ++h)
+      for (UInt32 h = 0; h < kParts; ++h) {
+        if constexpr (sizeof(Sample) == 2) part[ch][h] = Move16(part[ch][h]);
         _mm512_storeu_si512(static_cast<Sample*>(sample[ch]) + x + h * kN, part[ch][h]);
+      }
       if constexpr (sizeof(Sample) == 1)
         _mm512_storeu_si512(level[ch] + x, LevelsOf(part[ch][0]));
       else
@@ -596,7 +604,7 @@ void Split(const void* row, UInt32 width, SInt8* const* level, void* const* samp
   for (; x < width; ++x)
     for (int ch = 0; ch < C; ++ch) {
       const Sample v = in[C * size_t(x) + ch];
-      static_cast<Sample*>(sample[ch])[x] = v;
+      static_cast<Sample*>(sample[ch])[x] = sizeof(Sample) == 1 ? v : Sample(v ^ 0x8000);
       level[ch][x] = SInt8((sizeof(Sample) == 1 ? v : v >> 8) ^ 0x80);
     }
 }

@@ -133,9 +133,17 @@ struct Table {
   }
 };
 
-// a / b in every lane, for 0 <= a < 2^31 and 0 < b < 2^16, given 1 / b: the
-// single-precision quotient is off by at most one, and the remainder says
-// which way.
+// 1 / b in every lane, for 0 < b < 2^16, to about 22 bits: the processor's
+// 14-bit estimate and one Newton step, cheaper than a division.
+inline __attribute__((always_inline)) __m512 Inverse(__m512i b) {
+  const __m512 f = _mm512_cvtepi32_ps(b);
+  const __m512 r = _mm512_rcp14_ps(f);
+  return _mm512_mul_ps(r, _mm512_fnmadd_ps(f, r, _mm512_set1_ps(2.0f)));
+}
+
+// a / b in every lane, for 0 <= a < 2^31, 0 < b < 2^16 and a quotient below
+// 2^16 (a mean of samples), given 1 / b: the single-precision quotient is off
+// by at most one, and the remainder says which way.
 inline __attribute__((always_inline)) __m512i Quotient(__m512i a, __m512i b, __m512 inverse) {
   const __m512i one = _mm512_set1_epi32(1);
   __m512i q = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(a), inverse));
@@ -212,9 +220,7 @@ inline __attribute__((always_inline)) void Means(const BlockRow& r, const TableO
   }
   const __m512i zero = _mm512_setzero_si512();
   const __m512i tl = _mm512_unpacklo_epi16(total, zero), th = _mm512_unpackhi_epi16(total, zero);
-  const __m512 one = _mm512_set1_ps(1.0f);
-  const __m512 il = _mm512_div_ps(one, _mm512_cvtepi32_ps(tl));
-  const __m512 ih = _mm512_div_ps(one, _mm512_cvtepi32_ps(th));
+  const __m512 il = Inverse(tl), ih = Inverse(th);
   for (int c = 0; c < C; ++c) {
     __m512i a = low[c], b = high[c];
     if constexpr (sizeof(Sample) == 2) {  // undo the move by 32768 of every weighted sample
@@ -284,8 +290,7 @@ inline __attribute__((always_inline)) void Means8(const BlockRow& r, const Table
     }
   }
   __m512 inverse[4];
-  for (int j = 0; j < 4; ++j)
-    inverse[j] = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_cvtepi32_ps(total[j]));
+  for (int j = 0; j < 4; ++j) inverse[j] = Inverse(total[j]);
   for (int c = 0; c < C; ++c) {
     __m512i q[4];
     for (int j = 0; j < 4; ++j) q[j] = Quotient(sum[c][j], total[j], inverse[j]);

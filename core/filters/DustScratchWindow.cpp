@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/filters/DustScratchInternal.h"
 #include "core/twain/MemoryBlocks.h"
@@ -756,7 +759,37 @@ __attribute__((always_inline)) inline void HighBytes(typename NearLanes<W>::V& v
   v = __builtin_shufflevector(a, b, (2 * I + 1)...);
 }
 
-// The sum of a vector's byte lanes.
+// The sum of a vector's byte lanes: sums of eight lanes at once, then of those.
+template <int W>
+__attribute__((always_inline)) inline UInt32 LaneSum(const typename NearLanes<W>::V& v);
+#if defined(__x86_64__)
+template <>
+__attribute__((target("avx512f,avx512bw,avx2"))) inline UInt32 LaneSum<64>(const NearLanes<64>::V& v) {
+  __m512i q;
+  std::memcpy(&q, &v, 64);
+  NearLanes<64>::Q sums;
+  q = _mm512_sad_epu8(q, _mm512_setzero_si512());
+  std::memcpy(&sums, &q, 64);
+  UInt64 sum = 0;
+  for (int i = 0; i < 8; ++i) sum += sums[i];
+  return UInt32(sum);
+}
+template <>
+__attribute__((target("avx2"))) inline UInt32 LaneSum<32>(const NearLanes<32>::V& v) {
+  __m256i q;
+  std::memcpy(&q, &v, 32);
+  q = _mm256_sad_epu8(q, _mm256_setzero_si256());
+  const __m128i x = _mm_add_epi64(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+  return UInt32(_mm_cvtsi128_si32(_mm_add_epi64(x, _mm_unpackhi_epi64(x, x))));
+}
+template <>
+__attribute__((always_inline)) inline UInt32 LaneSum<16>(const NearLanes<16>::V& v) {
+  __m128i q;
+  std::memcpy(&q, &v, 16);
+  q = _mm_sad_epu8(q, _mm_setzero_si128());
+  return UInt32(_mm_cvtsi128_si32(_mm_add_epi64(q, _mm_unpackhi_epi64(q, q))));
+}
+#else
 template <int W>
 __attribute__((always_inline)) inline UInt32 LaneSum(const typename NearLanes<W>::V& v) {
   typename NearLanes<W>::Q q;
@@ -768,6 +801,7 @@ __attribute__((always_inline)) inline UInt32 LaneSum(const typename NearLanes<W>
   for (int i = 0; i < W / 8; ++i) sum += UInt32(q[i] & 0xFFFF);
   return sum;
 }
+#endif
 
 constexpr int kGuessSteps = 8;  // levels tried round a guessed median
 
@@ -812,34 +846,30 @@ __attribute__((always_inline)) inline void WindowCountsBody(const UInt8* corner,
   // Lanes count to 255 at most before they are added up.
   const int rowsPerSum = std::max(1, 255 / vectors);
   *counts = SWindowCounts{};
-  V inRange{}, atMost[Steps > 0 ? Steps : 1] = {};
-  const auto add = [&](const V& lanes, UInt32* perChannel) {
-    if constexpr (Channels == 3)
-      for (int c = 0; c < 3; ++c) perChannel[c] += LaneSum<W>(lanes & V(channel == UInt8(c)));
-    else
-      perChannel[0] += LaneSum<W>(lanes);
-  };
-  int rows = 0;
-  for (int r = 0; r < side; ++r) {
-    const UInt8* q = corner + r * rowBytes;
-    for (int k = 0; k < vectors; ++k) {
-      V v;
-      if constexpr (Wide)
-        HighBytes<W>(v, q + k * kLanes * kSampleBytes, std::make_index_sequence<W>());
-      else
-        LoadLanes<W>(v, q + k * kLanes);
-      const V valid = k + 1 < vectors ? whole : last;
-      inRange -= V(v >= lo) & V(v <= hi) & valid;
-      for (int i = 0; i < Steps; ++i) atMost[i] -= V(v <= step[i]) & valid;
-    }
-    if (++rows == rowsPerSum || r + 1 == side) {
-      add(inRange, counts->inRange);
-      inRange = V{};
-      for (int i = 0; i < Steps; ++i) {
-        add(atMost[i], counts->atMost[i]);
-        atMost[i] = V{};
+  for (int r0 = 0; r0 < side; r0 += rowsPerSum) {
+    // Local to the block of rows, so the counts stay in registers.
+    V inRange{}, atMost[Steps > 0 ? Steps : 1] = {};
+    for (int r = r0; r < std::min(side, r0 + rowsPerSum); ++r) {
+      const UInt8* q = corner + r * rowBytes;
+      for (int k = 0; k < vectors; ++k) {
+        V v;
+        if constexpr (Wide)
+          HighBytes<W>(v, q + k * kLanes * kSampleBytes, std::make_index_sequence<W>());
+        else
+          LoadLanes<W>(v, q + k * kLanes);
+        const V valid = k + 1 < vectors ? whole : last;
+        inRange -= V(v >= lo) & V(v <= hi) & valid;
+        for (int i = 0; i < Steps; ++i) atMost[i] -= V(v <= step[i]) & valid;
       }
-      rows = 0;
+    }
+    // Not a lambda: the lane sums take this function's instruction set.
+    for (int i = -1; i < Steps; ++i) {
+      const V& lanes = i < 0 ? inRange : atMost[i];
+      UInt32* perChannel = i < 0 ? counts->inRange : counts->atMost[i];
+      if constexpr (Channels == 3)
+        for (int c = 0; c < 3; ++c) perChannel[c] += LaneSum<W>(lanes & V(channel == UInt8(c)));
+      else
+        perChannel[0] += LaneSum<W>(lanes);
     }
   }
 }
@@ -886,18 +916,29 @@ VX_WINDOW_COUNTS_FORMATS(Avx512, 64,
 
 int sWindowCountWidth = 0;  // 0: the widest the processor has
 
-// The counts for a pixel format (bits per pixel), as wide as the processor
-// or the forced width allows.
-SWindowCounters WindowCountersFor(UInt32 bits) {
-  const int format = bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : 3;
+// The widest vector in bytes (64, 32 or 16) that the processor has and the
+// forced width allows.
+int VectorWidth() {
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
   static const bool avx512 =
       avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
       __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
   const int width = sWindowCountWidth ? sWindowCountWidth : 64;
-  if (width >= 64 && avx512) return kCountersAvx512[format];
-  if (width >= 32 && avx2) return kCountersAvx2[format];
+  if (width >= 64 && avx512) return 64;
+  if (width >= 32 && avx2) return 32;
+#endif
+  return 16;
+}
+
+// The counts for a pixel format (bits per pixel), as wide as the processor
+// or the forced width allows.
+SWindowCounters WindowCountersFor(UInt32 bits) {
+  const int format = bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : 3;
+#if defined(__x86_64__)
+  const int width = VectorWidth();
+  if (width == 64) return kCountersAvx512[format];
+  if (width == 32) return kCountersAvx2[format];
 #endif
   return kCountersBase[format];
 }
@@ -1130,6 +1171,72 @@ long NextCandidate(const UInt8* levels, const UInt8* windowMin, const UInt8* win
   return x;
 }
 
+// One row of a speck's window painted a vector at a time: each pixel whose
+// deciding level (byte `At` of its `Bytes`) lies outside [keepLow, keepHigh]
+// takes the medians, whose bytes `fill` repeats for 64 bytes of whole pixels.
+// The pixels of a row do not see each other, so a row at once paints as a
+// point at a time does.
+#if defined(__x86_64__)
+template <int Bytes, int At>
+__attribute__((target("avx512f,avx512bw"))) void PaintRowAvx512(UInt8* q, UInt32 length,
+                                                                UInt8 keepLow, UInt8 keepHigh,
+                                                                const UInt8* fill) {
+  constexpr UInt32 kPixels = 64 / Bytes;
+  constexpr UInt64 kDeciding = [] {
+    UInt64 bits = 0;
+    for (UInt32 p = 0; p < kPixels; ++p) bits |= UInt64(1) << (p * Bytes + At);
+    return bits;
+  }();
+  const __m512i low = _mm512_set1_epi8(char(keepLow)), high = _mm512_set1_epi8(char(keepHigh));
+  const __m512i medians = _mm512_loadu_si512(fill);
+  for (UInt32 done = 0; done < length; done += kPixels) {
+    const UInt32 bytes = std::min(length - done, kPixels) * Bytes;
+    const UInt64 lanes = bytes == 64 ? ~UInt64(0) : (UInt64(1) << bytes) - 1;
+    UInt8* at = q + size_t(done) * Bytes;
+    const __m512i v = _mm512_maskz_loadu_epi8(lanes, at);
+    const UInt64 outside =
+        (_mm512_cmplt_epu8_mask(v, low) | _mm512_cmpgt_epu8_mask(v, high)) & kDeciding;
+    UInt64 paint = 0;  // the deciding byte's verdict spread over its pixel
+    for (int b = 0; b < Bytes; ++b) paint |= b < At ? outside >> (At - b) : outside << (b - At);
+    _mm512_mask_storeu_epi8(at, paint & lanes, medians);
+  }
+}
+#endif
+
+// Paints a speck's window into the output, row by row in the window's
+// order, so a later speck sees what an earlier one painted.
+template <class F, int Channels>
+void PaintWindow(const SModuleState& s, long x, UInt32 y, const SSpeck& speck,
+                 const UInt8* median, bool wide) {
+  constexpr int g = F::kDecision;
+#if defined(__x86_64__)
+  alignas(64) UInt8 fill[64];
+  if (wide)
+    for (int i = 0; i < 64; ++i) fill[i] = median[i % F::kBytes / (F::kBytes / Channels)];
+#else
+  (void)wide;
+#endif
+  for (UInt32 k = 0; k < s.windowRows.count; ++k) {
+    const SWindowRows::Row& r = s.windowRows.row[k];
+    const UInt32 tx = UInt32(x + r.dx), ty = UInt32(long(y) + r.dy);
+    UInt8* q = ty < s.keepInfo.OriginY ? CalcAdrsAt(*s.destInfo, s.dest, tx, ty)
+                                       : CalcAdrsAt(s.keepInfo, s.keep, tx, ty);
+#if defined(__x86_64__)
+    if (wide) {
+      constexpr int kAt = F::kBytes / Channels * (g + 1) - 1;  // the level byte
+      PaintRowAvx512<F::kBytes, kAt>(q, r.length, UInt8(speck.keepLow), UInt8(speck.keepHigh),
+                                     fill);
+      continue;
+    }
+#endif
+    for (UInt8* end = q + r.length * F::kBytes; q < end; q += F::kBytes) {
+      const int v = F::Level(q, g);
+      if (v >= speck.keepLow && v <= speck.keepHigh) continue;
+      for (int c = 0; c < Channels; ++c) F::Store(q, c, median[c]);
+    }
+  }
+}
+
 // The text rule. The window's darkest and lightest levels come from the
 // extremes prepared for the call, so a pixel that is no speck costs a few
 // comparisons whatever the radius.
@@ -1149,6 +1256,18 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   const long first = line->x0, end = line->x1;
   const int dark = p.DarkMinRange, light = p.LightMinRange;
   Window<F, Channels> window(filter, s.rowEdges, nullptr, row, long(s.workInfo.BytesPerLine));
+  // Square windows are counted a vector at a time: the background band, and
+  // the medians among a few levels round a guess; where the guess misses,
+  // the histograms decide.
+  const int halfSide = -filter.dx[0], side = 2 * halfSide + 1;
+  const long rowBytes = long(s.workInfo.BytesPerLine);
+  const bool counted = points == UInt32(side * side);
+  const SWindowCounters counters = WindowCountersFor(s.workInfo.BitsPerPixel);
+  const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
+  const size_t workBytes = size_t(s.workInfo.ImageLength) * s.workInfo.BytesPerLine;
+  const bool paintWide = VectorWidth() == 64;
+  long foundAt = -2;  // the last pixel whose medians the counts found
+  UInt8 foundMedian[Channels] = {};
   for (long x = NextCandidate(levels, windowMin, windowMax, first, end, dark, light); x < end;
        x = NextCandidate(levels, windowMin, windowMax, x + 1, end, dark, light)) {
     const UInt8* pixel = row + x * F::kBytes;
@@ -1183,30 +1302,52 @@ UInt8 TextLine(const tagLINE_INFO* line) {
       }
     }
     if (!found || !BorderOnBackground<F, Channels>(filter, pixel, speck)) continue;
-    // The pixels of one speck are candidates side by side, so the window's
-    // histograms mostly slide one step.
-    window.Enter(x);
-    UInt32 inBand = 0;
-    for (int v = speck.backgroundLow; v <= speck.backgroundHigh; ++v) inBand += window.h[g].bin[v];
-    if (inBand < speck.needed) {
-      window.Leave();
-      continue;
-    }
     UInt8 median[3] = {};
-    for (int c = 0; c < Channels; ++c) median[c] = GroupedMedian(window.h[c], speck.keepHigh);
-    window.Leave();
-    // Each point is read and painted on its own, so a row at a time.
-    for (UInt32 k = 0; k < s.windowRows.count; ++k) {
-      const SWindowRows::Row& r = s.windowRows.row[k];
-      const UInt32 tx = UInt32(x + r.dx), ty = UInt32(long(line->y) + r.dy);
-      UInt8* q = ty < s.keepInfo.OriginY ? CalcAdrsAt(*s.destInfo, s.dest, tx, ty)
-                                         : CalcAdrsAt(s.keepInfo, s.keep, tx, ty);
-      for (UInt8* end = q + r.length * F::kBytes; q < end; q += F::kBytes) {
-        const int v = F::Level(q, g);
-        if (v >= speck.keepLow && v <= speck.keepHigh) continue;
-        for (int c = 0; c < Channels; ++c) F::Store(q, c, median[c]);
+    bool decided = false;
+    const UInt8* corner = pixel - halfSide * (rowBytes + F::kBytes);
+    if (counted && size_t(corner - s.work) + countReach <= workBytes) {
+      UInt8 low[Channels] = {}, high[Channels] = {}, first[Channels];
+      low[g] = UInt8(speck.backgroundLow);
+      high[g] = UInt8(speck.backgroundHigh);
+      // The medians guessed from the last ones found beside, or from the
+      // window's left edge, which lies on the background.
+      for (int c = 0; c < Channels; ++c) {
+        const int guess =
+            foundAt == x - 1 ? foundMedian[c] : F::Level(pixel - halfSide * F::kBytes, c);
+        first[c] = UInt8(std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2) -
+                         kGuessSteps / 2);
+      }
+      SWindowCounts counts;
+      counters.guess(corner, rowBytes, side, low, high, first, &counts);
+      if (counts.inRange[g] < speck.needed) continue;
+      decided = true;
+      for (int c = 0; c < Channels && decided; ++c) {
+        int k = 0;
+        while (k < kGuessSteps && counts.atMost[k][c] < window.h[0].half) ++k;
+        // At the first step the median may lie lower still.
+        decided = k > 0 && k < kGuessSteps;
+        median[c] = UInt8(first[c] + k);
+      }
+      if (decided) {
+        foundAt = x;
+        std::copy_n(median, Channels, foundMedian);
       }
     }
+    if (!decided) {
+      // The pixels of one speck are candidates side by side, so the window's
+      // histograms mostly slide one step.
+      window.Enter(x);
+      UInt32 inBand = 0;
+      for (int v = speck.backgroundLow; v <= speck.backgroundHigh; ++v)
+        inBand += window.h[g].bin[v];
+      if (inBand < speck.needed) {
+        window.Leave();
+        continue;
+      }
+      for (int c = 0; c < Channels; ++c) median[c] = GroupedMedian(window.h[c], speck.keepHigh);
+      window.Leave();
+    }
+    PaintWindow<F, Channels>(s, x, line->y, speck, median, paintWide);
   }
   return 0;
 }

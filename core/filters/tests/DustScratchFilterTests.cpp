@@ -475,6 +475,56 @@ TEST(DustScratchText, OneBandEqualsReference) {
   }
 }
 
+// Paper with noise and dark and light specks of 1 to 4 pixels, one per
+// `area` pixels, on a slope of `slope` levels per 8 pixels (every 40 levels it
+// falls back, an edge).
+Image SpeckledPaper(UInt32 w, UInt32 h, UInt32 bits, unsigned seed, int slope, UInt32 area) {
+  Image im(w, h, bits, bits == 24 ? 2 : 0);
+  std::mt19937 rng(seed);
+  for (UInt32 y = 0; y < h; ++y)
+    for (UInt32 x = 0; x < w; ++x)
+      for (int c = 0; c < im.Channels(); ++c) {
+        const int v = 170 + int(x) * slope / 8 % 40 + 4 * c + int(rng() % 5) - 2;
+        im.Set(x, y, c, im.Wide() ? UInt16(v * 257 + int(rng() % 256)) : UInt16(v));
+      }
+  for (UInt32 i = 0; i < w * h / area; ++i) {
+    const UInt32 x = rng() % (w - 4), y = rng() % (h - 4), size = 1 + rng() % 4;
+    Dot(im, x, y, size, rng() % 2 ? 20 : 250);
+  }
+  return im;
+}
+
+// Square windows are counted a vector at a time, with the medians among a few
+// levels round a guess (on a slope the guess often misses and the histograms
+// decide), and specks are painted a row at a time: at each width the
+// processor has, still the reference, windows of one to three vectors a row.
+TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
+  struct Case {
+    UInt32 width, height, bits;
+    UInt16 radius10;
+    int slope;
+  };
+  for (int width : {64, 32, 16}) {
+    murl2::ForceWindowCountWidth(width);
+    for (const Case& c : {Case{150, 60, 8, 80, 0}, Case{150, 60, 16, 80, 3},
+                          Case{150, 60, 24, 80, 0}, Case{150, 60, 24, 80, 3},
+                          Case{150, 60, 48, 80, 0}, Case{150, 60, 48, 80, 3},
+                          Case{90, 40, 24, 30, 2}, Case{90, 40, 48, 10, 0},
+                          Case{160, 90, 24, 200, 0}, Case{160, 90, 48, 200, 0}}) {
+      const auto container = Container(TextBlock(c.radius10));
+      const Image in = SpeckledPaper(c.width, c.height, c.bits, c.bits + c.radius10, c.slope,
+                                     c.radius10 > 100 ? 800 : 100);
+      const Image expected = TextReference(in, ParamOf(container, 0x1000));
+      ASSERT_FALSE(SameImage(expected, in)) << c.bits << " r" << c.radius10;
+      const RunResult r = Filter(in, container, {}, 0, 0x1000);
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_TRUE(SameImage(r.out, expected))
+          << width << " " << c.bits << " r" << c.radius10 << " slope " << c.slope;
+    }
+  }
+  murl2::ForceWindowCountWidth(0);
+}
+
 TEST(DustScratchText, ExactBackgroundWithZeroWidth) {
   Block k = TextBlock(20);
   k.text[0].darkBackground = k.text[0].darkKeep = 0;

@@ -764,7 +764,8 @@ template <int W>
 __attribute__((always_inline)) inline UInt32 LaneSum(const typename NearLanes<W>::V& v);
 #if defined(__x86_64__)
 template <>
-__attribute__((target("avx512f,avx512bw,avx2"))) inline UInt32 LaneSum<64>(const NearLanes<64>::V& v) {
+__attribute__((target("avx512f,avx512bw,avx2"))) inline UInt32 LaneSum<64>(
+    const NearLanes<64>::V& v) {
   __m512i q;
   std::memcpy(&q, &v, 64);
   NearLanes<64>::Q sums;
@@ -1152,12 +1153,10 @@ long NextCandidate(const UInt8* levels, const UInt8* windowMin, const UInt8* win
   for (; x + 16 <= end; x += 16) {
     const __m128i lo = load(windowMin + x), hi = load(windowMax + x), v = load(levels + x);
     const __m128i spread = _mm_subs_epu8(hi, lo);
-    const __m128i darkest =
-        _mm_and_si128(_mm_cmpeq_epi8(v, lo),
-                      _mm_cmpeq_epi8(_mm_max_epu8(spread, darkLimit), spread));
-    const __m128i lightest =
-        _mm_and_si128(_mm_cmpeq_epi8(v, hi),
-                      _mm_cmpeq_epi8(_mm_max_epu8(spread, lightLimit), spread));
+    const __m128i darkest = _mm_and_si128(_mm_cmpeq_epi8(v, lo),
+                                          _mm_cmpeq_epi8(_mm_max_epu8(spread, darkLimit), spread));
+    const __m128i lightest = _mm_and_si128(
+        _mm_cmpeq_epi8(v, hi), _mm_cmpeq_epi8(_mm_max_epu8(spread, lightLimit), spread));
     const int hit = _mm_movemask_epi8(_mm_or_si128(darkest, lightest));
     if (hit) return x + __builtin_ctz(unsigned(hit));
   }
@@ -1206,8 +1205,8 @@ __attribute__((target("avx512f,avx512bw"))) void PaintRowAvx512(UInt8* q, UInt32
 // Paints a speck's window into the output, row by row in the window's
 // order, so a later speck sees what an earlier one painted.
 template <class F, int Channels>
-void PaintWindow(const SModuleState& s, long x, UInt32 y, const SSpeck& speck,
-                 const UInt8* median, bool wide) {
+void PaintWindow(const SModuleState& s, long x, UInt32 y, const SSpeck& speck, const UInt8* median,
+                 bool wide) {
   constexpr int g = F::kDecision;
 #if defined(__x86_64__)
   alignas(64) UInt8 fill[64];
@@ -1314,8 +1313,8 @@ UInt8 TextLine(const tagLINE_INFO* line) {
       for (int c = 0; c < Channels; ++c) {
         const int guess =
             foundAt == x - 1 ? foundMedian[c] : F::Level(pixel - halfSide * F::kBytes, c);
-        first[c] = UInt8(std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2) -
-                         kGuessSteps / 2);
+        first[c] =
+            UInt8(std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2) - kGuessSteps / 2);
       }
       SWindowCounts counts;
       counters.guess(corner, rowBytes, side, low, high, first, &counts);

@@ -477,7 +477,7 @@ TEST(DustScratchText, OneBandEqualsReference) {
 
 // Paper with noise and dark and light specks of 1 to 4 pixels, one per
 // `area` pixels, on a slope of `slope` levels per 8 pixels (every 40 levels it
-// falls back, an edge).
+// falls back, an edge; a falling slope rises back).
 Image SpeckledPaper(UInt32 w, UInt32 h, UInt32 bits, unsigned seed, int slope, UInt32 area) {
   Image im(w, h, bits, bits == 24 ? 2 : 0);
   std::mt19937 rng(seed);
@@ -506,11 +506,11 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
   };
   for (int width : {64, 32, 16}) {
     murl2::ForceWindowCountWidth(width);
-    for (const Case& c : {Case{150, 60, 8, 80, 0}, Case{150, 60, 16, 80, 3},
-                          Case{150, 60, 24, 80, 0}, Case{150, 60, 24, 80, 3},
-                          Case{150, 60, 48, 80, 0}, Case{150, 60, 48, 80, 3},
-                          Case{90, 40, 24, 30, 2}, Case{90, 40, 48, 10, 0},
-                          Case{160, 90, 24, 200, 0}, Case{160, 90, 48, 200, 0}}) {
+    for (const Case& c :
+         {Case{150, 60, 8, 80, 0}, Case{150, 60, 16, 80, 3}, Case{150, 60, 24, 80, 3},
+          Case{150, 60, 24, 80, -3}, Case{150, 60, 48, 80, 0}, Case{150, 60, 48, 80, 3},
+          Case{90, 40, 24, 30, 2}, Case{90, 40, 48, 10, 0}, Case{160, 90, 24, 200, 0},
+          Case{160, 90, 48, 200, 0}}) {
       const auto container = Container(TextBlock(c.radius10));
       const Image in = SpeckledPaper(c.width, c.height, c.bits, c.bits + c.radius10, c.slope,
                                      c.radius10 > 100 ? 800 : 100);

@@ -1202,33 +1202,30 @@ __attribute__((target("avx512f,avx512bw"))) void PaintRowAvx512(UInt8* q, UInt32
 }
 #endif
 
-// Paints a speck's window into the output, row by row in the window's
-// order, so a later speck sees what an earlier one painted.
+// Paints a speck's window into the output from column `firstColumn` on,
+// row by row in the window's order, so a later speck sees what an earlier
+// one painted; a row at a time when `fill` holds the medians' bytes for
+// 64 bytes of whole pixels.
 template <class F, int Channels>
-void PaintWindow(const SModuleState& s, long x, UInt32 y, const SSpeck& speck, const UInt8* median,
-                 bool wide) {
+void PaintWindow(const SModuleState& s, long x, UInt32 y, long firstColumn, const SSpeck& speck,
+                 const UInt8* median, const UInt8* fill) {
   constexpr int g = F::kDecision;
-#if defined(__x86_64__)
-  alignas(64) UInt8 fill[64];
-  if (wide)
-    for (int i = 0; i < 64; ++i) fill[i] = median[i % F::kBytes / (F::kBytes / Channels)];
-#else
-  (void)wide;
-#endif
   for (UInt32 k = 0; k < s.windowRows.count; ++k) {
     const SWindowRows::Row& r = s.windowRows.row[k];
-    const UInt32 tx = UInt32(x + r.dx), ty = UInt32(long(y) + r.dy);
+    const long start = std::max(x + r.dx, firstColumn), length = x + r.dx + r.length - start;
+    if (length <= 0) continue;
+    const UInt32 tx = UInt32(start), ty = UInt32(long(y) + r.dy);
     UInt8* q = ty < s.keepInfo.OriginY ? CalcAdrsAt(*s.destInfo, s.dest, tx, ty)
                                        : CalcAdrsAt(s.keepInfo, s.keep, tx, ty);
 #if defined(__x86_64__)
-    if (wide) {
+    if (fill) {
       constexpr int kAt = F::kBytes / Channels * (g + 1) - 1;  // the level byte
-      PaintRowAvx512<F::kBytes, kAt>(q, r.length, UInt8(speck.keepLow), UInt8(speck.keepHigh),
+      PaintRowAvx512<F::kBytes, kAt>(q, UInt32(length), UInt8(speck.keepLow), UInt8(speck.keepHigh),
                                      fill);
       continue;
     }
 #endif
-    for (UInt8* end = q + r.length * F::kBytes; q < end; q += F::kBytes) {
+    for (UInt8* end = q + length * F::kBytes; q < end; q += F::kBytes) {
       const int v = F::Level(q, g);
       if (v >= speck.keepLow && v <= speck.keepHigh) continue;
       for (int c = 0; c < Channels; ++c) F::Store(q, c, median[c]);
@@ -1265,6 +1262,11 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
   const size_t workBytes = size_t(s.workInfo.ImageLength) * s.workInfo.BytesPerLine;
   const bool paintWide = VectorWidth() == 64;
+  alignas(64) UInt8 fill[64];
+  // The last speck painted on the line: its place, band and medians.
+  long paintedAt = -1;
+  SSpeck painted{};
+  UInt8 paintedMedian[3] = {};
   long foundAt = -2;  // the last pixel whose medians the counts found
   UInt8 foundMedian[Channels] = {};
   for (long x = NextCandidate(levels, windowMin, windowMax, first, end, dark, light); x < end;
@@ -1346,7 +1348,20 @@ UInt8 TextLine(const tagLINE_INFO* line) {
       for (int c = 0; c < Channels; ++c) median[c] = GroupedMedian(window.h[c], speck.keepHigh);
       window.Leave();
     }
-    PaintWindow<F, Channels>(s, x, line->y, speck, median, paintWide);
+    // A speck painted just to the left with the same band and medians left
+    // each pixel of its window in the band or at the medians, which painting
+    // again would not change: of a square window only the columns it did not
+    // cover are painted.
+    const bool same = paintedAt >= 0 && speck.keepLow == painted.keepLow &&
+                      speck.keepHigh == painted.keepHigh &&
+                      std::equal(median, median + Channels, paintedMedian);
+    const long firstColumn = counted && same ? paintedAt + halfSide + 1 : 0;
+    if (paintWide && (!same || paintedAt < 0))
+      for (int i = 0; i < 64; ++i) fill[i] = median[i % F::kBytes / (F::kBytes / Channels)];
+    PaintWindow<F, Channels>(s, x, line->y, firstColumn, speck, median, paintWide ? fill : nullptr);
+    paintedAt = x;
+    painted = speck;
+    std::copy_n(median, Channels, paintedMedian);
   }
   return 0;
 }

@@ -503,6 +503,7 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
     UInt32 width, height, bits;
     UInt16 radius10;
     int slope;
+    UInt8 keep = 6;  // keep widths: narrow ones leave the medians outside the band
   };
   for (int width : {64, 32, 16}) {
     murl2::ForceWindowCountWidth(width);
@@ -510,8 +511,10 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
          {Case{150, 60, 8, 80, 0}, Case{150, 60, 16, 80, 3}, Case{150, 60, 24, 80, 3},
           Case{150, 60, 24, 80, -3}, Case{150, 60, 48, 80, 0}, Case{150, 60, 48, 80, 3},
           Case{90, 40, 24, 30, 2}, Case{90, 40, 48, 10, 0}, Case{160, 90, 24, 200, 0},
-          Case{160, 90, 48, 200, 0}}) {
-      const auto container = Container(TextBlock(c.radius10));
+          Case{160, 90, 48, 200, 0}, Case{150, 60, 24, 80, 3, 1}, Case{150, 60, 24, 80, -3, 1}}) {
+      Block k = TextBlock(c.radius10);
+      k.text[0].darkKeep = k.text[0].lightKeep = c.keep;
+      const auto container = Container(k);
       const Image in = SpeckledPaper(c.width, c.height, c.bits, c.bits + c.radius10, c.slope,
                                      c.radius10 > 100 ? 800 : 100);
       const Image expected = TextReference(in, ParamOf(container, 0x1000));

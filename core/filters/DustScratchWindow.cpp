@@ -760,8 +760,10 @@ __attribute__((always_inline)) inline void HighBytes(typename NearLanes<W>::V& v
 }
 
 // The sum of a vector's byte lanes: sums of eight lanes at once, then of those.
+// Not forced inline: each width's sum takes its own instruction set, which
+// the caller's must include to inline it.
 template <int W>
-__attribute__((always_inline)) inline UInt32 LaneSum(const typename NearLanes<W>::V& v);
+inline UInt32 LaneSum(const typename NearLanes<W>::V& v);
 #if defined(__x86_64__)
 template <>
 __attribute__((target("avx512f,avx512bw,avx2"))) inline UInt32 LaneSum<64>(

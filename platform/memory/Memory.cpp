@@ -67,7 +67,6 @@ bool ShouldFail(Registry& r) {
 constexpr Size kLargeBlock = Size(4) << 20;
 constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
 
-
 // Freed image-sized blocks are kept, two at most and up to this much in all,
 // for the next blocks of about their size: a preview after a preview asks for
 // the same blocks again, and reused pages are already in place where fresh

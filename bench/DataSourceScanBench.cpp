@@ -5,13 +5,18 @@
 // as a picture. MB/s of delivered image for the whole road in real time, and
 // in the process's CPU time (every thread: the host's, the scan thread's)
 // the road's (road_cpu_s) and the framework's share (framework_MB/s): the
-// road's CPU time less that of the device pass alone (the device library
-// and the emulator calibrating for and reading the same area through the
-// operation table, timed after every scan so that both see the same load:
-// calibration_cpu_s and device_cpu_s; the road calibrates before every scan
-// too). CPU time is the fairer figure on a loaded machine.
+// road's CPU time less the time spent inside the device library's
+// operations during the same scans (device_cpu_s: the library, the
+// transport and the emulator behind it, which serve each operation on the
+// caller's thread). The bench puts a timing table in front of the bound
+// library's operations once the source has opened. CPU time is the fairer
+// figure on a loaded machine.
 // The opening is not timed. A USB 2.0 scanner delivers about 40 MB/s: the
 // framework's path should take at least ten times that.
+//
+// DevicePass is the device library alone over the same area, driven through
+// its operation table a row at a time as the scan thread reads: its
+// calibration and its read, for comparison.
 //
 // VX_BENCH_CLOCK replaces the emulator settings (default clock=virtual);
 // TMPDIR names where the spool and the picture files go (on tmpfs they count
@@ -23,15 +28,18 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/DeviceLibraryPass.h"
+#include "core/device/DeviceLibraryBinding.h"
 #include "core/twain/PictExporter.h"
 #include "core/twain/Twain.h"
 #include "platform/files/Files.h"
@@ -70,14 +78,14 @@ TW_FIX32 Fix(double v) {
   return TW_FIX32{TW_INT16(scaled >> 16), TW_UINT16(scaled & 0xFFFF)};
 }
 
-// The device pass alone over the same area, in CPU seconds (zeros when it
-// failed): its calibration and its read.
-struct DevicePass {
+// The device pass alone over the same area, a row at a time, in CPU seconds
+// (zeros when it failed): its calibration and its read.
+struct DeviceTimes {
   double calibration = 0;
   double read = 0;
 };
 
-DevicePass DeviceSeconds() {
+DeviceTimes DeviceSeconds() {
   vxbench::DeviceLibraryPass library(EmulatorSettings());
   SCANPARAMETER p{};
   p.xResolution = p.yResolution = kDpi;
@@ -86,15 +94,80 @@ DevicePass DeviceSeconds() {
   p.colorMode = 4;
   p.bitsPerPixel = 24;
   tagDataStatus data{};
-  DevicePass pass;
+  DeviceTimes pass;
   const double start = ProcessSeconds();
-  if (!library.ok() || !library.Prepare(p, &data)) return DevicePass{};
+  if (!library.ok() || !library.Prepare(p, &data)) return DeviceTimes{};
   pass.calibration = ProcessSeconds() - start;
   const double read = ProcessSeconds();
-  if (!library.ReadWhole(data, 65536)) return DevicePass{};
+  if (!library.ReadWhole(data, data.bytesPerLine)) return DeviceTimes{};
   pass.read = ProcessSeconds() - read;
   return pass;
 }
+
+// CPU nanoseconds spent inside the bound library's operations, on whichever
+// thread called them.
+std::atomic<int64_t> gInsideDevice{0};
+const DeviceLibraryVTbl* gRealTable = nullptr;
+
+int64_t ThreadNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+template <auto Slot>
+struct Timed;
+template <typename... A, uint32_t (*DeviceLibraryVTbl::*Slot)(A...)>
+struct Timed<Slot> {
+  static uint32_t Call(A... a) {
+    const int64_t start = ThreadNanoseconds();
+    const uint32_t r = (gRealTable->*Slot)(a...);
+    gInsideDevice += ThreadNanoseconds() - start;
+    return r;
+  }
+};
+
+template <auto... Slots>
+void TimeSlots(DeviceLibraryVTbl& table) {
+  ((table.*Slots = Timed<Slots>::Call), ...);
+}
+
+// Puts a timing table in front of the bound library's device operations and
+// takes it away again; the framework copies the slots when told to.
+class TimedDevice {
+ public:
+  TimedDevice() {
+    device_ = GetDeviceLibraryInterface();
+    if (!device_) return;
+    gRealTable = *device_;
+    table_ = *gRealTable;
+    using T = DeviceLibraryVTbl;
+    TimeSlots<&T::FindScannerEx, &T::InitializeDriver, &T::TerminateDriver, &T::InitializeScanner,
+              &T::GetADFMode, &T::GetScannerAbilityEx, &T::GetTPUMode, &T::SetTPUMode,
+              &T::ResetScannerParameter, &T::SetScanParameter, &T::GetScanParameter,
+              &T::DoCalibration, &T::StartScan, &T::ReadScan, &T::StopScan, &T::GetDataStatus,
+              &T::GetScannerStatus, &T::GetCalibrationStatus, &T::GetShadingData,
+              &T::SetShadingData, &T::SetAGData, &T::GetAGData, &T::TestScanner, &T::SelfCheck,
+              &T::InitialButton, &T::ReadPushButton, &T::SetFirstGamma, &T::SetSecondGamma,
+              &T::SetMaskingTable>(table_);
+    *device_ = &table_;
+    dispatch_function();
+  }
+  ~TimedDevice() {
+    if (!device_) return;
+    *device_ = const_cast<DeviceLibraryVTbl*>(gRealTable);
+    dispatch_function();
+  }
+  TimedDevice(const TimedDevice&) = delete;
+  TimedDevice& operator=(const TimedDevice&) = delete;
+
+  bool ok() const { return device_ != nullptr; }
+  static double Seconds() { return double(gInsideDevice.load()) / 1e9; }
+
+ private:
+  DeviceLibraryRef device_ = nullptr;
+  DeviceLibraryVTbl table_{};
+};
 
 class Source {
  public:
@@ -116,6 +189,8 @@ class Source {
   Source& operator=(const Source&) = delete;
 
   bool open() const { return open_; }
+  // Counts the time spent inside the device library from each enabling on.
+  void TimeDevice() { timeDevice_ = true; }
 
   // One scan by memory transfer: the image's bytes, or 0. With `image`, its
   // rows are kept there and its description in `kept`.
@@ -200,13 +275,17 @@ class Source {
   bool Begin(TW_IMAGEINFO* info) {
     gWaiting = MSG_NULL;
     TW_USERINTERFACE ui{0, 0, nullptr};
-    return Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) == TWRC_SUCCESS &&
-           WaitFor(MSG_XFERREADY) && Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, info) == TWRC_SUCCESS;
+    if (Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) != TWRC_SUCCESS) return false;
+    // Enabling binds the device library; the scan itself starts later.
+    if (timeDevice_) timed_.emplace();
+    return (!timed_ || timed_->ok()) && WaitFor(MSG_XFERREADY) &&
+           Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, info) == TWRC_SUCCESS;
   }
   bool End() {
     TW_PENDINGXFERS pending{};
     Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
     const bool closing = WaitFor(MSG_CLOSEDSREQ);
+    timed_.reset();  // before disabling lets the library go
     TW_USERINTERFACE ui{0, 0, nullptr};
     return Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui) == TWRC_SUCCESS && closing;
   }
@@ -216,56 +295,57 @@ class Source {
   TW_IDENTITY host_{};
   TW_IDENTITY ds_{};
   bool open_ = false;
+  bool timeDevice_ = false;
+  std::optional<TimedDevice> timed_;
 };
 
-void Report(benchmark::State& state, uint64_t bytes, double road, const DevicePass& device) {
-  state.SetBytesProcessed(int64_t(bytes));
-  const double iterations = double(state.iterations());
-  if (iterations <= 0) return;
-  road /= iterations;
-  const double calibration = device.calibration / iterations;
-  const double read = device.read / iterations;
-  state.counters["road_cpu_s"] = road;
-  state.counters["device_cpu_s"] = read;
-  state.counters["calibration_cpu_s"] = calibration;
-  if (read > 0 && road > calibration + read)
-    state.counters["framework_MB/s"] = double(bytes) / iterations / (road - calibration - read) / 1e6;
-}
-
-// One scan an iteration, by memory transfer or as a native picture, each
-// followed by a device pass alone, so that both see the machine's load of
-// the same moment.
+// One scan an iteration, by memory transfer or as a native picture, with
+// the time spent inside the device library counted apart.
 void Transfer(benchmark::State& state, bool native) {
-  DeviceSeconds();  // warms the device library and the emulator up, untimed
   Source source;
   if (!source.open()) {
     state.SkipWithError("the data source did not open");
     return;
   }
+  source.TimeDevice();
   std::vector<uint8_t> buffer;
   uint64_t bytes = 0;
-  double seconds = 0;
-  DevicePass device;
+  double road = 0, device = 0;
   for (auto _ : state) {
-    const double start = ProcessSeconds();
+    const double start = ProcessSeconds(), inside = TimedDevice::Seconds();
     const uint64_t got = native ? source.NativeScan() : source.MemoryScan(buffer);
-    seconds += ProcessSeconds() - start;
+    road += ProcessSeconds() - start;
+    device += TimedDevice::Seconds() - inside;
     if (got == 0) {
       state.SkipWithError("the transfer failed");
       return;
     }
     bytes += got;
-    state.PauseTiming();
-    const DevicePass pass = DeviceSeconds();
-    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(bytes));
+  const double n = double(state.iterations());
+  state.counters["road_cpu_s"] = road / n;
+  state.counters["device_cpu_s"] = device / n;
+  if (device > 0 && road > device)
+    state.counters["framework_MB/s"] = double(bytes) / (road - device) / 1e6;
+}
+
+// The device pass alone: the device library calibrating for and reading the
+// scan's area through its operation table.
+void DevicePass(benchmark::State& state) {
+  double calibration = 0, read = 0;
+  for (auto _ : state) {
+    const DeviceTimes pass = DeviceSeconds();
     if (pass.read <= 0) {
       state.SkipWithError("the device pass failed");
       return;
     }
-    device.calibration += pass.calibration;
-    device.read += pass.read;
+    calibration += pass.calibration;
+    read += pass.read;
   }
-  Report(state, bytes, seconds, device);
+  const double n = double(state.iterations());
+  state.counters["calibration_cpu_s"] = calibration / n;
+  state.counters["read_cpu_s"] = read / n;
 }
 
 // The picture writer alone on the image a memory scan delivered, in the CPU
@@ -309,7 +389,8 @@ void PictureWriterOnScan(benchmark::State& state) {
   }
   std::remove(path.c_str());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
-  if (seconds > 0) state.counters["writer_cpu_MB/s"] = double(image.size()) * state.iterations() / seconds / 1e6;
+  if (seconds > 0)
+    state.counters["writer_cpu_MB/s"] = double(image.size()) * state.iterations() / seconds / 1e6;
 }
 
 }  // namespace
@@ -335,6 +416,7 @@ BENCHMARK_CAPTURE(Transfer, NativePicture, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+BENCHMARK(DevicePass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(PictureWriterOnScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv) {

@@ -32,6 +32,10 @@ struct BlockRow {
   const SInt8* const* histLevel;
   const SInt8* const* seepLevel;
   const void* const* seepSample;
+  // A row's planes of one channel lie this many elements after the last
+  // channel's, levels and samples alike: the widest build takes channel 0's
+  // pointer of each point and reaches the others from it.
+  UInt32 planeStride;
   const SInt32* weight;  // by the levels' summed difference (grey: the colour table at 3 d)
   // The same weights as bytes, 768 of them, and the first difference from
   // which every weight is zero (or the largest difference there is).
@@ -51,6 +55,7 @@ struct WeightRow {
   UInt32 points;
   const SInt8* level[3];           // the row's own level planes
   const SInt8* const* pointLevel;  // per channel, then per point, moved by its dx
+  UInt32 planeStride;              // as in BlockRow
   const UInt8* weightBytes;
   UInt32 weightCap;
   UInt8* const* out;  // per point, indexed by pixel

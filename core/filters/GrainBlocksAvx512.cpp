@@ -24,22 +24,45 @@ constexpr UInt32 kHalf = 32;  // pixels averaged at once, 16 bits each
 // 16-bit counters after each run.
 constexpr UInt32 kByteRun = 127;
 
-// The byte counts of a run of points below and above the pixels' levels.
-inline __attribute__((always_inline)) void CountRun(const SInt8* const* points, UInt32 i0,
-                                                    UInt32 i1, UInt32 x, __m512i p, __m512i* below,
-                                                    __m512i* above) {
+// Keeps a vector in the register an instruction adds into: without this the
+// compiler copies accumulators on every step of some loops.
+inline __attribute__((always_inline)) void InPlace(__m512i& v) { __asm__("" : "+v"(v)); }
+
+// Counts one point's levels below and above the pixels' levels.
+inline __attribute__((always_inline)) void CountPoint(const SInt8* q, __m512i p, __m512i& below,
+                                                      __m512i& above) {
   const __m512i minus = _mm512_set1_epi8(-1);
-  __m512i b = _mm512_setzero_si512(), a = _mm512_setzero_si512();
+  const __m512i v = _mm512_loadu_si512(q);
+  below = _mm512_mask_sub_epi8(below, _mm512_cmplt_epi8_mask(v, p), below, minus);
+  above = _mm512_mask_sub_epi8(above, _mm512_cmpgt_epi8_mask(v, p), above, minus);
+  InPlace(below);
+  InPlace(above);
+}
+
+// The byte counts of a run of points below and above the pixels' levels, in
+// every channel: one pointer a point, the other channels' planes a stride on.
+template <int C>
+inline __attribute__((always_inline)) void CountRun(const SInt8* const* points, UInt32 i0,
+                                                    UInt32 i1, UInt32 x, size_t stride,
+                                                    const __m512i (&p)[C], __m512i (&below)[C],
+                                                    __m512i (&above)[C]) {
+  __m512i b0 = _mm512_setzero_si512(), a0 = b0, b1 = b0, a1 = b0, b2 = b0, a2 = b0;
   for (UInt32 i = i0; i < i1; ++i) {
-    const __m512i q = _mm512_loadu_si512(points[i] + x);
-    b = _mm512_mask_sub_epi8(b, _mm512_cmplt_epi8_mask(q, p), b, minus);
-    a = _mm512_mask_sub_epi8(a, _mm512_cmpgt_epi8_mask(q, p), a, minus);
-    // The counts stay in the registers the loop adds into; without this the
-    // compiler copies both on every point.
-    __asm__("" : "+v"(b), "+v"(a));
+    const SInt8* q = points[i] + x;
+    CountPoint(q, p[0], b0, a0);
+    if constexpr (C == 3) {
+      CountPoint(q + stride, p[1], b1, a1);
+      CountPoint(q + 2 * stride, p[2], b2, a2);
+    }
   }
-  *below = b;
-  *above = a;
+  below[0] = b0;
+  above[0] = a0;
+  if constexpr (C == 3) {
+    below[1] = b1;
+    above[1] = a1;
+    below[2] = b2;
+    above[2] = a2;
+  }
 }
 
 // Adds 64 byte counts to two vectors of 16-bit counts.
@@ -58,33 +81,39 @@ inline __attribute__((always_inline)) bool Extremes(const BlockRow& r, UInt32 x,
     return true;
   }
   const UInt32 n = r.histPoints;
-  __mmask64 any = 0;
-  for (int c = 0; c < C; ++c) {
-    const __m512i p = _mm512_loadu_si512(r.level[c] + x);
-    const SInt8* const* points = r.histLevel + c * n;
-    __m512i below, above;
-    if (n <= kByteRun) {
-      CountRun(points, 0, n, x, p, &below, &above);
-      const __m512i limit = _mm512_set1_epi8(SInt8(r.limit));
-      extreme[c] = _mm512_cmplt_epi8_mask(below, limit) | _mm512_cmplt_epi8_mask(above, limit);
-    } else {
-      __m512i below16[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
-      __m512i above16[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
-      for (UInt32 i0 = 0; i0 < n; i0 += kByteRun) {
-        CountRun(points, i0, n - i0 < kByteRun ? n : i0 + kByteRun, x, p, &below, &above);
-        Accumulate(below, below16);
-        Accumulate(above, above16);
+  const size_t stride = r.planeStride;
+  __m512i p[C], below[C], above[C];
+  for (int c = 0; c < C; ++c) p[c] = _mm512_loadu_si512(r.level[c] + x);
+  if (n <= kByteRun) {
+    CountRun<C>(r.histLevel, 0, n, x, stride, p, below, above);
+    const __m512i limit = _mm512_set1_epi8(SInt8(r.limit));
+    for (int c = 0; c < C; ++c)
+      extreme[c] =
+          _mm512_cmplt_epi8_mask(below[c], limit) | _mm512_cmplt_epi8_mask(above[c], limit);
+  } else {
+    __m512i below16[C][2], above16[C][2];
+    for (int c = 0; c < C; ++c)
+      below16[c][0] = below16[c][1] = above16[c][0] = above16[c][1] = _mm512_setzero_si512();
+    for (UInt32 i0 = 0; i0 < n; i0 += kByteRun) {
+      CountRun<C>(r.histLevel, i0, n - i0 < kByteRun ? n : i0 + kByteRun, x, stride, p, below,
+                  above);
+      for (int c = 0; c < C; ++c) {
+        Accumulate(below[c], below16[c]);
+        Accumulate(above[c], above16[c]);
       }
-      const __m512i limit = _mm512_set1_epi16(SInt16(r.limit));
+    }
+    const __m512i limit = _mm512_set1_epi16(SInt16(r.limit));
+    for (int c = 0; c < C; ++c) {
       __mmask64 e = 0;
       for (int h = 0; h < 2; ++h)
-        e |= __mmask64(_mm512_cmplt_epi16_mask(below16[h], limit) |
-                       _mm512_cmplt_epi16_mask(above16[h], limit))
+        e |= __mmask64(_mm512_cmplt_epi16_mask(below16[c][h], limit) |
+                       _mm512_cmplt_epi16_mask(above16[c][h], limit))
              << (32 * h);
       extreme[c] = e;
     }
-    any |= extreme[c];
   }
+  __mmask64 any = 0;
+  for (int c = 0; c < C; ++c) any |= extreme[c];
   return any != 0;
 }
 
@@ -161,14 +190,15 @@ inline __attribute__((always_inline)) __m512i Quotient(__m512i a, __m512i b, __m
 template <int P>
 using TableOf = Table<(P > 0 ? P : 1)>;
 
-// The summed level difference of kHalf pixels from x on and one point.
+// The summed level difference of kHalf pixels and one point, whose levels
+// start at `point`, the other channels' a stride on.
 template <int C>
-inline __attribute__((always_inline)) __m512i Difference(const SInt8* const* point, UInt32 n,
-                                                         UInt32 x, const __m512i (&level)[C]) {
+inline __attribute__((always_inline)) __m512i Difference(const SInt8* point, size_t stride,
+                                                         const __m512i (&level)[C]) {
   __m512i d = _mm512_setzero_si512();
   for (int c = 0; c < C; ++c)
     d = _mm512_add_epi16(
-        d, _mm512_abs_epi16(_mm512_sub_epi16(LevelWords(point[c * n] + x), level[c])));
+        d, _mm512_abs_epi16(_mm512_sub_epi16(LevelWords(point + c * stride), level[c])));
   return d;
 }
 
@@ -176,6 +206,7 @@ template <class Sample, int C, int P>
 inline __attribute__((always_inline)) void Means(const BlockRow& r, const TableOf<P>& table,
                                                  UInt32 x, __m512i (&mean)[C]) {
   const UInt32 n = r.seepPoints;
+  const size_t stride = r.planeStride;
   __m512i level[C];
   for (int c = 0; c < C; ++c) level[c] = LevelWords(r.level[c] + x);
   auto weight = [&](UInt32 i) {
@@ -183,7 +214,7 @@ inline __attribute__((always_inline)) void Means(const BlockRow& r, const TableO
       return _mm512_cvtepu8_epi16(
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.seepWeight[i] + x)));
     else
-      return table.Of(Difference<C>(r.seepLevel + i, n, x, level));
+      return table.Of(Difference<C>(r.seepLevel[i] + x, stride, level));
   };
   __m512i low[C], high[C];
   __m512i total;
@@ -197,7 +228,8 @@ inline __attribute__((always_inline)) void Means(const BlockRow& r, const TableO
     total = first ? _mm512_add_epi16(wa, wb) : _mm512_add_epi16(total, _mm512_add_epi16(wa, wb));
   };
   auto samples = [&](UInt32 i, __m512i* s) {
-    for (int c = 0; c < C; ++c) s[c] = SignedSamples<Sample>(r.seepSample[c * n + i], x);
+    const Sample* point = static_cast<const Sample*>(r.seepSample[i]) + x;
+    for (int c = 0; c < C; ++c) s[c] = SignedSamples<Sample>(point + c * stride, 0);
   };
   __m512i sa[C], sb[C];
   for (int c = 0; c < C; ++c) sa[c] = SignedSamples<Sample>(r.sample[c], x);
@@ -252,26 +284,29 @@ template <int C, int P>
 inline __attribute__((always_inline)) void Means8(const BlockRow& r, const TableOf<P>& table,
                                                   UInt32 x, __m512i (&mean)[C]) {
   const UInt32 n = r.seepPoints;
+  const size_t stride = r.planeStride;
   __m512i level[2][C];
   if constexpr (P > 0)
     for (int h = 0; h < 2; ++h)
       for (int c = 0; c < C; ++c) level[h][c] = LevelWords(r.level[c] + x + h * kHalf);
-  auto weight = [&](UInt32 k) {  // point k of the pixel first, then the seep points
-    if (k == 0) return _mm512_set1_epi8(100);
-    if (k > n) return _mm512_setzero_si512();
+  // Point k: the pixel first, then the seep points, then weights of 0 up to
+  // a whole group. Only the first and the last group need the checks.
+  auto weight = [&](UInt32 k, bool edge) {
+    if (edge && k == 0) return _mm512_set1_epi8(100);
+    if (edge && k > n) return _mm512_setzero_si512();
     if constexpr (P == 0) {
       return _mm512_loadu_si512(r.seepWeight[k - 1] + x);
     } else {
-      const __m256i lo =
-          _mm512_cvtepi16_epi8(table.Of(Difference<C>(r.seepLevel + k - 1, n, x, level[0])));
-      const __m256i hi = _mm512_cvtepi16_epi8(
-          table.Of(Difference<C>(r.seepLevel + k - 1, n, x + kHalf, level[1])));
+      const SInt8* point = r.seepLevel[k - 1] + x;
+      const __m256i lo = _mm512_cvtepi16_epi8(table.Of(Difference<C>(point, stride, level[0])));
+      const __m256i hi =
+          _mm512_cvtepi16_epi8(table.Of(Difference<C>(point + kHalf, stride, level[1])));
       return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
     }
   };
-  auto sample = [&](UInt32 k, int c) {
-    const void* plane = k == 0 || k > n ? r.sample[c] : r.seepSample[c * n + k - 1];
-    return _mm512_loadu_si512(static_cast<const UInt8*>(plane) + x);
+  auto plane = [&](UInt32 k, bool edge) {
+    const void* p = edge && (k == 0 || k > n) ? r.sample[0] : r.seepSample[k - 1];
+    return static_cast<const UInt8*>(p) + x;
   };
   __m512i sum[C][4], total[4];
   for (int j = 0; j < 4; ++j) {
@@ -279,16 +314,23 @@ inline __attribute__((always_inline)) void Means8(const BlockRow& r, const Table
     for (int c = 0; c < C; ++c) sum[c][j] = _mm512_setzero_si512();
   }
   const __m512i ones = _mm512_set1_epi8(1);
-  for (UInt32 k = 0; k <= n; k += 4) {
+  auto group = [&](UInt32 k, bool edge) {
     __m512i w[4];
-    Quads(weight(k), weight(k + 1), weight(k + 2), weight(k + 3), w);
+    Quads(weight(k, edge), weight(k + 1, edge), weight(k + 2, edge), weight(k + 3, edge), w);
     for (int j = 0; j < 4; ++j) total[j] = _mm512_dpbusd_epi32(total[j], ones, w[j]);
+    const UInt8* p[4] = {plane(k, edge), plane(k + 1, edge), plane(k + 2, edge),
+                         plane(k + 3, edge)};
     for (int c = 0; c < C; ++c) {
       __m512i q[4];
-      Quads(sample(k, c), sample(k + 1, c), sample(k + 2, c), sample(k + 3, c), q);
+      Quads(_mm512_loadu_si512(p[0] + c * stride), _mm512_loadu_si512(p[1] + c * stride),
+            _mm512_loadu_si512(p[2] + c * stride), _mm512_loadu_si512(p[3] + c * stride), q);
       for (int j = 0; j < 4; ++j) sum[c][j] = _mm512_dpbusd_epi32(sum[c][j], q[j], w[j]);
     }
-  }
+  };
+  group(0, true);
+  UInt32 k = 4;
+  for (; k + 3 <= n; k += 4) group(k, false);
+  if (k <= n) group(k, true);
   __m512 inverse[4];
   for (int j = 0; j < 4; ++j) inverse[j] = Inverse(total[j]);
   for (int c = 0; c < C; ++c) {
@@ -435,13 +477,13 @@ void Row(const BlockRow& r) {
 // A difference past the pieces held has weight 0, as every difference from
 // the table's cap on has.
 template <int C, int P>
-inline __attribute__((always_inline)) __m512i WeightBytes(const Table<P>& table,
-                                                          const SInt8* const* point, UInt32 n,
-                                                          UInt32 x, const __m512i (&level)[C]) {
+inline __attribute__((always_inline)) __m512i WeightBytes(const Table<P>& table, const SInt8* point,
+                                                          size_t stride,
+                                                          const __m512i (&level)[C]) {
   __m512i sum = _mm512_setzero_si512();
   __mmask64 one = 0, two = 0;  // carries out of the byte: exactly one, or two
   for (int c = 0; c < C; ++c) {
-    const __m512i q = _mm512_loadu_si512(point[c * n] + x);
+    const __m512i q = _mm512_loadu_si512(point + c * stride);
     const __m512i d = _mm512_sub_epi8(_mm512_max_epi8(q, level[c]), _mm512_min_epi8(q, level[c]));
     if (c == 0) {
       sum = d;
@@ -474,7 +516,7 @@ void Weights(const WeightRow& job) {
     for (int c = 0; c < C; ++c) level[c] = _mm512_loadu_si512(job.level[c] + x);
     for (UInt32 k = 0; k < n; ++k)
       _mm512_storeu_si512(job.out[k] + x,
-                          WeightBytes<C, P>(table, job.pointLevel + k, n, x, level));
+                          WeightBytes<C, P>(table, job.pointLevel[k] + x, job.planeStride, level));
   }
 }
 

@@ -412,6 +412,7 @@ const UInt8* const* KeptWeights(UInt32 slot, UInt32 y, UInt32 x0, UInt32 x1, con
     }
     for (UInt32 k = 0; k < half; ++k) out.push_back(WeightPlane(p, j, k));
     job.pointLevel = pointLevel.data();
+    job.planeStride = p.stride;
     job.weightBytes = r.weightBytes;
     job.weightCap = r.weightCap;
     job.out = out.data();
@@ -488,6 +489,7 @@ void BlockRange(UInt32 y, UInt32 x0, UInt32 x1, typename F::Sample* out, UInt32 
   row.histLevel = hist.data();
   row.seepLevel = seepLevel.data();
   row.seepSample = seepSample.data();
+  row.planeStride = p.stride;
   row.weight = weight;
   row.weightBytes = weightBytes;
   row.weightCap = UInt32(std::min(cap, largest));

@@ -147,6 +147,10 @@ struct SModuleState {
   UInt8* windowMin = nullptr;
   UInt8* windowMax = nullptr;
   UInt8* levels = nullptr;  // the deciding channel's level of every pixel there
+  // The darkest and lightest level of the window's column through every
+  // pixel there (square windows; null otherwise).
+  UInt8* columnMin = nullptr;
+  UInt8* columnMax = nullptr;
   UInt32 extremesFirstLine = 0;
   // Photo rule: histograms of windows left at the end of runs, for the runs
   // of the next line of the same call.

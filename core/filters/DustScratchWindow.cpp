@@ -1141,6 +1141,91 @@ bool BorderOnBackground(const tagFILTER_INFO& filter, const UInt8* pixel, const 
   return true;
 }
 
+// Red and blue spread over the border no wider than the band.
+template <class F>
+bool BorderSpreadWithin(const tagFILTER_INFO& filter, const UInt8* pixel, const SSpeck& speck) {
+  int low[2] = {255, 255}, high[2] = {0, 0};
+  for (int i = 0; i < filter.count[kBoundary]; ++i) {
+    const UInt8* q = pixel + filter.offset[kBoundary][i];
+    for (int c = 0; c < 2; ++c) {
+      low[c] = std::min(low[c], int(F::Level(q, 2 * c)));
+      high[c] = std::max(high[c], int(F::Level(q, 2 * c)));
+    }
+  }
+  return high[0] - low[0] + 1 <= speck.spread && high[1] - low[1] + 1 <= speck.spread;
+}
+
+#if defined(__x86_64__)
+// The same by gathers, 16 border points at a time in 24 bits (each lane the
+// four bytes from the byte before the pixel: red in byte 1, blue in byte 3),
+// 8 in 48 bits (the eight from two bytes before: the high bytes of red and
+// blue in bytes 3 and 7). `ring` holds the border offsets, the last vector
+// padded with the first one, which leaves the extremes as they are; the
+// caller makes sure the bytes before the border are in the work image.
+template <bool Wide>
+__attribute__((target("avx512f,avx512bw"))) bool BorderSpreadWithinAvx512(const SInt32* ring,
+                                                                          int count,
+                                                                          const UInt8* pixel,
+                                                                          int spread) {
+  __m512i low = _mm512_set1_epi16(-1), high = _mm512_setzero_si512();
+  for (int i = 0; i < count; i += Wide ? 8 : 16) {
+    const __m512i none = _mm512_setzero_si512();
+    __m512i v;
+    if constexpr (Wide)
+      v = _mm512_mask_i32gather_epi64(
+          none, 0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(ring + i)), pixel - 2, 1);
+    else
+      v = _mm512_mask_i32gather_epi32(none, 0xFFFF, _mm512_load_si512(ring + i), pixel - 1, 1);
+    v = _mm512_srli_epi16(v, 8);
+    low = _mm512_min_epu16(low, v);
+    high = _mm512_max_epu16(high, v);
+  }
+  // Fold to the first 128 bits, then the lanes of a pixel's red and blue together.
+  low = _mm512_min_epu16(low, _mm512_maskz_shuffle_i64x2(0xFF, low, low, 0xEE));
+  high = _mm512_max_epu16(high, _mm512_maskz_shuffle_i64x2(0xFF, high, high, 0xEE));
+  low = _mm512_min_epu16(low, _mm512_maskz_shuffle_i64x2(0xFF, low, low, 0x55));
+  high = _mm512_max_epu16(high, _mm512_maskz_shuffle_i64x2(0xFF, high, high, 0x55));
+  low = _mm512_min_epu16(low, _mm512_bsrli_epi128(low, 8));
+  high = _mm512_max_epu16(high, _mm512_bsrli_epi128(high, 8));
+  if constexpr (!Wide) {
+    low = _mm512_min_epu16(low, _mm512_bsrli_epi128(low, 4));
+    high = _mm512_max_epu16(high, _mm512_bsrli_epi128(high, 4));
+  }
+  alignas(64) UInt16 lo[32], hi[32];
+  _mm512_store_si512(lo, low);
+  _mm512_store_si512(hi, high);
+  constexpr int kRed = Wide ? 1 : 0, kBlue = Wide ? 3 : 1;
+  return hi[kRed] - lo[kRed] + 1 <= spread && hi[kBlue] - lo[kBlue] + 1 <= spread;
+}
+#endif
+
+// Whether `length` levels from `top` and from `bottom` all lie in [low, high].
+bool RowsInBand(const UInt8* top, const UInt8* bottom, long length, int low, int high) {
+  const unsigned width = unsigned(high - low);
+  unsigned outside = 0;
+  for (long i = 0; i < length; ++i)
+    outside |=
+        unsigned(unsigned(top[i] - low) > width) | unsigned(unsigned(bottom[i] - low) > width);
+  return !outside;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f,avx512bw"))) bool RowsInBandAvx512(const UInt8* top,
+                                                                  const UInt8* bottom, long length,
+                                                                  int low, int high) {
+  const __m512i lo = _mm512_set1_epi8(char(low)), hi = _mm512_set1_epi8(char(high));
+  for (long i = 0; i < length; i += 64) {
+    const UInt64 lanes = length - i >= 64 ? ~UInt64(0) : (UInt64(1) << (length - i)) - 1;
+    const __m512i a = _mm512_maskz_loadu_epi8(lanes, top + i);
+    const __m512i b = _mm512_maskz_loadu_epi8(lanes, bottom + i);
+    if (_mm512_mask_cmplt_epu8_mask(lanes, a, lo) | _mm512_mask_cmpgt_epu8_mask(lanes, a, hi) |
+        _mm512_mask_cmplt_epu8_mask(lanes, b, lo) | _mm512_mask_cmpgt_epu8_mask(lanes, b, hi))
+      return false;
+  }
+  return true;
+}
+#endif
+
 // The first pixel from `x` on that can be a speck: the darkest of a window
 // spanning at least `dark` levels, or the lightest of one spanning at least
 // `light`.
@@ -1171,6 +1256,27 @@ long NextCandidate(const UInt8* levels, const UInt8* windowMin, const UInt8* win
   }
   return x;
 }
+
+#if defined(__x86_64__)
+// The same, 64 pixels at a time.
+__attribute__((target("avx512f,avx512bw"))) long NextCandidateAvx512(const UInt8* levels,
+                                                                     const UInt8* windowMin,
+                                                                     const UInt8* windowMax, long x,
+                                                                     long end, int dark,
+                                                                     int light) {
+  const __m512i darkLimit = _mm512_set1_epi8(char(dark));
+  const __m512i lightLimit = _mm512_set1_epi8(char(light));
+  for (; x + 64 <= end; x += 64) {
+    const __m512i lo = _mm512_loadu_si512(windowMin + x), hi = _mm512_loadu_si512(windowMax + x);
+    const __m512i v = _mm512_loadu_si512(levels + x);
+    const __m512i spread = _mm512_subs_epu8(hi, lo);
+    const UInt64 hit = (_mm512_cmpeq_epu8_mask(v, lo) & _mm512_cmpge_epu8_mask(spread, darkLimit)) |
+                       (_mm512_cmpeq_epu8_mask(v, hi) & _mm512_cmpge_epu8_mask(spread, lightLimit));
+    if (hit) return x + long(__builtin_ctzll(hit));
+  }
+  return NextCandidate(levels, windowMin, windowMax, x, end, dark, light);
+}
+#endif
 
 // One row of a speck's window painted a vector at a time: each pixel whose
 // deciding level (byte `At` of its `Bytes`) lies outside [keepLow, keepHigh]
@@ -1271,8 +1377,30 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   UInt8 paintedMedian[3] = {};
   long foundAt = -2;  // the last pixel whose medians the counts found
   UInt8 foundMedian[Channels] = {};
-  for (long x = NextCandidate(levels, windowMin, windowMax, first, end, dark, light); x < end;
-       x = NextCandidate(levels, windowMin, windowMax, x + 1, end, dark, light)) {
+  auto next = NextCandidate;
+  auto rowsInBand = RowsInBand;
+#if defined(__x86_64__)
+  if (paintWide) {
+    next = NextCandidateAvx512;
+    rowsInBand = RowsInBandAvx512;
+  }
+#endif
+  const bool ringPlanes = counted && halfSide == int(s.scope.top) && s.columnMin;
+  const UInt8* columnMin = ringPlanes ? s.columnMin + at : nullptr;
+  const UInt8* columnMax = ringPlanes ? s.columnMax + at : nullptr;
+  const long ringRows = long(halfSide) * long(s.workInfo.ImageWidth);
+  // In colour the border's red and blue are gathered, from a byte or two
+  // before each point: from the first line on that is inside the work image.
+  alignas(64) SInt32 ring[kMaxPoints + 16];
+  const int ringCount = filter.count[kBoundary];
+  const bool ringGathered = Channels == 3 && ringPlanes && paintWide &&
+                            line->y >= s.workInfo.OriginY + UInt32(halfSide) + 1;
+  if (ringGathered) {
+    std::copy_n(filter.offset[kBoundary], ringCount, ring);
+    std::fill_n(ring + ringCount, 16, ring[0]);
+  }
+  for (long x = next(levels, windowMin, windowMax, first, end, dark, light); x < end;
+       x = next(levels, windowMin, windowMax, x + 1, end, dark, light)) {
     const UInt8* pixel = row + x * F::kBytes;
     const UInt16 value = F::Sample(pixel, g);
     const UInt16 prev = x > first ? F::Sample(pixel - F::kBytes, g) : value;
@@ -1304,7 +1432,30 @@ UInt8 TextLine(const tagLINE_INFO* line) {
         found = true;
       }
     }
-    if (!found || !BorderOnBackground<F, Channels>(filter, pixel, speck)) continue;
+    if (!found) continue;
+    if (ringPlanes) {
+      // The border of a square window: its top and bottom rows from the
+      // levels, its left and right columns from the column extremes.
+      const long left = x - halfSide, right = x + halfSide;
+      const int low = speck.backgroundLow, high = speck.backgroundHigh;
+      if (columnMin[left] < low || columnMax[left] > high || columnMin[right] < low ||
+          columnMax[right] > high)
+        continue;
+      if (!rowsInBand(levels + left - ringRows, levels + left + ringRows, side, low, high))
+        continue;
+      if constexpr (Channels == 3) {
+#if defined(__x86_64__)
+        if (ringGathered) {
+          if (!BorderSpreadWithinAvx512<Wide>(ring, ringCount, pixel, speck.spread)) continue;
+        } else
+#endif
+            if (!BorderSpreadWithin<F>(filter, pixel, speck)) {
+          continue;
+        }
+      }
+    } else if (!BorderOnBackground<F, Channels>(filter, pixel, speck)) {
+      continue;
+    }
     UInt8 median[3] = {};
     bool decided = false;
     const UInt8* corner = pixel - halfSide * (rowBytes + F::kBytes);
@@ -1368,11 +1519,67 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   return 0;
 }
 
+#if defined(__x86_64__)
+// Where the level byte (byte `At` of `Bytes`) of each of 64 pixels lies: in
+// which 128 bytes of theirs, and where in those.
+template <int Bytes, int At>
+struct SLevelPick {
+  static constexpr int kParts = (64 * Bytes + 127) / 128;
+  UInt8 index[kParts][64] = {};
+  UInt64 lanes[kParts] = {};
+  constexpr SLevelPick() {
+    for (int i = 0; i < 64; ++i) {
+      const int b = Bytes * i + At;
+      index[b / 128][i] = UInt8(b % 128);
+      lanes[b / 128] |= UInt64(1) << i;
+    }
+  }
+};
+
+// The level bytes of one row, 64 pixels at a time by byte permutes.
+template <int Bytes, int At>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ReadRowLevelsVbmi(const UInt8* row,
+                                                                              UInt32 width,
+                                                                              UInt8* out) {
+  static constexpr SLevelPick<Bytes, At> kPick;
+  UInt32 x = 0;
+  for (; x + 64 <= width; x += 64) {
+    const UInt8* q = row + size_t(x) * Bytes;
+    __m512i levels = _mm512_setzero_si512();
+    for (int k = 0; k < kPick.kParts; ++k) {
+      const __m512i low = _mm512_loadu_si512(q + 128 * k);
+      const __m512i high = 128 * k + 64 < 64 * Bytes ? _mm512_loadu_si512(q + 128 * k + 64) : low;
+      const __m512i index = _mm512_loadu_si512(kPick.index[k]);
+      levels = _mm512_mask_blend_epi8(kPick.lanes[k], levels,
+                                      _mm512_permutex2var_epi8(low, index, high));
+    }
+    _mm512_storeu_si512(out + x, levels);
+  }
+  for (; x < width; ++x) out[x] = row[size_t(x) * Bytes + At];
+}
+
+bool HasVbmi() {
+  static const bool vbmi = __builtin_cpu_supports("avx512vbmi");
+  return vbmi;
+}
+#endif
+
 // The deciding channel's levels of rows [first, first + rows) of the work image.
 template <int Channels, bool Wide>
 void ReadLevels(const SModuleState& s, UInt32 first, UInt32 rows, UInt8* out) {
   using F = Format<Channels, Wide>;
   const UInt32 width = s.workInfo.ImageWidth;
+#if defined(__x86_64__)
+  if constexpr (F::kBytes > 1) {
+    if (VectorWidth() == 64 && HasVbmi()) {
+      constexpr int kAt = F::kBytes / Channels * (F::kDecision + 1) - 1;  // the level byte
+      for (UInt32 r = 0; r < rows; ++r)
+        ReadRowLevelsVbmi<F::kBytes, kAt>(CalcAdrsAt(s.workInfo, s.work, 0, first + r), width,
+                                          out + size_t(r) * width);
+      return;
+    }
+  }
+#endif
   for (UInt32 r = 0; r < rows; ++r) {
     const UInt8* row = CalcAdrsAt(s.workInfo, s.work, 0, first + r);
     for (UInt32 x = 0; x < width; ++x)
@@ -1402,15 +1609,62 @@ void PairExtremes(const UInt8* aMin, const UInt8* bMin, const UInt8* aMax, const
   }
 }
 
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void PairExtremesAvx2(const UInt8* aMin, const UInt8* bMin,
+                                                      const UInt8* aMax, const UInt8* bMax,
+                                                      UInt32 count, UInt8* outMin, UInt8* outMax) {
+  using V = __m256i;
+  UInt32 x = 0;
+  for (; x + 32 <= count; x += 32) {
+    const V loA = _mm256_loadu_si256(reinterpret_cast<const V*>(aMin + x));
+    const V loB = _mm256_loadu_si256(reinterpret_cast<const V*>(bMin + x));
+    const V hiA = _mm256_loadu_si256(reinterpret_cast<const V*>(aMax + x));
+    const V hiB = _mm256_loadu_si256(reinterpret_cast<const V*>(bMax + x));
+    _mm256_storeu_si256(reinterpret_cast<V*>(outMin + x), _mm256_min_epu8(loA, loB));
+    _mm256_storeu_si256(reinterpret_cast<V*>(outMax + x), _mm256_max_epu8(hiA, hiB));
+  }
+  PairExtremes(aMin + x, bMin + x, aMax + x, bMax + x, count - x, outMin + x, outMax + x);
+}
+
+// The last vector of a row is masked, so no scalar tail is left.
+__attribute__((target("avx512f,avx512bw"))) void PairExtremesAvx512(const UInt8* aMin,
+                                                                    const UInt8* bMin,
+                                                                    const UInt8* aMax,
+                                                                    const UInt8* bMax, UInt32 count,
+                                                                    UInt8* outMin, UInt8* outMax) {
+  for (UInt32 x = 0; x < count; x += 64) {
+    const UInt64 lanes = count - x >= 64 ? ~UInt64(0) : (UInt64(1) << (count - x)) - 1;
+    const __m512i loA = _mm512_maskz_loadu_epi8(lanes, aMin + x);
+    const __m512i loB = _mm512_maskz_loadu_epi8(lanes, bMin + x);
+    const __m512i hiA = _mm512_maskz_loadu_epi8(lanes, aMax + x);
+    const __m512i hiB = _mm512_maskz_loadu_epi8(lanes, bMax + x);
+    _mm512_mask_storeu_epi8(outMin + x, lanes, _mm512_min_epu8(loA, loB));
+    _mm512_mask_storeu_epi8(outMax + x, lanes, _mm512_max_epu8(hiA, hiB));
+  }
+}
+#endif
+
+using PairExtremesFn = void (*)(const UInt8*, const UInt8*, const UInt8*, const UInt8*, UInt32,
+                                UInt8*, UInt8*);
+
+PairExtremesFn PairExtremesFor(int width) {
+#if defined(__x86_64__)
+  if (width == 64) return PairExtremesAvx512;
+  if (width == 32) return PairExtremesAvx2;
+#endif
+  (void)width;
+  return PairExtremes;
+}
+
 // Running minimum and maximum of `count` rows of `width` levels over
 // windows of `span` rows, row i of the result covering rows i to
 // i + span - 1: per block of `span` rows a running extreme from its top
 // (prefix) and from its bottom (suffix), so each window is the suffix of one
 // block and the prefix of the next (van Herk, Gil and Werman). Rows are
 // handled whole so the loops run along memory.
-void RunningExtremes(const UInt8* in, UInt32 count, UInt32 width, UInt32 span, UInt8* prefixMin,
-                     UInt8* prefixMax, UInt8* suffixMin, UInt8* suffixMax, UInt8* outMin,
-                     UInt8* outMax) {
+void RunningExtremes(PairExtremesFn pair, const UInt8* in, UInt32 count, UInt32 width, UInt32 span,
+                     UInt8* prefixMin, UInt8* prefixMax, UInt8* suffixMin, UInt8* suffixMax,
+                     UInt8* outMin, UInt8* outMax) {
   for (UInt32 r = 0; r < count; ++r) {
     const UInt8* v = in + size_t(r) * width;
     UInt8* lo = prefixMin + size_t(r) * width;
@@ -1419,7 +1673,7 @@ void RunningExtremes(const UInt8* in, UInt32 count, UInt32 width, UInt32 span, U
       std::memcpy(lo, v, width);
       std::memcpy(hi, v, width);
     } else {
-      PairExtremes(lo - width, v, hi - width, v, width, lo, hi);
+      pair(lo - width, v, hi - width, v, width, lo, hi);
     }
   }
   for (UInt32 r = count; r-- > 0;) {
@@ -1430,21 +1684,20 @@ void RunningExtremes(const UInt8* in, UInt32 count, UInt32 width, UInt32 span, U
       std::memcpy(lo, v, width);
       std::memcpy(hi, v, width);
     } else {
-      PairExtremes(lo + width, v, hi + width, v, width, lo, hi);
+      pair(lo + width, v, hi + width, v, width, lo, hi);
     }
   }
   for (UInt32 r = 0; r + span <= count; ++r) {
     const size_t a = size_t(r) * width, b = size_t(r + span - 1) * width;
-    PairExtremes(suffixMin + a, prefixMin + b, suffixMax + a, prefixMax + b, width, outMin + a,
-                 outMax + a);
+    pair(suffixMin + a, prefixMin + b, suffixMax + a, prefixMax + b, width, outMin + a, outMax + a);
   }
 }
 
 // The same along one line: window x covers levels x - n to x + n. Each
 // pass doubles the levels an entry covers, and a window is two overlapping
 // entries; every pass runs straight along memory.
-void LineExtremes(const UInt8* lo, const UInt8* hi, UInt32 width, UInt32 n, UInt8* work,
-                  UInt8* outMin, UInt8* outMax) {
+void LineExtremes(PairExtremesFn pair, const UInt8* lo, const UInt8* hi, UInt32 width, UInt32 n,
+                  UInt8* work, UInt8* outMin, UInt8* outMax) {
   const UInt32 span = 2 * n + 1;
   if (span > width) return;
   UInt8* nextMin = work;
@@ -1455,15 +1708,14 @@ void LineExtremes(const UInt8* lo, const UInt8* hi, UInt32 width, UInt32 n, UInt
   const UInt8* curMax = hi;
   UInt32 k = 1;  // entry x covers levels x to x + k - 1
   for (; 2 * k <= span; k *= 2) {
-    PairExtremes(curMin, curMin + k, curMax, curMax + k, width + 1 - 2 * k, nextMin, nextMax);
+    pair(curMin, curMin + k, curMax, curMax + k, width + 1 - 2 * k, nextMin, nextMax);
     curMin = nextMin;
     curMax = nextMax;
     std::swap(nextMin, spareMin);
     std::swap(nextMax, spareMax);
   }
   const UInt32 shift = span - k;
-  PairExtremes(curMin, curMin + shift, curMax, curMax + shift, width + 1 - span, outMin + n,
-               outMax + n);
+  pair(curMin, curMin + shift, curMax, curMax + shift, width + 1 - span, outMin + n, outMax + n);
 }
 
 }  // namespace
@@ -1485,6 +1737,7 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   s.extremesFirstLine = firstLine;
   UInt8* columnMin = s.windowMax + plane;
   UInt8* columnMax = columnMin + plane;
+  s.columnMin = s.columnMax = nullptr;
   UInt8* levels = columnMax + plane;
   UInt8* block[4];
   for (int k = 0; k < 4; ++k) block[k] = levels + size_t(k + 1) * rowPlane;
@@ -1518,18 +1771,21 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
     return kMurl2OK;
   }
   // Down the columns, then along each line.
-  RunningExtremes(levels, rows, width, span, block[0], block[1], block[2], block[3], columnMin,
-                  columnMax);
+  const PairExtremesFn pair = PairExtremesFor(VectorWidth());
+  RunningExtremes(pair, levels, rows, width, span, block[0], block[1], block[2], block[3],
+                  columnMin, columnMax);
   for (UInt32 i = 0; i < lines; ++i)
-    LineExtremes(columnMin + size_t(i) * width, columnMax + size_t(i) * width, width, n, lineWork,
-                 s.windowMin + size_t(i) * width, s.windowMax + size_t(i) * width);
+    LineExtremes(pair, columnMin + size_t(i) * width, columnMax + size_t(i) * width, width, n,
+                 lineWork, s.windowMin + size_t(i) * width, s.windowMax + size_t(i) * width);
+  s.columnMin = columnMin;
+  s.columnMax = columnMax;
   return kMurl2OK;
 }
 
 void FreeTextExtremes() {
   SModuleState& s = State();
   kDisposePtr(s.extremes);
-  s.extremes = s.windowMin = s.windowMax = s.levels = nullptr;
+  s.extremes = s.windowMin = s.windowMax = s.levels = s.columnMin = s.columnMax = nullptr;
 }
 
 namespace {}  // namespace

@@ -528,6 +528,48 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
   murl2::ForceWindowCountWidth(0);
 }
 
+// A speck's border read from the levels, the column extremes and gathered
+// red and blue: one border point at the edge of the background band or of
+// the red and blue spread, or just past it, on each side of the window.
+TEST(DustScratchText, BorderPointsAtTheBandEdgesAtEachWidth) {
+  struct Case {
+    int dx, dy, channel, level;
+    bool corrected;
+  };
+  // Dark specks on 200: band 188..200, red and blue spread at most 12.
+  const Case dark[] = {{-8, -8, 0, 189, true}, {-8, -8, 0, 188, false}, {-8, 3, 2, 189, true},
+                       {-8, 3, 2, 188, false}, {5, 8, 0, 211, true},    {5, 8, 0, 212, false},
+                       {8, -2, 2, 212, false}, {2, -8, 1, 188, true},   {2, -8, 1, 187, false},
+                       {8, 4, 1, 187, false},  {8, 8, 1, 187, false},   {-8, 8, 1, 188, true}};
+  // Light specks on 100: band 100..112.
+  const Case light[] = {{0, 8, 1, 112, true},  {0, 8, 1, 113, false},   {-8, 0, 1, 113, false},
+                        {8, -8, 1, 112, true}, {-5, -8, 1, 113, false}, {3, -8, 2, 89, true},
+                        {3, -8, 2, 88, false}};
+  const auto container = Container(TextBlock(80));
+  for (int width : {64, 32, 16}) {
+    murl2::ForceWindowCountWidth(width);
+    for (UInt32 bits : {24u, 48u})
+      for (bool isLight : {false, true})
+        for (const Case& c : isLight ? std::vector<Case>(std::begin(light), std::end(light))
+                                     : std::vector<Case>(std::begin(dark), std::end(dark))) {
+          const UInt8 paper = isLight ? 100 : 200, speck = isLight ? 250 : 40;
+          Image page(40, 36, bits);
+          page.Fill(paper);
+          page.Paint(20, 18, speck);
+          page.Set(UInt32(20 + c.dx), UInt32(18 + c.dy), c.channel,
+                   bits == 48 ? UInt16(c.level * 257) : UInt16(c.level));
+          const RunResult r = Filter(page, container, {}, 0, 0x1000);
+          ASSERT_EQ(r.status, kMurl2OK);
+          const std::string where = std::to_string(width) + " " + std::to_string(bits) + " (" +
+                                    std::to_string(c.dx) + ", " + std::to_string(c.dy) + ") " +
+                                    std::to_string(c.channel) + " " + std::to_string(c.level);
+          EXPECT_EQ(r.out.Level(20, 18, 1) != speck, c.corrected) << where;
+          EXPECT_TRUE(SameImage(r.out, TextReference(page, ParamOf(container, 0x1000)))) << where;
+        }
+  }
+  murl2::ForceWindowCountWidth(0);
+}
+
 TEST(DustScratchText, ExactBackgroundWithZeroWidth) {
   Block k = TextBlock(20);
   k.text[0].darkBackground = k.text[0].darkKeep = 0;

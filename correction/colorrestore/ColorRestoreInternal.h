@@ -146,13 +146,17 @@ struct ToneLanes {
   const double* ut;
   const double* vt;
   bool blend, nearGrey, towardMean, halve;
+  // None of the four on: the lanes take the rows at the samples' scale.
+  bool plain;
   double limitU, limitV, meanChroma, blendFactor, scale, chromaMin, chromaMax, max;
 };
 // The same, with the colour differences of each luma's table row (divided
 // once per line) and the opposite-colour damping, which the lanes do not do.
 struct ToneTerms {
   double ut[256], vt[256];
-  alignas(16) double uv[256][2];  // the same, side by side
+  // The same side by side, as the lanes take them: with no damping on
+  // (plain), times the scale, so that u and v need not be scaled down and up.
+  alignas(16) double uv[256][2];
   ToneLanes lanes;
   bool opposite;
 };

@@ -315,8 +315,10 @@ GERCC_LANE void Tables(const TableSet& t, I c[3]) {
 
 #endif
 
-// The colour tone of the pixels, as the step's pixel pairs do it.
-template <bool k16>
+// The colour tone of the pixels, as the step's pixel pairs do it. plain: no
+// damping on, and the rows times the scale (at 16 bits u and v stay at the
+// samples' scale, the same values scaled).
+template <bool k16, bool plain>
 GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
   const D R0 = ToD(c[0]), G0 = ToD(c[1]), B0 = ToD(c[2]);
   D y = 0.299 * R0 + 0.587 * G0 + 0.114 * B0;
@@ -326,7 +328,7 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
   D luma = y;
   if (k16) {
     // y is not scaled down: scaled back up, it would be the same value.
-    u = u * (1.0 / 256), v = v * (1.0 / 256);
+    if (!plain) u = u * (1.0 / 256), v = v * (1.0 / 256);
     // The table row from the samples' top bytes, as the analysis counted it.
     luma = 0.299 * ToD(c[0] >> 8) + 0.587 * ToD(c[1] >> 8) + 0.114 * ToD(c[2] >> 8);
   }
@@ -336,7 +338,7 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
   Rows(uv, __builtin_convertvector(luma, I), &tu, &tv);
   const D au = Abs(u), av = Abs(v);
   // Each damping's division only where a pixel takes it.
-  if (t.blend) {
+  if (!plain && t.blend) {
     const D reach = (Abs(tu) + Abs(tv)) * t.blendFactor;
     const D sum = au + av;
     // The step also asks for a row difference other than 0, which this
@@ -349,12 +351,12 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
       tv = Pick(on, rest * v + g * tv, tv);
     }
   }
-  if (t.nearGrey) {
+  if (!plain && t.nearGrey) {
     const On nearU = Lt(au, Splat(t.limitU)), nearV = Lt(av, Splat(t.limitV));
     if (Any(nearU)) tu = Pick(nearU, tu * au / t.limitU, tu);
     if (Any(nearV)) tv = Pick(nearV, tv * av / t.limitV, tv);
   }
-  if (t.towardMean) {
+  if (!plain && t.towardMean) {
     const D s = au + av;
     const On all = Ge(s, Splat(t.meanChroma));
     if (All(all)) {
@@ -365,10 +367,11 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
       tv = Pick(all, zero, tv * keep);
     }
   }
-  if (t.halve) tu = tu * 0.5, tv = tv * 0.5;
+  if (!plain && t.halve) tu = tu * 0.5, tv = tv * 0.5;
   const D lo = Splat(t.chromaMin), hi = Splat(t.chromaMax), max = Splat(t.max);
-  // The scale is 256 at 16 bits and 1 at 8, where it changes nothing.
-  if (k16) {
+  // The scale is 256 at 16 bits and 1 at 8, where it changes nothing; plain
+  // rows have it already.
+  if (k16 && !plain) {
     u = Min(Max((u - tu) * t.scale, lo), hi);
     v = Min(Max((v - tv) * t.scale, lo), hi);
   } else {
@@ -396,7 +399,7 @@ GERCC_LANE void Shine(const double f[3], D max, I c[3]) {
   }
 }
 
-template <bool k16>
+template <bool k16, bool plain>
 GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t* from,
                        std::uint8_t* to) {
   constexpr std::uint32_t kBlock = kN * (k16 ? 6 : 3);
@@ -425,7 +428,7 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
     // chains ran one after the other. (The later stages are faster as loops.)
     if (toned)
 #pragma GCC unroll 4
-      for (int k = 0; k < kRound; ++k) Tone<k16>(tone, uv, c[k]);
+      for (int k = 0; k < kRound; ++k) Tone<k16, plain>(tone, uv, c[k]);
     if (tables)
       for (int k = 0; k < kRound; ++k) Tables<k16>(set, c[k]);
     if (shone)
@@ -435,7 +438,7 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
   for (; b < blocks; ++b, from += kBlock, to += kBlock) {
     I c[3];
     Load<k16>(m, from, c);
-    if (toned) Tone<k16>(tone, uv, c);
+    if (toned) Tone<k16, plain>(tone, uv, c);
     if (tables) Tables<k16>(set, c);
     if (shone) Shine(shine, max, c);
     Store<k16>(m, c, to);
@@ -446,10 +449,15 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
 
 void GERCC_LANES_ENTRY(AtOnceLine)(const AtOnce& a, bool wide, std::uint32_t blocks,
                                    const std::uint8_t* from, std::uint8_t* to) {
-  if (wide)
-    Blocks<true>(a, blocks, from, to);
+  const bool plain = a.tone && a.tone->plain;
+  if (wide && plain)
+    Blocks<true, true>(a, blocks, from, to);
+  else if (wide)
+    Blocks<true, false>(a, blocks, from, to);
+  else if (plain)
+    Blocks<false, true>(a, blocks, from, to);
   else
-    Blocks<false>(a, blocks, from, to);
+    Blocks<false, false>(a, blocks, from, to);
 }
 
 }  // namespace gercc

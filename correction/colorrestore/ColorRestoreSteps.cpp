@@ -792,6 +792,13 @@ void ToneTermsOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, ToneTerms
   t.chromaMin = r.dChromaMin;
   t.chromaMax = r.dChromaMax;
   t.max = MaxSample(r, bits);
+  // With no damping the lanes take the rows times the scale s. s is a power
+  // of two and u (a sum of sample products) is 0 or far from the smallest
+  // doubles, so the double (u / s - tu) * s is the double u - s * tu; s * tu
+  // overflows only where that difference times s would.
+  t.plain = !t.blend && !t.nearGrey && !t.towardMean && !t.halve;
+  if (t.plain)
+    for (auto& row : terms->uv) row[0] *= t.scale, row[1] *= t.scale;
 }
 
 void ToneLineWith(const ToneTerms& terms, std::uint32_t width, std::uint8_t bits,

@@ -276,32 +276,18 @@ struct LanesAtMost {
 void LineGivesWhatItsPixelsGive() {
   std::mt19937 random(7);
   const double factors[] = {std::nan(""), HUGE_VAL, -2, 1e300, 0.75};
-  for (int round = 0; round < 53; ++round) {
+  for (int round = 0; round < 55; ++round) {
     auto work = std::make_unique<WorkArea>();
-    if (round >= 48) {
-      // Blending alone, by a factor that is not a number, infinite,
-      // negative, huge or plain, with every other table row's differences 0:
-      // no pixel is blended toward such a row, nor by a reach that is not a
-      // number.
-      Image sample = Varied(300, 20, 8, round);
-      ASSERT_EQ(Analyse(Busy(), sample, work.get()), 0);
-      for (tagGERCC_RC_BIT_INFO_DAT& r : work->records) {
-        r.dHueShare = r.dGrayShare = 50;
-        r.dwHueLevel1 = 60, r.dwGrayLevel2 = 40, r.dwHueLevel3 = 60, r.dwGrayLevel1 = 40;
-        r.dwHueLevel2 = 100;
-        r.dBlendFactor = factors[round - 48];
-        for (int n = 0; n < 256; n += 2)
-          r.dwToneTable[n][0] = r.dwToneTable[n][1] = r.dwToneTable[n][2] = 0;
-      }
-    } else if (round < 16) {
+    if (round < 16) {
       auto* bytes = reinterpret_cast<std::uint8_t*>(work.get());
       for (std::size_t k = 0; k < sizeof(WorkArea); ++k) bytes[k] = std::uint8_t(random());
     } else {
       Image sample = Varied(300, 20, 8, round);
       ASSERT_EQ(Analyse(Busy(), sample, work.get()), 0);
       // Each combination of blending, near-grey damping, pull toward the
-      // mean and halving, with the opposite-colour damping off and on.
-      const unsigned m = unsigned(round - 16);
+      // mean and halving, with the opposite-colour damping off and on; then
+      // blending alone, then no damping.
+      const unsigned m = round < 48 ? unsigned(round - 16) : round < 53 ? 1 : 0;
       for (tagGERCC_RC_BIT_INFO_DAT& r : work->records) {
         r.dHueShare = r.dGrayShare = 50;
         r.dwHueLevel1 = m & 1 ? 60 : 40;
@@ -309,6 +295,19 @@ void LineGivesWhatItsPixelsGive() {
         r.dwHueLevel3 = m & 4 ? 40 : 60;
         r.dwGrayLevel1 = m & 8 ? 60 : 40;
         r.dwHueLevel2 = m & 16 ? 40 : 100;
+        if (round >= 53) {
+          // Rows beyond 2^1016 (times 256 they overflow), or among the
+          // smallest doubles; black pixels (u and v 0) take row 0, one of them.
+          r.dToneDivisor = round == 53 ? 1e-306 : 1e308;
+          r.dwToneTable[0][0] = 3, r.dwToneTable[0][1] = 1, r.dwToneTable[0][2] = 2;
+        } else if (round >= 48) {
+          // By a factor that is not a number, infinite, negative, huge or
+          // plain, with every other table row's differences 0: no pixel is
+          // blended toward such a row, nor by a reach that is not a number.
+          r.dBlendFactor = factors[round - 48];
+          for (int n = 0; n < 256; n += 2)
+            r.dwToneTable[n][0] = r.dwToneTable[n][1] = r.dwToneTable[n][2] = 0;
+        }
       }
     }
     for (const bool every : {false, true}) {
@@ -325,7 +324,9 @@ void LineGivesWhatItsPixelsGive() {
         // With 8 lanes: a round of four blocks, a block alone, a block of 4
         // and a pixel through the step routines; with 4: two rounds, three
         // blocks alone and a pixel.
-        const Image image = Varied(45, 1, bits, unsigned(round));
+        Image image = Varied(45, 1, bits, unsigned(round));
+        if (round >= 53)
+          for (int c = 0; c < 3; ++c) image.Set(5, 0, c, 0), image.Set(40, 0, c, 0);
         const tagGERCC_LINE_INFO line = image.Line();
         std::vector<std::uint8_t> whole(line.bytesPerLine), alone(line.bytesPerLine);
         ASSERT_EQ(GERCCExecute(work.get(), &line, image.data.data(), whole.data()), 0);

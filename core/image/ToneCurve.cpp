@@ -243,10 +243,23 @@ void MakeToneCurve(const UInt8*, const tagMAKETONEPARAM* p, const tagMRGBSETD* l
   double* ch[3] = {sRed, sGreen, sBlue};
   for (UInt32 i = 0; i < n; ++i) sRed[i] = sGreen[i] = sBlue[i] = i;
 
-  for (int c = 0; c < 3; ++c)
-    if (p->gamma[c + 1] != 1.0) MakeGammaCurve(ch[c], p->gamma[c + 1], n, winding);
-  if (p->gamma[0] != 1.0)
-    for (double* curve : ch) MakeGammaCurve(curve, p->gamma[0], n, winding);
+  bool same = true;  // the three curves are still equal
+  for (int c = 0; c < 3; ++c) {
+    if (p->gamma[c + 1] == 1.0) continue;
+    MakeGammaCurve(ch[c], p->gamma[c + 1], n, winding);
+    same = false;
+  }
+  if (p->gamma[0] != 1.0) {
+    // The master gamma of three equal curves is one curve's, copied: a
+    // 16-bit curve costs a power per level.
+    if (same) {
+      MakeGammaCurve(sRed, p->gamma[0], n, winding);
+      std::copy_n(sRed, n, sGreen);
+      std::copy_n(sRed, n, sBlue);
+    } else {
+      for (double* curve : ch) MakeGammaCurve(curve, p->gamma[0], n, winding);
+    }
+  }
 
   const UInt32 average = (p->grayBalance[1] + p->grayBalance[2] + p->grayBalance[3]) / 3;
   for (int c = 0; c < 3; ++c) AdjustGBToneCurve(ch[c], p->grayBalance[c + 1], average, n);

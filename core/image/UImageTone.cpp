@@ -2,13 +2,10 @@
 // on the scale of the table being built.
 
 #include <cmath>
-#include <memory>
 
 #include "core/image/ToneCurve.h"
 #include "core/image/UImage.h"
-#include "core/twain/MemoryBlocks.h"
 #include "platform/classlib/LException.h"
-#include "platform/memory/Memory.h"
 
 namespace {
 
@@ -22,19 +19,10 @@ struct WindingRecord {
 
 KunekuneData sWDParam;
 
-struct PtrDisposer {
-  void operator()(void* p) const { kDisposePtr(p); }
-};
-using Block = std::unique_ptr<tagMRGBSETD, PtrDisposer>;
-
-Block NewSetTable(UInt32 entries) {
-  auto* p = reinterpret_cast<tagMRGBSETD*>(kNewPtr(entries * UInt32(sizeof(tagMRGBSETD))));
-  if (!p) {
-    OSErr err = MemError();
-    ThrowOSErr_(err ? err : OSErr(memFullErr));
-  }
-  return Block(p);
-}
+// The request's level tables and the result, kept between curves: a fresh
+// 1 MB table a 16-bit curve faults in page by page.
+tagMRGBSETD sLevels[kMaxToneLevels];
+tagMRGBSETD sResult[kMaxToneLevels];
 
 const UInt8* IdentityBytes() {
   static const auto* table = [] {
@@ -86,8 +74,6 @@ void UImage::MakeToneCurve(SToneParam& param, UInt16* red, UInt16* green, UInt16
                            const void* winding) {
   if (levels < 2 || levels > long(kMaxToneLevels)) ThrowOSErr_(paramErr);
   const UInt32 n = UInt32(levels);
-  Block in = NewSetTable(n);
-  Block out = NewSetTable(n);
 
   tagMAKETONEPARAM request{};
   request.levels = n;
@@ -100,8 +86,8 @@ void UImage::MakeToneCurve(SToneParam& param, UInt16* red, UInt16* green, UInt16
     return n <= 256 ? static_cast<const UInt8*>(t)[i] : static_cast<const UInt16*>(t)[i];
   };
   for (UInt32 i = 0; i < n; ++i)
-    in.get()[i] = {level(kToneMaster, i), level(kToneRed, i), level(kToneGreen, i),
-                   level(kToneBlue, i)};
+    sLevels[i] = {level(kToneMaster, i), level(kToneRed, i), level(kToneGreen, i),
+                  level(kToneBlue, i)};
   for (int c = 0; c < 4; ++c) {
     if (n <= 256) {
       auto scale = [&](UInt32 v) { return UInt32(v * double(n - 1) / 255 + 0.5); };
@@ -120,9 +106,9 @@ void UImage::MakeToneCurve(SToneParam& param, UInt16* red, UInt16* green, UInt16
     request.balance[c] = 128;
     request.gamma[c] = param.gamma[c];
   }
-  ::MakeToneCurve(nullptr, &request, in.get(), out.get(), *TranslateWDParam(winding));
+  ::MakeToneCurve(nullptr, &request, sLevels, sResult, *TranslateWDParam(winding));
   for (UInt32 i = 0; i < n; ++i) {
-    const tagMRGBSETD& v = out.get()[i];
+    const tagMRGBSETD& v = sResult[i];
     if (red) red[i] = UInt16(v.red);
     if (green) green[i] = UInt16(v.green);
     if (blue) blue[i] = UInt16(v.blue);

@@ -240,6 +240,47 @@ TEST(ToneCurve, WindingPointsShapeTheShadowsAtEitherDepth) {
   for (int i = 0; i < 256; ++i) ASSERT_NEAR(narrow[i], wide[i * 257] / 257.0, 2.5) << i;
 }
 
+TEST(ToneCurve, MasterGammaGivesEachChannelItsOwnCurveExactly) {
+  // Each channel's gamma, then the master gamma, on its own ramp: the whole
+  // computation must give exactly these values whether the channels share
+  // one master curve or not, with and without a shadow segment, and again
+  // at 256 levels after a 16-bit curve.
+  auto record = Winding({0, 0, 2048, 3000, 8192, 0, 65535, 65535});
+  struct Case {
+    UInt32 levels;
+    double master, red, green, blue;
+    bool winding;
+  };
+  const Case cases[] = {{65536, 1.8, 1.0, 1.0, 1.0, false}, {65536, 1.8, 1.0, 1.0, 1.0, true},
+                        {65536, 2.2, 1.0, 1.4, 1.0, true},  {65536, 1.0, 1.3, 1.0, 0.8, false},
+                        {256, 1.8, 1.0, 1.0, 1.0, true},    {256, 1.8, 2.0, 1.0, 1.0, false}};
+  for (const Case& c : cases) {
+    const KunekuneData wd = c.winding ? *UImage::TranslateWDParam(record.data()) : kNoWinding;
+    tagMAKETONEPARAM p{};
+    p.levels = p.outputLevels = c.levels;
+    const double gammas[4] = {c.master, c.red, c.green, c.blue};
+    for (int k = 0; k < 4; ++k) {
+      p.white[k] = c.levels - 1;
+      p.middle[k] = c.levels / 2;
+      p.grayBalance[k] = 128;
+      p.brightness[k] = p.contrast[k] = p.balance[k] = 128;
+      p.gamma[k] = gammas[k];
+    }
+    std::vector<tagMRGBSETD> levels(c.levels), out(c.levels);
+    for (UInt32 i = 0; i < c.levels; ++i) levels[i] = {i, i, i, i};
+    MakeToneCurve(nullptr, &p, levels.data(), out.data(), wd);
+    for (int k = 1; k < 4; ++k) {
+      std::vector<double> curve = Ramp(c.levels);
+      if (gammas[k] != 1.0) MakeGammaCurve(curve.data(), gammas[k], c.levels, wd);
+      if (c.master != 1.0) MakeGammaCurve(curve.data(), c.master, c.levels, wd);
+      for (UInt32 i = 0; i < c.levels; ++i) {
+        const UInt32 got = k == 1 ? out[i].red : k == 2 ? out[i].green : out[i].blue;
+        ASSERT_EQ(got, UInt32(curve[i])) << c.levels << " levels, channel " << k << ", " << i;
+      }
+    }
+  }
+}
+
 TEST(ToneCurve, AFailedShadowTableFallsBackOnThePowerCurve) {
   // First a computation whose shadow table succeeds, then one whose points
   // cannot make a table: it must not reuse the first one's table.

@@ -1,5 +1,6 @@
 #include "core/twain/ButtonManagerHandOver.h"
 
+#include <array>
 #include <string>
 
 #include "core/device/CScanner.h"
@@ -15,23 +16,25 @@ namespace {
 constexpr OSType kApplicationType = Fcc("APPL");
 constexpr OSType kButtonManagerCreator = Fcc("QLB%");
 
-// The button manager of a list, when the list exists and the process runs:
-// its name, else empty.
-std::string RunningButtonManager(SInt16 list) {
-  Str255 name;
-  GetIndString(name, list, kBMNameItem);
-  if (name[0] == 0) return "";
-  ProcessSerialNumber psn{};
-  if (!FindProcess(kApplicationType, kButtonManagerCreator, name, &psn)) return "";
-  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+// The button managers of both lists that run, by list: a name, else empty.
+std::array<std::string, 2> RunningButtonManagers() {
+  Str255 names[2];
+  GetIndString(names[0], kBMNameList, kBMNameItem);
+  GetIndString(names[1], kBMNameList2nd, kBMNameItem);
+  const ConstStr255Param asked[2] = {names[0], names[1]};
+  bool running[2] = {false, false};
+  FindProcesses(kApplicationType, kButtonManagerCreator, asked, 2, running);
+  std::array<std::string, 2> managers;
+  for (int i = 0; i < 2; ++i)
+    if (running[i]) managers[i].assign(reinterpret_cast<const char*>(names[i] + 1), names[i][0]);
+  return managers;
 }
 
 }  // namespace
 
 Boolean CIop::SendConnectAppleEvent() {
   Boolean result = true;
-  for (SInt16 list : {kBMNameList, kBMNameList2nd}) {
-    const std::string manager = RunningButtonManager(list);
+  for (const std::string& manager : RunningButtonManagers()) {
     if (manager.empty()) continue;
     Boolean reply = false;
     const OSErr err = vx::SendAppleEvent(manager, kBMEventClass, kBMOpenEvent, true, kBMOpenTimeoutTicks, &reply);
@@ -49,8 +52,7 @@ Boolean CIop::SendConnectAppleEvent() {
 
 void CIop::SendDisconnectAppleEvent() {
   const OSType id = sUICloseFlag ? kBMUIClosedCloseEvent : kBMCloseEvent;
-  for (SInt16 list : {kBMNameList, kBMNameList2nd}) {
-    const std::string manager = RunningButtonManager(list);
+  for (const std::string& manager : RunningButtonManagers()) {
     if (!manager.empty()) vx::SendAppleEvent(manager, kBMEventClass, id, false, 0, nullptr);
   }
 }

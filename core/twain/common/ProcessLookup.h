@@ -8,3 +8,9 @@
 // type and signature (and, when name is given, exactly that name: case and
 // diacritics count). psn is zero otherwise.
 Boolean FindProcess(OSType type, OSType signature, ConstStr255Param name, ProcessSerialNumber* psn);
+
+// For each of count names, whether a process of that type and signature and
+// exactly that name runs, in running[i]; a null or empty name never runs.
+// One walk over the processes answers them all.
+void FindProcesses(OSType type, OSType signature, const ConstStr255Param* names, int count,
+                   bool* running);

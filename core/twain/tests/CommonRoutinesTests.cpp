@@ -453,6 +453,22 @@ TEST(ProcessLookup, FindsARunningApplicationByTypeSignatureAndExactName) {
   EXPECT_FALSE(FindProcess(Fcc("APPL"), Fcc("QVX%"), name, &psn));
   EXPECT_FALSE(FindProcess(Fcc("FNDR"), Fcc("QLB%"), name, &psn));
 
+  // Several names in one walk: each exact name runs, a null or empty one
+  // never does.
+  Str255 empty = {0};
+  const ConstStr255Param names[] = {lower, name, nullptr, empty, name};
+  bool running[5] = {true, false, true, true, false};
+  FindProcesses(Fcc("APPL"), Fcc("QLB%"), names, 5, running);
+  EXPECT_FALSE(running[0]);
+  EXPECT_TRUE(running[1]);
+  EXPECT_FALSE(running[2]);
+  EXPECT_FALSE(running[3]);
+  EXPECT_TRUE(running[4]);
+  FindProcesses(Fcc("APPL"), Fcc("QVX%"), names, 5, running);
+  for (bool r : running) EXPECT_FALSE(r) << "another signature";
+
   app.Stop();
   EXPECT_FALSE(FindProcess(Fcc("APPL"), Fcc("QLB%"), name, &psn)) << "once it has ended";
+  FindProcesses(Fcc("APPL"), Fcc("QLB%"), names, 5, running);
+  for (bool r : running) EXPECT_FALSE(r) << "once it has ended";
 }

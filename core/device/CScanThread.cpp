@@ -1,6 +1,7 @@
 #include "core/device/CScanThread.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -207,17 +208,17 @@ OSErr CScanThread::ProcessBands() {
 
 // The device image goes line by line into the spool file, as fast as the
 // device delivers it; the image steps read it back later at their own pace.
-// The rows of several reads go out together in writes of about 256 KB:
-// the file system then keeps the spool in large pages, and writing, reading
-// back and deleting it costs a fraction of what a write a row costs.
+// The rows of several reads go out together in writes of whole 256 KB
+// pieces, each at a multiple of 256 KB in the file: the file system then
+// keeps the spool in large pages, and writing, reading back and deleting it
+// costs a fraction of what a write a row costs. The bytes of a read past the
+// last whole piece wait in the block for the next write.
 OSErr CScanThread::ReadImage(const SImageInfo& source) {
   const UInt32 perRead = std::max<UInt32>(mScanner->GetBandPixel(false), 1);
   const UInt32 rowBytes = source.rowBytes;
-  const UInt64 readBytes = UInt64(rowBytes) * perRead;
-  const UInt32 readsPerWrite =
-      readBytes != 0 ? UInt32(std::max<UInt64>(kSpoolWriteBytes / readBytes, 1)) : 1;
-  const UInt32 rowsPerWrite = perRead * readsPerWrite;
-  StBlock block(rowBytes * rowsPerWrite);
+  const UInt64 blockBytes = UInt64(rowBytes) * perRead + kSpoolWriteBytes;
+  if (blockBytes > 0xFFFFFFFFu) return memFullErr;
+  StBlock block{UInt32(blockBytes)};
   if (!block.Get()) return MemoryError();
   OSErr err = noErr;
   try {
@@ -234,7 +235,7 @@ OSErr CScanThread::ReadImage(const SImageInfo& source) {
     const UInt32 span = (100 - start) / 2;
     const UInt32 total = source.height;
     UInt32 left = total, done = 0;
-    UInt32 held = 0;  // rows in the block not yet written
+    UInt64 held = 0;  // bytes in the block not yet written, under 256 KB before a read
     mYieldedOnce = false;
     while (left > 0) {
       YieldWhenDue();
@@ -242,7 +243,7 @@ OSErr CScanThread::ReadImage(const SImageInfo& source) {
       if (CheckAbort()) ThrowOSErr_(kCancelled);
       SendPercentVal(UInt32(UInt64(span) * done / total) + start);
       const UInt32 n = std::min(left, perRead);
-      UInt8* rows = block.Get() + size_t(held) * rowBytes;
+      UInt8* rows = block.Get() + held;
       SScanHookParam hook{n, rowBytes, rows, 0, 0};
       OSErr readErr = noErr;
       if (ExecuteAttachments(kScanHookSpoolRead, &hook)) {
@@ -251,11 +252,12 @@ OSErr CScanThread::ReadImage(const SImageInfo& source) {
       }
       if (readErr == noErr && hook.cancel) readErr = kCancelled;
       ThrowIfOSErr_(readErr);
-      held += n;
+      held += UInt64(n) * rowBytes;
       left -= n;
       done += n;
-      if (left > 0 && held + perRead <= rowsPerWrite) continue;
-      const StreamSize bytes = StreamSize(rowBytes) * held;
+      const UInt64 whole = left > 0 ? held / kSpoolWriteBytes * kSpoolWriteBytes : held;
+      if (left > 0 && whole == 0) continue;
+      const StreamSize bytes = StreamSize(whole);
       StreamSize count = bytes;
       OSErr writeErr = mSpool->PutBytes(block.Get(), count);
       if (writeErr == noErr && count != bytes) writeErr = ioErr;
@@ -263,7 +265,8 @@ OSErr CScanThread::ReadImage(const SImageInfo& source) {
         ShowMessage(writeErr);
         ThrowOSErr_(writeErr);
       }
-      held = 0;
+      held -= whole;
+      if (held > 0) std::memmove(block.Get(), block.Get() + whole, size_t(held));
     }
     mSpool->SetMarker(0, streamFrom_Start);
   } catch (const LException& e) {

@@ -216,26 +216,16 @@ inline __attribute__((always_inline)) void Means(const BlockRow& r, const TableO
     else
       return table.Of(Difference<C>(r.seepLevel[i] + x, stride, level));
   };
-  // One pair of sums a channel, named rather than in an array so that they
-  // stay in the registers the multiply-adds add into.
-  __m512i low0 = _mm512_setzero_si512(), high0 = low0, low1 = low0, high1 = low0, low2 = low0,
-          high2 = low0;
-  __m512i total = low0;
-  auto add = [&](__m512i wa, __m512i wb, const __m512i* sa, const __m512i* sb) {
+  __m512i low[C], high[C];
+  __m512i total;
+  auto add = [&](__m512i wa, __m512i wb, const __m512i* sa, const __m512i* sb, bool first) {
     const __m512i wl = _mm512_unpacklo_epi16(wa, wb), wh = _mm512_unpackhi_epi16(wa, wb);
-    auto one = [&](__m512i& lo, __m512i& hi, __m512i a, __m512i b) {
-      lo = _mm512_dpwssd_epi32(lo, _mm512_unpacklo_epi16(a, b), wl);
-      hi = _mm512_dpwssd_epi32(hi, _mm512_unpackhi_epi16(a, b), wh);
-      InPlace(lo);
-      InPlace(hi);
-    };
-    one(low0, high0, sa[0], sb[0]);
-    if constexpr (C == 3) {
-      one(low1, high1, sa[1], sb[1]);
-      one(low2, high2, sa[2], sb[2]);
+    for (int c = 0; c < C; ++c) {
+      if (first) low[c] = high[c] = _mm512_setzero_si512();
+      low[c] = _mm512_dpwssd_epi32(low[c], _mm512_unpacklo_epi16(sa[c], sb[c]), wl);
+      high[c] = _mm512_dpwssd_epi32(high[c], _mm512_unpackhi_epi16(sa[c], sb[c]), wh);
     }
-    total = _mm512_add_epi16(total, _mm512_add_epi16(wa, wb));
-    InPlace(total);
+    total = first ? _mm512_add_epi16(wa, wb) : _mm512_add_epi16(total, _mm512_add_epi16(wa, wb));
   };
   auto samples = [&](UInt32 i, __m512i* s) {
     const Sample* point = static_cast<const Sample*>(r.seepSample[i]) + x;
@@ -245,22 +235,21 @@ inline __attribute__((always_inline)) void Means(const BlockRow& r, const TableO
   for (int c = 0; c < C; ++c) sa[c] = SignedSamples<Sample>(r.sample[c], x);
   UInt32 i = 0;
   if (n == 0) {
-    add(_mm512_set1_epi16(100), _mm512_setzero_si512(), sa, sa);
+    add(_mm512_set1_epi16(100), _mm512_setzero_si512(), sa, sa, true);
   } else {
     samples(0, sb);
-    add(_mm512_set1_epi16(100), weight(0), sa, sb);
+    add(_mm512_set1_epi16(100), weight(0), sa, sb, true);
     i = 1;
   }
   for (; i + 1 < n; i += 2) {
     samples(i, sa);
     samples(i + 1, sb);
-    add(weight(i), weight(i + 1), sa, sb);
+    add(weight(i), weight(i + 1), sa, sb, false);
   }
   if (i < n) {
     samples(i, sa);
-    add(weight(i), _mm512_setzero_si512(), sa, sa);
+    add(weight(i), _mm512_setzero_si512(), sa, sa, false);
   }
-  const __m512i low[3] = {low0, low1, low2}, high[3] = {high0, high1, high2};
   const __m512i zero = _mm512_setzero_si512();
   const __m512i tl = _mm512_unpacklo_epi16(total, zero), th = _mm512_unpackhi_epi16(total, zero);
   const __m512 il = Inverse(tl), ih = Inverse(th);

@@ -54,12 +54,13 @@ constexpr uint16_t kA4Length = 28063;  // 297 mm
 
 TW_UINT16 gWaiting = MSG_NULL;
 
-// The CPU time of the calling thread, in seconds.
-double ThreadSeconds() {
+// The CPU time of the calling thread, in nanoseconds and in seconds.
+int64_t ThreadNanoseconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
+double ThreadSeconds() { return double(ThreadNanoseconds()) / 1e9; }
 
 // The CPU time of every thread of the process, in seconds.
 double ProcessSeconds() {
@@ -108,12 +109,6 @@ DeviceTimes DeviceSeconds() {
 // thread called them.
 std::atomic<int64_t> gInsideDevice{0};
 const DeviceLibraryVTbl* gRealTable = nullptr;
-
-int64_t ThreadNanoseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 template <auto Slot>
 struct Timed;

@@ -583,7 +583,9 @@ constexpr SSortSteps SortSteps() {
 // squares) are sorted this way.
 template <class F, int Channels>
 struct SortedWindow {
-  UInt32 rank[25];
+  // Rank i of the examined pixel's channel c is ranks[i][lane + c].
+  alignas(16) UInt8 ranks[25][16];
+  int lane = 0;
 
 #if defined(__SSE2__)
   using Lanes = __m128i;
@@ -632,10 +634,66 @@ struct SortedWindow {
       v[i] = Pack(packed);
     }
     Sort<N>(v, std::make_index_sequence<SortSteps<N>().count>());
-    for (int i = 0; i < N; ++i) rank[i] = Unpack(v[i]);
+    for (int i = 0; i < N; ++i) {
+      const UInt32 rank = Unpack(v[i]);
+      std::memcpy(ranks[i], &rank, 4);
+    }
+    lane = 0;
+    first = kNoGroup;
   }
 
-  void Load(const UInt8* pixel, const tagFILTER_INFO& filter) {
+  // The windows of consecutive pixels sorted side by side, a pixel's
+  // channels in consecutive lanes: one load a point serves kGroup pixels,
+  // and the examined pixels beside a speck mostly follow one another.
+  static constexpr int kGroup = 16 / Channels;
+  static constexpr long kNoGroup = -(1l << 40);
+  // The bytes a group load reads from the window's last point on.
+  static constexpr long kGroupReach = F::kBytes == Channels ? 16 : 32;
+  long first = kNoGroup;  // the group's first pixel
+
+#if defined(__SSE2__)
+  template <int N>
+  void LoadGroup(const UInt8* pixel, const SInt32* offset) {
+    Lanes v[N];
+    for (int i = 0; i < N; ++i) {
+      const UInt8* q = pixel + offset[i];
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      if constexpr (F::kBytes == Channels) {
+        v[i] = a;
+      } else {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+        v[i] = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+      }
+    }
+    Sort<N>(v, std::make_index_sequence<SortSteps<N>().count>());
+    for (int i = 0; i < N; ++i) _mm_store_si128(reinterpret_cast<__m128i*>(ranks[i]), v[i]);
+  }
+#endif
+
+  // The sorted window of pixel `x` at `pixel`; `group` when the reads of a
+  // group load from there stay inside the work image.
+  void Load(const UInt8* pixel, long x, const tagFILTER_INFO& filter, bool group) {
+#if defined(__SSE2__)
+    if (group) {
+      if (x < first || x >= first + kGroup) {
+        first = x;
+        switch (filter.count[kAll]) {
+          case 5:
+            LoadGroup<5>(pixel, filter.offset[kAll]);
+            break;
+          case 9:
+            LoadGroup<9>(pixel, filter.offset[kAll]);
+            break;
+          default:
+            LoadGroup<25>(pixel, filter.offset[kAll]);
+        }
+      }
+      lane = int(x - first) * Channels;
+      return;
+    }
+#else
+    (void)x, (void)group;
+#endif
     switch (filter.count[kAll]) {
       case 5:
         return Load<5>(pixel, filter.offset[kAll]);
@@ -646,7 +704,7 @@ struct SortedWindow {
     }
   }
 
-  UInt8 Level(int i, int c) const { return UInt8(rank[i] >> (8 * c)); }
+  UInt8 Level(int i, int c) const { return ranks[i][lane + c]; }
 
   bool Clustered(int c, int n, const SInt16* reach, UInt32 needed) const {
     if (needed == 0) return true;
@@ -656,16 +714,104 @@ struct SortedWindow {
   }
 };
 
+// The hits of the last wide vector the scan below found any in: bit i
+// stands for byte from + unit x i. Pixels tested after a hit mostly lie in
+// the same vector, so their scan resumes from these bits.
+struct SJumpHits {
+  long from = 0, to = 0;
+  UInt64 bits = 0;
+  int unit = 1;
+};
+
+#if defined(__x86_64__)
+// The scan below a wide vector at a time, from byte `b` on: the first byte
+// of a hit (kept in `hits`), or where less than a vector is left.
+#define VX_JUMP_SCAN(name, attributes, Vec, W, loadVec, setBytes, setWords, subsBytes, maxBytes, \
+                     subsWords, maxWords, shiftWords, byteHits, wordHits, wordBytes)             \
+  attributes long name(const UInt8* row, long b, long endByte, const long neighbours[4],         \
+                       int least, bool wide, SJumpHits* hits) {                                  \
+    if (!wide) {                                                                                 \
+      const Vec limit = setBytes(char(std::min(least, 255)));                                    \
+      for (; b + W <= endByte; b += W) {                                                         \
+        const Vec v = loadVec(row + b);                                                          \
+        Vec most = setBytes(0);                                                                  \
+        for (int k = 0; k < 4; ++k) {                                                            \
+          const Vec n = loadVec(row + b - neighbours[k]);                                        \
+          most = maxBytes(most, maxBytes(subsBytes(v, n), subsBytes(n, v)));                     \
+        }                                                                                        \
+        if (const UInt64 bits = byteHits(most, limit)) {                                         \
+          *hits = SJumpHits{b, b + W, bits, 1};                                                  \
+          return b + __builtin_ctzll(bits);                                                      \
+        }                                                                                        \
+      }                                                                                          \
+    } else {                                                                                     \
+      const Vec limit = setWords(short(std::min(least, 256)));                                   \
+      for (; b + W <= endByte; b += W) {                                                         \
+        const Vec v = shiftWords(loadVec(row + b), 8);                                           \
+        Vec most = setWords(0);                                                                  \
+        for (int k = 0; k < 4; ++k) {                                                            \
+          const Vec n = shiftWords(loadVec(row + b - neighbours[k]), 8);                         \
+          most = maxWords(most, maxWords(subsWords(v, n), subsWords(n, v)));                     \
+        }                                                                                        \
+        if (const UInt64 bits = wordHits(most, limit)) {                                         \
+          *hits = SJumpHits{b, b + W, bits, wordBytes};                                          \
+          return b + wordBytes * __builtin_ctzll(bits);                                          \
+        }                                                                                        \
+      }                                                                                          \
+    }                                                                                            \
+    return b;                                                                                    \
+  }
+
+#define VX_LOAD256(q) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))
+#define VX_BYTE_HITS256(most, limit) \
+  UInt64(UInt32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(most, limit), most))))
+#define VX_WORD_HITS256(most, limit) \
+  UInt64(UInt32(_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_max_epu16(most, limit), most))))
+VX_JUMP_SCAN(JumpScanAvx2, __attribute__((target("avx2"))), __m256i, 32, VX_LOAD256,
+             _mm256_set1_epi8, _mm256_set1_epi16, _mm256_subs_epu8, _mm256_max_epu8,
+             _mm256_subs_epu16, _mm256_max_epu16, _mm256_srli_epi16, VX_BYTE_HITS256,
+             VX_WORD_HITS256, 1)
+// One mask bit a word, where the narrower builds have one a byte.
+#define VX_WORD_HITS512(most, limit) _mm512_cmpge_epu16_mask(most, limit)
+VX_JUMP_SCAN(JumpScanAvx512, __attribute__((target("avx512f,avx512bw,avx2"))), __m512i, 64,
+             _mm512_loadu_si512, _mm512_set1_epi8, _mm512_set1_epi16, _mm512_subs_epu8,
+             _mm512_max_epu8, _mm512_subs_epu16, _mm512_max_epu16, _mm512_srli_epi16,
+             _mm512_cmpge_epu8_mask, VX_WORD_HITS512, 2)
+#undef VX_WORD_HITS512
+#undef VX_WORD_HITS256
+#undef VX_BYTE_HITS256
+#undef VX_LOAD256
+#undef VX_JUMP_SCAN
+#endif
+
 // The first pixel from `x` on that may jump. A jump sums two differences
 // per sample to the left or above (grey ones three times), so it needs one
 // difference of at least `least` (the edge threshold over 6); whole runs of
-// bytes with none are passed over.
+// bytes with none are passed over, `width` bytes at a time (64, 32 or 16)
+// while the line has that many left.
 template <class F>
-long NextPossibleJump(const UInt8* row, long x, long end, const long neighbours[4], int least) {
+long NextPossibleJump(const UInt8* row, long x, long end, const long neighbours[4], int least,
+                      int width, SJumpHits* hits) {
 #if defined(__SSE2__)
   if (least <= 0) return x;
   const long endByte = end * F::kBytes;
   long b = x * F::kBytes;
+#if defined(__x86_64__)
+  if (width > 16) {
+    if (b >= hits->from && b < hits->to) {
+      if (const UInt64 rest = hits->bits >> ((b - hits->from) / hits->unit))
+        return (b + hits->unit * __builtin_ctzll(rest)) / F::kBytes;
+      b = hits->to;
+    }
+    constexpr bool kWide = F::kBytes == 2 || F::kBytes == 6;
+    *hits = SJumpHits{};
+    b = width == 64 ? JumpScanAvx512(row, b, endByte, neighbours, least, kWide, hits)
+                    : JumpScanAvx2(row, b, endByte, neighbours, least, kWide, hits);
+    if (hits->to > 0) return b / F::kBytes;
+  }
+#else
+  (void)width, (void)hits;
+#endif
   const auto load = [](const UInt8* q) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
   };
@@ -698,7 +844,7 @@ long NextPossibleJump(const UInt8* row, long x, long end, const long neighbours[
   }
   return b / F::kBytes;
 #else
-  (void)row, (void)end, (void)neighbours, (void)least;
+  (void)row, (void)end, (void)neighbours, (void)least, (void)width, (void)hits;
   return x;
 #endif
 }
@@ -989,15 +1135,21 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   const long rowBytes = long(s.workInfo.BytesPerLine);
   const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
   const size_t workBytes = size_t(s.workInfo.ImageLength) * s.workInfo.BytesPerLine;
+  long lastOffset = 0;
+  for (int i = 0; i < points; ++i)
+    lastOffset = std::max<long>(lastOffset, s.filter.offset[kAll][i]);
+  const long groupReach = lastOffset + SortedWindow<F, Channels>::kGroupReach;
   const UInt8(*around[3])[2] = {s.toneAround[0], s.toneAround[1], s.toneAround[2]};
   if (Channels == 1) around[0] = s.toneAround[1];
   long foundAt = -2;  // the last pixel whose median the counts found
   UInt8 found[Channels] = {};
   const int least = (p.EdgeThreshold + 5) / 6;
+  const int jumpWidth = VectorWidth();
+  SJumpHits jumpHits;
   int counter = 0;
   for (long x = line->x0; x < long(line->x1); ++x) {
     if (counter == 0) {
-      x = NextPossibleJump<F>(row, x, long(line->x1), neighbours, least);
+      x = NextPossibleJump<F>(row, x, long(line->x1), neighbours, least, jumpWidth, &jumpHits);
       if (x >= long(line->x1)) break;
     }
     const UInt8* pixel = row + x * F::kBytes;
@@ -1018,7 +1170,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
     bool farEnough = false;
     bool uniform;
     if (sorted) {
-      small.Load(pixel, s.filter);
+      small.Load(pixel, x, s.filter, size_t(pixel - s.work) + groupReach <= workBytes);
       for (int c = 0; c < Channels; ++c) {
         median[c] = small.Level(points / 2, c);
         farEnough |= diff[UInt32(F::Level(pixel, c)) << 8 | median[c]] >= p.MedianDifference;

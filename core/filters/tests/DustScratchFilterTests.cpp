@@ -263,9 +263,10 @@ Image Speckled(UInt32 w, UInt32 h, UInt32 bits, unsigned seed) {
 // Runs close below each other share their windows, lines with more runs
 // than can be shared included, over bands cut anywhere: still the reference.
 // Large windows are counted a vector at a time (background beside specks,
-// and specks whose median lies near the guess) at each width the processor
-// has (a width it lacks runs the next one down), up to the window's last
-// vector at the image's bottom right.
+// and specks whose median lies near the guess), small ones sorted for
+// several pixels at once, and lines scanned for edges, at each width the
+// processor has (a width it lacks runs the next one down), up to the
+// window's last vector at the image's bottom right.
 TEST(DustScratchPhoto, SpeckledLinesEqualReference) {
   struct Case {
     UInt32 width, height, bits;
@@ -276,8 +277,8 @@ TEST(DustScratchPhoto, SpeckledLinesEqualReference) {
     for (const Case& c : {Case{3001, 23, 24, 25}, Case{3001, 23, 48, 25}, Case{150, 50, 8, 80},
                           Case{150, 50, 16, 80}, Case{150, 50, 24, 80}, Case{150, 50, 48, 80},
                           Case{97, 40, 24, 30}, Case{97, 40, 16, 30}, Case{140, 90, 8, 320},
-                          Case{140, 90, 48, 320}, Case{110, 60, 24, 210}}) {
-      if (width != 64 && c.radius10 < 30) continue;  // sorted windows: no such test
+                          Case{140, 90, 48, 320}, Case{110, 60, 24, 210}, Case{121, 40, 8, 7},
+                          Case{121, 40, 16, 10}, Case{121, 40, 24, 10}, Case{121, 40, 48, 10}}) {
       const auto container = Container(PhotoBlock(c.radius10));
       const Image in = Speckled(c.width, c.height, c.bits, c.bits + c.radius10);
       const Image expected = PhotoReference(in, ParamOf(container, 0x3000));

@@ -966,7 +966,7 @@ template <int W, int Channels, bool Wide, int Steps>
 __attribute__((always_inline)) inline void WindowCountsBody(const UInt8* corner, long rowBytes,
                                                             int side, const UInt8* low,
                                                             const UInt8* high, const UInt8* first,
-                                                            SWindowCounts* counts) {
+                                                            UInt32 half, SWindowCounts* counts) {
   using V = typename NearLanes<W>::V;
   constexpr int kLanes = Channels == 3 ? W - W % 3 : W;
   constexpr int kSampleBytes = Wide ? 2 : 1;
@@ -994,11 +994,22 @@ __attribute__((always_inline)) inline void WindowCountsBody(const UInt8* corner,
   const V last = V(index < UInt8(samples - (vectors - 1) * kLanes));
   // Lanes count to 255 at most before they are added up.
   const int rowsPerSum = std::max(1, 255 / vectors);
+  // With `half`, the range counts serve only to tell whether every channel
+  // has at least half the window in range: that is known once each has, or
+  // once one cannot reach it with the rows left. The first row where each
+  // could have ends a block, then every second row.
+  const int decideRow =
+      Steps == 0 && half ? std::min(side, int((half + UInt32(side) - 1) / UInt32(side))) : side;
   *counts = SWindowCounts{};
-  for (int r0 = 0; r0 < side; r0 += rowsPerSum) {
+  for (int r0 = 0, rEnd; r0 < side; r0 = rEnd) {
+    rEnd = std::min(side, r0 + rowsPerSum);
+    if (r0 < decideRow)
+      rEnd = std::min(rEnd, decideRow);
+    else if (decideRow < side)
+      rEnd = std::min(rEnd, r0 + 2);
     // Local to the block of rows, so the counts stay in registers.
     V inRange{}, atMost[Steps > 0 ? Steps : 1] = {};
-    for (int r = r0; r < std::min(side, r0 + rowsPerSum); ++r) {
+    for (int r = r0; r < rEnd; ++r) {
       const UInt8* q = corner + r * rowBytes;
       for (int k = 0; k < vectors; ++k) {
         V v;
@@ -1020,6 +1031,15 @@ __attribute__((always_inline)) inline void WindowCountsBody(const UInt8* corner,
       else
         perChannel[0] += LaneSum<W>(lanes);
     }
+    if (decideRow < side) {
+      const UInt32 left = UInt32(side - rEnd) * UInt32(side);
+      bool all = true, cannot = false;
+      for (int c = 0; c < Channels; ++c) {
+        all &= counts->inRange[c] >= half;
+        cannot |= counts->inRange[c] + left < half;
+      }
+      if (all || cannot) return;
+    }
   }
 }
 
@@ -1031,15 +1051,17 @@ long WindowCountReach(int channels, bool wide, int side, long rowBytes) {
 }
 
 using WindowCountsFunction = void (*)(const UInt8*, long, int, const UInt8*, const UInt8*,
-                                      const UInt8*, SWindowCounts*);
+                                      const UInt8*, UInt32, SWindowCounts*);
 struct SWindowCounters {
   WindowCountsFunction inRange, guess;
 };
 
-#define VX_WINDOW_COUNTS(name, W, attributes, Channels, Wide, Steps)                              \
-  attributes void name(const UInt8* corner, long rowBytes, int side, const UInt8* low,            \
-                       const UInt8* high, const UInt8* first, SWindowCounts* counts) {            \
-    WindowCountsBody<W, Channels, Wide, Steps>(corner, rowBytes, side, low, high, first, counts); \
+#define VX_WINDOW_COUNTS(name, W, attributes, Channels, Wide, Steps)                           \
+  attributes void name(const UInt8* corner, long rowBytes, int side, const UInt8* low,         \
+                       const UInt8* high, const UInt8* first, UInt32 half,                     \
+                       SWindowCounts* counts) {                                                \
+    WindowCountsBody<W, Channels, Wide, Steps>(corner, rowBytes, side, low, high, first, half, \
+                                               counts);                                        \
   }
 #define VX_WINDOW_COUNTS_FORMATS(suffix, W, attributes)                                  \
   VX_WINDOW_COUNTS(InRange8##suffix, W, attributes, 1, false, 0)                         \
@@ -1142,6 +1164,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   const UInt8(*around[3])[2] = {s.toneAround[0], s.toneAround[1], s.toneAround[2]};
   if (Channels == 1) around[0] = s.toneAround[1];
   long foundAt = -2;  // the last pixel whose median the counts found
+  long correctedAt = -2;
   UInt8 found[Channels] = {};
   const int least = (p.EdgeThreshold + 5) / 6;
   const int jumpWidth = VectorWidth();
@@ -1189,12 +1212,17 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           low[c] = UInt8(std::max(0, v - p.MedianDifference + 1));
           high[c] = UInt8(std::min(255, v + p.MedianDifference - 1));
         }
-        counters.inRange(corner, rowBytes, side, low, high, low, &counts);
-        bool near = true;
-        for (int c = 0; c < Channels; ++c) near &= counts.inRange[c] >= half;
-        if (near) {
-          counter = 0;
-          continue;
+        // Beside a corrected pixel the speck mostly goes on, and the test
+        // would only cost a count: a pixel near its median is told as well
+        // by the guessed or the counted median.
+        if (correctedAt != x - 1) {
+          counters.inRange(corner, rowBytes, side, low, high, low, half, &counts);
+          bool near = true;
+          for (int c = 0; c < Channels; ++c) near &= counts.inRange[c] >= half;
+          if (near) {
+            counter = 0;
+            continue;
+          }
         }
         // The median guessed from the last one found beside, or from the
         // background a far step to the left.
@@ -1205,7 +1233,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           low[c] = around[c][g][0];
           high[c] = around[c][g][1];
         }
-        counters.guess(corner, rowBytes, side, low, high, first, &counts);
+        counters.guess(corner, rowBytes, side, low, high, first, 0, &counts);
         bool inSteps = true, clustered = true;
         for (int c = 0; c < Channels && inSteps; ++c) {
           int k = 0;
@@ -1228,6 +1256,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
             UInt8* out = CalcAdrsAt(*s.destInfo, s.dest, UInt32(x), line->y);
             for (int c = 0; c < Channels; ++c) F::Store(out, c, median[c]);
             --counter;
+            correctedAt = x;
             continue;
           }
         }
@@ -1248,6 +1277,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       UInt8* out = CalcAdrsAt(*s.destInfo, s.dest, UInt32(x), line->y);
       for (int c = 0; c < Channels; ++c) F::Store(out, c, median[c]);
       --counter;
+      correctedAt = x;
     } else {
       counter = 0;
     }
@@ -1624,7 +1654,7 @@ UInt8 TextLine(const tagLINE_INFO* line) {
             UInt8(std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2) - kGuessSteps / 2);
       }
       SWindowCounts counts;
-      counters.guess(corner, rowBytes, side, low, high, first, &counts);
+      counters.guess(corner, rowBytes, side, low, high, first, 0, &counts);
       if (counts.inRange[g] < speck.needed) continue;
       decided = true;
       for (int c = 0; c < Channels && decided; ++c) {

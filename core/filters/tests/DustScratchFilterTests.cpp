@@ -292,6 +292,30 @@ TEST(DustScratchPhoto, SpeckledLinesEqualReference) {
   murl2::ForceWindowCountWidth(0);
 }
 
+// A pixel on the edge of a patch whose window holds one level fewer than
+// half its size near the pixel: the median is the surround's and the pixel
+// takes it, wherever the count of near levels stops.
+TEST(DustScratchPhoto, NearLevelsOneShortOfHalfAtEachWidth) {
+  const auto container = Container(PhotoBlock(80));
+  const UInt32 px = 24, py = 20;
+  for (int width : {64, 32, 16})
+    for (UInt32 bits : {24u, 48u, 8u}) {
+      murl2::ForceWindowCountWidth(width);
+      Image in(60, 42, bits);
+      in.Fill(120);
+      // 9 x 17 near levels right of the pixel's column, less the window's
+      // bottom row there: 144 of 289.
+      for (UInt32 y = py - 8; y < py + 8; ++y)
+        for (UInt32 x = px; x < in.width; ++x) in.Paint(x, y, 100);
+      const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+      ASSERT_EQ(expected.Get(px, py, 0) >> (in.Wide() ? 8 : 0), 120) << bits;
+      const RunResult r = Filter(in, container, {});
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits;
+    }
+  murl2::ForceWindowCountWidth(0);
+}
+
 TEST(DustScratchPhoto, LinesHeldAndReturned) {
   const auto container = Container(PhotoBlock(25, 1, 4));  // bottom margin 2, top 4
   Image im = Scene(20, 40, 8, 3);

@@ -58,9 +58,9 @@ void SetRate(benchmark::State& state, const Page& p) {
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void RunGrain(benchmark::State& state, int page, const graintest::Entry& e) {
+void RunGrain(benchmark::State& state, int page, const graintest::Block& block) {
   const Page& p = kPages[page];
-  const std::vector<UInt8> container = graintest::Container(graintest::BlockOf(e));
+  const std::vector<UInt8> container = graintest::Container(block);
   const std::vector<UInt8>& in = PageBytes(page);
   const size_t rowBytes = size_t(p.width) * p.channels * p.bits / 8;
   std::vector<UInt8> out(rowBytes);
@@ -90,18 +90,21 @@ void RunGrain(benchmark::State& state, int page, const graintest::Entry& e) {
   state.SetLabel(p.name);
 }
 
-// range: page, histogram radius and seep radius in tenths, ratio in tenths.
+// range: page, histogram radius and seep radius in tenths, ratio in tenths;
+// the tests' weighting curve (six table pieces).
 void Grain(benchmark::State& state) {
   graintest::Entry e;
   e.histogram = UInt16(state.range(1));
   e.seep = UInt16(state.range(2));
   e.numerator = UInt8(state.range(3));
   e.denominator = 10;
-  RunGrain(state, int(state.range(0)), e);
+  RunGrain(state, int(state.range(0)), graintest::BlockOf(e));
 }
 
 // The shipped modes (range: page, mode): seep 1.5, histogram 1.5, ratio 1/4;
-// 2.5, 2.5, 1/3; 4.0, 3.0, 9/20.
+// 2.5, 2.5, 1/3; 4.0, 3.0, 9/20; with the shipped weighting curve, none
+// beyond a summed difference of a tenth of the range (as
+// resources/DriverData/Processing/GrainFilter.txt has them).
 void GrainShipped(benchmark::State& state) {
   static const UInt16 kModes[3][4] = {{15, 15, 1, 4}, {25, 25, 1, 3}, {30, 40, 9, 20}};
   const UInt16* m = kModes[state.range(1)];
@@ -110,7 +113,9 @@ void GrainShipped(benchmark::State& state) {
   e.seep = m[1];
   e.numerator = UInt8(m[2]);
   e.denominator = UInt8(m[3]);
-  RunGrain(state, int(state.range(0)), e);
+  graintest::Block block = graintest::BlockOf(e);
+  block.curves = {{1000, 800, 300, 0, 0, 0, 30, 60, 100, 1000}};
+  RunGrain(state, int(state.range(0)), block);
 }
 
 // range: page, radius in tenths.

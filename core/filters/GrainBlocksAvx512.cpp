@@ -480,6 +480,24 @@ template <int C, int P>
 inline __attribute__((always_inline)) __m512i WeightBytes(const Table<P>& table, const SInt8* point,
                                                           size_t stride,
                                                           const __m512i (&level)[C]) {
+  if constexpr (P <= 2) {
+    // With at most two pieces every colour weight from 255 on is zero, so a
+    // sum held at 255 weighs as the whole sum would (a grey one never passes
+    // 255).
+    __m512i sum = _mm512_setzero_si512();
+    for (int c = 0; c < C; ++c) {
+      const __m512i q = _mm512_loadu_si512(point + c * stride);
+      sum = _mm512_adds_epu8(
+          sum, _mm512_sub_epi8(_mm512_max_epi8(q, level[c]), _mm512_min_epi8(q, level[c])));
+    }
+    const __mmask64 top = _mm512_movepi8_mask(sum);
+    if constexpr (P == 1)
+      return _mm512_maskz_permutex2var_epi8(~top, table.piece[0], sum, table.piece[1]);
+    else
+      return _mm512_mask_mov_epi8(_mm512_permutex2var_epi8(table.piece[0], sum, table.piece[1]),
+                                  top,
+                                  _mm512_permutex2var_epi8(table.piece[2], sum, table.piece[3]));
+  }
   __m512i sum = _mm512_setzero_si512();
   __mmask64 one = 0, two = 0;  // carries out of the byte: exactly one, or two
   for (int c = 0; c < C; ++c) {

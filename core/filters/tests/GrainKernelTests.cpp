@@ -182,14 +182,16 @@ TEST(GrainOutput, BlockRoutinesMatchTheReference) {
 
 // Weight curves whose weights end early or never: the widest build holds the
 // table in registers up to the last weight, in pieces of 128 differences
-// (the shipped curve needs one; the last weight just before and just after a
-// piece's end; weights over the whole range, falling or flat); it weighs
-// each pair of pixels once and keeps the weights per row, or, without memory
-// for them, weighs every pair as it goes.
+// (the shipped curve needs one; the last weight just before and just after the
+// end of the first piece and of the second; weights over the whole range,
+// falling or flat); it weighs each pair of pixels once and keeps the weights
+// per row, or, without memory for them, weighs every pair as it goes.
 TEST(GrainOutput, EveryWeightCurveMatchesTheReference) {
   const Curve curves[] = {{1000, 800, 300, 0, 0, 0, 30, 60, 100, 1000},
                           {1000, 1000, 1000, 0, 0, 0, 50, 100, 166, 1000},
                           {1000, 1000, 1000, 0, 0, 0, 50, 100, 169, 1000},
+                          {1000, 1000, 1000, 0, 0, 0, 50, 100, 335, 1000},
+                          {1000, 1000, 1000, 0, 0, 0, 50, 100, 336, 1000},
                           DefaultCurve(),
                           {1000, 1000, 1000, 1000, 1000, 0, 250, 500, 750, 1000}};
   const std::pair<UInt16, UInt16> formats[] = {{1, 8}, {1, 16}, {3, 8}, {3, 16}};

@@ -216,43 +216,62 @@ inline __attribute__((always_inline)) void Means(const BlockRow& r, const TableO
     else
       return table.Of(Difference<C>(r.seepLevel[i] + x, stride, level));
   };
-  __m512i low[C], high[C];
-  __m512i total;
-  auto add = [&](__m512i wa, __m512i wb, const __m512i* sa, const __m512i* sb, bool first) {
+  // Named sums, each kept in the register its multiply-adds add into.
+  __m512i l0 = _mm512_setzero_si512(), h0 = l0, l1 = l0, h1 = l0, l2 = l0, h2 = l0;
+  __m512i total = l0;
+  auto add = [&](__m512i wa, __m512i wb, const __m512i* sa, const __m512i* sb) {
     const __m512i wl = _mm512_unpacklo_epi16(wa, wb), wh = _mm512_unpackhi_epi16(wa, wb);
-    for (int c = 0; c < C; ++c) {
-      if (first) low[c] = high[c] = _mm512_setzero_si512();
-      low[c] = _mm512_dpwssd_epi32(low[c], _mm512_unpacklo_epi16(sa[c], sb[c]), wl);
-      high[c] = _mm512_dpwssd_epi32(high[c], _mm512_unpackhi_epi16(sa[c], sb[c]), wh);
+    l0 = _mm512_dpwssd_epi32(l0, _mm512_unpacklo_epi16(sa[0], sb[0]), wl);
+    h0 = _mm512_dpwssd_epi32(h0, _mm512_unpackhi_epi16(sa[0], sb[0]), wh);
+    InPlace(l0);
+    InPlace(h0);
+    if constexpr (C == 3) {
+      l1 = _mm512_dpwssd_epi32(l1, _mm512_unpacklo_epi16(sa[1], sb[1]), wl);
+      h1 = _mm512_dpwssd_epi32(h1, _mm512_unpackhi_epi16(sa[1], sb[1]), wh);
+      l2 = _mm512_dpwssd_epi32(l2, _mm512_unpacklo_epi16(sa[2], sb[2]), wl);
+      h2 = _mm512_dpwssd_epi32(h2, _mm512_unpackhi_epi16(sa[2], sb[2]), wh);
+      InPlace(l1);
+      InPlace(h1);
+      InPlace(l2);
+      InPlace(h2);
     }
-    total = first ? _mm512_add_epi16(wa, wb) : _mm512_add_epi16(total, _mm512_add_epi16(wa, wb));
+    total = _mm512_add_epi16(total, _mm512_add_epi16(wa, wb));
   };
+  // Each vector of samples is loaded once, into a register: left to itself
+  // the compiler loads it again for each of its two unpacks.
   auto samples = [&](UInt32 i, __m512i* s) {
     const Sample* point = static_cast<const Sample*>(r.seepSample[i]) + x;
-    for (int c = 0; c < C; ++c) s[c] = SignedSamples<Sample>(point + c * stride, 0);
+    for (int c = 0; c < C; ++c) {
+      s[c] = SignedSamples<Sample>(point + c * stride, 0);
+      InPlace(s[c]);
+    }
   };
   __m512i sa[C], sb[C];
-  for (int c = 0; c < C; ++c) sa[c] = SignedSamples<Sample>(r.sample[c], x);
+  for (int c = 0; c < C; ++c) {
+    sa[c] = SignedSamples<Sample>(r.sample[c], x);
+    InPlace(sa[c]);
+  }
   UInt32 i = 0;
   if (n == 0) {
-    add(_mm512_set1_epi16(100), _mm512_setzero_si512(), sa, sa, true);
+    add(_mm512_set1_epi16(100), _mm512_setzero_si512(), sa, sa);
   } else {
     samples(0, sb);
-    add(_mm512_set1_epi16(100), weight(0), sa, sb, true);
+    add(_mm512_set1_epi16(100), weight(0), sa, sb);
     i = 1;
   }
   for (; i + 1 < n; i += 2) {
     samples(i, sa);
     samples(i + 1, sb);
-    add(weight(i), weight(i + 1), sa, sb, false);
+    add(weight(i), weight(i + 1), sa, sb);
   }
   if (i < n) {
     samples(i, sa);
-    add(weight(i), _mm512_setzero_si512(), sa, sa, false);
+    add(weight(i), _mm512_setzero_si512(), sa, sa);
   }
   const __m512i zero = _mm512_setzero_si512();
   const __m512i tl = _mm512_unpacklo_epi16(total, zero), th = _mm512_unpackhi_epi16(total, zero);
   const __m512 il = Inverse(tl), ih = Inverse(th);
+  const __m512i low[3] = {l0, l1, l2}, high[3] = {h0, h1, h2};
   for (int c = 0; c < C; ++c) {
     __m512i a = low[c], b = high[c];
     if constexpr (sizeof(Sample) == 2) {  // undo the move by 32768 of every weighted sample
@@ -276,10 +295,25 @@ inline __attribute__((always_inline)) void Quads(__m512i a, __m512i b, __m512i c
   q[3] = _mm512_unpackhi_epi16(ab1, cd1);
 }
 
+// Four sums, each of one quad of four points' samples times their weights,
+// named so each stays in the register it adds into.
+inline __attribute__((always_inline)) void AddQuads(__m512i& s0, __m512i& s1, __m512i& s2,
+                                                    __m512i& s3, const __m512i (&q)[4],
+                                                    const __m512i (&w)[4]) {
+  s0 = _mm512_dpbusd_epi32(s0, q[0], w[0]);
+  s1 = _mm512_dpbusd_epi32(s1, q[1], w[1]);
+  s2 = _mm512_dpbusd_epi32(s2, q[2], w[2]);
+  s3 = _mm512_dpbusd_epi32(s3, q[3], w[3]);
+  InPlace(s0);
+  InPlace(s1);
+  InPlace(s2);
+  InPlace(s3);
+}
+
 // The similarity-weighted means of kW pixels of 8-bit samples from x on, in
 // every channel, as bytes: weights and samples stay bytes, four points
-// multiplied and added by one instruction. The pixel itself comes first,
-// with weight 100; the last group is filled with weights of 0.
+// multiplied and added by one instruction. The pixel itself, with weight
+// 100, is added on its own; the last group is filled with weights of 0.
 template <int C, int P>
 inline __attribute__((always_inline)) void Means8(const BlockRow& r, const TableOf<P>& table,
                                                   UInt32 x, __m512i (&mean)[C]) {
@@ -289,15 +323,14 @@ inline __attribute__((always_inline)) void Means8(const BlockRow& r, const Table
   if constexpr (P > 0)
     for (int h = 0; h < 2; ++h)
       for (int c = 0; c < C; ++c) level[h][c] = LevelWords(r.level[c] + x + h * kHalf);
-  // Point k: the pixel first, then the seep points, then weights of 0 up to
-  // a whole group. Only the first and the last group need the checks.
+  // Point k: the seep points, then weights of 0 up to a whole group. Only
+  // the last group needs the check.
   auto weight = [&](UInt32 k, bool edge) {
-    if (edge && k == 0) return _mm512_set1_epi8(100);
-    if (edge && k > n) return _mm512_setzero_si512();
+    if (edge && k >= n) return _mm512_setzero_si512();
     if constexpr (P == 0) {
-      return _mm512_loadu_si512(r.seepWeight[k - 1] + x);
+      return _mm512_loadu_si512(r.seepWeight[k] + x);
     } else {
-      const SInt8* point = r.seepLevel[k - 1] + x;
+      const SInt8* point = r.seepLevel[k] + x;
       const __m256i lo = _mm512_cvtepi16_epi8(table.Of(Difference<C>(point, stride, level[0])));
       const __m256i hi =
           _mm512_cvtepi16_epi8(table.Of(Difference<C>(point + kHalf, stride, level[1])));
@@ -305,32 +338,57 @@ inline __attribute__((always_inline)) void Means8(const BlockRow& r, const Table
     }
   };
   auto plane = [&](UInt32 k, bool edge) {
-    const void* p = edge && (k == 0 || k > n) ? r.sample[0] : r.seepSample[k - 1];
+    const void* p = edge && k >= n ? r.sample[0] : r.seepSample[k];
     return static_cast<const UInt8*>(p) + x;
   };
   __m512i sum[C][4], total[4];
-  for (int j = 0; j < 4; ++j) {
-    total[j] = _mm512_setzero_si512();
-    for (int c = 0; c < C; ++c) sum[c][j] = _mm512_setzero_si512();
+  const __m512i zero = _mm512_setzero_si512(), hundred = _mm512_set1_epi32(100);
+  for (int c = 0; c < C; ++c) {
+    __m512i q[4];
+    Quads(_mm512_loadu_si512(static_cast<const UInt8*>(r.sample[c]) + x), zero, zero, zero, q);
+    for (int j = 0; j < 4; ++j) sum[c][j] = _mm512_madd_epi16(q[j], hundred);
   }
-  const __m512i ones = _mm512_set1_epi8(1);
-  auto group = [&](UInt32 k, bool edge) {
-    __m512i w[4];
-    Quads(weight(k, edge), weight(k + 1, edge), weight(k + 2, edge), weight(k + 3, edge), w);
-    for (int j = 0; j < 4; ++j) total[j] = _mm512_dpbusd_epi32(total[j], ones, w[j]);
-    const UInt8* p[4] = {plane(k, edge), plane(k + 1, edge), plane(k + 2, edge),
-                         plane(k + 3, edge)};
-    for (int c = 0; c < C; ++c) {
+  for (int j = 0; j < 4; ++j) total[j] = hundred;
+  // A pass over the points adds into two sets of four sums: the totals and
+  // channel 0, then channels 1 and 2. Named and held in place, eight sums
+  // stay in registers where sixteen were copied and spilled on every group;
+  // the weights are made again for the second pass.
+  auto pass = [&](__m512i(&a)[4], int ca, __m512i(&b)[4], int cb) __attribute__((always_inline)) {
+    __m512i a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
+    __m512i b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3];
+    auto group = [&](UInt32 k, bool edge) __attribute__((always_inline)) {
+      __m512i w[4];
+      Quads(weight(k, edge), weight(k + 1, edge), weight(k + 2, edge), weight(k + 3, edge), w);
+      const UInt8* p[4] = {plane(k, edge), plane(k + 1, edge), plane(k + 2, edge),
+                           plane(k + 3, edge)};
+      // A channel's samples as quads (each vector loaded once, see Means);
+      // channel -1 is the weights' own count, all ones.
+      auto quads = [&](int c, __m512i(&q)[4]) __attribute__((always_inline)) {
+        if (c < 0) {
+          q[0] = q[1] = q[2] = q[3] = _mm512_set1_epi8(1);
+          return;
+        }
+        __m512i v[4];
+        for (int j = 0; j < 4; ++j) {
+          v[j] = _mm512_loadu_si512(p[j] + c * stride);
+          InPlace(v[j]);
+        }
+        Quads(v[0], v[1], v[2], v[3], q);
+      };
       __m512i q[4];
-      Quads(_mm512_loadu_si512(p[0] + c * stride), _mm512_loadu_si512(p[1] + c * stride),
-            _mm512_loadu_si512(p[2] + c * stride), _mm512_loadu_si512(p[3] + c * stride), q);
-      for (int j = 0; j < 4; ++j) sum[c][j] = _mm512_dpbusd_epi32(sum[c][j], q[j], w[j]);
-    }
+      quads(ca, q);
+      AddQuads(a0, a1, a2, a3, q, w);
+      quads(cb, q);
+      AddQuads(b0, b1, b2, b3, q, w);
+    };
+    UInt32 k = 0;
+    for (; k + 4 <= n; k += 4) group(k, false);
+    if (k < n) group(k, true);
+    a[0] = a0, a[1] = a1, a[2] = a2, a[3] = a3;
+    b[0] = b0, b[1] = b1, b[2] = b2, b[3] = b3;
   };
-  group(0, true);
-  UInt32 k = 4;
-  for (; k + 3 <= n; k += 4) group(k, false);
-  if (k <= n) group(k, true);
+  pass(total, -1, sum[0], 0);
+  if constexpr (C == 3) pass(sum[1], 1, sum[2], 2);
   __m512 inverse[4];
   for (int j = 0; j < 4; ++j) inverse[j] = Inverse(total[j]);
   for (int c = 0; c < C; ++c) {

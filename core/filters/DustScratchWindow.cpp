@@ -1157,8 +1157,10 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   const long rowBytes = long(s.workInfo.BytesPerLine);
   const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
   const size_t workBytes = size_t(s.workInfo.ImageLength) * s.workInfo.BytesPerLine;
+  // Only sorted windows load groups: walking a large window on every line
+  // would cost as much as the line.
   long lastOffset = 0;
-  for (int i = 0; i < points; ++i)
+  for (int i = 0; sorted && i < points; ++i)
     lastOffset = std::max<long>(lastOffset, s.filter.offset[kAll][i]);
   const long groupReach = lastOffset + SortedWindow<F, Channels>::kGroupReach;
   const UInt8(*around[3])[2] = {s.toneAround[0], s.toneAround[1], s.toneAround[2]};

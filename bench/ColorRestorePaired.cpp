@@ -86,9 +86,15 @@ int main(int argc, char** argv) {
     const auto source = [&](std::uint32_t y) {
       return &in.data[std::size_t(y) * line.bytesPerLine];
     };
+    // A build that refuses a line would be timed on its refusals.
     std::uint32_t differing = 0;
     for (std::uint32_t y = 0; y < in.height; ++y) {
-      for (int k = 0; k < 2; ++k) execute[k](&work.work, &line, source(y), rows[k].data());
+      for (int k = 0; k < 2; ++k) {
+        if (const std::uint8_t status = execute[k](&work.work, &line, source(y), rows[k].data())) {
+          std::fprintf(stderr, "%s: GERCCExecute gave %u on line %u\n", argv[1 + k], status, y);
+          return 1;
+        }
+      }
       if (std::memcmp(rows[0].data(), rows[1].data(), line.bytesPerLine) != 0) ++differing;
     }
     std::vector<double> ratios;

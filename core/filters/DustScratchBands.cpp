@@ -6,6 +6,7 @@
 // All state is the one SModuleState below: one image at a time.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -147,6 +148,8 @@ struct SBandPlan {
   UInt32 firstLine;  // first line corrected in this call
   UInt32 keepStart;  // first line kept for the next call
   UInt32 hold;       // lines at the end held back
+  UInt32 kept;       // lines from the keep buffer ahead of the band
+  const UInt8* source;
 };
 
 UInt8 LoadWork(SModuleState& s, tagMURL2_IMAGE_INFO* src, const void* source, SBandPlan* plan) {
@@ -165,10 +168,9 @@ UInt8 LoadWork(SModuleState& s, tagMURL2_IMAGE_INFO* src, const void* source, SB
   s.work = NewLines(UInt64(w.ImageLength) + kSpare, w.BytesPerLine, false);
   if (!s.work) return kMurl2NoMemory;
   s.workInfo = w;
-  const size_t rowBytes = w.BytesPerLine;
-  if (kept) std::memcpy(s.work, s.keep, kept * rowBytes);
-  std::memcpy(s.work + kept * rowBytes, source, size_t(src->ImageLength) * rowBytes);
-  std::memset(s.work + size_t(w.ImageLength) * rowBytes, 0, kSpare * rowBytes);
+  std::memset(s.work + size_t(w.ImageLength) * w.BytesPerLine, 0, kSpare * w.BytesPerLine);
+  plan->kept = kept;
+  plan->source = static_cast<const UInt8*>(source);
 
   const SFilterScope& m = s.scope;
   plan->hold = std::min<UInt32>(m.bottom, w.ImageLength);
@@ -188,7 +190,6 @@ UInt8 SetKeep(SModuleState& s, const SBandPlan& plan) {
   const tagMURL2_IMAGE_INFO& w = s.workInfo;
   s.keepInfo = w;
   if (plan.last) {
-    FreeKeep(s);
     s.keepInfo.OriginY = w.OriginY + w.ImageLength;
     s.keepInfo.ImageLength = 0;
     return kMurl2OK;
@@ -209,14 +210,36 @@ void CopyLines(const SModuleState& s, const tagMURL2_IMAGE_INFO& to, UInt8* buff
               size_t(to.ImageLength) * to.BytesPerLine);
 }
 
+// Fills the work image from the kept lines and the band, and gives the
+// destination its lines as they come in: one read of each line for both
+// copies. A destination that overlaps the band gets its lines from the work
+// image once the band is in. The keep buffer is read here, so it is freed or
+// refilled after.
+void FillWork(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d) {
+  const tagMURL2_IMAGE_INFO& w = s.workInfo;
+  const size_t rowBytes = w.BytesPerLine;
+  const auto band = reinterpret_cast<uintptr_t>(plan.source);
+  const auto dest = reinterpret_cast<uintptr_t>(s.dest);
+  const bool apart = dest + size_t(d.ImageLength) * rowBytes <= band ||
+                     band + size_t(w.ImageLength - plan.kept) * rowBytes <= dest;
+  for (UInt32 i = 0; i < w.ImageLength; ++i) {
+    const UInt8* from =
+        i < plan.kept ? s.keep + i * rowBytes : plan.source + (i - plan.kept) * rowBytes;
+    std::memcpy(s.work + i * rowBytes, from, rowBytes);
+    const UInt32 y = w.OriginY + i;
+    if (apart && y >= d.OriginY && y - d.OriginY < d.ImageLength)
+      std::memcpy(s.dest + size_t(y - d.OriginY) * rowBytes, from, rowBytes);
+  }
+  if (!apart) CopyLines(s, d, s.dest);
+}
+
 UInt8 RunLines(SModuleState& s, const SBandPlan& plan) {
   const SFilterScope& m = s.scope;
   const UInt32 width = s.workInfo.ImageWidth;
   if (width < UInt32(m.left) + m.right + 1) return kMurl2OK;
   if (s.param.Mode == kMurl2Text)
     if (UInt8 status = PrepareTextExtremes(plan.firstLine, plan.end)) return status;
-  if (s.param.Mode == kMurl2Photo && plan.firstLine < plan.end &&
-      !PhotoWindowSorted(s.filter))
+  if (s.param.Mode == kMurl2Photo && plan.firstLine < plan.end && !PhotoWindowSorted(s.filter))
     PreparePhotoParking(width);
   for (UInt32 y = plan.firstLine; y < plan.end; ++y) {
     const tagLINE_INFO line{m.left, width - m.right, y};
@@ -241,8 +264,11 @@ UInt8 MURL2Photo(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destinatio
   *dstInfo = d;
   s.destInfo = dstInfo;
   s.dest = static_cast<UInt8*>(destination);
-  CopyLines(s, d, s.dest);
-  if (s.keep) CopyLines(s, s.keepInfo, s.keep);
+  FillWork(s, plan, d);
+  if (plan.last)
+    FreeKeep(s);
+  else if (s.keep)
+    CopyLines(s, s.keepInfo, s.keep);
   RunLines(s, plan);
   FreeWork(s);
   s.lastDestInfo = d;
@@ -262,8 +288,11 @@ UInt8 MURL2Text(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination
   *dstInfo = d;
   s.destInfo = dstInfo;
   s.dest = static_cast<UInt8*>(destination);
-  CopyLines(s, d, s.dest);
-  if (s.keep) CopyLines(s, s.keepInfo, s.keep);
+  FillWork(s, plan, d);
+  if (plan.last)
+    FreeKeep(s);
+  else if (s.keep)
+    CopyLines(s, s.keepInfo, s.keep);
   // Corrections of lines from the keep start on go into the keep buffer and
   // so into the next call's work image.
   const UInt8 status = RunLines(s, plan);

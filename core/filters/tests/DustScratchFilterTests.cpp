@@ -623,6 +623,24 @@ TEST(DustScratchText, LinesHeldAndSpecksAcrossBands) {
   EXPECT_TRUE(SameImage(r.out, clean));
 }
 
+// A caller may hand the band in its own destination buffer: the output is
+// the same as from a separate one, in every mode and over any band split.
+TEST(DustScratchFilter, BandInItsDestinationBuffer) {
+  for (UInt32 bits : {8u, 24u, 48u})
+    for (const bool text : {false, true}) {
+      const auto container = Container(text ? TextBlock(30) : PhotoBlock(25));
+      const SInt16 type = text ? 0x1000 : 0x3000;
+      const Image in = text ? Page(41, 57, bits, bits) : Speckled(41, 57, bits, bits);
+      const std::vector<UInt32> heights = RandomHeights(bits + text, 9);
+      const RunResult apart = Filter(in, container, heights, 0, type);
+      const RunResult inPlace = Filter(in, container, heights, 0, type, 300, true);
+      ASSERT_EQ(apart.status, kMurl2OK);
+      ASSERT_EQ(inPlace.status, kMurl2OK);
+      ASSERT_FALSE(SameImage(apart.out, in)) << bits << (text ? " text" : " photo");
+      EXPECT_TRUE(SameImage(inPlace.out, apart.out)) << bits << (text ? " text" : " photo");
+    }
+}
+
 TEST(DustScratchFilter, CopyModePassesAndCounts) {
   Block k = PhotoBlock(20);
   k.types = {{0x3000, 0}};

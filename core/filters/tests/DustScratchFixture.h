@@ -3,6 +3,7 @@
 // bands and collects what comes out.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -207,10 +208,11 @@ struct RunResult {
 };
 
 // Feeds `in` in bands of the given heights (the last one takes the rest)
-// and collects every output line in order.
+// and collects every output line in order; `inPlace` hands each band in its
+// destination buffer.
 inline RunResult Filter(const Image& in, const std::vector<UInt8>& container,
                         const std::vector<UInt32>& heights, UInt16 level = 0, SInt16 type = 0x3000,
-                        UInt32 resolution = 300) {
+                        UInt32 resolution = 300, bool inPlace = false) {
   RunResult r;
   r.out = Image(in.width, 0, in.bits, in.rowBytes - in.width * (in.bits / 8));
   UInt32 extra = 0;
@@ -226,9 +228,14 @@ inline RunResult Filter(const Image& in, const std::vector<UInt8>& container,
     if (y == 0) src.BandFlags |= kMurl2FirstBand;
     if (y + h == in.height) src.BandFlags |= kMurl2LastBand;
     std::vector<UInt8> dst(size_t(h + extra) * in.rowBytes);
+    const UInt8* band = &in.pixels[size_t(y) * in.rowBytes];
+    if (inPlace) {
+      std::copy(band, band + size_t(h) * in.rowBytes, dst.begin());
+      band = dst.data();
+    }
     tagMURL2_IMAGE_INFO dstInfo{};
-    r.status = Murl2Execute(&dstInfo, dst.data(), &src, &in.pixels[size_t(y) * in.rowBytes], level,
-                            type, Product(), container.data(), UInt32(container.size()));
+    r.status = Murl2Execute(&dstInfo, dst.data(), &src, band, level, type, Product(),
+                            container.data(), UInt32(container.size()));
     if (r.status) return r;
     r.linesOut.push_back(dstInfo.ImageLength);
     r.originY.push_back(src.OriginY);

@@ -163,7 +163,7 @@ UInt8 LoadWork(SModuleState& s, tagMURL2_IMAGE_INFO* src, const void* source, SB
   const UInt32 kept = plan->first ? 0 : k.ImageLength;
   w.ImageLength = src->ImageLength + kept;
   if (s.work) return kMurl2BadState;
-  // Every line is copied in below, so only the spare lines need clearing.
+  // FillWork copies every line in, so only the spare lines need clearing.
   constexpr UInt32 kSpare = 10;
   s.work = NewLines(UInt64(w.ImageLength) + kSpare, w.BytesPerLine, false);
   if (!s.work) return kMurl2NoMemory;
@@ -213,8 +213,8 @@ void CopyLines(const SModuleState& s, const tagMURL2_IMAGE_INFO& to, UInt8* buff
 // Fills the work image from the kept lines and the band, and gives the
 // destination its lines as they come in: one read of each line for both
 // copies. A destination that overlaps the band gets its lines from the work
-// image once the band is in. The keep buffer is read here, so it is freed or
-// refilled after.
+// image once the band is in. The keep buffer, read here, is then refilled for
+// the next call, or freed after the last band.
 void FillWork(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d) {
   const tagMURL2_IMAGE_INFO& w = s.workInfo;
   const size_t rowBytes = w.BytesPerLine;
@@ -231,6 +231,10 @@ void FillWork(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO&
       std::memcpy(s.dest + size_t(y - d.OriginY) * rowBytes, from, rowBytes);
   }
   if (!apart) CopyLines(s, d, s.dest);
+  if (plan.last)
+    FreeKeep(s);
+  else if (s.keep)
+    CopyLines(s, s.keepInfo, s.keep);
 }
 
 UInt8 RunLines(SModuleState& s, const SBandPlan& plan) {
@@ -265,10 +269,6 @@ UInt8 MURL2Photo(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destinatio
   s.destInfo = dstInfo;
   s.dest = static_cast<UInt8*>(destination);
   FillWork(s, plan, d);
-  if (plan.last)
-    FreeKeep(s);
-  else if (s.keep)
-    CopyLines(s, s.keepInfo, s.keep);
   RunLines(s, plan);
   FreeWork(s);
   s.lastDestInfo = d;
@@ -289,10 +289,6 @@ UInt8 MURL2Text(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination
   s.destInfo = dstInfo;
   s.dest = static_cast<UInt8*>(destination);
   FillWork(s, plan, d);
-  if (plan.last)
-    FreeKeep(s);
-  else if (s.keep)
-    CopyLines(s, s.keepInfo, s.keep);
   // Corrections of lines from the keep start on go into the keep buffer and
   // so into the next call's work image.
   const UInt8 status = RunLines(s, plan);

@@ -436,7 +436,6 @@ void BlockRange(UInt32 y, UInt32 x0, UInt32 x1, typename F::Sample* out, UInt32 
   RefreshPlanes<F>(y);
   const Planes& p = s.planes;
   const UInt32 slot = ClampedSlot(y);
-  auto slotOf = [&](SInt32 dy) { return ClampedSlot(SInt64(y) + dy); };
   static std::vector<const SInt8*> hist, seepLevel;
   static std::vector<const void*> seepSample;
   static SInt32 weight[kGercGWeightEntries];
@@ -452,13 +451,27 @@ void BlockRange(UInt32 y, UInt32 x0, UInt32 x1, typename F::Sample* out, UInt32 
   }
   const auto& h = s.histogram.list[kAllPoints];
   const auto& e = s.seep.list[kAllPoints];
-  for (int c = 0; c < F::kChannels && fresh; ++c) {
-    for (size_t i = 0; i + 1 < h.size(); ++i)
-      if (h[i].dx != 0 || h[i].dy != 0)
-        hist.push_back(LevelPlane(p, slotOf(h[i].dy), c, F::kChannels) + h[i].dx);
-    for (size_t i = 0; i + 1 < e.size(); ++i) {
-      seepLevel.push_back(LevelPlane(p, slotOf(e[i].dy), c, F::kChannels) + e[i].dx);
-      seepSample.push_back(SamplePlane<F>(p, slotOf(e[i].dy), c) + e[i].dx);
+  const bool all = limit >= s.histogram.count;
+  if (fresh) {
+    // Channel 0's planes of each row the windows reach; a channel's planes
+    // lie one stride after the last one's.
+    const SInt8* levelAt[kKernelSpan];
+    const typename F::Sample* sampleAt[kKernelSpan];
+    for (int dy = -int(s.maxScope[0]); dy <= int(s.maxScope[1]); ++dy) {
+      const UInt32 j = ClampedSlot(SInt64(y) + dy);
+      levelAt[dy + kKernelHalf] = LevelPlane(p, j, 0, F::kChannels);
+      sampleAt[dy + kKernelHalf] = SamplePlane<F>(p, j, 0);
+    }
+    for (int c = 0; c < F::kChannels; ++c) {
+      const size_t plane = size_t(c) * p.stride;
+      // With every pixel an extreme the histogram window is never counted.
+      for (size_t i = 0; i + 1 < h.size() && !all; ++i)
+        if (h[i].dx != 0 || h[i].dy != 0)
+          hist.push_back(levelAt[h[i].dy + kKernelHalf] + plane + h[i].dx);
+      for (size_t i = 0; i + 1 < e.size(); ++i) {
+        seepLevel.push_back(levelAt[e[i].dy + kKernelHalf] + plane + e[i].dx);
+        seepSample.push_back(sampleAt[e[i].dy + kKernelHalf] + plane + e[i].dx);
+      }
     }
   }
   // Grey pixels have one difference where colour ones sum three.
@@ -478,7 +491,7 @@ void BlockRange(UInt32 y, UInt32 x0, UInt32 x1, typename F::Sample* out, UInt32 
   row.x0 = x0;
   row.x1 = x1;
   row.limit = limit;
-  row.all = limit >= s.histogram.count;
+  row.all = all;
   row.histPoints = UInt32(hist.size() / F::kChannels);
   row.seepPoints = UInt32(seepLevel.size() / F::kChannels);
   for (int c = 0; c < F::kChannels; ++c) {

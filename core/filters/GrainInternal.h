@@ -69,6 +69,8 @@ void InitAbsDiff();
 struct Planes {
   UInt32 stride;             // elements a plane
   UInt8* memory;             // levels of every slot, then samples (1 or 2 bytes each)
+  UInt8 reach[2];            // rows above and below a pixel the block routines read
+  UInt32 rows;               // slots: row y's planes are in slot y % rows
   SInt64 row[kMaxRingRows];  // the image row a slot's planes hold; -1 for none
   // Weights between each pixel and its forward seep points, for the last
   // rows (one slot per seep row below the pixel, and its own); or null.

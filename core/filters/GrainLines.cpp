@@ -101,6 +101,10 @@ void InitWeightTable(tagGERCG_PARAM* param) {
 
 namespace {
 
+UInt32 ExtremeLimit(const State& s) {
+  return UInt32(std::trunc(s.param.ExtremeRatio * s.histogram.count));
+}
+
 bool UseAvx2() {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2 && !S().baselineOnly;
@@ -147,22 +151,35 @@ bool SetUpPlanes(bool on) {
   if (p.weights) kDisposePtr(reinterpret_cast<Ptr>(p.weights));
   p.memory = p.weights = nullptr;
   p.stride = p.weightPoints = p.weightRows = 0;
+  p.rows = p.reach[0] = p.reach[1] = 0;
   std::fill(std::begin(p.row), std::end(p.row), -1);
   std::fill(std::begin(p.weightRow), std::end(p.weightRow), -1);
   p.pointsRow = -1;
   p.weightsSet = false;
   if (!on || S().ringRowsOnly) return true;
-  const tagRASTER_INFO& r = S().ring;
+  const State& s = S();
+  const tagRASTER_INFO& r = s.ring;
+  // With every pixel an extreme no histogram window is counted: only the
+  // seep window's rows are split, in as few slots, which stay in cache.
+  if (ExtremeLimit(s) >= s.histogram.count) {
+    p.reach[0] = s.seep.top;
+    p.reach[1] = s.seep.bottom;
+  } else {
+    p.reach[0] = s.maxScope[0];
+    p.reach[1] = s.maxScope[1];
+  }
+  const UInt32 rows = p.reach[0] + p.reach[1] + 1u;
   // A multiple of 32, so 16-bit sample planes after the levels stay aligned.
   const UInt64 stride = (UInt64(r.ImageWidth) + kPlaneLead + kPlaneTail + 31) & ~UInt64(31);
-  // Levels and samples of every ring slot, then one row of results.
+  // Levels and samples of every slot, then one row of results.
   const UInt64 bytes =
-      stride * r.SamplesPerPixel * (r.RingRows * (1 + r.BitsPerSample / 8) + r.BitsPerSample / 8);
+      stride * r.SamplesPerPixel * (rows * (1 + r.BitsPerSample / 8) + r.BitsPerSample / 8);
   if (bytes > 0x7FFFFFFFull) return false;
   p.memory = reinterpret_cast<UInt8*>(kNewPtr(UInt32(bytes)));
   if (!p.memory) return false;
   std::memset(p.memory, 0, size_t(bytes));
   p.stride = UInt32(stride);
+  p.rows = rows;
   SetUpWeights(p.stride);
   return true;
 }
@@ -222,10 +239,6 @@ void Gather(const std::vector<tagFILTER_POINT>& list, UInt32 slot, std::vector<S
   out->clear();
   for (const tagFILTER_POINT& p : list)
     if (p.offset[slot] != kNoOffset) out->push_back(p.offset[slot]);
-}
-
-UInt32 ExtremeLimit(const State& s) {
-  return UInt32(std::trunc(s.param.ExtremeRatio * s.histogram.count));
 }
 
 // The similarity-weighted mean of pixel `p` over its seep neighbours, given
@@ -312,27 +325,27 @@ void LineEdge(UInt32 r, UInt32 x0, UInt32 x1, typename F::Sample* out) {
   }
 }
 
-// The planes of ring slot j: channel c's levels, and its samples.
+// The planes of slot j: channel c's levels, and its samples.
 SInt8* LevelPlane(const Planes& p, UInt32 j, int c, int channels) {
   return reinterpret_cast<SInt8*>(p.memory) + (size_t(j) * channels + c) * p.stride + kPlaneLead;
 }
 template <class F>
 typename F::Sample* SamplePlane(const Planes& p, UInt32 j, int c) {
-  const size_t levels = size_t(p.stride) * S().ring.RingRows * F::kChannels;
+  const size_t levels = size_t(p.stride) * p.rows * F::kChannels;
   return reinterpret_cast<typename F::Sample*>(p.memory + levels) +
          (size_t(j) * F::kChannels + c) * p.stride + kPlaneLead;
 }
 
 template <class F>
 typename F::Sample* ResultPlane(const Planes& p, int c) {
-  return SamplePlane<F>(p, S().ring.RingRows, c);
+  return SamplePlane<F>(p, p.rows, c);
 }
 
-// The ring slot of image row y; rows beyond the top or bottom are the edge
+// The plane slot of image row y; rows beyond the top or bottom are the edge
 // row's.
 UInt32 ClampedSlot(SInt64 y) {
   const State& s = S();
-  return UInt32(std::clamp<SInt64>(y, 0, SInt64(s.zone.Height) - 1) % s.ring.RingRows);
+  return UInt32(std::clamp<SInt64>(y, 0, SInt64(s.zone.Height) - 1) % s.planes.rows);
 }
 
 // The first and last pixel repeated over the plane's lead and as far past
@@ -343,12 +356,12 @@ void ExtendPlane(T* plane, UInt32 width) {
   std::fill(plane + width, plane + width + kPlaneLead, plane[width - 1]);
 }
 
-// Brings the planes of every ring row the windows of row y reach up to date.
+// Brings the planes of every row the windows of row y reach up to date.
 template <class F>
 void RefreshPlanes(UInt32 y) {
   State& s = S();
   Planes& p = s.planes;
-  for (SInt64 dy = -SInt64(s.maxScope[0]); dy <= SInt64(s.maxScope[1]); ++dy) {
+  for (SInt64 dy = -SInt64(p.reach[0]); dy <= SInt64(p.reach[1]); ++dy) {
     const UInt32 j = ClampedSlot(SInt64(y) + dy);
     const SInt64 row = std::clamp<SInt64>(SInt64(y) + dy, 0, SInt64(s.zone.Height) - 1);
     if (p.row[j] == row) continue;
@@ -360,12 +373,13 @@ void RefreshPlanes(UInt32 y) {
       sample[c] = SamplePlane<F>(p, j, c);
     }
     const UInt32 bits = sizeof(typename F::Sample) * 8;
+    const UInt8* in = s.ring.Row[UInt64(row) % s.ring.RingRows];
     if (UseAvx512())
-      SplitRowAvx512(s.ring.Row[j], s.zone.Width, F::kChannels, bits, level, sample);
+      SplitRowAvx512(in, s.zone.Width, F::kChannels, bits, level, sample);
     else if (UseAvx2())
-      SplitRowAvx2(s.ring.Row[j], s.zone.Width, F::kChannels, bits, level, sample);
+      SplitRowAvx2(in, s.zone.Width, F::kChannels, bits, level, sample);
     else
-      SplitRowBaseline(s.ring.Row[j], s.zone.Width, F::kChannels, bits, level, sample);
+      SplitRowBaseline(in, s.zone.Width, F::kChannels, bits, level, sample);
     for (int c = 0; c < F::kChannels; ++c) {
       ExtendPlane(level[c], s.zone.Width);
       ExtendPlane(static_cast<typename F::Sample*>(sample[c]), s.zone.Width);
@@ -385,7 +399,7 @@ template <class F>
 const UInt8* const* KeptWeights(UInt32 slot, UInt32 y, UInt32 x0, UInt32 x1, const BlockRow& r) {
   State& s = S();
   Planes& p = s.planes;
-  const UInt32 n = s.ring.RingRows, half = p.weightPoints;
+  const UInt32 n = p.rows, half = p.weightPoints;
   const auto& e = s.seep.list[kAllPoints];
   const UInt32 reach = std::max(s.seep.left, s.seep.right);
   static std::vector<const SInt8*> pointLevel;
@@ -395,7 +409,7 @@ const UInt8* const* KeptWeights(UInt32 slot, UInt32 y, UInt32 x0, UInt32 x1, con
     const UInt32 j = (y - dy) % p.weightRows;
     if (p.weightRow[j] == SInt64(y) - dy) continue;
     p.weightRow[j] = SInt64(y) - dy;
-    const UInt32 own = (slot + n - dy) % n;  // the ring slot of row y - dy
+    const UInt32 own = (slot + n - dy) % n;  // the plane slot of row y - dy
     WeightRow job{};
     // Blocks overrun x1 by up to 63 pixels; the backward points look back by their reach.
     job.x0 = x0 - reach;
@@ -457,7 +471,7 @@ void BlockRange(UInt32 y, UInt32 x0, UInt32 x1, typename F::Sample* out, UInt32 
     // lie one stride after the last one's.
     const SInt8* levelAt[kKernelSpan];
     const typename F::Sample* sampleAt[kKernelSpan];
-    for (int dy = -int(s.maxScope[0]); dy <= int(s.maxScope[1]); ++dy) {
+    for (int dy = -int(p.reach[0]); dy <= int(p.reach[1]); ++dy) {
       const UInt32 j = ClampedSlot(SInt64(y) + dy);
       levelAt[dy + kKernelHalf] = LevelPlane(p, j, 0, F::kChannels);
       sampleAt[dy + kKernelHalf] = SamplePlane<F>(p, j, 0);

@@ -87,14 +87,44 @@ GERCC_LANE I ToSamples(D x, D max) {
   return __builtin_convertvector(Min(Max(x, Splat(0.0)), max), I);
 }
 
+// The same for a stage whose samples go through the stores' (or the byte
+// tables') unsigned saturating packs: at most max, truncated, and any value
+// below 0 left negative (a NaN, or beyond the integers, as the integer the
+// conversion gives for it, -2^31), which the packs make 0. The minimum keeps
+// a NaN in x.
+#if GERCC_LANES == 8
+GERCC_LANE I ToPacked(D x, D max) {
+  return I(_mm512_cvttpd_epi32(_mm512_min_pd(Native(max), Native(x))));
+}
+#else
+GERCC_LANE I ToPacked(D x, D max) {
+  return I(_mm256_cvttpd_epi32(_mm256_min_pd(Native(max), Native(x))));
+}
+#endif
+
+template <bool packed>
+GERCC_LANE I ToSamplesFor(D x, D max) {
+  return packed ? ToPacked(x, max) : ToSamples(x, max);
+}
+
 #if GERCC_LANES == 8
 
 // Word (16-bit) or byte (8-bit) k of each pixel to 32-bit lanes, and back.
 struct Shuffles {
   __m512i load16[3], store16;
   __m256i load8[3];
-  __m512i store8;
+  __m256i store8;
+  // The byte tables' samples back to 32-bit lanes from the packed bytes.
+  __m256i unpack8[3];
 };
+
+// Where the saturating packs of red and green (to words) and blue with
+// itself, then of those (to bytes), leave sample k of channel ch: the packs
+// work within 128-bit halves, four pixels each.
+constexpr int PackedAt(int ch, int k) { return (k / 4) * 16 + ch * 4 + k % 4; }
+// The same for the words of the first pack (red 0, green 1; blue, packed
+// with itself, as red).
+constexpr int WordAt(int ch, int k) { return (k / 4) * 8 + ch * 4 + k % 4; }
 
 const Shuffles& ShufflesOnce() {
   static const Shuffles s = [] {
@@ -107,12 +137,19 @@ const Shuffles& ShufflesOnce() {
       for (int k = 0; k < 32; ++k) b[k] = std::int8_t(k % 4 == 0 ? 3 * (k / 4) + c : 0);
       m.load8[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
     }
-    // Storing: red and green lanes in the first operand's halves, blue in
-    // the second's first half.
-    for (int k = 0; k < 32; ++k) w[k] = std::int16_t(k < 24 ? (k % 3) * 16 + 2 * (k / 3) : 0);
+    // Storing 16-bit samples: from the words of red and green packed (the
+    // first operand) and of blue (the second, from word 32).
+    for (int k = 0; k < 32; ++k) {
+      const int ch = k % 3, x = k / 3;
+      w[k] = std::int16_t(k >= 24 ? 0 : ch < 2 ? WordAt(ch, x) : 32 + WordAt(0, x));
+    }
     m.store16 = _mm512_load_si512(w);
-    for (int k = 0; k < 64; ++k) b[k] = std::int8_t(k < 24 ? (k % 3) * 32 + 4 * (k / 3) : 0);
-    m.store8 = _mm512_load_si512(b);
+    for (int k = 0; k < 32; ++k) b[k] = std::int8_t(k < 24 ? PackedAt(k % 3, k / 3) : 0);
+    m.store8 = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
+    for (int c = 0; c < 3; ++c) {
+      for (int k = 0; k < 32; ++k) b[k] = std::int8_t(k % 4 == 0 ? PackedAt(c, k / 4) : 0);
+      m.unpack8[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
+    }
     return m;
   }();
   return s;
@@ -133,14 +170,31 @@ GERCC_LANE void Load(const Shuffles& m, const std::uint8_t* p, I c[3]) {
   }
 }
 
+// Red and green as words, and blue, by the unsigned saturating packs: a
+// sample below 0 becomes 0, one above the top the top.
+GERCC_LANE void PackWords(const I c[3], __m256i* rg, __m256i* bb) {
+  *rg = _mm256_packus_epi32(__m256i(c[0]), __m256i(c[1]));
+  *bb = _mm256_packus_epi32(__m256i(c[2]), __m256i(c[2]));
+}
+
+// The three channels' samples as bytes (at PackedAt), saturated.
+GERCC_LANE __m256i PackBytes(const I c[3]) {
+  __m256i rg, bb;
+  PackWords(c, &rg, &bb);
+  return _mm256_packus_epi16(rg, bb);
+}
+
 template <bool k16>
 GERCC_LANE void Store(const Shuffles& m, const I c[3], std::uint8_t* p) {
-  const __m512i rg = _mm512_inserti64x4(_mm512_castsi256_si512(__m256i(c[0])), __m256i(c[1]), 1);
-  const __m512i b = _mm512_castsi256_si512(__m256i(c[2]));
-  if (k16)
-    _mm512_mask_storeu_epi16(p, kTwentyFour, _mm512_permutex2var_epi16(rg, m.store16, b));
-  else
-    _mm512_mask_storeu_epi8(p, kTwentyFour, _mm512_permutex2var_epi8(rg, m.store8, b));
+  if (k16) {
+    __m256i rg, bb;
+    PackWords(c, &rg, &bb);
+    _mm512_mask_storeu_epi16(p, kTwentyFour,
+                             _mm512_permutex2var_epi16(_mm512_castsi256_si512(rg), m.store16,
+                                                       _mm512_castsi256_si512(bb)));
+  } else {
+    _mm256_mask_storeu_epi8(p, kTwentyFour, _mm256_permutexvar_epi8(m.store8, PackBytes(c)));
+  }
 }
 
 // Each row's two differences by one load: rows of even pixels in one
@@ -178,24 +232,31 @@ GERCC_LANE void Prepare(const std::uint16_t (*tables)[65536], TableSet* t) {
     }
 }
 
+// At 8 bits the samples may be below 0 (ToPacked): the packs make them 0.
 template <bool k16>
-GERCC_LANE void Tables(const TableSet& t, I c[3]) {
-  for (int ch = 0; ch < 3; ++ch) {
-    if (k16) {
+GERCC_LANE void Tables(const Shuffles& m, const TableSet& t, I c[3]) {
+  if (k16) {
+    for (int ch = 0; ch < 3; ++ch) {
       alignas(32) std::uint32_t v[8];
       __builtin_memcpy(v, &c[ch], sizeof v);
       const std::uint16_t* e = t.words[ch];
       c[ch] = I(_mm256_setr_epi32(e[v[0]], e[v[1]], e[v[2]], e[v[3]], e[v[4]], e[v[5]], e[v[6]],
                                   e[v[7]]));
-    } else {
-      // Byte 0 of each lane is the sample (the others are 0): the low half
-      // of the entries by its seven low bits, the high half where bit 7 is set.
-      const __m512i at = _mm512_castsi256_si512(__m256i(c[ch]));
-      const __m512i low = _mm512_permutex2var_epi8(t.bytes[ch][0], at, t.bytes[ch][1]);
-      const __m512i high = _mm512_permutex2var_epi8(t.bytes[ch][2], at, t.bytes[ch][3]);
-      const __m512i v = _mm512_mask_mov_epi8(low, _mm512_movepi8_mask(at), high);
-      c[ch] = I(_mm512_castsi512_si256(_mm512_maskz_mov_epi8(0x11111111, v)));
     }
+    return;
+  }
+  // The three channels' samples as bytes in one register: each channel's
+  // entries looked up for all of them, the low half by the seven low bits,
+  // the high half where bit 7 is set, and the channel's own taken back.
+  const __m256i bytes = PackBytes(c);
+  const __m512i at = _mm512_castsi256_si512(bytes);
+  const __mmask32 top = _mm256_movepi8_mask(bytes);
+  for (int ch = 0; ch < 3; ++ch) {
+    const __m512i low = _mm512_permutex2var_epi8(t.bytes[ch][0], at, t.bytes[ch][1]);
+    const __m512i high = _mm512_permutex2var_epi8(t.bytes[ch][2], at, t.bytes[ch][3]);
+    const __m256i v =
+        _mm256_mask_mov_epi8(_mm512_castsi512_si256(low), top, _mm512_castsi512_si256(high));
+    c[ch] = I(_mm256_maskz_permutexvar_epi8(0x11111111, m.unpack8[ch], v));
   }
 }
 
@@ -304,7 +365,7 @@ GERCC_LANE void Prepare(const std::uint16_t (*tables)[65536], TableSet* t) {
 }
 
 template <bool k16>
-GERCC_LANE void Tables(const TableSet& t, I c[3]) {
+GERCC_LANE void Tables(const Shuffles&, const TableSet& t, I c[3]) {
   for (int ch = 0; ch < 3; ++ch) {
     alignas(16) std::uint32_t v[kN];
     __builtin_memcpy(v, &c[ch], sizeof v);
@@ -318,7 +379,8 @@ GERCC_LANE void Tables(const TableSet& t, I c[3]) {
 // The colour tone of the pixels, as the step's pixel pairs do it. plain: no
 // damping on, and the rows times the scale (at 16 bits u and v stay at the
 // samples' scale, the same values scaled).
-template <bool k16, bool plain>
+// packed: the samples may be left below 0 (ToPacked) for the next stage.
+template <bool k16, bool plain, bool packed>
 GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
   const D R0 = ToD(c[0]), G0 = ToD(c[1]), B0 = ToD(c[2]);
   D y = 0.299 * R0 + 0.587 * G0 + 0.114 * B0;
@@ -378,13 +440,14 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
     u = Min(Max(u - tu, lo), hi);
     v = Min(Max(v - tv, lo), hi);
   }
-  c[0] = ToSamples(y + 1.371 * u, max);
-  c[1] = ToSamples(y - 0.698 * u - 0.336 * v, max);
-  c[2] = ToSamples(y + 1.732 * v, max);
+  c[0] = ToSamplesFor<packed>(y + 1.371 * u, max);
+  c[1] = ToSamplesFor<packed>(y - 0.698 * u - 0.336 * v, max);
+  c[2] = ToSamplesFor<packed>(y + 1.732 * v, max);
 }
 
 // Shine: the truncated luma plus each channel's difference from it times the
-// channel's factor, truncated, held within the samples.
+// channel's factor, truncated, held within the samples (below 0 left to the
+// stores' packs: shine is the last stage).
 GERCC_LANE void Shine(const double f[3], D max, I c[3]) {
   D s[3];
   for (int ch = 0; ch < 3; ++ch) s[ch] = ToD(c[ch]);
@@ -395,11 +458,12 @@ GERCC_LANE void Shine(const double f[3], D max, I c[3]) {
     // Not held within +-2^31 as the step routine holds it: beyond that, or
     // not a number, the sample ends at 0 or the top either way.
     const D shift = Trunc((s[ch] - y) * f[ch]);
-    c[ch] = ToSamples(y + shift, max);
+    c[ch] = ToPacked(y + shift, max);
   }
 }
 
-template <bool k16, bool plain>
+// packed: colour tone's samples go to the byte tables as ToPacked leaves them.
+template <bool k16, bool plain, bool packed>
 GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t* from,
                        std::uint8_t* to) {
   constexpr std::uint32_t kBlock = kN * (k16 ? 6 : 3);
@@ -428,9 +492,9 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
     // chains ran one after the other. (The later stages are faster as loops.)
     if (toned)
 #pragma GCC unroll 4
-      for (int k = 0; k < kRound; ++k) Tone<k16, plain>(tone, uv, c[k]);
+      for (int k = 0; k < kRound; ++k) Tone<k16, plain, packed>(tone, uv, c[k]);
     if (tables)
-      for (int k = 0; k < kRound; ++k) Tables<k16>(set, c[k]);
+      for (int k = 0; k < kRound; ++k) Tables<k16>(m, set, c[k]);
     if (shone)
       for (int k = 0; k < kRound; ++k) Shine(shine, max, c[k]);
     for (int k = 0; k < kRound; ++k) Store<k16>(m, c[k], to + k * kBlock);
@@ -438,8 +502,8 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
   for (; b < blocks; ++b, from += kBlock, to += kBlock) {
     I c[3];
     Load<k16>(m, from, c);
-    if (toned) Tone<k16, plain>(tone, uv, c);
-    if (tables) Tables<k16>(set, c);
+    if (toned) Tone<k16, plain, packed>(tone, uv, c);
+    if (tables) Tables<k16>(m, set, c);
     if (shone) Shine(shine, max, c);
     Store<k16>(m, c, to);
   }
@@ -450,14 +514,20 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
 void GERCC_LANES_ENTRY(AtOnceLine)(const AtOnce& a, bool wide, std::uint32_t blocks,
                                    const std::uint8_t* from, std::uint8_t* to) {
   const bool plain = a.tone && a.tone->plain;
+  // The byte tables pack the samples they are given (AVX-512 only).
+  const bool packed = GERCC_LANES == 8 && a.tables;
   if (wide && plain)
-    Blocks<true, true>(a, blocks, from, to);
+    Blocks<true, true, false>(a, blocks, from, to);
   else if (wide)
-    Blocks<true, false>(a, blocks, from, to);
+    Blocks<true, false, false>(a, blocks, from, to);
+  else if (plain && packed)
+    Blocks<false, true, GERCC_LANES == 8>(a, blocks, from, to);
   else if (plain)
-    Blocks<false, true>(a, blocks, from, to);
+    Blocks<false, true, false>(a, blocks, from, to);
+  else if (packed)
+    Blocks<false, false, GERCC_LANES == 8>(a, blocks, from, to);
   else
-    Blocks<false, false>(a, blocks, from, to);
+    Blocks<false, false, false>(a, blocks, from, to);
 }
 
 }  // namespace gercc

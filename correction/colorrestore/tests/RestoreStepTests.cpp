@@ -276,7 +276,7 @@ struct LanesAtMost {
 void LineGivesWhatItsPixelsGive() {
   std::mt19937 random(7);
   const double factors[] = {std::nan(""), HUGE_VAL, -2, 1e300, 0.75};
-  for (int round = 0; round < 55; ++round) {
+  for (int round = 0; round < 57; ++round) {
     auto work = std::make_unique<WorkArea>();
     if (round < 16) {
       auto* bytes = reinterpret_cast<std::uint8_t*>(work.get());
@@ -295,7 +295,15 @@ void LineGivesWhatItsPixelsGive() {
         r.dwHueLevel3 = m & 4 ? 40 : 60;
         r.dwGrayLevel1 = m & 8 ? 60 : 40;
         r.dwHueLevel2 = m & 16 ? 40 : 100;
-        if (round >= 53) {
+        if (round == 55) {
+          // Colour differences held below a bound that is not a number: every
+          // colour-tone sample is not a number, which makes 0, not the top.
+          r.dChromaMax = std::nan("");
+        } else if (round == 56) {
+          // Shine factors that are not a number, infinite or huge: samples
+          // beyond the integers, or not numbers, end at 0 or the top.
+          r.dShineR = std::nan(""), r.dShineG = HUGE_VAL, r.dShineB = -1e300;
+        } else if (round >= 53) {
           // Rows beyond 2^1016 (times 256 they overflow), or among the
           // smallest doubles; black pixels (u and v 0) take row 0, one of them.
           r.dToneDivisor = round == 53 ? 1e-306 : 1e308;
@@ -325,7 +333,7 @@ void LineGivesWhatItsPixelsGive() {
         // and a pixel through the step routines; with 4: two rounds, three
         // blocks alone and a pixel.
         Image image = Varied(45, 1, bits, unsigned(round));
-        if (round >= 53)
+        if (round == 53 || round == 54)
           for (int c = 0; c < 3; ++c) image.Set(5, 0, c, 0), image.Set(40, 0, c, 0);
         const tagGERCC_LINE_INFO line = image.Line();
         std::vector<std::uint8_t> whole(line.bytesPerLine), alone(line.bytesPerLine);

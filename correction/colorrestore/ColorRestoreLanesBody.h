@@ -102,6 +102,16 @@ GERCC_LANE I ToPacked(D x, D max) {
 }
 #endif
 
+// Truncated to 32-bit integers (beyond them, or not a number: -2^31); the
+// smaller of two lanes.
+#if GERCC_LANES == 8
+GERCC_LANE I ToI(D x) { return I(_mm512_cvttpd_epi32(Native(x))); }
+GERCC_LANE I MinI(I a, I b) { return I(_mm256_min_epi32(__m256i(a), __m256i(b))); }
+#else
+GERCC_LANE I ToI(D x) { return I(_mm256_cvttpd_epi32(Native(x))); }
+GERCC_LANE I MinI(I a, I b) { return I(_mm_min_epi32(__m128i(a), __m128i(b))); }
+#endif
+
 template <bool packed>
 GERCC_LANE I ToSamplesFor(D x, D max) {
   return packed ? ToPacked(x, max) : ToSamples(x, max);
@@ -447,13 +457,23 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
 
 // Shine: the truncated luma plus each channel's difference from it times the
 // channel's factor, truncated, held within the samples (below 0 left to the
-// stores' packs: shine is the last stage).
-GERCC_LANE void Shine(const double f[3], D max, I c[3]) {
+// stores' packs: shine is the last stage). narrow: no factor beyond 2^14 in
+// size, so that each product is within +-2^30 and the sums are made in
+// integers (a factor that is not a number gives -2^31, hence 0, as the step
+// routine's hold does).
+template <bool narrow>
+GERCC_LANE void Shine(const double f[3], D max, I top, I c[3]) {
   D s[3];
   for (int ch = 0; ch < 3; ++ch) s[ch] = ToD(c[ch]);
   // Truncated in place: the same value as through a 32-bit integer, the
   // luma being within its range.
-  const D y = Trunc(0.299 * s[0] + 0.587 * s[1] + 0.114 * s[2]);
+  const D luma = 0.299 * s[0] + 0.587 * s[1] + 0.114 * s[2];
+  const D y = Trunc(luma);
+  if (narrow) {
+    const I yi = ToI(luma);
+    for (int ch = 0; ch < 3; ++ch) c[ch] = MinI(yi + ToI((s[ch] - y) * f[ch]), top);
+    return;
+  }
   for (int ch = 0; ch < 3; ++ch) {
     // Not held within +-2^31 as the step routine holds it: beyond that, or
     // not a number, the sample ends at 0 or the top either way.
@@ -478,6 +498,9 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
   TableSet set;
   if (tables) Prepare<k16>(tables, &set);
   const bool toned = a.tone, shone = a.shine;
+  const bool narrow = shone && __builtin_fabs(shine[0]) <= 16384 &&
+                      __builtin_fabs(shine[1]) <= 16384 && __builtin_fabs(shine[2]) <= 16384;
+  const I top = ToI(max);
   // Several blocks a round, each stage on all of them before the next: the
   // stages are long chains, and the processor overlaps independent ones.
   std::uint32_t b = 0;
@@ -495,8 +518,10 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
       for (int k = 0; k < kRound; ++k) Tone<k16, plain, packed>(tone, uv, c[k]);
     if (tables)
       for (int k = 0; k < kRound; ++k) Tables<k16>(m, set, c[k]);
-    if (shone)
-      for (int k = 0; k < kRound; ++k) Shine(shine, max, c[k]);
+    if (narrow)
+      for (int k = 0; k < kRound; ++k) Shine<true>(shine, max, top, c[k]);
+    else if (shone)
+      for (int k = 0; k < kRound; ++k) Shine<false>(shine, max, top, c[k]);
     for (int k = 0; k < kRound; ++k) Store<k16>(m, c[k], to + k * kBlock);
   }
   for (; b < blocks; ++b, from += kBlock, to += kBlock) {
@@ -504,7 +529,10 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
     Load<k16>(m, from, c);
     if (toned) Tone<k16, plain, packed>(tone, uv, c);
     if (tables) Tables<k16>(m, set, c);
-    if (shone) Shine(shine, max, c);
+    if (narrow)
+      Shine<true>(shine, max, top, c);
+    else if (shone)
+      Shine<false>(shine, max, top, c);
     Store<k16>(m, c, to);
   }
 }

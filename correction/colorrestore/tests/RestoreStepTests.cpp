@@ -276,7 +276,7 @@ struct LanesAtMost {
 void LineGivesWhatItsPixelsGive() {
   std::mt19937 random(7);
   const double factors[] = {std::nan(""), HUGE_VAL, -2, 1e300, 0.75};
-  for (int round = 0; round < 57; ++round) {
+  for (int round = 0; round < 58; ++round) {
     auto work = std::make_unique<WorkArea>();
     if (round < 16) {
       auto* bytes = reinterpret_cast<std::uint8_t*>(work.get());
@@ -295,7 +295,10 @@ void LineGivesWhatItsPixelsGive() {
         r.dwHueLevel3 = m & 4 ? 40 : 60;
         r.dwGrayLevel1 = m & 8 ? 60 : 40;
         r.dwHueLevel2 = m & 16 ? 40 : 100;
-        if (round == 55) {
+        if (round == 57) {
+          // A top below the samples' own: packs alone would not hold them.
+          r.dwMaxValue = 200;
+        } else if (round == 55) {
           // Colour differences held below a bound that is not a number: every
           // colour-tone sample is not a number, which makes 0, not the top.
           r.dChromaMax = std::nan("");

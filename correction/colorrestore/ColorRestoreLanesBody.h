@@ -209,11 +209,22 @@ GERCC_LANE void Store(const Shuffles& m, const I c[3], std::uint8_t* p) {
 
 // Each row's two differences by one load: rows of even pixels in one
 // register, odd in the other, so that unpacking gives them in pixel order.
+// The rows' byte offsets are taken out two at a time (four vector
+// instructions, where one a row cost about nine) and split in general
+// registers.
 GERCC_LANE void Rows(const double (*uv)[2], I n, D* tu, D* tv) {
-  alignas(32) std::uint32_t row[8];
-  __builtin_memcpy(row, &n, sizeof row);
+  const __m256i at = _mm256_slli_epi32(__m256i(n), 4);
+  const __m128i lo = _mm256_castsi256_si128(at), hi = _mm256_extracti128_si256(at, 1);
+  const std::uint64_t two[4] = {
+      std::uint64_t(_mm_cvtsi128_si64(lo)), std::uint64_t(_mm_extract_epi64(lo, 1)),
+      std::uint64_t(_mm_cvtsi128_si64(hi)), std::uint64_t(_mm_extract_epi64(hi, 1))};
+  const auto* base = reinterpret_cast<const char*>(uv);
+  const auto row = [&](int k) {
+    const std::uint64_t q = two[k / 2];
+    return reinterpret_cast<const double*>(base + std::uint32_t(k % 2 ? q >> 32 : q));
+  };
   const auto pair = [&](int a, int b) {
-    return _mm256_set_m128d(_mm_load_pd(uv[row[b]]), _mm_load_pd(uv[row[a]]));
+    return _mm256_set_m128d(_mm_load_pd(row(b)), _mm_load_pd(row(a)));
   };
   const __m512d even = _mm512_insertf64x4(_mm512_castpd256_pd512(pair(0, 2)), pair(4, 6), 1);
   const __m512d odd = _mm512_insertf64x4(_mm512_castpd256_pd512(pair(1, 3)), pair(5, 7), 1);

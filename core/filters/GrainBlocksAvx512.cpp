@@ -162,22 +162,25 @@ struct Table {
   }
 };
 
-// 1 / b in every lane, for 0 < b < 2^16, to about 22 bits: the processor's
-// 14-bit estimate and one Newton step, cheaper than a division.
+// 1 / b in every lane, for 0 < b < 2^16, to about 22 bits and never above
+// it: the processor's 14-bit estimate (relative error below 2^-14) and one
+// Newton step, cheaper than a division. The step alone never overshoots; it
+// is lowered by 2^-21 so that its own roundings, and the quotient's, cannot
+// push a quotient above the true one.
 inline __attribute__((always_inline)) __m512 Inverse(__m512i b) {
   const __m512 f = _mm512_cvtepi32_ps(b);
   const __m512 r = _mm512_rcp14_ps(f);
-  return _mm512_mul_ps(r, _mm512_fnmadd_ps(f, r, _mm512_set1_ps(2.0f)));
+  return _mm512_mul_ps(r, _mm512_fnmadd_ps(f, r, _mm512_set1_ps(2.0f - 0x1p-21f)));
 }
 
 // a / b in every lane, for 0 <= a < 2^31, 0 < b < 2^16 and a quotient below
-// 2^16 (a mean of samples), given 1 / b: the single-precision quotient is off
-// by at most one, and the remainder says which way.
+// 2^16 (a mean of samples), given 1 / b from Inverse: the single-precision
+// quotient is the true one or one below it (2^16 times the lowering is far
+// below 1), and the remainder says which.
 inline __attribute__((always_inline)) __m512i Quotient(__m512i a, __m512i b, __m512 inverse) {
   const __m512i one = _mm512_set1_epi32(1);
-  __m512i q = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(a), inverse));
+  const __m512i q = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(a), inverse));
   const __m512i rest = _mm512_sub_epi32(a, _mm512_mullo_epi32(q, b));
-  q = _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(rest, _mm512_setzero_si512()), q, one);
   return _mm512_mask_add_epi32(q, _mm512_cmpge_epi32_mask(rest, b), q, one);
 }
 

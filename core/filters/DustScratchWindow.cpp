@@ -905,52 +905,96 @@ __attribute__((always_inline)) inline void HighBytes(typename NearLanes<W>::V& v
   v = __builtin_shufflevector(a, b, (2 * I + 1)...);
 }
 
-// The sum of a vector's byte lanes: sums of eight lanes at once, then of those.
-// Not forced inline: each width's sum takes its own instruction set, which
-// the caller's must include to inline it.
+// The sums of each eight byte lanes of a vector, in its 64-bit lanes, and
+// the sum of those. Not forced inline: each width takes its own instruction
+// set, which the caller's must include to inline it. Results go by
+// reference, like the vectors.
 template <int W>
-inline UInt32 LaneSum(const typename NearLanes<W>::V& v);
+inline void EightLaneSums(typename NearLanes<W>::Q& sums, const typename NearLanes<W>::V& v);
+template <int W>
+inline UInt64 QuadSum(const typename NearLanes<W>::Q& q);
 #if defined(__x86_64__)
 template <>
-__attribute__((target("avx512f,avx512bw,avx2"))) inline UInt32 LaneSum<64>(
-    const NearLanes<64>::V& v) {
+__attribute__((target("avx512f,avx512bw,avx2"))) inline void EightLaneSums<64>(
+    NearLanes<64>::Q& sums, const NearLanes<64>::V& v) {
   __m512i q;
   std::memcpy(&q, &v, 64);
-  NearLanes<64>::Q sums;
   q = _mm512_sad_epu8(q, _mm512_setzero_si512());
   std::memcpy(&sums, &q, 64);
-  UInt64 sum = 0;
-  for (int i = 0; i < 8; ++i) sum += sums[i];
-  return UInt32(sum);
 }
 template <>
-__attribute__((target("avx2"))) inline UInt32 LaneSum<32>(const NearLanes<32>::V& v) {
+__attribute__((target("avx512f,avx512bw,avx2"))) inline UInt64 QuadSum<64>(
+    const NearLanes<64>::Q& sums) {
+  __m512i q;
+  std::memcpy(&q, &sums, 64);
+  // The masked forms: GCC's plain ones pass an undefined source.
+  const __m256i h = _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xFF, q, 0),
+                                     _mm512_maskz_extracti64x4_epi64(0xFF, q, 1));
+  const __m128i x = _mm_add_epi64(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+  return UInt64(_mm_cvtsi128_si64(_mm_add_epi64(x, _mm_unpackhi_epi64(x, x))));
+}
+template <>
+__attribute__((target("avx2"))) inline void EightLaneSums<32>(NearLanes<32>::Q& sums,
+                                                              const NearLanes<32>::V& v) {
   __m256i q;
   std::memcpy(&q, &v, 32);
   q = _mm256_sad_epu8(q, _mm256_setzero_si256());
-  const __m128i x = _mm_add_epi64(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
-  return UInt32(_mm_cvtsi128_si32(_mm_add_epi64(x, _mm_unpackhi_epi64(x, x))));
+  std::memcpy(&sums, &q, 32);
 }
 template <>
-__attribute__((always_inline)) inline UInt32 LaneSum<16>(const NearLanes<16>::V& v) {
+__attribute__((target("avx2"))) inline UInt64 QuadSum<32>(const NearLanes<32>::Q& sums) {
+  __m256i q;
+  std::memcpy(&q, &sums, 32);
+  const __m128i x = _mm_add_epi64(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+  return UInt64(_mm_cvtsi128_si64(_mm_add_epi64(x, _mm_unpackhi_epi64(x, x))));
+}
+template <>
+__attribute__((always_inline)) inline void EightLaneSums<16>(NearLanes<16>::Q& sums,
+                                                             const NearLanes<16>::V& v) {
   __m128i q;
   std::memcpy(&q, &v, 16);
   q = _mm_sad_epu8(q, _mm_setzero_si128());
-  return UInt32(_mm_cvtsi128_si32(_mm_add_epi64(q, _mm_unpackhi_epi64(q, q))));
+  std::memcpy(&sums, &q, 16);
+}
+template <>
+__attribute__((always_inline)) inline UInt64 QuadSum<16>(const NearLanes<16>::Q& sums) {
+  return sums[0] + sums[1];
 }
 #else
 template <int W>
-__attribute__((always_inline)) inline UInt32 LaneSum(const typename NearLanes<W>::V& v) {
-  typename NearLanes<W>::Q q;
-  std::memcpy(&q, &v, W);
-  q = (q & 0x00FF00FF00FF00FFull) + ((q >> 8) & 0x00FF00FF00FF00FFull);
-  q += q >> 16;
-  q += q >> 32;
-  UInt32 sum = 0;
-  for (int i = 0; i < W / 8; ++i) sum += UInt32(q[i] & 0xFFFF);
+__attribute__((always_inline)) inline void EightLaneSums(typename NearLanes<W>::Q& sums,
+                                                         const typename NearLanes<W>::V& v) {
+  std::memcpy(&sums, &v, W);
+  sums = (sums & 0x00FF00FF00FF00FFull) + ((sums >> 8) & 0x00FF00FF00FF00FFull);
+  sums += sums >> 16;
+  sums = (sums + (sums >> 32)) & 0xFFFF;
+}
+template <int W>
+__attribute__((always_inline)) inline UInt64 QuadSum(const typename NearLanes<W>::Q& sums) {
+  UInt64 sum = 0;
+  for (int i = 0; i < W / 8; ++i) sum += sums[i];
   return sum;
 }
 #endif
+
+// The sum of a vector's byte lanes.
+template <int W>
+__attribute__((always_inline)) inline UInt32 LaneSum(const typename NearLanes<W>::V& v) {
+  typename NearLanes<W>::Q sums;
+  EightLaneSums<W>(sums, v);
+  return UInt32(QuadSum<W>(sums));
+}
+
+// The sums of a vector's byte lanes per channel (lane masks `m`), each in 16
+// bits of the result, so that one sum over the vector serves all three: a
+// channel has at most 21 lanes of at most 255.
+template <int W>
+__attribute__((always_inline)) inline UInt64 ChannelLaneSums(const typename NearLanes<W>::V& v,
+                                                             const typename NearLanes<W>::V* m) {
+  typename NearLanes<W>::Q sums[3];
+  for (int c = 0; c < 3; ++c) EightLaneSums<W>(sums[c], v & m[c]);
+  return QuadSum<W>(sums[0] + (sums[1] << 16) + (sums[2] << 32));
+}
 
 constexpr int kGuessSteps = 8;  // levels tried round a guessed median
 
@@ -990,6 +1034,7 @@ __attribute__((always_inline)) inline void WindowCountsBody(const UInt8* corner,
     spread(step[0], first);
     for (int k = 1; k < Steps; ++k) step[k] = step[k - 1] + 1;
   }
+  const V channelMasks[3] = {V(channel == 0), V(channel == 1), V(channel == 2)};
   const V whole = V(index < kLanes);
   const V last = V(index < UInt8(samples - (vectors - 1) * kLanes));
   // Lanes count to 255 at most before they are added up.
@@ -1026,10 +1071,12 @@ __attribute__((always_inline)) inline void WindowCountsBody(const UInt8* corner,
     for (int i = -1; i < Steps; ++i) {
       const V& lanes = i < 0 ? inRange : atMost[i];
       UInt32* perChannel = i < 0 ? counts->inRange : counts->atMost[i];
-      if constexpr (Channels == 3)
-        for (int c = 0; c < 3; ++c) perChannel[c] += LaneSum<W>(lanes & V(channel == UInt8(c)));
-      else
+      if constexpr (Channels == 3) {
+        const UInt64 sums = ChannelLaneSums<W>(lanes, channelMasks);
+        for (int c = 0; c < 3; ++c) perChannel[c] += UInt32(sums >> (16 * c)) & 0xFFFF;
+      } else {
         perChannel[0] += LaneSum<W>(lanes);
+      }
     }
     if (decideRow < side) {
       const UInt32 left = UInt32(side - rEnd) * UInt32(side);

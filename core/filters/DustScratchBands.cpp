@@ -210,26 +210,39 @@ void CopyLines(const SModuleState& s, const tagMURL2_IMAGE_INFO& to, UInt8* buff
               size_t(to.ImageLength) * to.BytesPerLine);
 }
 
-// Fills the work image from the kept lines and the band, and gives the
-// destination its lines as they come in: one read of each line for both
-// copies. A destination that overlaps the band gets its lines from the work
-// image once the band is in. The keep buffer, read here, is then refilled for
-// the next call, or freed after the last band.
-void FillWork(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d) {
-  const tagMURL2_IMAGE_INFO& w = s.workInfo;
-  const size_t rowBytes = w.BytesPerLine;
+// Whether the destination lies clear of the band, so that it can take its
+// lines straight from the band as they come in.
+bool DestinationApart(const SModuleState& s, const SBandPlan& plan,
+                      const tagMURL2_IMAGE_INFO& d) {
+  const size_t rowBytes = s.workInfo.BytesPerLine;
   const auto band = reinterpret_cast<uintptr_t>(plan.source);
   const auto dest = reinterpret_cast<uintptr_t>(s.dest);
-  const bool apart = dest + size_t(d.ImageLength) * rowBytes <= band ||
-                     band + size_t(w.ImageLength - plan.kept) * rowBytes <= dest;
-  for (UInt32 i = 0; i < w.ImageLength; ++i) {
-    const UInt8* from =
+  return dest + size_t(d.ImageLength) * rowBytes <= band ||
+         band + size_t(s.workInfo.ImageLength - plan.kept) * rowBytes <= dest;
+}
+
+// Work lines [from, to) from the kept lines or the band, and the destination
+// the same lines as they come in when it is apart: one read of each line for
+// both copies.
+void FillLines(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d, bool apart,
+               UInt32 from, UInt32 to) {
+  const tagMURL2_IMAGE_INFO& w = s.workInfo;
+  const size_t rowBytes = w.BytesPerLine;
+  for (UInt32 i = from; i < to; ++i) {
+    const UInt8* line =
         i < plan.kept ? s.keep + i * rowBytes : plan.source + (i - plan.kept) * rowBytes;
-    std::memcpy(s.work + i * rowBytes, from, rowBytes);
+    std::memcpy(s.work + i * rowBytes, line, rowBytes);
     const UInt32 y = w.OriginY + i;
     if (apart && y >= d.OriginY && y - d.OriginY < d.ImageLength)
-      std::memcpy(s.dest + size_t(y - d.OriginY) * rowBytes, from, rowBytes);
+      std::memcpy(s.dest + size_t(y - d.OriginY) * rowBytes, line, rowBytes);
   }
+}
+
+// Once every work line is in: a destination that overlaps the band gets its
+// lines from the work image, and the keep buffer, read by the fill, is
+// refilled for the next call, or freed after the last band.
+void FinishFill(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d,
+                bool apart) {
   if (!apart) CopyLines(s, d, s.dest);
   if (plan.last)
     FreeKeep(s);
@@ -237,7 +250,20 @@ void FillWork(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO&
     CopyLines(s, s.keepInfo, s.keep);
 }
 
-UInt8 RunLines(SModuleState& s, const SBandPlan& plan) {
+void FillWork(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d) {
+  const bool apart = DestinationApart(s, plan, d);
+  FillLines(s, plan, d, apart, 0, s.workInfo.ImageLength);
+  FinishFill(s, plan, d, apart);
+}
+
+// The work lines filled so far when lines are filled as the rule reaches
+// them, so that they are still in the cache when it reads them.
+struct SFillAhead {
+  const tagMURL2_IMAGE_INFO& d;
+  UInt32 filled = 0;
+};
+
+UInt8 RunLines(SModuleState& s, const SBandPlan& plan, SFillAhead* ahead = nullptr) {
   const SFilterScope& m = s.scope;
   const UInt32 width = s.workInfo.ImageWidth;
   if (width < UInt32(m.left) + m.right + 1) return kMurl2OK;
@@ -246,6 +272,15 @@ UInt8 RunLines(SModuleState& s, const SBandPlan& plan) {
   if (s.param.Mode == kMurl2Photo && plan.firstLine < plan.end && !PhotoWindowSorted(s.filter))
     PreparePhotoParking(width);
   for (UInt32 y = plan.firstLine; y < plan.end; ++y) {
+    if (ahead) {
+      // The window's lower rows, and a line more for reads that run past
+      // a row's end.
+      const UInt32 need = std::min(s.workInfo.ImageLength, y - s.workInfo.OriginY + m.bottom + 2);
+      if (ahead->filled < need) {
+        FillLines(s, plan, ahead->d, true, ahead->filled, need);
+        ahead->filled = need;
+      }
+    }
     const tagLINE_INFO line{m.left, width - m.right, y};
     s.lineRoutine(&line);
   }
@@ -268,8 +303,17 @@ UInt8 MURL2Photo(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destinatio
   *dstInfo = d;
   s.destInfo = dstInfo;
   s.dest = static_cast<UInt8*>(destination);
-  FillWork(s, plan, d);
-  RunLines(s, plan);
+  // The photo rule writes only the destination, so the work image can be
+  // filled a few lines ahead of the line being corrected.
+  if (DestinationApart(s, plan, d)) {
+    SFillAhead ahead{d};
+    RunLines(s, plan, &ahead);
+    FillLines(s, plan, d, true, ahead.filled, s.workInfo.ImageLength);
+    FinishFill(s, plan, d, true);
+  } else {
+    FillWork(s, plan, d);
+    RunLines(s, plan);
+  }
   FreeWork(s);
   s.lastDestInfo = d;
   return kMurl2OK;

@@ -905,6 +905,55 @@ __attribute__((always_inline)) inline void HighBytes(typename NearLanes<W>::V& v
   v = __builtin_shufflevector(a, b, (2 * I + 1)...);
 }
 
+// A lane's count goes up by one where its level is at most `limit`, or
+// lies in [low, high], and the lane is `valid` (0 or 255). Not forced
+// inline, like the sums below: 64 lanes compare into a mask register under
+// the valid lanes and add under it.
+template <int W>
+inline void CountAtMost(typename NearLanes<W>::V& count, const typename NearLanes<W>::V& v,
+                        const typename NearLanes<W>::V& limit,
+                        const typename NearLanes<W>::V& valid) {
+  using V = typename NearLanes<W>::V;
+  count -= V(v <= limit) & valid;
+}
+template <int W>
+inline void CountInRange(typename NearLanes<W>::V& count, const typename NearLanes<W>::V& v,
+                         const typename NearLanes<W>::V& low, const typename NearLanes<W>::V& high,
+                         const typename NearLanes<W>::V& valid) {
+  using V = typename NearLanes<W>::V;
+  count -= V(v >= low) & V(v <= high) & valid;
+}
+#if defined(__x86_64__)
+template <>
+__attribute__((target("avx512f,avx512bw,avx2"))) inline void CountAtMost<64>(
+    NearLanes<64>::V& count, const NearLanes<64>::V& v, const NearLanes<64>::V& limit,
+    const NearLanes<64>::V& valid) {
+  __m512i c, a, l, m;
+  std::memcpy(&c, &count, 64);
+  std::memcpy(&a, &v, 64);
+  std::memcpy(&l, &limit, 64);
+  std::memcpy(&m, &valid, 64);
+  const __mmask64 k = _mm512_mask_cmple_epu8_mask(_mm512_movepi8_mask(m), a, l);
+  c = _mm512_mask_sub_epi8(c, k, c, _mm512_set1_epi8(-1));
+  std::memcpy(&count, &c, 64);
+}
+template <>
+__attribute__((target("avx512f,avx512bw,avx2"))) inline void CountInRange<64>(
+    NearLanes<64>::V& count, const NearLanes<64>::V& v, const NearLanes<64>::V& low,
+    const NearLanes<64>::V& high, const NearLanes<64>::V& valid) {
+  __m512i c, a, lo, hi, m;
+  std::memcpy(&c, &count, 64);
+  std::memcpy(&a, &v, 64);
+  std::memcpy(&lo, &low, 64);
+  std::memcpy(&hi, &high, 64);
+  std::memcpy(&m, &valid, 64);
+  const __mmask64 k = _mm512_mask_cmple_epu8_mask(
+      _mm512_mask_cmpge_epu8_mask(_mm512_movepi8_mask(m), a, lo), a, hi);
+  c = _mm512_mask_sub_epi8(c, k, c, _mm512_set1_epi8(-1));
+  std::memcpy(&count, &c, 64);
+}
+#endif
+
 // The sums of each eight byte lanes of a vector, in its 64-bit lanes, and
 // the sum of those. Not forced inline: each width takes its own instruction
 // set, which the caller's must include to inline it. Results go by
@@ -1063,8 +1112,8 @@ __attribute__((always_inline)) inline void WindowCountsBody(const UInt8* corner,
         else
           LoadLanes<W>(v, q + k * kLanes);
         const V valid = k + 1 < vectors ? whole : last;
-        inRange -= V(v >= lo) & V(v <= hi) & valid;
-        for (int i = 0; i < Steps; ++i) atMost[i] -= V(v <= step[i]) & valid;
+        CountInRange<W>(inRange, v, lo, hi, valid);
+        for (int i = 0; i < Steps; ++i) CountAtMost<W>(atMost[i], v, step[i], valid);
       }
     }
     // Not a lambda: the lane sums take this function's instruction set.

@@ -905,6 +905,21 @@ __attribute__((always_inline)) inline void HighBytes(typename NearLanes<W>::V& v
   v = __builtin_shufflevector(a, b, (2 * I + 1)...);
 }
 
+// Three per-channel levels along the lanes, lane i taking channel i % 3 as
+// a row's vectors hold them: the three bytes in every 32-bit part, then
+// picked within each 16 bytes.
+template <int W, size_t... I>
+__attribute__((always_inline)) inline void SpreadChannels(typename NearLanes<W>::V& lanes,
+                                                          const UInt8* perChannel,
+                                                          std::index_sequence<I...>) {
+  typedef UInt32 Words __attribute__((vector_size(W)));
+  const Words words = Words{} + (UInt32(perChannel[0]) | UInt32(perChannel[1]) << 8 |
+                                 UInt32(perChannel[2]) << 16);
+  typename NearLanes<W>::V bytes;
+  std::memcpy(&bytes, &words, W);
+  lanes = __builtin_shufflevector(bytes, bytes, (I / 16 * 16 + I % 3)...);
+}
+
 // A lane's count goes up by one where its level is at most `limit`, or
 // lies in [low, high], and the lane is `valid` (0 or 255). Not forced
 // inline, like the sums below: 64 lanes compare into a mask register under
@@ -1069,9 +1084,7 @@ __attribute__((always_inline)) inline void WindowCountsBody(const UInt8* corner,
   LoadLanes<W>(channel, kLaneChannel);
   const auto spread = [&](V& lanes, const UInt8* perChannel) {
     if constexpr (Channels == 3)
-      lanes = channel == 0   ? V{} + perChannel[0]
-              : channel == 1 ? V{} + perChannel[1]
-                             : V{} + perChannel[2];
+      SpreadChannels<W>(lanes, perChannel, std::make_index_sequence<W>());
     else
       lanes = V{} + perChannel[0];
   };

@@ -1519,89 +1519,151 @@ __attribute__((target("avx512f,avx512bw"))) bool RowsInBandAvx512(const UInt8* t
 }
 #endif
 
-// The first pixel from `x` on that can be a speck: the darkest of a window
-// spanning at least `dark` levels, or the lightest of one spanning at least
-// `light`.
-long NextCandidate(const UInt8* levels, const UInt8* windowMin, const UInt8* windowMax, long x,
-                   long end, int dark, int light) {
+// What makes a pixel a speck candidate on a line: its level is the darkest
+// of a window spanning at least `dark` levels, or the lightest of one
+// spanning at least `light`, and the window's side columns lie in the
+// background band such a speck would have: a dark speck's reaches
+// `darkWidth` below the window's lightest level, a light speck's
+// `lightWidth` above its darkest. Most pixels that are the darkest or
+// lightest of their window beside a speck fail on the side columns, so they
+// are passed over a vector at a time. Without column extremes the side
+// columns point at the window's own extremes, which always pass.
+struct SCandidates {
+  const UInt8 *levels, *windowMin, *windowMax;
+  const UInt8 *leftMin, *leftMax, *rightMin, *rightMax;  // indexed by the pixel's x
+  int dark, light, darkWidth, lightWidth;
+};
+
+bool IsCandidate(const SCandidates& c, long x) {
+  const int v = c.levels[x], lo = c.windowMin[x], hi = c.windowMax[x];
+  return (v == lo && hi - lo >= c.dark && c.leftMin[x] >= hi - c.darkWidth &&
+          c.rightMin[x] >= hi - c.darkWidth) ||
+         (v == hi && hi - lo >= c.light && c.leftMax[x] <= lo + c.lightWidth &&
+          c.rightMax[x] <= lo + c.lightWidth);
+}
+
+// The first candidate from `x` on.
+long NextCandidate(const SCandidates& c, long x, long end) {
 #if defined(__SSE2__)
-  const __m128i darkLimit = _mm_set1_epi8(char(dark));
-  const __m128i lightLimit = _mm_set1_epi8(char(light));
+  const __m128i darkLimit = _mm_set1_epi8(char(c.dark));
+  const __m128i lightLimit = _mm_set1_epi8(char(c.light));
+  const __m128i darkWidth = _mm_set1_epi8(char(c.darkWidth));
+  const __m128i lightWidth = _mm_set1_epi8(char(c.lightWidth));
   const auto load = [](const UInt8* q) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
   };
+  const auto atLeast = [](__m128i a, __m128i b) { return _mm_cmpeq_epi8(_mm_max_epu8(a, b), a); };
   for (; x + 16 <= end; x += 16) {
-    const __m128i lo = load(windowMin + x), hi = load(windowMax + x), v = load(levels + x);
+    const __m128i lo = load(c.windowMin + x), hi = load(c.windowMax + x), v = load(c.levels + x);
     const __m128i spread = _mm_subs_epu8(hi, lo);
-    const __m128i darkest = _mm_and_si128(_mm_cmpeq_epi8(v, lo),
-                                          _mm_cmpeq_epi8(_mm_max_epu8(spread, darkLimit), spread));
-    const __m128i lightest = _mm_and_si128(
-        _mm_cmpeq_epi8(v, hi), _mm_cmpeq_epi8(_mm_max_epu8(spread, lightLimit), spread));
+    const __m128i darkLow = _mm_subs_epu8(hi, darkWidth), lightHigh = _mm_adds_epu8(lo, lightWidth);
+    const __m128i darkest =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(v, lo), atLeast(spread, darkLimit)),
+                      _mm_and_si128(atLeast(load(c.leftMin + x), darkLow),
+                                    atLeast(load(c.rightMin + x), darkLow)));
+    const __m128i lightest =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(v, hi), atLeast(spread, lightLimit)),
+                      _mm_and_si128(atLeast(lightHigh, load(c.leftMax + x)),
+                                    atLeast(lightHigh, load(c.rightMax + x))));
     const int hit = _mm_movemask_epi8(_mm_or_si128(darkest, lightest));
     if (hit) return x + __builtin_ctz(unsigned(hit));
   }
 #endif
-  for (; x < end; ++x) {
-    const int spread = windowMax[x] - windowMin[x];
-    if ((levels[x] == windowMin[x] && spread >= dark) ||
-        (levels[x] == windowMax[x] && spread >= light))
-      break;
-  }
+  while (x < end && !IsCandidate(c, x)) ++x;
   return x;
 }
 
 #if defined(__x86_64__)
 // The same, 64 pixels at a time.
-__attribute__((target("avx512f,avx512bw"))) long NextCandidateAvx512(const UInt8* levels,
-                                                                     const UInt8* windowMin,
-                                                                     const UInt8* windowMax, long x,
-                                                                     long end, int dark,
-                                                                     int light) {
-  const __m512i darkLimit = _mm512_set1_epi8(char(dark));
-  const __m512i lightLimit = _mm512_set1_epi8(char(light));
+__attribute__((target("avx512f,avx512bw"))) long NextCandidateAvx512(const SCandidates& c, long x,
+                                                                     long end) {
+  const __m512i darkLimit = _mm512_set1_epi8(char(c.dark));
+  const __m512i lightLimit = _mm512_set1_epi8(char(c.light));
+  const __m512i darkWidth = _mm512_set1_epi8(char(c.darkWidth));
+  const __m512i lightWidth = _mm512_set1_epi8(char(c.lightWidth));
   for (; x + 64 <= end; x += 64) {
-    const __m512i lo = _mm512_loadu_si512(windowMin + x), hi = _mm512_loadu_si512(windowMax + x);
-    const __m512i v = _mm512_loadu_si512(levels + x);
+    const __m512i lo = _mm512_loadu_si512(c.windowMin + x);
+    const __m512i hi = _mm512_loadu_si512(c.windowMax + x);
+    const __m512i v = _mm512_loadu_si512(c.levels + x);
     const __m512i spread = _mm512_subs_epu8(hi, lo);
-    const UInt64 hit = (_mm512_cmpeq_epu8_mask(v, lo) & _mm512_cmpge_epu8_mask(spread, darkLimit)) |
-                       (_mm512_cmpeq_epu8_mask(v, hi) & _mm512_cmpge_epu8_mask(spread, lightLimit));
-    if (hit) return x + long(__builtin_ctzll(hit));
+    const __m512i darkLow = _mm512_subs_epu8(hi, darkWidth);
+    const __m512i lightHigh = _mm512_adds_epu8(lo, lightWidth);
+    const UInt64 darkest = _mm512_cmpeq_epu8_mask(v, lo) &
+                           _mm512_cmpge_epu8_mask(spread, darkLimit) &
+                           _mm512_cmpge_epu8_mask(_mm512_loadu_si512(c.leftMin + x), darkLow) &
+                           _mm512_cmpge_epu8_mask(_mm512_loadu_si512(c.rightMin + x), darkLow);
+    const UInt64 lightest = _mm512_cmpeq_epu8_mask(v, hi) &
+                            _mm512_cmpge_epu8_mask(spread, lightLimit) &
+                            _mm512_cmple_epu8_mask(_mm512_loadu_si512(c.leftMax + x), lightHigh) &
+                            _mm512_cmple_epu8_mask(_mm512_loadu_si512(c.rightMax + x), lightHigh);
+    if (darkest | lightest) return x + long(__builtin_ctzll(darkest | lightest));
   }
-  return NextCandidate(levels, windowMin, windowMax, x, end, dark, light);
+  return NextCandidate(c, x, end);
 }
 #endif
 
-// One row of a speck's window painted a vector at a time: each pixel whose
-// deciding level (byte `At` of its `Bytes`) lies outside [keepLow, keepHigh]
-// takes the medians, whose bytes `fill` repeats for 64 bytes of whole pixels.
-// The pixels of a row do not see each other, so a row at once paints as a
-// point at a time does.
 #if defined(__x86_64__)
+// The lanes of 64 bytes of whole pixels that hold their deciding level (byte
+// `At` of `Bytes`).
+template <int Bytes, int At>
+constexpr UInt64 kDecidingLanes = [] {
+  UInt64 bits = 0;
+  for (int p = 0; p < 64 / Bytes; ++p) bits |= UInt64(1) << (p * Bytes + At);
+  return bits;
+}();
+
+// The lanes of the first `bytes` of a vector.
+inline UInt64 FirstLanes(UInt32 bytes) {
+  return bytes >= 64 ? ~UInt64(0) : (UInt64(1) << bytes) - 1;
+}
+
+// One row of a speck's window painted a vector at a time: each pixel whose
+// deciding level lies outside [keepLow, keepHigh] takes the medians, whose
+// bytes `fill` repeats for 64 bytes of whole pixels. The pixels of a row do
+// not see each other, so a row at once paints as a point at a time does.
 template <int Bytes, int At>
 __attribute__((target("avx512f,avx512bw"))) void PaintRowAvx512(UInt8* q, UInt32 length,
                                                                 UInt8 keepLow, UInt8 keepHigh,
                                                                 const UInt8* fill) {
   constexpr UInt32 kPixels = 64 / Bytes;
-  constexpr UInt64 kDeciding = [] {
-    UInt64 bits = 0;
-    for (UInt32 p = 0; p < kPixels; ++p) bits |= UInt64(1) << (p * Bytes + At);
-    return bits;
-  }();
   const __m512i low = _mm512_set1_epi8(char(keepLow)), high = _mm512_set1_epi8(char(keepHigh));
   const __m512i medians = _mm512_loadu_si512(fill);
   for (UInt32 done = 0; done < length; done += kPixels) {
-    const UInt32 bytes = std::min(length - done, kPixels) * Bytes;
-    const UInt64 lanes = bytes == 64 ? ~UInt64(0) : (UInt64(1) << bytes) - 1;
+    const UInt64 lanes = FirstLanes(std::min(length - done, kPixels) * Bytes);
     UInt8* at = q + size_t(done) * Bytes;
     const __m512i v = _mm512_maskz_loadu_epi8(lanes, at);
-    const UInt64 outside =
-        (_mm512_cmplt_epu8_mask(v, low) | _mm512_cmpgt_epu8_mask(v, high)) & kDeciding;
-    UInt64 paint = 0;  // the deciding byte's verdict spread over its pixel
+    const UInt64 outside = (_mm512_cmplt_epu8_mask(v, low) | _mm512_cmpgt_epu8_mask(v, high)) &
+                           kDecidingLanes<Bytes, At>;
+    if (!outside) continue;  // most rows: a store would hold up the next speck's loads
+    UInt64 paint = 0;        // the deciding byte's verdict spread over its pixel
     for (int b = 0; b < Bytes; ++b) paint |= b < At ? outside >> (At - b) : outside << (b - At);
     _mm512_mask_storeu_epi8(at, paint & lanes, medians);
   }
 }
+
+// Whether a pixel of the row has its deciding level outside [keepLow, keepHigh].
+template <int Bytes, int At>
+__attribute__((target("avx512f,avx512bw"))) bool RowOutsideAvx512(const UInt8* q, UInt32 length,
+                                                                  UInt8 keepLow, UInt8 keepHigh) {
+  constexpr UInt32 kPixels = 64 / Bytes;
+  const __m512i low = _mm512_set1_epi8(char(keepLow)), high = _mm512_set1_epi8(char(keepHigh));
+  for (UInt32 done = 0; done < length; done += kPixels) {
+    const UInt64 lanes =
+        FirstLanes(std::min(length - done, kPixels) * Bytes) & kDecidingLanes<Bytes, At>;
+    const __m512i v = _mm512_maskz_loadu_epi8(lanes, q + size_t(done) * Bytes);
+    if (_mm512_mask_cmplt_epu8_mask(lanes, v, low) | _mm512_mask_cmpgt_epu8_mask(lanes, v, high))
+      return true;
+  }
+  return false;
+}
 #endif
+
+// The output's pixel (x, y): in the destination above the keep buffer's first
+// line, else in the keep buffer.
+inline UInt8* OutputAt(const SModuleState& s, UInt32 x, UInt32 y) {
+  return y < s.keepInfo.OriginY ? CalcAdrsAt(*s.destInfo, s.dest, x, y)
+                                : CalcAdrsAt(s.keepInfo, s.keep, x, y);
+}
 
 // Paints a speck's window into the output from column `firstColumn` on,
 // row by row in the window's order, so a later speck sees what an earlier
@@ -1615,9 +1677,7 @@ void PaintWindow(const SModuleState& s, long x, UInt32 y, long firstColumn, cons
     const SWindowRows::Row& r = s.windowRows.row[k];
     const long start = std::max(x + r.dx, firstColumn), length = x + r.dx + r.length - start;
     if (length <= 0) continue;
-    const UInt32 tx = UInt32(start), ty = UInt32(long(y) + r.dy);
-    UInt8* q = ty < s.keepInfo.OriginY ? CalcAdrsAt(*s.destInfo, s.dest, tx, ty)
-                                       : CalcAdrsAt(s.keepInfo, s.keep, tx, ty);
+    UInt8* q = OutputAt(s, UInt32(start), UInt32(long(y) + r.dy));
 #if defined(__x86_64__)
     if (fill) {
       constexpr int kAt = F::kBytes / Channels * (g + 1) - 1;  // the level byte
@@ -1632,6 +1692,43 @@ void PaintWindow(const SModuleState& s, long x, UInt32 y, long firstColumn, cons
       for (int c = 0; c < Channels; ++c) F::Store(q, c, median[c]);
     }
   }
+}
+
+// Whether painting a speck's window from column `firstColumn` on would change
+// the output: whether a pixel there, as painted so far, lies outside the keep
+// band. The pixels of one speck are specks side by side, and the first of
+// them painted most of the others' windows: for those, painting mostly would
+// not, and neither the background count nor the medians are needed. The
+// examined pixel is looked at first, since a speck not painted yet lies
+// outside.
+template <class F, int Channels>
+bool PaintChanges(const SModuleState& s, long x, UInt32 y, long firstColumn, const SSpeck& speck,
+                  bool wide) {
+  constexpr int g = F::kDecision;
+  const auto outside = [&](const UInt8* q) {
+    const int v = F::Level(q, g);
+    return v < speck.keepLow || v > speck.keepHigh;
+  };
+  if (x >= firstColumn && outside(OutputAt(s, UInt32(x), y))) return true;
+  for (UInt32 k = 0; k < s.windowRows.count; ++k) {
+    const SWindowRows::Row& r = s.windowRows.row[k];
+    const long start = std::max(x + r.dx, firstColumn), length = x + r.dx + r.length - start;
+    if (length <= 0) continue;
+    const UInt8* q = OutputAt(s, UInt32(start), UInt32(long(y) + r.dy));
+#if defined(__x86_64__)
+    if (wide) {
+      constexpr int kAt = F::kBytes / Channels * (g + 1) - 1;  // the level byte
+      if (RowOutsideAvx512<F::kBytes, kAt>(q, UInt32(length), UInt8(speck.keepLow),
+                                           UInt8(speck.keepHigh)))
+        return true;
+      continue;
+    }
+#endif
+    for (const UInt8* end = q + length * F::kBytes; q < end; q += F::kBytes)
+      if (outside(q)) return true;
+  }
+  (void)wide;
+  return false;
 }
 
 // The text rule. The window's darkest and lightest levels come from the
@@ -1668,6 +1765,10 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   long paintedAt = -1;
   SSpeck painted{};
   UInt8 paintedMedian[3] = {};
+  // The last pixel whose window lies wholly in its keep band as the output
+  // stands: nothing has been painted since.
+  long cleanAt = -1;
+  SSpeck clean{};
   long foundAt = -2;  // the last pixel whose medians the counts found
   UInt8 foundMedian[Channels] = {};
   auto next = NextCandidate;
@@ -1681,6 +1782,23 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   const bool ringPlanes = counted && halfSide == int(s.scope.top) && s.columnMin;
   const UInt8* columnMin = ringPlanes ? s.columnMin + at : nullptr;
   const UInt8* columnMax = ringPlanes ? s.columnMax + at : nullptr;
+  SCandidates candidates{levels,
+                         windowMin,
+                         windowMax,
+                         windowMax,
+                         windowMin,
+                         windowMax,
+                         windowMin,
+                         dark,
+                         light,
+                         p.DarkBackgroundWidth,
+                         std::max(0, p.LightBackgroundWidth - (Channels == 1 ? 1 : 0))};
+  if (ringPlanes) {
+    candidates.leftMin = columnMin - halfSide;
+    candidates.leftMax = columnMax - halfSide;
+    candidates.rightMin = columnMin + halfSide;
+    candidates.rightMax = columnMax + halfSide;
+  }
   const long ringRows = long(halfSide) * long(s.workInfo.ImageWidth);
   // In colour the border's red and blue are gathered, from a byte or two
   // before each point: from the first line on that is inside the work image.
@@ -1692,8 +1810,7 @@ UInt8 TextLine(const tagLINE_INFO* line) {
     std::copy_n(filter.offset[kBoundary], ringCount, ring);
     std::fill_n(ring + ringCount, 16, ring[0]);
   }
-  for (long x = next(levels, windowMin, windowMax, first, end, dark, light); x < end;
-       x = next(levels, windowMin, windowMax, x + 1, end, dark, light)) {
+  for (long x = next(candidates, first, end); x < end; x = next(candidates, x + 1, end)) {
     const UInt8* pixel = row + x * F::kBytes;
     const UInt16 value = F::Sample(pixel, g);
     const UInt16 prev = x > first ? F::Sample(pixel - F::kBytes, g) : value;
@@ -1726,14 +1843,24 @@ UInt8 TextLine(const tagLINE_INFO* line) {
       }
     }
     if (!found) continue;
+    // The border of a square window: its left and right columns from the
+    // column extremes, its top and bottom rows from the levels.
+    const long left = x - halfSide, right = x + halfSide;
+    const int low = speck.backgroundLow, high = speck.backgroundHigh;
+    if (ringPlanes && (columnMin[left] < low || columnMax[left] > high || columnMin[right] < low ||
+                       columnMax[right] > high))
+      continue;
+    // Of a square window that holds what the clean one held, only the columns
+    // past it are looked at.
+    const bool cleanLeft = counted && cleanAt >= 0 && speck.keepLow <= clean.keepLow &&
+                           speck.keepHigh >= clean.keepHigh;
+    if (!PaintChanges<F, Channels>(s, x, line->y, cleanLeft ? cleanAt + halfSide + 1 : 0, speck,
+                                   paintWide)) {
+      cleanAt = x;
+      clean = speck;
+      continue;
+    }
     if (ringPlanes) {
-      // The border of a square window: its top and bottom rows from the
-      // levels, its left and right columns from the column extremes.
-      const long left = x - halfSide, right = x + halfSide;
-      const int low = speck.backgroundLow, high = speck.backgroundHigh;
-      if (columnMin[left] < low || columnMax[left] > high || columnMin[right] < low ||
-          columnMax[right] > high)
-        continue;
       if (!rowsInBand(levels + left - ringRows, levels + left + ringRows, side, low, high))
         continue;
       if constexpr (Channels == 3) {
@@ -1808,6 +1935,10 @@ UInt8 TextLine(const tagLINE_INFO* line) {
     paintedAt = x;
     painted = speck;
     std::copy_n(median, Channels, paintedMedian);
+    // Painted with medians in the band, the window now lies in it.
+    const bool inBand = median[g] >= speck.keepLow && median[g] <= speck.keepHigh;
+    cleanAt = inBand ? x : -1;
+    clean = speck;
   }
   return 0;
 }

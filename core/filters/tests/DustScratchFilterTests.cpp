@@ -555,7 +555,9 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
 
 // A speck's border read from the levels, the column extremes and gathered
 // red and blue: one border point at the edge of the background band or of
-// the red and blue spread, or just past it, on each side of the window.
+// the red and blue spread, or just past it, on each side of the window. The
+// speck lies where the candidates are sought a wide vector at a time, and
+// where one pixel at a time.
 TEST(DustScratchText, BorderPointsAtTheBandEdgesAtEachWidth) {
   struct Case {
     int dx, dy, channel, level;
@@ -565,32 +567,70 @@ TEST(DustScratchText, BorderPointsAtTheBandEdgesAtEachWidth) {
   const Case dark[] = {{-8, -8, 0, 189, true}, {-8, -8, 0, 188, false}, {-8, 3, 2, 189, true},
                        {-8, 3, 2, 188, false}, {5, 8, 0, 211, true},    {5, 8, 0, 212, false},
                        {8, -2, 2, 212, false}, {2, -8, 1, 188, true},   {2, -8, 1, 187, false},
-                       {8, 4, 1, 187, false},  {8, 8, 1, 187, false},   {-8, 8, 1, 188, true}};
+                       {8, 4, 1, 187, false},  {8, 8, 1, 187, false},   {-8, 8, 1, 188, true},
+                       {8, -3, 1, 188, true},  {-8, 5, 1, 187, false}};
   // Light specks on 100: band 100..112.
   const Case light[] = {{0, 8, 1, 112, true},  {0, 8, 1, 113, false},   {-8, 0, 1, 113, false},
                         {8, -8, 1, 112, true}, {-5, -8, 1, 113, false}, {3, -8, 2, 89, true},
-                        {3, -8, 2, 88, false}};
+                        {3, -8, 2, 88, false}, {8, 2, 1, 112, true},    {8, 6, 1, 113, false},
+                        {-8, -4, 1, 112, true}};
   const auto container = Container(TextBlock(80));
   for (int width : {64, 32, 16}) {
     murl2::ForceWindowCountWidth(width);
     for (UInt32 bits : {24u, 48u})
       for (bool isLight : {false, true})
         for (const Case& c : isLight ? std::vector<Case>(std::begin(light), std::end(light))
-                                     : std::vector<Case>(std::begin(dark), std::end(dark))) {
-          const UInt8 paper = isLight ? 100 : 200, speck = isLight ? 250 : 40;
-          Image page(40, 36, bits);
-          page.Fill(paper);
-          page.Paint(20, 18, speck);
-          page.Set(UInt32(20 + c.dx), UInt32(18 + c.dy), c.channel,
-                   bits == 48 ? UInt16(c.level * 257) : UInt16(c.level));
-          const RunResult r = Filter(page, container, {}, 0, 0x1000);
-          ASSERT_EQ(r.status, kMurl2OK);
-          const std::string where = std::to_string(width) + " " + std::to_string(bits) + " (" +
-                                    std::to_string(c.dx) + ", " + std::to_string(c.dy) + ") " +
-                                    std::to_string(c.channel) + " " + std::to_string(c.level);
-          EXPECT_EQ(r.out.Level(20, 18, 1) != speck, c.corrected) << where;
-          EXPECT_TRUE(SameImage(r.out, TextReference(page, ParamOf(container, 0x1000)))) << where;
-        }
+                                     : std::vector<Case>(std::begin(dark), std::end(dark)))
+          for (UInt32 x : {20u, 75u}) {
+            const UInt8 paper = isLight ? 100 : 200, speck = isLight ? 250 : 40;
+            Image page(90, 36, bits);
+            page.Fill(paper);
+            page.Paint(x, 18, speck);
+            page.Set(UInt32(int(x) + c.dx), UInt32(18 + c.dy), c.channel,
+                     bits == 48 ? UInt16(c.level * 257) : UInt16(c.level));
+            const RunResult r = Filter(page, container, {}, 0, 0x1000);
+            ASSERT_EQ(r.status, kMurl2OK);
+            const std::string where = std::to_string(width) + " " + std::to_string(bits) + " " +
+                                      std::to_string(x) + " (" + std::to_string(c.dx) + ", " +
+                                      std::to_string(c.dy) + ") " + std::to_string(c.channel) +
+                                      " " + std::to_string(c.level);
+            EXPECT_EQ(r.out.Level(x, 18, 1) != speck, c.corrected) << where;
+            EXPECT_TRUE(SameImage(r.out, TextReference(page, ParamOf(container, 0x1000)))) << where;
+          }
+  }
+  murl2::ForceWindowCountWidth(0);
+}
+
+// Pixels of one speck are specks side by side. The first one's median can
+// lie outside its keep band: what it painted must still be painted again by
+// the next, though the column the next window adds needs nothing. Here the
+// 5 x 5 window at (10, 5) has median 196 and the one at (11, 5) 200, and
+// the band kept is 200 alone.
+TEST(DustScratchText, MedianOutsideTheKeepBandPaintedAgain) {
+  Block k = TextBlock(20);
+  k.text[0].darkBackground = 8;
+  k.text[0].darkKeep = 0;
+  const auto container = Container(k);
+  for (int width : {64, 32, 16}) {
+    murl2::ForceWindowCountWidth(width);
+    for (UInt32 bits : {8u, 24u, 48u}) {
+      Image page(24, 11, bits);
+      page.Fill(200);
+      for (UInt32 y = 3; y <= 7; ++y) page.Paint(8, y, 196);
+      for (UInt32 x = 9; x <= 12; ++x) {
+        page.Paint(x, 3, 196);
+        page.Paint(x, 7, 196);
+      }
+      Dot(page, 10, 5, 1, 40);
+      Dot(page, 11, 5, 1, 40);
+      Image expected(24, 11, bits);
+      expected.Fill(200);
+      for (UInt32 y = 3; y <= 7; ++y) expected.Paint(8, y, 196);
+      const RunResult r = Filter(page, container, {}, 0, 0x1000);
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits;
+      EXPECT_TRUE(SameImage(r.out, TextReference(page, ParamOf(container, 0x1000))));
+    }
   }
   murl2::ForceWindowCountWidth(0);
 }

@@ -152,6 +152,12 @@ struct SModuleState {
   UInt8* columnMin = nullptr;
   UInt8* columnMax = nullptr;
   UInt32 extremesFirstLine = 0;
+  // The deciding level of the output as painted so far, laid out as the
+  // levels (which it equals until a speck is painted), and the bytes of both
+  // from the window's first row.
+  UInt8* outputLevels = nullptr;
+  bool outputLevelsFilled = false;
+  size_t levelsBytes = 0;
   // Photo rule: histograms of windows left at the end of runs, for the runs
   // of the next line of the same call.
   SParking* parking = nullptr;

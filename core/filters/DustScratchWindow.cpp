@@ -1602,61 +1602,26 @@ __attribute__((target("avx512f,avx512bw"))) long NextCandidateAvx512(const SCand
 }
 #endif
 
-#if defined(__x86_64__)
-// The lanes of 64 bytes of whole pixels that hold their deciding level (byte
-// `At` of `Bytes`).
-template <int Bytes, int At>
-constexpr UInt64 kDecidingLanes = [] {
+// Bit i set for each of `length` (at most 64) levels from `q` that lies
+// outside [low, high].
+UInt64 OutsideBits(const UInt8* q, long length, int low, int high) {
+  const unsigned width = unsigned(high - low);
   UInt64 bits = 0;
-  for (int p = 0; p < 64 / Bytes; ++p) bits |= UInt64(1) << (p * Bytes + At);
+  for (long i = 0; i < length; ++i) bits |= UInt64(unsigned(q[i] - low) > width) << i;
   return bits;
-}();
-
-// The lanes of the first `bytes` of a vector.
-inline UInt64 FirstLanes(UInt32 bytes) {
-  return bytes >= 64 ? ~UInt64(0) : (UInt64(1) << bytes) - 1;
 }
 
-// One row of a speck's window painted a vector at a time: each pixel whose
-// deciding level lies outside [keepLow, keepHigh] takes the medians, whose
-// bytes `fill` repeats for 64 bytes of whole pixels. The pixels of a row do
-// not see each other, so a row at once paints as a point at a time does.
-template <int Bytes, int At>
-__attribute__((target("avx512f,avx512bw"))) void PaintRowAvx512(UInt8* q, UInt32 length,
-                                                                UInt8 keepLow, UInt8 keepHigh,
-                                                                const UInt8* fill) {
-  constexpr UInt32 kPixels = 64 / Bytes;
-  const __m512i low = _mm512_set1_epi8(char(keepLow)), high = _mm512_set1_epi8(char(keepHigh));
-  const __m512i medians = _mm512_loadu_si512(fill);
-  for (UInt32 done = 0; done < length; done += kPixels) {
-    const UInt64 lanes = FirstLanes(std::min(length - done, kPixels) * Bytes);
-    UInt8* at = q + size_t(done) * Bytes;
-    const __m512i v = _mm512_maskz_loadu_epi8(lanes, at);
-    const UInt64 outside = (_mm512_cmplt_epu8_mask(v, low) | _mm512_cmpgt_epu8_mask(v, high)) &
-                           kDecidingLanes<Bytes, At>;
-    if (!outside) continue;  // most rows: a store would hold up the next speck's loads
-    UInt64 paint = 0;        // the deciding byte's verdict spread over its pixel
-    for (int b = 0; b < Bytes; ++b) paint |= b < At ? outside >> (At - b) : outside << (b - At);
-    _mm512_mask_storeu_epi8(at, paint & lanes, medians);
-  }
-}
-
-// Whether a pixel of the row has its deciding level outside [keepLow, keepHigh].
-template <int Bytes, int At>
-__attribute__((target("avx512f,avx512bw"))) bool RowOutsideAvx512(const UInt8* q, UInt32 length,
-                                                                  UInt8 keepLow, UInt8 keepHigh) {
-  constexpr UInt32 kPixels = 64 / Bytes;
-  const __m512i low = _mm512_set1_epi8(char(keepLow)), high = _mm512_set1_epi8(char(keepHigh));
-  for (UInt32 done = 0; done < length; done += kPixels) {
-    const UInt64 lanes =
-        FirstLanes(std::min(length - done, kPixels) * Bytes) & kDecidingLanes<Bytes, At>;
-    const __m512i v = _mm512_maskz_loadu_epi8(lanes, q + size_t(done) * Bytes);
-    if (_mm512_mask_cmplt_epu8_mask(lanes, v, low) | _mm512_mask_cmpgt_epu8_mask(lanes, v, high))
-      return true;
-  }
-  return false;
+#if defined(__x86_64__)
+__attribute__((target("avx512f,avx512bw"))) UInt64 OutsideBitsAvx512(const UInt8* q, long length,
+                                                                     int low, int high) {
+  const UInt64 lanes = length >= 64 ? ~UInt64(0) : (UInt64(1) << length) - 1;
+  const __m512i v = _mm512_maskz_loadu_epi8(lanes, q);
+  return _mm512_mask_cmplt_epu8_mask(lanes, v, _mm512_set1_epi8(char(low))) |
+         _mm512_mask_cmpgt_epu8_mask(lanes, v, _mm512_set1_epi8(char(high)));
 }
 #endif
+
+using OutsideBitsFunction = UInt64 (*)(const UInt8*, long, int, int);
 
 // The output's pixel (x, y): in the destination above the keep buffer's first
 // line, else in the keep buffer.
@@ -1665,33 +1630,38 @@ inline UInt8* OutputAt(const SModuleState& s, UInt32 x, UInt32 y) {
                                 : CalcAdrsAt(s.keepInfo, s.keep, x, y);
 }
 
-// Paints a speck's window into the output from column `firstColumn` on,
-// row by row in the window's order, so a later speck sees what an earlier
-// one painted; a row at a time when `fill` holds the medians' bytes for
-// 64 bytes of whole pixels.
-template <class F, int Channels>
-void PaintWindow(const SModuleState& s, long x, UInt32 y, long firstColumn, const SSpeck& speck,
-                 const UInt8* median, const UInt8* fill) {
-  constexpr int g = F::kDecision;
-  for (UInt32 k = 0; k < s.windowRows.count; ++k) {
-    const SWindowRows::Row& r = s.windowRows.row[k];
-    const long start = std::max(x + r.dx, firstColumn), length = x + r.dx + r.length - start;
-    if (length <= 0) continue;
-    UInt8* q = OutputAt(s, UInt32(start), UInt32(long(y) + r.dy));
-#if defined(__x86_64__)
-    if (fill) {
-      constexpr int kAt = F::kBytes / Channels * (g + 1) - 1;  // the level byte
-      PaintRowAvx512<F::kBytes, kAt>(q, UInt32(length), UInt8(speck.keepLow), UInt8(speck.keepHigh),
-                                     fill);
-      continue;
+// A speck's window in the output, seen through the output's levels: which
+// pixels lie outside the keep band, and painting them with the medians.
+struct SPaintedWindow {
+  const SModuleState& s;
+  UInt8* levels;  // the output's levels of the examined line
+  long width;     // of a row of levels
+  OutsideBitsFunction outside;
+
+  // Calls `visit(row, start, bits)` for each row of the window at `x` from
+  // column `firstColumn` on, with the bits of its pixels from `start` outside
+  // [low, high], in the window's order, until it returns true.
+  template <class Visit>
+  bool Rows(long x, long firstColumn, int low, int high, Visit visit) const {
+    for (UInt32 k = 0; k < s.windowRows.count; ++k) {
+      const SWindowRows::Row& r = s.windowRows.row[k];
+      for (long start = std::max(x + r.dx, firstColumn), end = x + r.dx + r.length; start < end;
+           start += 64) {
+        const UInt64 bits =
+            outside(levels + r.dy * width + start, std::min(end - start, 64L), low, high);
+        if (bits && visit(r, start, bits)) return true;
+      }
     }
-#endif
-    for (UInt8* end = q + length * F::kBytes; q < end; q += F::kBytes) {
-      const int v = F::Level(q, g);
-      if (v >= speck.keepLow && v <= speck.keepHigh) continue;
-      for (int c = 0; c < Channels; ++c) F::Store(q, c, median[c]);
-    }
+    return false;
   }
+};
+
+// The output's levels start as the work image's: they are copied when a
+// call's first speck is looked at, so calls without specks do not pay.
+void FillOutputLevels(SModuleState& s) {
+  const size_t above = size_t(s.scope.top) * s.workInfo.ImageWidth;
+  std::memcpy(s.outputLevels - above, s.levels - above, s.levelsBytes);
+  s.outputLevelsFilled = true;
 }
 
 // Whether painting a speck's window from column `firstColumn` on would change
@@ -1701,34 +1671,32 @@ void PaintWindow(const SModuleState& s, long x, UInt32 y, long firstColumn, cons
 // not, and neither the background count nor the medians are needed. The
 // examined pixel is looked at first, since a speck not painted yet lies
 // outside.
+bool PaintChanges(const SPaintedWindow& w, long x, long firstColumn, const SSpeck& speck) {
+  if (x >= firstColumn && (w.levels[x] < speck.keepLow || w.levels[x] > speck.keepHigh))
+    return true;
+  return w.Rows(x, firstColumn, speck.keepLow, speck.keepHigh,
+                [](const SWindowRows::Row&, long, UInt64) { return true; });
+}
+
+// Paints a speck's window into the output from column `firstColumn` on: each
+// pixel outside the keep band takes the medians, row by row in the window's
+// order, so a later speck sees what an earlier one painted. The pixels of a
+// row do not see each other, so a row at once paints as a point at a time
+// does. Only the pixels painted are written.
 template <class F, int Channels>
-bool PaintChanges(const SModuleState& s, long x, UInt32 y, long firstColumn, const SSpeck& speck,
-                  bool wide) {
-  constexpr int g = F::kDecision;
-  const auto outside = [&](const UInt8* q) {
-    const int v = F::Level(q, g);
-    return v < speck.keepLow || v > speck.keepHigh;
-  };
-  if (x >= firstColumn && outside(OutputAt(s, UInt32(x), y))) return true;
-  for (UInt32 k = 0; k < s.windowRows.count; ++k) {
-    const SWindowRows::Row& r = s.windowRows.row[k];
-    const long start = std::max(x + r.dx, firstColumn), length = x + r.dx + r.length - start;
-    if (length <= 0) continue;
-    const UInt8* q = OutputAt(s, UInt32(start), UInt32(long(y) + r.dy));
-#if defined(__x86_64__)
-    if (wide) {
-      constexpr int kAt = F::kBytes / Channels * (g + 1) - 1;  // the level byte
-      if (RowOutsideAvx512<F::kBytes, kAt>(q, UInt32(length), UInt8(speck.keepLow),
-                                           UInt8(speck.keepHigh)))
-        return true;
-      continue;
-    }
-#endif
-    for (const UInt8* end = q + length * F::kBytes; q < end; q += F::kBytes)
-      if (outside(q)) return true;
-  }
-  (void)wide;
-  return false;
+void PaintWindow(const SPaintedWindow& w, long x, UInt32 y, long firstColumn, const SSpeck& speck,
+                 const UInt8* median) {
+  w.Rows(x, firstColumn, speck.keepLow, speck.keepHigh,
+         [&](const SWindowRows::Row& r, long start, UInt64 bits) {
+           const UInt32 ty = UInt32(long(y) + r.dy);
+           for (; bits; bits &= bits - 1) {
+             const long tx = start + __builtin_ctzll(bits);
+             UInt8* q = OutputAt(w.s, UInt32(tx), ty);
+             for (int c = 0; c < Channels; ++c) F::Store(q, c, median[c]);
+             w.levels[r.dy * w.width + tx] = median[F::kDecision];
+           }
+           return false;
+         });
 }
 
 // The text rule. The window's darkest and lightest levels come from the
@@ -1760,7 +1728,10 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
   const size_t workBytes = size_t(s.workInfo.ImageLength) * s.workInfo.BytesPerLine;
   const bool paintWide = VectorWidth() == 64;
-  alignas(64) UInt8 fill[64];
+  SPaintedWindow output{s, s.outputLevels + at, long(s.workInfo.ImageWidth), OutsideBits};
+#if defined(__x86_64__)
+  if (paintWide) output.outside = OutsideBitsAvx512;
+#endif
   // The last speck painted on the line: its place, band and medians.
   long paintedAt = -1;
   SSpeck painted{};
@@ -1854,8 +1825,8 @@ UInt8 TextLine(const tagLINE_INFO* line) {
     // past it are looked at.
     const bool cleanLeft = counted && cleanAt >= 0 && speck.keepLow <= clean.keepLow &&
                            speck.keepHigh >= clean.keepHigh;
-    if (!PaintChanges<F, Channels>(s, x, line->y, cleanLeft ? cleanAt + halfSide + 1 : 0, speck,
-                                   paintWide)) {
+    if (!s.outputLevelsFilled) FillOutputLevels(s);
+    if (!PaintChanges(output, x, cleanLeft ? cleanAt + halfSide + 1 : 0, speck)) {
       cleanAt = x;
       clean = speck;
       continue;
@@ -1929,9 +1900,7 @@ UInt8 TextLine(const tagLINE_INFO* line) {
                       speck.keepHigh == painted.keepHigh &&
                       std::equal(median, median + Channels, paintedMedian);
     const long firstColumn = counted && same ? paintedAt + halfSide + 1 : 0;
-    if (paintWide && (!same || paintedAt < 0))
-      for (int i = 0; i < 64; ++i) fill[i] = median[i % F::kBytes / (F::kBytes / Channels)];
-    PaintWindow<F, Channels>(s, x, line->y, firstColumn, speck, median, paintWide ? fill : nullptr);
+    PaintWindow<F, Channels>(output, x, line->y, firstColumn, speck, median);
     paintedAt = x;
     painted = speck;
     std::copy_n(median, Channels, paintedMedian);
@@ -2151,7 +2120,7 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   const UInt32 width = s.workInfo.ImageWidth, lines = end - firstLine;
   const UInt32 n = s.scope.top, span = 2 * n + 1, rows = lines + 2 * n;
   const UInt64 plane = UInt64(width) * lines, rowPlane = UInt64(width) * rows;
-  const UInt64 bytes = 4 * plane + 5 * rowPlane + 4 * UInt64(width);
+  const UInt64 bytes = 4 * plane + 6 * rowPlane + 4 * UInt64(width);
   if (bytes > 0xFFFFFFF0u) return kMurl2NoMemory;
   // Each plane is written before it is read, over the pixels the line routines examine.
   s.extremes = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
@@ -2167,6 +2136,9 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   for (int k = 0; k < 4; ++k) block[k] = levels + size_t(k + 1) * rowPlane;
   UInt8* lineWork = levels + 5 * rowPlane;
   s.levels = levels + size_t(n) * width;
+  s.outputLevels = lineWork + 4 * size_t(width) + size_t(n) * width;
+  s.outputLevelsFilled = false;
+  s.levelsBytes = rowPlane;
   switch (s.workInfo.BitsPerPixel) {
     case 8:
       ReadLevels<1, false>(s, firstLine - n, rows, levels);
@@ -2210,6 +2182,8 @@ void FreeTextExtremes() {
   SModuleState& s = State();
   kDisposePtr(s.extremes);
   s.extremes = s.windowMin = s.windowMax = s.levels = s.columnMin = s.columnMax = nullptr;
+  s.outputLevels = nullptr;
+  s.outputLevelsFilled = false;
 }
 
 namespace {}  // namespace

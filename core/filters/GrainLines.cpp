@@ -105,6 +105,12 @@ UInt32 ExtremeLimit(const State& s) {
   return UInt32(std::trunc(s.param.ExtremeRatio * s.histogram.count));
 }
 
+// No pixel has the whole histogram window below or above it, so with this
+// limit every pixel is an extreme and no window is counted. The planes then
+// hold only the seep window's rows, and the block routines build no
+// histogram pointers: both ask here.
+bool EveryPixelExtreme(const State& s) { return ExtremeLimit(s) >= s.histogram.count; }
+
 bool UseAvx2() {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2 && !S().baselineOnly;
@@ -161,7 +167,7 @@ bool SetUpPlanes(bool on) {
   const tagRASTER_INFO& r = s.ring;
   // With every pixel an extreme no histogram window is counted: only the
   // seep window's rows are split, in as few slots, which stay in cache.
-  if (ExtremeLimit(s) >= s.histogram.count) {
+  if (EveryPixelExtreme(s)) {
     p.reach[0] = s.seep.top;
     p.reach[1] = s.seep.bottom;
   } else {
@@ -465,7 +471,7 @@ void BlockRange(UInt32 y, UInt32 x0, UInt32 x1, typename F::Sample* out, UInt32 
   }
   const auto& h = s.histogram.list[kAllPoints];
   const auto& e = s.seep.list[kAllPoints];
-  const bool all = limit >= s.histogram.count;
+  const bool all = EveryPixelExtreme(s);
   if (fresh) {
     // Channel 0's planes of each row the windows reach; a channel's planes
     // lie one stride after the last one's.

@@ -150,6 +150,19 @@ struct ToneLanes {
   bool plain;
   double limitU, limitV, meanChroma, blendFactor, scale, chromaMin, chromaMax, max;
 };
+// Plain colour tone at 8 bits in single precision (16 pixels a register):
+// the rows and the bounds as floats, and how near an integer a float value
+// (the luma, each sample) may lie before the doubles must decide; on only
+// where that distance is proven for the record (see ToneTermsOf).
+// White pixels, common where a scan is held at the top, take the samples
+// the doubles give them (every value of a grey pixel lies at or a hair
+// from an integer; the other greys are left to the doubles).
+struct ToneSingle {
+  alignas(64) float u[256], v[256];
+  std::int32_t white[3];
+  float lo, hi, near;
+  bool on;
+};
 // The same, with the colour differences of each luma's table row (divided
 // once per line) and the opposite-colour damping, which the lanes do not do.
 struct ToneTerms {
@@ -159,6 +172,7 @@ struct ToneTerms {
   alignas(16) double uv[256][2];
   ToneLanes lanes;
   bool opposite;
+  ToneSingle single;
 };
 void ToneTermsOf(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint8_t bits, ToneTerms* terms);
 void ToneLineWith(const ToneTerms& terms, std::uint32_t width, std::uint8_t bits,
@@ -172,6 +186,9 @@ struct AtOnce {
   const std::uint16_t (*tables)[65536];
   const double* shine;
   double max;
+  // Colour tone in single precision where it gives the same samples (the
+  // AVX-512 kernel only); null: the doubles throughout.
+  const ToneSingle* single;
 };
 // The kernel on blocks of 4 (AVX2) or 8 (AVX-512) pixels from one line to
 // another (the same or apart); wide: 16-bit samples. Only for a processor

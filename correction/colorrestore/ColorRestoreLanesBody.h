@@ -281,6 +281,87 @@ GERCC_LANE void Tables(const Shuffles& m, const TableSet& t, I c[3]) {
   }
 }
 
+// Entry n of a 256-entry float table for each of 16 rows: 32 entries a
+// two-source permute, then bits 5 to 7 of the row pick among the eight.
+GERCC_LANE __m512 RowOf(const float* table, __m512i n, const __mmask16 bit[3]) {
+  __m512 p[8];
+  for (int s = 0; s < 8; ++s)
+    p[s] = _mm512_permutex2var_ps(_mm512_load_ps(table + 32 * s), n,
+                                  _mm512_load_ps(table + 32 * s + 16));
+  for (int s = 0; s < 4; ++s) p[s] = _mm512_mask_blend_ps(bit[0], p[2 * s], p[2 * s + 1]);
+  for (int s = 0; s < 2; ++s) p[s] = _mm512_mask_blend_ps(bit[1], p[2 * s], p[2 * s + 1]);
+  return _mm512_mask_blend_ps(bit[2], p[0], p[1]);
+}
+
+// Each value less the nearest integer; of two such, the smaller in size, as
+// a size.
+GERCC_LANE __m512 OffInteger(__m512 x) {
+  return _mm512_reduce_ps(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+GERCC_LANE __m512 NearerOf(__m512 a, __m512 b) { return _mm512_range_ps(a, b, 0x0A); }
+
+// Plain colour tone at 8 bits of a round's blocks two at a time, in floats:
+// 16 pixels a register, the pairs side by side (each is a long chain). Gives
+// the pairs (bit p: blocks 2p and 2p + 1) left as they were for the doubles,
+// where a value lies too near an integer to be sure the doubles truncate it
+// alike (the record's bound); a luma below a half picks row 0 either way
+// (black's is exactly 0).
+template <bool packed>
+GERCC_LANE unsigned ToneInFloats(const ToneSingle& t, __m512 max, I c[kRound][3]) {
+  constexpr int kPairs = kRound / 2;
+  const auto k = [](float v) { return _mm512_set1_ps(v); };
+  __m512i in[kPairs][3];
+  __m512 out[kPairs][3];
+  __mmask16 white[kPairs];
+  unsigned left = 0;
+#pragma GCC unroll 2
+  for (int p = 0; p < kPairs; ++p) {
+    __m512 x[3];
+    for (int ch = 0; ch < 3; ++ch) {
+      in[p][ch] = _mm512_inserti64x4(_mm512_castsi256_si512(__m256i(c[2 * p][ch])),
+                                     __m256i(c[2 * p + 1][ch]), 1);
+      x[ch] = _mm512_cvtepi32_ps(in[p][ch]);
+    }
+    // In thousandths the sums are integers below 2^24, so exact; scaled down,
+    // each is one rounding (and the constant's) from the doubles'.
+    const auto of = [&](float r, float g, float b) {
+      return _mm512_fmadd_ps(k(b), x[2], _mm512_fmadd_ps(k(g), x[1], k(r) * x[0])) * k(0.001f);
+    };
+    const __m512 y = of(299, 587, 114), u = of(511, -428, -83), v = of(-172, -339, 511);
+    const __m512i n = _mm512_cvttps_epi32(y);
+    const __mmask16 bit[3] = {_mm512_test_epi32_mask(n, _mm512_set1_epi32(32)),
+                              _mm512_test_epi32_mask(n, _mm512_set1_epi32(64)),
+                              _mm512_test_epi32_mask(n, _mm512_set1_epi32(128))};
+    const __m512 lo = k(t.lo), hi = k(t.hi);
+    const __m512 cu = _mm512_min_ps(_mm512_max_ps(u - RowOf(t.u, n, bit), lo), hi);
+    const __m512 cv = _mm512_min_ps(_mm512_max_ps(v - RowOf(t.v, n, bit), lo), hi);
+    out[p][0] = _mm512_fmadd_ps(k(1.371f), cu, y);
+    out[p][1] = _mm512_fnmadd_ps(k(0.336f), cv, _mm512_fnmadd_ps(k(0.698f), cu, y));
+    out[p][2] = _mm512_fmadd_ps(k(1.732f), cv, y);
+    const __m512 off =
+        NearerOf(NearerOf(OffInteger(_mm512_max_ps(y, k(0.5f))), OffInteger(out[p][0])),
+                 NearerOf(OffInteger(out[p][1]), OffInteger(out[p][2])));
+    white[p] = _mm512_mask_cmpeq_epi32_mask(
+        _mm512_mask_cmpeq_epi32_mask(_mm512_cmpeq_epi32_mask(in[p][0], in[p][1]), in[p][1],
+                                     in[p][2]),
+        in[p][0], _mm512_set1_epi32(255));
+    if (_mm512_mask_cmp_ps_mask(__mmask16(~white[p]), off, k(t.near), _CMP_LE_OQ)) left |= 1u << p;
+  }
+#pragma GCC unroll 2
+  for (int p = 0; p < kPairs; ++p) {
+    if (left >> p & 1) continue;
+    for (int ch = 0; ch < 3; ++ch) {
+      __m512 o = _mm512_min_ps(max, out[p][ch]);
+      if (!packed) o = _mm512_max_ps(o, _mm512_setzero_ps());
+      __m512i s = _mm512_cvttps_epi32(o);
+      s = _mm512_mask_mov_epi32(s, white[p], _mm512_set1_epi32(t.white[ch]));
+      c[2 * p][ch] = I(_mm512_castsi512_si256(s));
+      c[2 * p + 1][ch] = I(_mm512_extracti64x4_epi64(s, 1));
+    }
+  }
+  return left;
+}
+
 #else
 
 // A shuffle that puts 16-bit words w[k] (-1: zero) at word k.
@@ -493,8 +574,21 @@ GERCC_LANE void Shine(const double f[3], D max, I top, I c[3]) {
   }
 }
 
+#if GERCC_LANES == 8
+// The pairs of blocks the floats left, in doubles: rare, so kept apart from
+// the round's code, whose registers it would otherwise crowd.
+template <bool packed>
+__attribute__((noinline, cold)) void ToneLeft(const ToneLanes& t, const double (*uv)[2],
+                                              unsigned left, I c[kRound][3]) {
+  for (int k = 0; k < kRound; ++k)
+    if (left >> (k / 2) & 1) Tone<false, true, packed>(t, uv, c[k]);
+}
+#endif
+
 // packed: colour tone's samples go to the byte tables as ToPacked leaves them.
-template <bool k16, bool plain, bool packed>
+// single: colour tone in floats two blocks at a time where that is exact
+// (AVX-512, 8 bits, no damping), else in doubles.
+template <bool k16, bool plain, bool packed, bool single = false>
 GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t* from,
                        std::uint8_t* to) {
   constexpr std::uint32_t kBlock = kN * (k16 ? 6 : 3);
@@ -512,6 +606,9 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
   const bool narrow = shone && __builtin_fabs(shine[0]) <= 16384 &&
                       __builtin_fabs(shine[1]) <= 16384 && __builtin_fabs(shine[2]) <= 16384;
   const I top = ToI(max);
+#if GERCC_LANES == 8
+  const __m512 singleMax = _mm512_set1_ps(float(a.max));
+#endif
   // Several blocks a round, each stage on all of them before the next: the
   // stages are long chains, and the processor overlaps independent ones.
   std::uint32_t b = 0;
@@ -524,9 +621,15 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
     for (int k = 0; k < kRound; ++k) Load<k16>(m, from + k * kBlock, c[k]);
     // Colour tone's blocks side by side in the code: left a loop, its
     // chains ran one after the other. (The later stages are faster as loops.)
-    if (toned)
+    if (single) {
+#if GERCC_LANES == 8
+      if (const unsigned left = ToneInFloats<packed>(*a.single, singleMax, c))
+        ToneLeft<packed>(tone, uv, left, c);
+#endif
+    } else if (toned) {
 #pragma GCC unroll 4
       for (int k = 0; k < kRound; ++k) Tone<k16, plain, packed>(tone, uv, c[k]);
+    }
     if (tables)
       for (int k = 0; k < kRound; ++k) Tables<k16>(m, set, c[k]);
     if (narrow)
@@ -559,6 +662,12 @@ void GERCC_LANES_ENTRY(AtOnceLine)(const AtOnce& a, bool wide, std::uint32_t blo
     Blocks<true, true, false>(a, blocks, from, to);
   else if (wide)
     Blocks<true, false, false>(a, blocks, from, to);
+#if GERCC_LANES == 8
+  else if (plain && packed && a.single)
+    Blocks<false, true, true, true>(a, blocks, from, to);
+  else if (plain && a.single)
+    Blocks<false, true, false, true>(a, blocks, from, to);
+#endif
   else if (plain && packed)
     Blocks<false, true, GERCC_LANES == 8>(a, blocks, from, to);
   else if (plain)

@@ -77,8 +77,12 @@ void ExecuteLine(const tagGERCC_RC_BIT_INFO_DAT& r, const tagGERCC_LINE_INFO& li
       from = to;
     }
     const double f[3] = {r.dShineR, r.dShineG, r.dShineB};
-    const AtOnce a{tone ? &terms.lanes : nullptr, terms.uv, tables, shine ? f : nullptr,
-                   double(MaxSample(r, bits))};
+    const AtOnce a{tone ? &terms.lanes : nullptr,
+                   terms.uv,
+                   tables,
+                   shine ? f : nullptr,
+                   double(MaxSample(r, bits)),
+                   tone && terms.single.on ? &terms.single : nullptr};
     if (lanes >= 8) {
       const std::uint32_t blocks = width / 8;
       AtOnceLineAvx512(a, bits == 16, blocks, from, to);

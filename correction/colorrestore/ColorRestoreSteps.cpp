@@ -763,6 +763,67 @@ void ChannelLine(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width, std::ui
   ChannelLineWith(ChannelTables(r, width, bits, mask), r, width, bits, mask, line);
 }
 
+namespace {
+
+// Whether plain 8-bit colour tone in floats truncates as it does in doubles,
+// and how near an integer a float value may lie before it might not. In
+// thousandths the luma and the two differences of 8-bit samples are integers
+// below 2^24, so exact in floats; the doubles' are within 2^-40 of them.
+// With u = 2^-24, each float operation, and each constant or row made a
+// float, is off by at most u times its size, so:
+// - the luma (below 256) is within 512u of the doubles', the differences
+//   (below 131 in size) within 264u;
+// - a difference less its row (|row| <= T, so |d| <= 131 + T) within
+//   264u + uT + u(131 + T), and held within the bounds (those of size B
+//   that can hold) uB more;
+// - a sample y + a*cu + b*cv (|a| + |b| <= 1.732, |c| <= C, the larger of
+//   131 + T and B) within 512u + 1.732 times the held difference's,
+//   plus 2u * 1.732C for the constants and products and 2u(255 + 1.732C)
+//   for the two sums.
+// The doubles' own rounding of the same steps is 2^-29 of the floats'. So a
+// float value farther than twice that bound from every integer truncates,
+// picks its row and is held at 0 or the top as the double does; the kernel
+// gives nearer ones to the doubles, and white pixels their samples made here
+// by the doubles. A luma that is not an integer in thousandths is at least
+// 0.001 from one, so with a bound below 0.0009 only those that are integers
+// are left to the doubles.
+void SingleOf(const ToneTerms& terms, std::uint8_t bits, ToneSingle* s) {
+  const ToneLanes& t = terms.lanes;
+  const double(*uv)[2] = terms.uv;
+  s->on = false;
+  if (bits != 8 || !t.plain) return;
+  std::uint8_t white[3] = {255, 255, 255};
+  ToneLineWith(terms, 1, 8, white);
+  for (int ch = 0; ch < 3; ++ch) s->white[ch] = white[ch];
+  constexpr double kRowMax = 4096, kBound = 8192, u = 0x1p-24;
+  double rows = 0;
+  for (int n = 0; n < 256; ++n) {
+    for (int k = 0; k < 2; ++k)
+      if (!(std::fabs(uv[n][k]) <= kRowMax)) return;
+    rows = std::max({rows, std::fabs(uv[n][0]), std::fabs(uv[n][1])});
+    s->u[n] = float(uv[n][0]);
+    s->v[n] = float(uv[n][1]);
+  }
+  // A bound beyond every difference on its own side never holds one; one
+  // beyond them on the other side (or not a number) is left to the doubles.
+  if (!(t.chromaMin <= kBound && t.chromaMax >= -kBound)) return;
+  const double reach = 131 + rows;
+  double held = 0;
+  s->lo = -HUGE_VALF, s->hi = HUGE_VALF;
+  if (t.chromaMin >= -kBound) s->lo = float(t.chromaMin), held = std::fabs(t.chromaMin);
+  if (t.chromaMax <= kBound)
+    s->hi = float(t.chromaMax), held = std::max(held, std::fabs(t.chromaMax));
+  const double most = std::max(reach, held);
+  const double apart = 264 * u + u * rows + u * reach + u * held;
+  const double sample =
+      512 * u + 1.732 * apart + 2 * u * 1.732 * most + 2 * u * (255 + 1.732 * most);
+  const double near = (2 * sample + 0x1p-40) * 1.001;
+  s->near = float(near);
+  s->on = near < 0.0009;
+}
+
+}  // namespace
+
 void ToneTermsOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, ToneTerms* terms) {
   for (int n = 0; n < 256; ++n) {
     double y;
@@ -799,6 +860,7 @@ void ToneTermsOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, ToneTerms
   t.plain = !t.blend && !t.nearGrey && !t.towardMean && !t.halve;
   if (t.plain)
     for (auto& row : terms->uv) row[0] *= t.scale, row[1] *= t.scale;
+  SingleOf(*terms, bits, &terms->single);
 }
 
 void ToneLineWith(const ToneTerms& terms, std::uint32_t width, std::uint8_t bits,

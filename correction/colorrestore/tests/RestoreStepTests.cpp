@@ -375,6 +375,63 @@ TEST(RestoreLines, ALineGivesWhatItsPixelsGiveOneByOne) {
   }
 }
 
+// Plain colour tone at 8 bits, every one of the 2^24 pixels, with the widest
+// kernel (16 pixels a register in floats where the record allows, the
+// doubles near integers, white from the doubles) against the doubles of the
+// 4-pixel kernel; tone alone, and with every step on (the channel tables
+// take tone's samples unheld). Records with rows, divisors, bounds and tops
+// drawn at random, each one the floats take.
+TEST(RestoreLines, PlainToneOfEveryEightBitPixel) {
+  std::mt19937 random(11);
+  Image sample = Varied(300, 20, 8, 3);
+  auto work = std::make_unique<WorkArea>();
+  ASSERT_EQ(Analyse(Busy(), sample, work.get()), 0);
+  // 4096 lines of 4096 pixels: line y holds red y / 16, green and blue
+  // from x and the low bits of y.
+  constexpr std::uint32_t kWidth = 4096;
+  std::vector<std::uint8_t> every(std::size_t(kWidth) * 3 << 12);
+  for (std::uint32_t p = 0; p < 1u << 24; ++p) {
+    every[3 * std::size_t(p)] = std::uint8_t(p >> 16);
+    every[3 * std::size_t(p) + 1] = std::uint8_t(p >> 8);
+    every[3 * std::size_t(p) + 2] = std::uint8_t(p);
+  }
+  const tagGERCC_LINE_INFO line{kWidth, kWidth * 3, 3, 8};
+  std::vector<std::uint8_t> wide(every.size()), narrow(every.size());
+  struct Case {
+    double divisor, chromaMin, chromaMax;
+    std::uint32_t top;
+    bool alone, every;
+  };
+  const Case cases[] = {{10, -128, 127, 255, true, true},
+                        {0.7, -1e300, 1e300, 255, true, false},
+                        {3, -5.5, 7.25, 200, false, true}};
+  for (const Case& c : cases) {
+    tagGERCC_RC_BIT_INFO_DAT& r = work->records[0];
+    r.dHueShare = r.dGrayShare = 50;
+    r.dwHueLevel1 = r.dwGrayLevel2 = 40, r.dwHueLevel3 = r.dwHueLevel2 = 100, r.dwGrayLevel1 = 60;
+    for (auto& row : r.dwToneTable)
+      for (auto& v : row) v = std::uint32_t(random() % 256);
+    r.dToneDivisor = c.divisor;
+    r.dChromaMin = c.chromaMin, r.dChromaMax = c.chromaMax;
+    r.dwMaxValue = c.top;
+    gercc::ToneTerms terms;
+    gercc::ToneTermsOf(r, 8, &terms);
+    ASSERT_TRUE(terms.lanes.plain && terms.single.on) << "divisor " << c.divisor;
+    for (const bool alone : {true, false}) {
+      if (!(alone ? c.alone : c.every)) continue;
+      OnlySteps only(true, !alone, !alone, !alone, !alone, !alone);
+      for (auto* out : {&wide, &narrow}) {
+        LanesAtMost limit(out == &wide ? 8 : 4);
+        for (std::size_t y = 0; y < every.size(); y += line.bytesPerLine)
+          ASSERT_EQ(GERCCExecute(work.get(), &line, &every[y], &(*out)[y]), 0);
+      }
+      const auto differ = std::mismatch(wide.begin(), wide.end(), narrow.begin());
+      EXPECT_TRUE(differ.first == wide.end()) << "divisor " << c.divisor << " alone " << alone
+                                              << " pixel " << (differ.first - wide.begin()) / 3;
+    }
+  }
+}
+
 // Shine at 8 bits, against its definition: the luma truncated, plus each
 // channel's difference from it times the channel's factor, truncated, held
 // within the samples.

@@ -122,7 +122,9 @@ GERCC_LANE I ToSamplesFor(D x, D max) {
 // Word (16-bit) or byte (8-bit) k of each pixel to 32-bit lanes, and back.
 struct Shuffles {
   __m512i load16[3], store16;
+  // 8-bit pixels of one block, and of two at once.
   __m256i load8[3];
+  __m512i loadTwo8[3];
   __m256i store8;
   // The byte tables' samples back to 32-bit lanes from the packed bytes.
   __m256i unpack8[3];
@@ -144,8 +146,9 @@ const Shuffles& ShufflesOnce() {
     for (int c = 0; c < 3; ++c) {
       for (int k = 0; k < 32; ++k) w[k] = std::int16_t(k % 2 == 0 && k < 16 ? 3 * (k / 2) + c : 0);
       m.load16[c] = _mm512_load_si512(w);
-      for (int k = 0; k < 32; ++k) b[k] = std::int8_t(k % 4 == 0 ? 3 * (k / 4) + c : 0);
+      for (int k = 0; k < 64; ++k) b[k] = std::int8_t(k % 4 == 0 ? 3 * (k / 4) + c : 0);
       m.load8[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
+      m.loadTwo8[c] = _mm512_load_si512(b);
     }
     // Storing 16-bit samples: from the words of red and green packed (the
     // first operand) and of blue (the second, from word 32).
@@ -307,21 +310,17 @@ GERCC_LANE __m512 NearerOf(__m512 a, __m512 b) { return _mm512_range_ps(a, b, 0x
 // alike (the record's bound); a luma below a half picks row 0 either way
 // (black's is exactly 0).
 template <bool packed>
-GERCC_LANE unsigned ToneInFloats(const ToneSingle& t, __m512 max, I c[kRound][3]) {
+GERCC_LANE unsigned ToneInFloats(const ToneSingle& t, __m512 max, const __m512i in[kRound / 2][3],
+                                 I c[kRound][3]) {
   constexpr int kPairs = kRound / 2;
   const auto k = [](float v) { return _mm512_set1_ps(v); };
-  __m512i in[kPairs][3];
   __m512 out[kPairs][3];
   __mmask16 white[kPairs];
   unsigned left = 0;
 #pragma GCC unroll 2
   for (int p = 0; p < kPairs; ++p) {
     __m512 x[3];
-    for (int ch = 0; ch < 3; ++ch) {
-      in[p][ch] = _mm512_inserti64x4(_mm512_castsi256_si512(__m256i(c[2 * p][ch])),
-                                     __m256i(c[2 * p + 1][ch]), 1);
-      x[ch] = _mm512_cvtepi32_ps(in[p][ch]);
-    }
+    for (int ch = 0; ch < 3; ++ch) x[ch] = _mm512_cvtepi32_ps(in[p][ch]);
     // In thousandths the sums are integers below 2^24, so exact; scaled down,
     // each is one rounding (and the constant's) from the doubles'.
     const auto of = [&](float r, float g, float b) {
@@ -579,9 +578,15 @@ GERCC_LANE void Shine(const double f[3], D max, I top, I c[3]) {
 // the round's code, whose registers it would otherwise crowd.
 template <bool packed>
 __attribute__((noinline, cold)) void ToneLeft(const ToneLanes& t, const double (*uv)[2],
-                                              unsigned left, I c[kRound][3]) {
-  for (int k = 0; k < kRound; ++k)
-    if (left >> (k / 2) & 1) Tone<false, true, packed>(t, uv, c[k]);
+                                              unsigned left, const __m512i in[kRound / 2][3],
+                                              I c[kRound][3]) {
+  for (int k = 0; k < kRound; ++k) {
+    if (!(left >> (k / 2) & 1)) continue;
+    for (int ch = 0; ch < 3; ++ch)
+      c[k][ch] = I(k % 2 ? _mm512_extracti64x4_epi64(in[k / 2][ch], 1)
+                         : _mm512_castsi512_si256(in[k / 2][ch]));
+    Tone<false, true, packed>(t, uv, c[k]);
+  }
 }
 #endif
 
@@ -618,13 +623,24 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
     // loads can start, so the source is asked for ahead (a hint: past the
     // line's end it reads nothing).
     for (std::uint32_t at = 0; at < kRound * kBlock; at += 64) __builtin_prefetch(from + kAhead + at);
-    for (int k = 0; k < kRound; ++k) Load<k16>(m, from + k * kBlock, c[k]);
+#if GERCC_LANES == 8
+    // Two blocks a register: read at once.
+    __m512i two[kRound / 2][3];
+    if (single)
+      for (int p = 0; p < kRound / 2; ++p) {
+        const __m512i v = _mm512_maskz_loadu_epi8(0xFFFFFFFFFFFF, from + 2 * p * kBlock);
+        for (int ch = 0; ch < 3; ++ch)
+          two[p][ch] = _mm512_maskz_permutexvar_epi8(0x1111111111111111, m.loadTwo8[ch], v);
+      }
+    else
+#endif
+      for (int k = 0; k < kRound; ++k) Load<k16>(m, from + k * kBlock, c[k]);
     // Colour tone's blocks side by side in the code: left a loop, its
     // chains ran one after the other. (The later stages are faster as loops.)
     if (single) {
 #if GERCC_LANES == 8
-      if (const unsigned left = ToneInFloats<packed>(*a.single, singleMax, c))
-        ToneLeft<packed>(tone, uv, left, c);
+      if (const unsigned left = ToneInFloats<packed>(*a.single, singleMax, two, c))
+        ToneLeft<packed>(tone, uv, left, two, c);
 #endif
     } else if (toned) {
 #pragma GCC unroll 4

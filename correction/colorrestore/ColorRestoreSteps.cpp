@@ -769,17 +769,16 @@ namespace {
 // and how near an integer a float value may lie before it might not. In
 // thousandths the luma and the two differences of 8-bit samples are integers
 // below 2^24, so exact in floats; the doubles' are within 2^-40 of them.
-// With u = 2^-24, each float operation, and each constant or row made a
-// float, is off by at most u times its size, so:
+// With u = 2^-24 each float operation (a fused one included) is off by at
+// most u times its result, and each constant made a float u times its size:
 // - the luma (below 256) is within 512u of the doubles', the differences
 //   (below 131 in size) within 264u;
-// - a difference less its row (|row| <= T, so |d| <= 131 + T) within
-//   264u + uT + u(131 + T), and held within the bounds (those of size B
-//   that can hold) uB more;
-// - a sample y + a*cu + b*cv (|a| + |b| <= 1.732, |c| <= C, the larger of
-//   131 + T and B) within 512u + 1.732 times the held difference's,
-//   plus 2u * 1.732C for the constants and products and 2u(255 + 1.732C)
-//   for the two sums.
+// - a difference less its row (|d| <= 131 + T, T the largest row) within
+//   264u, plus the row's own rounding, plus u(131 + T), and held within the
+//   bounds (those that can hold, C the larger of them and 131 + T) their
+//   rounding more: A in all;
+// - a sample y + a*cu + b*cv (fused: y + a*cu, then that + b*cv) within
+//   512u + (|a| + |b|)(A + uC), plus u times the size of each sum.
 // The doubles' own rounding of the same steps is 2^-29 of the floats'. So a
 // float value farther than twice that bound from every integer truncates,
 // picks its row and is held at 0 or the top as the double does; the kernel
@@ -796,28 +795,39 @@ void SingleOf(const ToneTerms& terms, std::uint8_t bits, ToneSingle* s) {
   ToneLineWith(terms, 1, 8, white);
   for (int ch = 0; ch < 3; ++ch) s->white[ch] = white[ch];
   constexpr double kRowMax = 4096, kBound = 8192, u = 0x1p-24;
-  double rows = 0;
+  double rows = 0, rowOff = 0;
   for (int n = 0; n < 256; ++n) {
-    for (int k = 0; k < 2; ++k)
+    for (int k = 0; k < 2; ++k) {
       if (!(std::fabs(uv[n][k]) <= kRowMax)) return;
-    rows = std::max({rows, std::fabs(uv[n][0]), std::fabs(uv[n][1])});
-    s->u[n] = float(uv[n][0]);
-    s->v[n] = float(uv[n][1]);
+      const float f = float(uv[n][k]);
+      (k ? s->v : s->u)[n] = f;
+      rows = std::max(rows, std::fabs(uv[n][k]));
+      rowOff = std::max(rowOff, std::fabs(f - uv[n][k]));
+    }
   }
   // A bound beyond every difference on its own side never holds one; one
   // beyond them on the other side (or not a number) is left to the doubles.
   if (!(t.chromaMin <= kBound && t.chromaMax >= -kBound)) return;
   const double reach = 131 + rows;
-  double held = 0;
+  double held = 0, boundOff = 0;
   s->lo = -HUGE_VALF, s->hi = HUGE_VALF;
-  if (t.chromaMin >= -kBound) s->lo = float(t.chromaMin), held = std::fabs(t.chromaMin);
-  if (t.chromaMax <= kBound)
-    s->hi = float(t.chromaMax), held = std::max(held, std::fabs(t.chromaMax));
+  if (t.chromaMin >= -kBound) {
+    s->lo = float(t.chromaMin);
+    held = std::fabs(t.chromaMin), boundOff = std::fabs(s->lo - t.chromaMin);
+  }
+  if (t.chromaMax <= kBound) {
+    s->hi = float(t.chromaMax);
+    held = std::max(held, std::fabs(t.chromaMax));
+    boundOff = std::max(boundOff, std::fabs(s->hi - t.chromaMax));
+  }
   const double most = std::max(reach, held);
-  const double apart = 264 * u + u * rows + u * reach + u * held;
-  const double sample =
-      512 * u + 1.732 * apart + 2 * u * 1.732 * most + 2 * u * (255 + 1.732 * most);
-  const double near = (2 * sample + 0x1p-40) * 1.001;
+  const double apart = 264 * u + rowOff + u * reach + boundOff;
+  const auto sample = [&](double a, double b) {
+    const double first = 256 + a * most, both = 256 + (a + b) * most;
+    return 512 * u + (a + b) * (apart + u * most) + u * (b ? first + both : first);
+  };
+  const double worst = std::max({sample(1.371, 0), sample(0.698, 0.336), sample(1.732, 0)});
+  const double near = (2 * worst + 0x1p-40) * 1.001;
   s->near = float(near);
   s->on = near < 0.0009;
 }

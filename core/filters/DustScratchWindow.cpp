@@ -1223,6 +1223,136 @@ SWindowCounters WindowCountersFor(UInt32 bits) {
   return kCountersBase[format];
 }
 
+// The guess count kept per column: lane i of vector k counts the levels of
+// column (k x lanes + i) / channels over the window's rows, for the columns
+// a row's vectors read, which reach past the window on the right. A pixel a
+// few to the right of the counted one has the same rows shifted, so its
+// counts with the same levels are sums over other lanes: the pixels of a
+// speck and the background after it take one count between them.
+constexpr int kLaneBytes = 256;  // the vectors of a row of 65 colour pixels
+
+struct SLaneCounts {
+  alignas(64) UInt8 lane[kGuessSteps + 1][kLaneBytes];  // in range, then at most first + k
+};
+
+template <int W, int Channels, bool Wide>
+__attribute__((always_inline)) inline void LaneCountsBody(const UInt8* corner, long rowBytes,
+                                                          int side, const UInt8* low,
+                                                          const UInt8* high, const UInt8* first,
+                                                          SLaneCounts* counts) {
+  using V = typename NearLanes<W>::V;
+  constexpr int kLanes = Channels == 3 ? W - W % 3 : W;
+  constexpr int kSampleBytes = Wide ? 2 : 1;
+  const int vectors = (side * Channels + kLanes - 1) / kLanes;
+  const auto spread = [&](V& lanes, const UInt8* perChannel) {
+    if constexpr (Channels == 3)
+      SpreadChannels<W>(lanes, perChannel, std::make_index_sequence<W>());
+    else
+      lanes = V{} + perChannel[0];
+  };
+  V lo, hi, step[kGuessSteps];
+  spread(lo, low);
+  spread(hi, high);
+  spread(step[0], first);
+  for (int k = 1; k < kGuessSteps; ++k) step[k] = step[k - 1] + 1;
+  // Lanes past the window are summed under a mask later.
+  const V all = V{} + 255;
+  for (int k = 0; k < vectors; ++k) {
+    V inRange{}, atMost[kGuessSteps] = {};
+    const UInt8* q = corner + k * kLanes * kSampleBytes;
+    for (int r = 0; r < side; ++r, q += rowBytes) {
+      V v;
+      if constexpr (Wide)
+        HighBytes<W>(v, q, std::make_index_sequence<W>());
+      else
+        LoadLanes<W>(v, q);
+      CountInRange<W>(inRange, v, lo, hi, all);
+      for (int i = 0; i < kGuessSteps; ++i) CountAtMost<W>(atMost[i], v, step[i], all);
+    }
+    std::memcpy(counts->lane[0] + k * W, &inRange, W);
+    for (int i = 0; i < kGuessSteps; ++i) std::memcpy(counts->lane[1 + i] + k * W, &atMost[i], W);
+  }
+}
+
+// The window's counts from the kept lanes; `window` gives 255 for the lanes
+// of the window's samples when indexed by a row's sample number.
+template <int W, int Channels>
+__attribute__((always_inline)) inline void LaneSumsBody(const SLaneCounts* lanes, int side,
+                                                        const UInt8* window,
+                                                        SWindowCounts* counts) {
+  using V = typename NearLanes<W>::V;
+  constexpr int kLanes = Channels == 3 ? W - W % 3 : W;
+  const int vectors = (side * Channels + kLanes - 1) / kLanes;
+  V index, channel;
+  LoadLanes<W>(index, kLaneIndex);
+  LoadLanes<W>(channel, kLaneChannel);
+  const V channelMasks[3] = {V(channel == 0), V(channel == 1), V(channel == 2)};
+  const V whole = V(index < kLanes);
+  for (int i = -1; i < kGuessSteps; ++i) {
+    UInt64 sums = 0;
+    for (int k = 0; k < vectors; ++k) {
+      V v, m;
+      LoadLanes<W>(v, lanes->lane[1 + i] + k * W);
+      LoadLanes<W>(m, window + k * kLanes);
+      v &= m & whole;
+      if constexpr (Channels == 3)
+        sums += ChannelLaneSums<W>(v, channelMasks);
+      else
+        sums += LaneSum<W>(v);
+    }
+    UInt32* perChannel = i < 0 ? counts->inRange : counts->atMost[i];
+    for (int c = 0; c < Channels; ++c) perChannel[c] = UInt32(sums >> (16 * c)) & 0xFFFF;
+  }
+}
+
+using LaneCountsFunction = void (*)(const UInt8*, long, int, const UInt8*, const UInt8*,
+                                    const UInt8*, SLaneCounts*);
+using LaneSumsFunction = void (*)(const SLaneCounts*, int, const UInt8*, SWindowCounts*);
+struct SLaneCounters {
+  LaneCountsFunction count;
+  LaneSumsFunction sums;
+  int lanes, bytes;  // per vector: lanes used (whole pixels in colour), bytes
+};
+
+#define VX_LANE_COUNTS(name, W, attributes, Channels, Wide)                                     \
+  attributes void LaneCounts##name(const UInt8* corner, long rowBytes, int side,                \
+                                   const UInt8* low, const UInt8* high, const UInt8* first,     \
+                                   SLaneCounts* counts) {                                       \
+    LaneCountsBody<W, Channels, Wide>(corner, rowBytes, side, low, high, first, counts);        \
+  }                                                                                             \
+  attributes void LaneSums##name(const SLaneCounts* lanes, int side, const UInt8* window,       \
+                                 SWindowCounts* counts) {                                       \
+    LaneSumsBody<W, Channels>(lanes, side, window, counts);                                     \
+  }
+#define VX_LANE_COUNTS_FORMATS(suffix, W, attributes)                                      \
+  VX_LANE_COUNTS(8##suffix, W, attributes, 1, false)                                       \
+  VX_LANE_COUNTS(16##suffix, W, attributes, 1, true)                                       \
+  VX_LANE_COUNTS(24##suffix, W, attributes, 3, false)                                      \
+  VX_LANE_COUNTS(48##suffix, W, attributes, 3, true)                                       \
+  constexpr SLaneCounters kLaneCounters##suffix[] = {                                     \
+      {LaneCounts8##suffix, LaneSums8##suffix, W, W},                                      \
+      {LaneCounts16##suffix, LaneSums16##suffix, W, W},                                    \
+      {LaneCounts24##suffix, LaneSums24##suffix, W - W % 3, W},                            \
+      {LaneCounts48##suffix, LaneSums48##suffix, W - W % 3, W}};
+VX_LANE_COUNTS_FORMATS(Base, 16, )
+#if defined(__x86_64__)
+VX_LANE_COUNTS_FORMATS(Avx2, 32, __attribute__((target("avx2"))))
+VX_LANE_COUNTS_FORMATS(Avx512, 64,
+                       __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"))))
+#endif
+#undef VX_LANE_COUNTS_FORMATS
+#undef VX_LANE_COUNTS
+
+SLaneCounters LaneCountersFor(UInt32 bits) {
+  const int format = bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : 3;
+#if defined(__x86_64__)
+  const int width = VectorWidth();
+  if (width == 64) return kLaneCountersAvx512[format];
+  if (width == 32) return kLaneCountersAvx2[format];
+#endif
+  return kLaneCountersBase[format];
+}
+
 }  // namespace
 
 void ForceWindowCountWidth(int bytes) { sWindowCountWidth = bytes; }
@@ -1274,6 +1404,19 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   const long groupReach = lastOffset + SortedWindow<F, Channels>::kGroupReach;
   const UInt8(*around[3])[2] = {s.toneAround[0], s.toneAround[1], s.toneAround[2]};
   if (Channels == 1) around[0] = s.toneAround[1];
+  // The last guess count kept by columns: its pixel, its first step, and
+  // how far to the right its lanes hold whole windows (-1: not kept).
+  const SLaneCounters lanes = LaneCountersFor(s.workInfo.BitsPerPixel);
+  const int laneVectors = (side * Channels + lanes.lanes - 1) / lanes.lanes;
+  const long laneReach =
+      counted && laneVectors * lanes.bytes <= kLaneBytes ? laneVectors * lanes.lanes / Channels - side
+                                                         : -1;
+  long laneX = -kLaneBytes - 1;
+  UInt8 laneFirst[Channels] = {};
+  SLaneCounts laneCounts;
+  // 255 for a window's samples, indexed from kLaneBytes on.
+  UInt8 laneWindow[2 * kLaneBytes] = {};
+  if (laneReach >= 0) std::fill_n(laneWindow + kLaneBytes, side * Channels, UInt8(255));
   long foundAt = -2;  // the last pixel whose median the counts found
   long correctedAt = -2;
   UInt8 found[Channels] = {};
@@ -1314,10 +1457,45 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         uniform = small.Clustered(c, points, reaches[c], needed);
     } else {
       const UInt8* corner = pixel - halfSide * (rowBytes + F::kBytes);
-      if (counted && size_t(corner - s.work) + countReach <= workBytes) {
+      // The median among the steps of a guess count decides the pixel
+      // exactly; a median outside them, or a window not in one tone window
+      // round the guess, goes on to the next test.
+      enum { kMissed, kSettled, kUnclustered } verdict = kMissed;
+      const auto decide = [&](const SWindowCounts& counts, const UInt8* first) {
         const UInt32 half = window.h[0].half;
-        UInt8 low[Channels], high[Channels], first[Channels];
-        SWindowCounts counts;
+        bool clustered = true;
+        for (int c = 0; c < Channels; ++c) {
+          int k = 0;
+          while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
+          // At the first step the median may lie lower still.
+          if (k == 0 || k == kGuessSteps) return kMissed;
+          median[c] = UInt8(first[c] + k);
+          clustered &= counts.inRange[c] >= needed;
+        }
+        foundAt = x;
+        std::copy_n(median, Channels, found);
+        for (int c = 0; c < Channels; ++c)
+          farEnough |= diff[UInt32(F::Level(pixel, c)) << 8 | median[c]] >= p.MedianDifference;
+        if (!farEnough) {
+          counter = 0;
+          return kSettled;
+        }
+        if (!clustered) return kUnclustered;
+        UInt8* out = CalcAdrsAt(*s.destInfo, s.dest, UInt32(x), line->y);
+        for (int c = 0; c < Channels; ++c) F::Store(out, c, median[c]);
+        --counter;
+        correctedAt = x;
+        return kSettled;
+      };
+      SWindowCounts counts;
+      if (x - laneX <= laneReach) {
+        lanes.sums(&laneCounts, side, laneWindow + kLaneBytes - Channels * (x - laneX), &counts);
+        verdict = decide(counts, laneFirst);
+      }
+      if (verdict == kSettled) continue;
+      if (verdict == kMissed && counted && size_t(corner - s.work) + countReach <= workBytes) {
+        const UInt32 half = window.h[0].half;
+        UInt8 low[Channels], high[Channels];
         for (int c = 0; c < Channels; ++c) {
           const int v = F::Level(pixel, c);
           low[c] = UInt8(std::max(0, v - p.MedianDifference + 1));
@@ -1340,37 +1518,19 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         for (int c = 0; c < Channels; ++c) {
           const int guess = foundAt == x - 1 ? found[c] : F::Level(pixel - far, c);
           const int g = std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2);
-          first[c] = UInt8(g - kGuessSteps / 2);
+          laneFirst[c] = UInt8(g - kGuessSteps / 2);
           low[c] = around[c][g][0];
           high[c] = around[c][g][1];
         }
-        counters.guess(corner, rowBytes, side, low, high, first, 0, &counts);
-        bool inSteps = true, clustered = true;
-        for (int c = 0; c < Channels && inSteps; ++c) {
-          int k = 0;
-          while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
-          // At the first step the median may lie lower still.
-          inSteps = k > 0 && k < kGuessSteps;
-          median[c] = UInt8(first[c] + k);
-          clustered &= counts.inRange[c] >= needed;
+        if (laneReach >= 0) {
+          lanes.count(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
+          laneX = x;
+          lanes.sums(&laneCounts, side, laneWindow + kLaneBytes, &counts);
+        } else {
+          counters.guess(corner, rowBytes, side, low, high, laneFirst, 0, &counts);
         }
-        if (inSteps) {
-          foundAt = x;
-          std::copy_n(median, Channels, found);
-          for (int c = 0; c < Channels; ++c)
-            farEnough |= diff[UInt32(F::Level(pixel, c)) << 8 | median[c]] >= p.MedianDifference;
-          if (!farEnough) {
-            counter = 0;
-            continue;
-          }
-          if (clustered) {
-            UInt8* out = CalcAdrsAt(*s.destInfo, s.dest, UInt32(x), line->y);
-            for (int c = 0; c < Channels; ++c) F::Store(out, c, median[c]);
-            --counter;
-            correctedAt = x;
-            continue;
-          }
-        }
+        verdict = decide(counts, laneFirst);
+        if (verdict == kSettled) continue;
       }
       window.Enter(x);
       for (int c = 0; c < Channels; ++c) {

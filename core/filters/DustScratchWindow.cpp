@@ -1275,11 +1275,13 @@ __attribute__((always_inline)) inline void LaneCountsBody(const UInt8* corner, l
 }
 
 // The window's counts from the kept lanes; `window` gives 255 for the lanes
-// of the window's samples when indexed by a row's sample number.
+// of the window's samples when indexed by a row's sample number. With
+// `range` only the levels in range are summed; else the steps, up to the
+// first where every channel has `half`, past which no median is looked for.
 template <int W, int Channels>
 __attribute__((always_inline)) inline void LaneSumsBody(const SLaneCounts* lanes, int side,
-                                                        const UInt8* window,
-                                                        SWindowCounts* counts) {
+                                                        const UInt8* window, UInt32 half,
+                                                        bool range, SWindowCounts* counts) {
   using V = typename NearLanes<W>::V;
   constexpr int kLanes = Channels == 3 ? W - W % 3 : W;
   const int vectors = (side * Channels + kLanes - 1) / kLanes;
@@ -1288,7 +1290,7 @@ __attribute__((always_inline)) inline void LaneSumsBody(const SLaneCounts* lanes
   LoadLanes<W>(channel, kLaneChannel);
   const V channelMasks[3] = {V(channel == 0), V(channel == 1), V(channel == 2)};
   const V whole = V(index < kLanes);
-  for (int i = -1; i < kGuessSteps; ++i) {
+  for (int i = range ? -1 : 0; i < (range ? 0 : kGuessSteps); ++i) {
     UInt64 sums = 0;
     for (int k = 0; k < vectors; ++k) {
       V v, m;
@@ -1301,13 +1303,19 @@ __attribute__((always_inline)) inline void LaneSumsBody(const SLaneCounts* lanes
         sums += LaneSum<W>(v);
     }
     UInt32* perChannel = i < 0 ? counts->inRange : counts->atMost[i];
-    for (int c = 0; c < Channels; ++c) perChannel[c] = UInt32(sums >> (16 * c)) & 0xFFFF;
+    bool all = true;
+    for (int c = 0; c < Channels; ++c) {
+      perChannel[c] = UInt32(sums >> (16 * c)) & 0xFFFF;
+      all &= perChannel[c] >= half;
+    }
+    if (all) return;
   }
 }
 
 using LaneCountsFunction = void (*)(const UInt8*, long, int, const UInt8*, const UInt8*,
                                     const UInt8*, SLaneCounts*);
-using LaneSumsFunction = void (*)(const SLaneCounts*, int, const UInt8*, SWindowCounts*);
+using LaneSumsFunction = void (*)(const SLaneCounts*, int, const UInt8*, UInt32, bool,
+                                  SWindowCounts*);
 struct SLaneCounters {
   LaneCountsFunction count;
   LaneSumsFunction sums;
@@ -1321,8 +1329,8 @@ struct SLaneCounters {
     LaneCountsBody<W, Channels, Wide>(corner, rowBytes, side, low, high, first, counts);        \
   }                                                                                             \
   attributes void LaneSums##name(const SLaneCounts* lanes, int side, const UInt8* window,       \
-                                 SWindowCounts* counts) {                                       \
-    LaneSumsBody<W, Channels>(lanes, side, window, counts);                                     \
+                                 UInt32 half, bool range, SWindowCounts* counts) {              \
+    LaneSumsBody<W, Channels>(lanes, side, window, half, range, counts);                        \
   }
 #define VX_LANE_COUNTS_FORMATS(suffix, W, attributes)                                      \
   VX_LANE_COUNTS(8##suffix, W, attributes, 1, false)                                       \
@@ -1408,9 +1416,8 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   // how far to the right its lanes hold whole windows (-1: not kept).
   const SLaneCounters lanes = LaneCountersFor(s.workInfo.BitsPerPixel);
   const int laneVectors = (side * Channels + lanes.lanes - 1) / lanes.lanes;
-  const long laneReach =
-      counted && laneVectors * lanes.bytes <= kLaneBytes ? laneVectors * lanes.lanes / Channels - side
-                                                         : -1;
+  static_assert(kLaneBytes >= 4 * 64, "a row of the largest window in vectors");
+  const long laneReach = counted ? laneVectors * lanes.lanes / Channels - side : -1;
   long laneX = -kLaneBytes - 1;
   UInt8 laneFirst[Channels] = {};
   SLaneCounts laneCounts;
@@ -1461,16 +1468,17 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       // exactly; a median outside them, or a window not in one tone window
       // round the guess, goes on to the next test.
       enum { kMissed, kSettled, kUnclustered } verdict = kMissed;
-      const auto decide = [&](const SWindowCounts& counts, const UInt8* first) {
-        const UInt32 half = window.h[0].half;
-        bool clustered = true;
+      // Counts from kept lanes (`kept`: their window) sum the range only
+      // when the pixel stands far enough from the median.
+      const UInt32 half = window.h[0].half;
+      const auto decide = [&](SWindowCounts& counts, const UInt8* kept) {
+        const UInt8* first = laneFirst;
         for (int c = 0; c < Channels; ++c) {
           int k = 0;
           while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
           // At the first step the median may lie lower still.
           if (k == 0 || k == kGuessSteps) return kMissed;
           median[c] = UInt8(first[c] + k);
-          clustered &= counts.inRange[c] >= needed;
         }
         foundAt = x;
         std::copy_n(median, Channels, found);
@@ -1480,6 +1488,9 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           counter = 0;
           return kSettled;
         }
+        if (kept) lanes.sums(&laneCounts, side, kept, half, true, &counts);
+        bool clustered = true;
+        for (int c = 0; c < Channels; ++c) clustered &= counts.inRange[c] >= needed;
         if (!clustered) return kUnclustered;
         UInt8* out = CalcAdrsAt(*s.destInfo, s.dest, UInt32(x), line->y);
         for (int c = 0; c < Channels; ++c) F::Store(out, c, median[c]);
@@ -1489,12 +1500,12 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       };
       SWindowCounts counts;
       if (x - laneX <= laneReach) {
-        lanes.sums(&laneCounts, side, laneWindow + kLaneBytes - Channels * (x - laneX), &counts);
-        verdict = decide(counts, laneFirst);
+        const UInt8* shifted = laneWindow + kLaneBytes - Channels * (x - laneX);
+        lanes.sums(&laneCounts, side, shifted, half, false, &counts);
+        verdict = decide(counts, shifted);
       }
       if (verdict == kSettled) continue;
       if (verdict == kMissed && counted && size_t(corner - s.work) + countReach <= workBytes) {
-        const UInt32 half = window.h[0].half;
         UInt8 low[Channels], high[Channels];
         for (int c = 0; c < Channels; ++c) {
           const int v = F::Level(pixel, c);
@@ -1522,14 +1533,10 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           low[c] = around[c][g][0];
           high[c] = around[c][g][1];
         }
-        if (laneReach >= 0) {
-          lanes.count(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
-          laneX = x;
-          lanes.sums(&laneCounts, side, laneWindow + kLaneBytes, &counts);
-        } else {
-          counters.guess(corner, rowBytes, side, low, high, laneFirst, 0, &counts);
-        }
-        verdict = decide(counts, laneFirst);
+        lanes.count(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
+        laneX = x;
+        lanes.sums(&laneCounts, side, laneWindow + kLaneBytes, half, false, &counts);
+        verdict = decide(counts, laneWindow + kLaneBytes);
         if (verdict == kSettled) continue;
       }
       window.Enter(x);

@@ -316,6 +316,36 @@ TEST(DustScratchPhoto, NearLevelsOneShortOfHalfAtEachWidth) {
   murl2::ForceWindowCountWidth(0);
 }
 
+// A speck whose window holds one level fewer than the cluster needs in the
+// background's tone window: light levels fill its left column and its top
+// rows, and the column just past its right edge is background. The speck
+// stays, whether its counts are its own or those of the speck pixel to its
+// left shifted by a column.
+TEST(DustScratchPhoto, ClusterOneShortAtTheWindowEdgeAtEachWidth) {
+  const auto container = Container(PhotoBlock(80));  // 17 x 17: a cluster needs 158
+  const UInt32 px = 30, py = 20;
+  for (int width : {64, 32, 16})
+    for (UInt32 bits : {24u, 48u, 8u})
+      for (UInt32 speck : {1u, 2u}) {
+        murl2::ForceWindowCountWidth(width);
+        Image in(70, 42, bits);
+        in.Fill(120);
+        // 131 light levels and the speck: 157 in the background's window.
+        for (UInt32 y = py - 8; y <= py + 8; ++y) in.Paint(px - 8, y, 250);
+        for (UInt32 y = py - 8; y < py - 1; ++y)
+          for (UInt32 x = px - 7; x <= px + 8; ++x) in.Paint(x, y, 250);
+        in.Paint(px - 7, py - 1, 250);
+        in.Paint(px - 6, py - 1, 250);
+        for (UInt32 x = px + 1 - speck; x <= px; ++x) in.Paint(x, py, 20);
+        const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+        ASSERT_EQ(expected.Get(px, py, 0) >> (in.Wide() ? 8 : 0), 20) << bits;
+        const RunResult r = Filter(in, container, {});
+        ASSERT_EQ(r.status, kMurl2OK);
+        EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits << " " << speck;
+      }
+  murl2::ForceWindowCountWidth(0);
+}
+
 TEST(DustScratchPhoto, LinesHeldAndReturned) {
   const auto container = Container(PhotoBlock(25, 1, 4));  // bottom margin 2, top 4
   Image im = Scene(20, 40, 8, 3);

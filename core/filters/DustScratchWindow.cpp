@@ -1804,6 +1804,7 @@ struct SPaintedWindow {
   UInt8* levels;  // the output's levels of the examined line
   long width;     // of a row of levels
   OutsideBitsFunction outside;
+  bool wide;  // outside is OutsideBitsAvx512
 
   // Calls `visit(row, start, bits)` for each row of the window at `x` from
   // column `firstColumn` on, with the bits of its pixels from `start` outside
@@ -1831,6 +1832,31 @@ void FillOutputLevels(SModuleState& s) {
   s.outputLevelsFilled = true;
 }
 
+#if defined(__x86_64__)
+// Whether a pixel of the window at `x` from column `firstColumn` on lies
+// outside [low, high], each row's levels a masked load: the test runs for
+// most candidates, and a call per row costs more than the row.
+__attribute__((target("avx512f,avx512bw"))) bool AnyOutsideAvx512(const SPaintedWindow& w,
+                                                                   long x, long firstColumn,
+                                                                   int low, int high) {
+  const __m512i lo = _mm512_set1_epi8(char(low)), hi = _mm512_set1_epi8(char(high));
+  const SWindowRows& rows = w.s.windowRows;
+  for (UInt32 k = 0; k < rows.count; ++k) {
+    const SWindowRows::Row& r = rows.row[k];
+    const UInt8* q = w.levels + r.dy * w.width;
+    for (long start = std::max(x + r.dx, firstColumn), end = x + r.dx + r.length; start < end;
+         start += 64) {
+      const long length = end - start;
+      const UInt64 lanes = length >= 64 ? ~UInt64(0) : (UInt64(1) << length) - 1;
+      const __m512i v = _mm512_maskz_loadu_epi8(lanes, q + start);
+      if (_mm512_mask_cmplt_epu8_mask(lanes, v, lo) | _mm512_mask_cmpgt_epu8_mask(lanes, v, hi))
+        return true;
+    }
+  }
+  return false;
+}
+#endif
+
 // Whether painting a speck's window from column `firstColumn` on would change
 // the output: whether a pixel there, as painted so far, lies outside the keep
 // band. The pixels of one speck are specks side by side, and the first of
@@ -1841,6 +1867,9 @@ void FillOutputLevels(SModuleState& s) {
 bool PaintChanges(const SPaintedWindow& w, long x, long firstColumn, const SSpeck& speck) {
   if (x >= firstColumn && (w.levels[x] < speck.keepLow || w.levels[x] > speck.keepHigh))
     return true;
+#if defined(__x86_64__)
+  if (w.wide) return AnyOutsideAvx512(w, x, firstColumn, speck.keepLow, speck.keepHigh);
+#endif
   return w.Rows(x, firstColumn, speck.keepLow, speck.keepHigh,
                 [](const SWindowRows::Row&, long, UInt64) { return true; });
 }
@@ -1895,9 +1924,12 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
   const size_t workBytes = size_t(s.workInfo.ImageLength) * s.workInfo.BytesPerLine;
   const bool paintWide = VectorWidth() == 64;
-  SPaintedWindow output{s, s.outputLevels + at, long(s.workInfo.ImageWidth), OutsideBits};
+  SPaintedWindow output{s, s.outputLevels + at, long(s.workInfo.ImageWidth), OutsideBits, false};
 #if defined(__x86_64__)
-  if (paintWide) output.outside = OutsideBitsAvx512;
+  if (paintWide) {
+    output.outside = OutsideBitsAvx512;
+    output.wide = true;
+  }
 #endif
   // The last speck painted on the line: its place, band and medians.
   long paintedAt = -1;

@@ -2253,35 +2253,42 @@ PairExtremesFn PairExtremesFor(int width) {
 // i + span - 1: per block of `span` rows a running extreme from its top
 // (prefix) and from its bottom (suffix), so each window is the suffix of one
 // block and the prefix of the next (van Herk, Gil and Werman). Rows are
-// handled whole so the loops run along memory.
+// handled in strips of kExtremesStrip columns, a row of a strip at a time, so
+// the loops run along memory and a strip's prefixes and suffixes stay in the
+// cache between their writing and their reading.
+constexpr UInt32 kExtremesStrip = 1024;
+
 void RunningExtremes(PairExtremesFn pair, const UInt8* in, UInt32 count, UInt32 width, UInt32 span,
                      UInt8* prefixMin, UInt8* prefixMax, UInt8* suffixMin, UInt8* suffixMax,
                      UInt8* outMin, UInt8* outMax) {
-  for (UInt32 r = 0; r < count; ++r) {
-    const UInt8* v = in + size_t(r) * width;
-    UInt8* lo = prefixMin + size_t(r) * width;
-    UInt8* hi = prefixMax + size_t(r) * width;
-    if (r % span == 0) {
-      std::memcpy(lo, v, width);
-      std::memcpy(hi, v, width);
-    } else {
-      pair(lo - width, v, hi - width, v, width, lo, hi);
+  for (UInt32 x = 0; x < width; x += kExtremesStrip) {
+    const UInt32 w = std::min(kExtremesStrip, width - x);  // the strip's bytes a row
+    for (UInt32 r = 0; r < count; ++r) {
+      const UInt8* v = in + size_t(r) * width + x;
+      UInt8* lo = prefixMin + size_t(r) * w;
+      UInt8* hi = prefixMax + size_t(r) * w;
+      if (r % span == 0) {
+        std::memcpy(lo, v, w);
+        std::memcpy(hi, v, w);
+      } else {
+        pair(lo - w, v, hi - w, v, w, lo, hi);
+      }
     }
-  }
-  for (UInt32 r = count; r-- > 0;) {
-    const UInt8* v = in + size_t(r) * width;
-    UInt8* lo = suffixMin + size_t(r) * width;
-    UInt8* hi = suffixMax + size_t(r) * width;
-    if (r % span == span - 1 || r == count - 1) {
-      std::memcpy(lo, v, width);
-      std::memcpy(hi, v, width);
-    } else {
-      pair(lo + width, v, hi + width, v, width, lo, hi);
+    for (UInt32 r = count; r-- > 0;) {
+      const UInt8* v = in + size_t(r) * width + x;
+      UInt8* lo = suffixMin + size_t(r) * w;
+      UInt8* hi = suffixMax + size_t(r) * w;
+      if (r % span == span - 1 || r == count - 1) {
+        std::memcpy(lo, v, w);
+        std::memcpy(hi, v, w);
+      } else {
+        pair(lo + w, v, hi + w, v, w, lo, hi);
+      }
     }
-  }
-  for (UInt32 r = 0; r + span <= count; ++r) {
-    const size_t a = size_t(r) * width, b = size_t(r + span - 1) * width;
-    pair(suffixMin + a, prefixMin + b, suffixMax + a, prefixMax + b, width, outMin + a, outMax + a);
+    for (UInt32 r = 0; r + span <= count; ++r) {
+      const size_t a = size_t(r) * w, b = size_t(r + span - 1) * w, o = size_t(r) * width + x;
+      pair(suffixMin + a, prefixMin + b, suffixMax + a, prefixMax + b, w, outMin + o, outMax + o);
+    }
   }
 }
 
@@ -2319,7 +2326,8 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   const UInt32 width = s.workInfo.ImageWidth, lines = end - firstLine;
   const UInt32 n = s.scope.top, span = 2 * n + 1, rows = lines + 2 * n;
   const UInt64 plane = UInt64(width) * lines, rowPlane = UInt64(width) * rows;
-  const UInt64 bytes = 4 * plane + 6 * rowPlane + 4 * UInt64(width);
+  const UInt64 blockPlane = UInt64(std::min(width, kExtremesStrip)) * rows;
+  const UInt64 bytes = 4 * plane + 2 * rowPlane + 4 * blockPlane + 4 * UInt64(width);
   if (bytes > 0xFFFFFFF0u) return kMurl2NoMemory;
   // Each plane is written before it is read, over the pixels the line routines examine.
   s.extremes = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
@@ -2332,8 +2340,8 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   s.columnMin = s.columnMax = nullptr;
   UInt8* levels = columnMax + plane;
   UInt8* block[4];
-  for (int k = 0; k < 4; ++k) block[k] = levels + size_t(k + 1) * rowPlane;
-  UInt8* lineWork = levels + 5 * rowPlane;
+  for (int k = 0; k < 4; ++k) block[k] = levels + rowPlane + size_t(k) * blockPlane;
+  UInt8* lineWork = levels + rowPlane + 4 * blockPlane;
   s.levels = levels + size_t(n) * width;
   s.outputLevels = lineWork + 4 * size_t(width) + size_t(n) * width;
   s.outputLevelsFilled = false;

@@ -553,6 +553,8 @@ Image SpeckledPaper(UInt32 w, UInt32 h, UInt32 bits, unsigned seed, int slope, U
 // levels round a guess (on a slope the guess often misses and the histograms
 // decide), and specks are painted a row at a time: at each width the
 // processor has, still the reference, windows of one to three vectors a row.
+// The window extremes are found in strips of 1024 columns: the wide pages
+// put specks on both sides of a strip's edge, and one a single column wide.
 TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
   struct Case {
     UInt32 width, height, bits;
@@ -566,7 +568,8 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
          {Case{150, 60, 8, 80, 0}, Case{150, 60, 16, 80, 3}, Case{150, 60, 24, 80, 3},
           Case{150, 60, 24, 80, -3}, Case{150, 60, 48, 80, 0}, Case{150, 60, 48, 80, 3},
           Case{90, 40, 24, 30, 2}, Case{90, 40, 48, 10, 0}, Case{160, 90, 24, 200, 0},
-          Case{160, 90, 48, 200, 0}, Case{150, 60, 24, 80, 3, 1}, Case{150, 60, 24, 80, -3, 1}}) {
+          Case{160, 90, 48, 200, 0}, Case{150, 60, 24, 80, 3, 1}, Case{150, 60, 24, 80, -3, 1},
+          Case{1100, 30, 24, 80, 2}, Case{2049, 24, 48, 80, 0}}) {
       Block k = TextBlock(c.radius10);
       k.text[0].darkKeep = k.text[0].lightKeep = c.keep;
       const auto container = Container(k);

@@ -1804,7 +1804,7 @@ struct SPaintedWindow {
   UInt8* levels;  // the output's levels of the examined line
   long width;     // of a row of levels
   OutsideBitsFunction outside;
-  bool wide;  // outside is OutsideBitsAvx512
+  int squareHalf;  // of a square window tested a wide vector at a time, else -1
 
   // Calls `visit(row, start, bits)` for each row of the window at `x` from
   // column `firstColumn` on, with the bits of its pixels from `start` outside
@@ -1833,27 +1833,24 @@ void FillOutputLevels(SModuleState& s) {
 }
 
 #if defined(__x86_64__)
-// Whether a pixel of the window at `x` from column `firstColumn` on lies
-// outside [low, high], each row's levels a masked load: the test runs for
-// most candidates, and a call per row costs more than the row.
-__attribute__((target("avx512f,avx512bw"))) bool AnyOutsideAvx512(const SPaintedWindow& w,
-                                                                   long x, long firstColumn,
-                                                                   int low, int high) {
-  const __m512i lo = _mm512_set1_epi8(char(low)), hi = _mm512_set1_epi8(char(high));
-  const SWindowRows& rows = w.s.windowRows;
-  for (UInt32 k = 0; k < rows.count; ++k) {
-    const SWindowRows::Row& r = rows.row[k];
-    const UInt8* q = w.levels + r.dy * w.width;
-    for (long start = std::max(x + r.dx, firstColumn), end = x + r.dx + r.length; start < end;
-         start += 64) {
-      const long length = end - start;
-      const UInt64 lanes = length >= 64 ? ~UInt64(0) : (UInt64(1) << length) - 1;
-      const __m512i v = _mm512_maskz_loadu_epi8(lanes, q + start);
-      if (_mm512_mask_cmplt_epu8_mask(lanes, v, lo) | _mm512_mask_cmpgt_epu8_mask(lanes, v, hi))
-        return true;
-    }
+// A square window's rows, from column `start` on for `length` (1 to 64)
+// levels: bit i of bits[k], when asked, for each level of row k outside
+// [low, high], and whether any is. A masked load a row, with no call or
+// branch between rows: the test runs for most candidates.
+__attribute__((target("avx512f,avx512bw"))) bool SquareOutsideAvx512(
+    const UInt8* levels, long width, long start, long length, int half, int low, int high,
+    UInt64* bits) {
+  const UInt64 lanes = length >= 64 ? ~UInt64(0) : (UInt64(1) << length) - 1;
+  const __m512i lo = _mm512_set1_epi8(char(low)), range = _mm512_set1_epi8(char(high - low));
+  const UInt8* q = levels - half * width + start;
+  UInt64 any = 0;
+  for (int k = 0; k <= 2 * half; ++k, q += width) {
+    const __m512i v = _mm512_maskz_loadu_epi8(lanes, q);
+    const UInt64 b = _mm512_mask_cmpgt_epu8_mask(lanes, _mm512_sub_epi8(v, lo), range);
+    if (bits) bits[k] = b;
+    any |= b;
   }
-  return false;
+  return any != 0;
 }
 #endif
 
@@ -1868,7 +1865,13 @@ bool PaintChanges(const SPaintedWindow& w, long x, long firstColumn, const SSpec
   if (x >= firstColumn && (w.levels[x] < speck.keepLow || w.levels[x] > speck.keepHigh))
     return true;
 #if defined(__x86_64__)
-  if (w.wide) return AnyOutsideAvx512(w, x, firstColumn, speck.keepLow, speck.keepHigh);
+  if (const int h = w.squareHalf; h >= 0) {
+    for (long start = std::max(x - h, firstColumn), end = x + h + 1; start < end; start += 64)
+      if (SquareOutsideAvx512(w.levels, w.width, start, std::min(end - start, 64L), h,
+                              speck.keepLow, speck.keepHigh, nullptr))
+        return true;
+    return false;
+  }
 #endif
   return w.Rows(x, firstColumn, speck.keepLow, speck.keepHigh,
                 [](const SWindowRows::Row&, long, UInt64) { return true; });
@@ -1882,15 +1885,33 @@ bool PaintChanges(const SPaintedWindow& w, long x, long firstColumn, const SSpec
 template <class F, int Channels>
 void PaintWindow(const SPaintedWindow& w, long x, UInt32 y, long firstColumn, const SSpeck& speck,
                  const UInt8* median) {
+  const auto paint = [&](long dy, long start, UInt64 bits) {
+    const UInt32 ty = UInt32(long(y) + dy);
+    for (; bits; bits &= bits - 1) {
+      const long tx = start + __builtin_ctzll(bits);
+      UInt8* q = OutputAt(w.s, UInt32(tx), ty);
+      for (int c = 0; c < Channels; ++c) F::Store(q, c, median[c]);
+      w.levels[dy * w.width + tx] = median[F::kDecision];
+    }
+  };
+#if defined(__x86_64__)
+  // Each pixel is tested before it is painted, whatever the order of the
+  // parts, so all rows of a part are tested first.
+  if (const int h = w.squareHalf; h >= 0) {
+    for (long start = std::max(x - h, firstColumn), end = x + h + 1; start < end; start += 64) {
+      UInt64 bits[2 * kMaxHalf + 1];
+      if (!SquareOutsideAvx512(w.levels, w.width, start, std::min(end - start, 64L), h,
+                               speck.keepLow, speck.keepHigh, bits))
+        continue;
+      for (int k = 0; k <= 2 * h; ++k)
+        if (bits[k]) paint(k - h, start, bits[k]);
+    }
+    return;
+  }
+#endif
   w.Rows(x, firstColumn, speck.keepLow, speck.keepHigh,
          [&](const SWindowRows::Row& r, long start, UInt64 bits) {
-           const UInt32 ty = UInt32(long(y) + r.dy);
-           for (; bits; bits &= bits - 1) {
-             const long tx = start + __builtin_ctzll(bits);
-             UInt8* q = OutputAt(w.s, UInt32(tx), ty);
-             for (int c = 0; c < Channels; ++c) F::Store(q, c, median[c]);
-             w.levels[r.dy * w.width + tx] = median[F::kDecision];
-           }
+           paint(r.dy, start, bits);
            return false;
          });
 }
@@ -1924,11 +1945,11 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
   const size_t workBytes = size_t(s.workInfo.ImageLength) * s.workInfo.BytesPerLine;
   const bool paintWide = VectorWidth() == 64;
-  SPaintedWindow output{s, s.outputLevels + at, long(s.workInfo.ImageWidth), OutsideBits, false};
+  SPaintedWindow output{s, s.outputLevels + at, long(s.workInfo.ImageWidth), OutsideBits, -1};
 #if defined(__x86_64__)
   if (paintWide) {
     output.outside = OutsideBitsAvx512;
-    output.wide = true;
+    if (counted) output.squareHalf = halfSide;
   }
 #endif
   // The last speck painted on the line: its place, band and medians.

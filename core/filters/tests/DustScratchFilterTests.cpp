@@ -668,6 +668,33 @@ TEST(DustScratchText, MedianOutsideTheKeepBandPaintedAgain) {
   murl2::ForceWindowCountWidth(0);
 }
 
+// The largest window's rows are 65 levels, more than a vector: a speck's
+// painting reaches its corners and its last column. The level 190 lies
+// outside the band kept (194..200) but is no speck itself. The speck's
+// second pixel, already painted, finds 190 in its window's new last row,
+// at the last level of the row's first vector.
+TEST(DustScratchText, LargestWindowPaintedToItsCorners) {
+  const auto container = Container(TextBlock(320));
+  for (int width : {64, 32, 16}) {
+    murl2::ForceWindowCountWidth(width);
+    for (UInt32 bits : {8u, 24u, 48u}) {
+      Image page(96, 80, bits);
+      page.Fill(200);
+      Dot(page, 40, 40, 1, 40);
+      Dot(page, 40, 41, 1, 40);
+      for (const auto& [x, y] :
+           {std::pair{8u, 8u}, {72u, 8u}, {8u, 72u}, {72u, 72u}, {72u, 41u}, {71u, 73u}})
+        page.Paint(x, y, 190);
+      Image expected(96, 80, bits);
+      expected.Fill(200);
+      const RunResult r = Filter(page, container, {}, 0, 0x1000);
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits;
+    }
+  }
+  murl2::ForceWindowCountWidth(0);
+}
+
 TEST(DustScratchText, ExactBackgroundWithZeroWidth) {
   Block k = TextBlock(20);
   k.text[0].darkBackground = k.text[0].darkKeep = 0;

@@ -2338,6 +2338,17 @@ void LineExtremes(PairExtremesFn pair, const UInt8* lo, const UInt8* hi, UInt32 
   pair(curMin, curMin + shift, curMax, curMax + shift, width + 1 - span, outMin + n, outMax + n);
 }
 
+// A whole line's extremes a strip of kExtremesStrip windows at a time, each
+// strip's passes kept in the cache; strips overlap by the window's reach.
+void LineExtremesInStrips(PairExtremesFn pair, const UInt8* lo, const UInt8* hi, UInt32 width,
+                          UInt32 n, UInt8* work, UInt8* outMin, UInt8* outMax) {
+  for (UInt32 x = 0;; x += kExtremesStrip) {
+    const UInt32 w = std::min(kExtremesStrip + 2 * n, width - x);
+    LineExtremes(pair, lo + x, hi + x, w, n, work, outMin + x, outMax + x);
+    if (x + w >= width) return;
+  }
+}
+
 }  // namespace
 
 UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
@@ -2399,8 +2410,9 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   RunningExtremes(pair, levels, rows, width, span, block[0], block[1], block[2], block[3],
                   columnMin, columnMax);
   for (UInt32 i = 0; i < lines; ++i)
-    LineExtremes(pair, columnMin + size_t(i) * width, columnMax + size_t(i) * width, width, n,
-                 lineWork, s.windowMin + size_t(i) * width, s.windowMax + size_t(i) * width);
+    LineExtremesInStrips(pair, columnMin + size_t(i) * width, columnMax + size_t(i) * width,
+                         width, n, lineWork, s.windowMin + size_t(i) * width,
+                         s.windowMax + size_t(i) * width);
   s.columnMin = columnMin;
   s.columnMax = columnMax;
   return kMurl2OK;

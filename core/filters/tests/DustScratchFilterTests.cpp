@@ -668,6 +668,27 @@ TEST(DustScratchText, MedianOutsideTheKeepBandPaintedAgain) {
   murl2::ForceWindowCountWidth(0);
 }
 
+// The window extremes are found in strips of 1024 columns and along each
+// line in strips of 1024 windows: a dot at every column round the edges,
+// each alone in its window, is removed.
+TEST(DustScratchText, DotsRoundTheExtremesStripEdgesRemoved) {
+  const auto container = Container(TextBlock(80));
+  for (int width : {64, 32, 16}) {
+    murl2::ForceWindowCountWidth(width);
+    for (UInt32 bits : {24u, 48u}) {
+      Image page(1100, 156, bits);
+      page.Fill(200);
+      for (UInt32 k = 0; k < 40; ++k) Dot(page, 1008 + k, 9 + k % 9 * 17, 1, 40);
+      Image expected(1100, 156, bits);
+      expected.Fill(200);
+      const RunResult r = Filter(page, container, {}, 0, 0x1000);
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits;
+    }
+  }
+  murl2::ForceWindowCountWidth(0);
+}
+
 // The largest window's rows are 65 levels, more than a vector: a speck's
 // painting reaches its corners and its last column. The level 190 lies
 // outside the band kept (194..200) but is no speck itself. The speck's

@@ -1753,16 +1753,16 @@ __attribute__((target("avx512f,avx512bw"))) long NextCandidateAvx512(const SCand
     const __m512i hi = _mm512_loadu_si512(c.windowMax + x);
     const __m512i v = _mm512_loadu_si512(c.levels + x);
     const __m512i spread = _mm512_subs_epu8(hi, lo);
+    UInt64 darkest = _mm512_cmpeq_epu8_mask(v, lo) & _mm512_cmpge_epu8_mask(spread, darkLimit);
+    UInt64 lightest = _mm512_cmpeq_epu8_mask(v, hi) & _mm512_cmpge_epu8_mask(spread, lightLimit);
+    // Flat and noisy lines mostly stop here, without the side columns' loads.
+    if (!(darkest | lightest)) continue;
     const __m512i darkLow = _mm512_subs_epu8(hi, darkWidth);
     const __m512i lightHigh = _mm512_adds_epu8(lo, lightWidth);
-    const UInt64 darkest = _mm512_cmpeq_epu8_mask(v, lo) &
-                           _mm512_cmpge_epu8_mask(spread, darkLimit) &
-                           _mm512_cmpge_epu8_mask(_mm512_loadu_si512(c.leftMin + x), darkLow) &
-                           _mm512_cmpge_epu8_mask(_mm512_loadu_si512(c.rightMin + x), darkLow);
-    const UInt64 lightest = _mm512_cmpeq_epu8_mask(v, hi) &
-                            _mm512_cmpge_epu8_mask(spread, lightLimit) &
-                            _mm512_cmple_epu8_mask(_mm512_loadu_si512(c.leftMax + x), lightHigh) &
-                            _mm512_cmple_epu8_mask(_mm512_loadu_si512(c.rightMax + x), lightHigh);
+    darkest &= _mm512_cmpge_epu8_mask(_mm512_loadu_si512(c.leftMin + x), darkLow) &
+               _mm512_cmpge_epu8_mask(_mm512_loadu_si512(c.rightMin + x), darkLow);
+    lightest &= _mm512_cmple_epu8_mask(_mm512_loadu_si512(c.leftMax + x), lightHigh) &
+                _mm512_cmple_epu8_mask(_mm512_loadu_si512(c.rightMax + x), lightHigh);
     if (darkest | lightest) return x + long(__builtin_ctzll(darkest | lightest));
   }
   return NextCandidate(c, x, end);

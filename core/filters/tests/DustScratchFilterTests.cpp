@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "core/filters/tests/DustScratchFixture.h"
 #include "platform/memory/Memory.h"
@@ -668,25 +669,34 @@ TEST(DustScratchText, MedianOutsideTheKeepBandPaintedAgain) {
   murl2::ForceWindowCountWidth(0);
 }
 
-// The window extremes are found in strips of 1024 columns and along each
-// line in strips of 1024 windows: a dot at every column round the edges,
-// each alone in its window, is removed.
-TEST(DustScratchText, DotsRoundTheExtremesStripEdgesRemoved) {
-  const auto container = Container(TextBlock(80));
+// Runs the text rule at each vector width on paper of level 200 marked by
+// `mark`, and expects plain paper back.
+template <class Mark>
+void ExpectPlainPaperAtEachWidth(UInt16 radius10, UInt32 w, UInt32 h,
+                                 std::initializer_list<UInt32> formats, Mark mark) {
+  const auto container = Container(TextBlock(radius10));
   for (int width : {64, 32, 16}) {
     murl2::ForceWindowCountWidth(width);
-    for (UInt32 bits : {24u, 48u}) {
-      Image page(1100, 156, bits);
+    for (UInt32 bits : formats) {
+      Image page(w, h, bits), expected(w, h, bits);
       page.Fill(200);
-      for (UInt32 k = 0; k < 40; ++k) Dot(page, 1008 + k, 9 + k % 9 * 17, 1, 40);
-      Image expected(1100, 156, bits);
+      mark(page);
       expected.Fill(200);
       const RunResult r = Filter(page, container, {}, 0, 0x1000);
-      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_EQ(r.status, kMurl2OK);
       EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits;
     }
   }
   murl2::ForceWindowCountWidth(0);
+}
+
+// The window extremes are found in strips of 1024 columns and along each
+// line in strips of 1024 windows: a dot at every column round the edges,
+// each alone in its window, is removed.
+TEST(DustScratchText, DotsRoundTheExtremesStripEdgesRemoved) {
+  ExpectPlainPaperAtEachWidth(80, 1100, 156, {24u, 48u}, [](Image& page) {
+    for (UInt32 k = 0; k < 40; ++k) Dot(page, 1008 + k, 9 + k % 9 * 17, 1, 40);
+  });
 }
 
 // The largest window's rows are 65 levels, more than a vector: a speck's
@@ -695,25 +705,13 @@ TEST(DustScratchText, DotsRoundTheExtremesStripEdgesRemoved) {
 // second pixel, already painted, finds 190 in its window's new last row,
 // at the last level of the row's first vector.
 TEST(DustScratchText, LargestWindowPaintedToItsCorners) {
-  const auto container = Container(TextBlock(320));
-  for (int width : {64, 32, 16}) {
-    murl2::ForceWindowCountWidth(width);
-    for (UInt32 bits : {8u, 24u, 48u}) {
-      Image page(96, 80, bits);
-      page.Fill(200);
-      Dot(page, 40, 40, 1, 40);
-      Dot(page, 40, 41, 1, 40);
-      for (const auto& [x, y] :
-           {std::pair{8u, 8u}, {72u, 8u}, {8u, 72u}, {72u, 72u}, {72u, 41u}, {71u, 73u}})
-        page.Paint(x, y, 190);
-      Image expected(96, 80, bits);
-      expected.Fill(200);
-      const RunResult r = Filter(page, container, {}, 0, 0x1000);
-      ASSERT_EQ(r.status, kMurl2OK);
-      EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits;
-    }
-  }
-  murl2::ForceWindowCountWidth(0);
+  ExpectPlainPaperAtEachWidth(320, 96, 80, {8u, 24u, 48u}, [](Image& page) {
+    Dot(page, 40, 40, 1, 40);
+    Dot(page, 40, 41, 1, 40);
+    for (const auto& [x, y] :
+         {std::pair{8u, 8u}, {72u, 8u}, {8u, 72u}, {72u, 72u}, {72u, 41u}, {71u, 73u}})
+      page.Paint(x, y, 190);
+  });
 }
 
 TEST(DustScratchText, ExactBackgroundWithZeroWidth) {

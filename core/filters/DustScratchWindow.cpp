@@ -2201,7 +2201,8 @@ void ReadLevels(const SModuleState& s, UInt32 first, UInt32 rows, UInt8* out) {
 }
 
 // outMin[x] = min(aMin[x], bMin[x]) and outMax[x] = max(aMax[x], bMax[x])
-// for x < count, a vector at a time; outputs never overlap the inputs.
+// for x < count, a vector at a time. An output may be its first input, lane
+// for lane; it overlaps no other.
 void PairExtremes(const UInt8* aMin, const UInt8* bMin, const UInt8* aMax, const UInt8* bMax,
                   UInt32 count, UInt8* outMin, UInt8* outMax) {
   UInt32 x = 0;
@@ -2257,16 +2258,74 @@ __attribute__((target("avx512f,avx512bw"))) void PairExtremesAvx512(const UInt8*
 }
 #endif
 
+// The same over three inputs: outMin[x] = min(aMin[x], bMin[x], cMin[x]),
+// and outMax likewise, so a line's last doubling and its window can share a
+// pass. Here two pairs, the second in place.
+void TripleExtremes(const UInt8* aMin, const UInt8* bMin, const UInt8* cMin, const UInt8* aMax,
+                    const UInt8* bMax, const UInt8* cMax, UInt32 count, UInt8* outMin,
+                    UInt8* outMax) {
+  PairExtremes(aMin, bMin, aMax, bMax, count, outMin, outMax);
+  PairExtremes(outMin, cMin, outMax, cMax, count, outMin, outMax);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void TripleExtremesAvx2(const UInt8* aMin, const UInt8* bMin,
+                                                        const UInt8* cMin, const UInt8* aMax,
+                                                        const UInt8* bMax, const UInt8* cMax,
+                                                        UInt32 count, UInt8* outMin,
+                                                        UInt8* outMax) {
+  using V = __m256i;
+  UInt32 x = 0;
+  for (; x + 32 <= count; x += 32) {
+    const V loA = _mm256_loadu_si256(reinterpret_cast<const V*>(aMin + x));
+    const V loB = _mm256_loadu_si256(reinterpret_cast<const V*>(bMin + x));
+    const V loC = _mm256_loadu_si256(reinterpret_cast<const V*>(cMin + x));
+    const V hiA = _mm256_loadu_si256(reinterpret_cast<const V*>(aMax + x));
+    const V hiB = _mm256_loadu_si256(reinterpret_cast<const V*>(bMax + x));
+    const V hiC = _mm256_loadu_si256(reinterpret_cast<const V*>(cMax + x));
+    _mm256_storeu_si256(reinterpret_cast<V*>(outMin + x),
+                        _mm256_min_epu8(_mm256_min_epu8(loA, loB), loC));
+    _mm256_storeu_si256(reinterpret_cast<V*>(outMax + x),
+                        _mm256_max_epu8(_mm256_max_epu8(hiA, hiB), hiC));
+  }
+  TripleExtremes(aMin + x, bMin + x, cMin + x, aMax + x, bMax + x, cMax + x, count - x, outMin + x,
+                 outMax + x);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void TripleExtremesAvx512(
+    const UInt8* aMin, const UInt8* bMin, const UInt8* cMin, const UInt8* aMax, const UInt8* bMax,
+    const UInt8* cMax, UInt32 count, UInt8* outMin, UInt8* outMax) {
+  for (UInt32 x = 0; x < count; x += 64) {
+    const UInt64 lanes = count - x >= 64 ? ~UInt64(0) : (UInt64(1) << (count - x)) - 1;
+    const __m512i loA = _mm512_maskz_loadu_epi8(lanes, aMin + x);
+    const __m512i loB = _mm512_maskz_loadu_epi8(lanes, bMin + x);
+    const __m512i loC = _mm512_maskz_loadu_epi8(lanes, cMin + x);
+    const __m512i hiA = _mm512_maskz_loadu_epi8(lanes, aMax + x);
+    const __m512i hiB = _mm512_maskz_loadu_epi8(lanes, bMax + x);
+    const __m512i hiC = _mm512_maskz_loadu_epi8(lanes, cMax + x);
+    _mm512_mask_storeu_epi8(outMin + x, lanes, _mm512_min_epu8(_mm512_min_epu8(loA, loB), loC));
+    _mm512_mask_storeu_epi8(outMax + x, lanes, _mm512_max_epu8(_mm512_max_epu8(hiA, hiB), hiC));
+  }
+}
+#endif
+
 using PairExtremesFn = void (*)(const UInt8*, const UInt8*, const UInt8*, const UInt8*, UInt32,
                                 UInt8*, UInt8*);
+using TripleExtremesFn = void (*)(const UInt8*, const UInt8*, const UInt8*, const UInt8*,
+                                  const UInt8*, const UInt8*, UInt32, UInt8*, UInt8*);
 
-PairExtremesFn PairExtremesFor(int width) {
+struct ExtremesFns {
+  PairExtremesFn pair;
+  TripleExtremesFn triple;
+};
+
+ExtremesFns ExtremesFor(int width) {
 #if defined(__x86_64__)
-  if (width == 64) return PairExtremesAvx512;
-  if (width == 32) return PairExtremesAvx2;
+  if (width == 64) return {PairExtremesAvx512, TripleExtremesAvx512};
+  if (width == 32) return {PairExtremesAvx2, TripleExtremesAvx2};
 #endif
   (void)width;
-  return PairExtremes;
+  return {PairExtremes, TripleExtremes};
 }
 
 // Running minimum and maximum of `count` rows of `width` levels over
@@ -2315,9 +2374,12 @@ void RunningExtremes(PairExtremesFn pair, const UInt8* in, UInt32 count, UInt32 
 
 // The same along one line: window x covers levels x - n to x + n. Each
 // pass doubles the levels an entry covers, and a window is two overlapping
-// entries; every pass runs straight along memory.
-void LineExtremes(PairExtremesFn pair, const UInt8* lo, const UInt8* hi, UInt32 width, UInt32 n,
+// entries, or three once entries reach a third of it (span 17: three
+// doublings and a three-way pass, not four and a pair); every pass runs
+// straight along memory.
+void LineExtremes(const ExtremesFns& fns, const UInt8* lo, const UInt8* hi, UInt32 width, UInt32 n,
                   UInt8* work, UInt8* outMin, UInt8* outMax) {
+  const PairExtremesFn pair = fns.pair;
   const UInt32 span = 2 * n + 1;
   if (span > width) return;
   UInt8* nextMin = work;
@@ -2327,7 +2389,7 @@ void LineExtremes(PairExtremesFn pair, const UInt8* lo, const UInt8* hi, UInt32 
   const UInt8* curMin = lo;
   const UInt8* curMax = hi;
   UInt32 k = 1;  // entry x covers levels x to x + k - 1
-  for (; 2 * k <= span; k *= 2) {
+  for (; 3 * k < span; k *= 2) {
     pair(curMin, curMin + k, curMax, curMax + k, width + 1 - 2 * k, nextMin, nextMax);
     curMin = nextMin;
     curMax = nextMax;
@@ -2335,16 +2397,21 @@ void LineExtremes(PairExtremesFn pair, const UInt8* lo, const UInt8* hi, UInt32 
     std::swap(nextMax, spareMax);
   }
   const UInt32 shift = span - k;
-  pair(curMin, curMin + shift, curMax, curMax + shift, width + 1 - span, outMin + n, outMax + n);
+  if (2 * k >= span) {  // two entries cover the window
+    pair(curMin, curMin + shift, curMax, curMax + shift, width + 1 - span, outMin + n, outMax + n);
+    return;
+  }
+  fns.triple(curMin, curMin + k, curMin + shift, curMax, curMax + k, curMax + shift,
+             width + 1 - span, outMin + n, outMax + n);
 }
 
 // A whole line's extremes a strip of kExtremesStrip windows at a time, each
 // strip's passes kept in the cache; strips overlap by the window's reach.
-void LineExtremesInStrips(PairExtremesFn pair, const UInt8* lo, const UInt8* hi, UInt32 width,
+void LineExtremesInStrips(const ExtremesFns& fns, const UInt8* lo, const UInt8* hi, UInt32 width,
                           UInt32 n, UInt8* work, UInt8* outMin, UInt8* outMax) {
   for (UInt32 x = 0;; x += kExtremesStrip) {
     const UInt32 w = std::min(kExtremesStrip + 2 * n, width - x);
-    LineExtremes(pair, lo + x, hi + x, w, n, work, outMin + x, outMax + x);
+    LineExtremes(fns, lo + x, hi + x, w, n, work, outMin + x, outMax + x);
     if (x + w >= width) return;
   }
 }
@@ -2406,12 +2473,12 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
     return kMurl2OK;
   }
   // Down the columns, then along each line.
-  const PairExtremesFn pair = PairExtremesFor(VectorWidth());
-  RunningExtremes(pair, levels, rows, width, span, block[0], block[1], block[2], block[3],
+  const ExtremesFns fns = ExtremesFor(VectorWidth());
+  RunningExtremes(fns.pair, levels, rows, width, span, block[0], block[1], block[2], block[3],
                   columnMin, columnMax);
   for (UInt32 i = 0; i < lines; ++i)
-    LineExtremesInStrips(pair, columnMin + size_t(i) * width, columnMax + size_t(i) * width,
-                         width, n, lineWork, s.windowMin + size_t(i) * width,
+    LineExtremesInStrips(fns, columnMin + size_t(i) * width, columnMax + size_t(i) * width, width,
+                         n, lineWork, s.windowMin + size_t(i) * width,
                          s.windowMax + size_t(i) * width);
   s.columnMin = columnMin;
   s.columnMax = columnMax;

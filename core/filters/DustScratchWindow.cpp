@@ -1211,10 +1211,13 @@ int VectorWidth() {
   return 16;
 }
 
+// A pixel format's place in the per-width tables: 8, 16, 24, 48 bits.
+int FormatIndex(UInt32 bits) { return bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : 3; }
+
 // The counts for a pixel format (bits per pixel), as wide as the processor
 // or the forced width allows.
 SWindowCounters WindowCountersFor(UInt32 bits) {
-  const int format = bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : 3;
+  const int format = FormatIndex(bits);
 #if defined(__x86_64__)
   const int width = VectorWidth();
   if (width == 64) return kCountersAvx512[format];
@@ -1319,7 +1322,7 @@ using LaneSumsFunction = void (*)(const SLaneCounts*, int, const UInt8*, UInt32,
 struct SLaneCounters {
   LaneCountsFunction count;
   LaneSumsFunction sums;
-  int lanes, bytes;  // per vector: lanes used (whole pixels in colour), bytes
+  int lanes;  // used a vector (whole pixels in colour)
 };
 
 #define VX_LANE_COUNTS(name, W, attributes, Channels, Wide)                                     \
@@ -1338,10 +1341,10 @@ struct SLaneCounters {
   VX_LANE_COUNTS(24##suffix, W, attributes, 3, false)                                      \
   VX_LANE_COUNTS(48##suffix, W, attributes, 3, true)                                       \
   constexpr SLaneCounters kLaneCounters##suffix[] = {                                     \
-      {LaneCounts8##suffix, LaneSums8##suffix, W, W},                                      \
-      {LaneCounts16##suffix, LaneSums16##suffix, W, W},                                    \
-      {LaneCounts24##suffix, LaneSums24##suffix, W - W % 3, W},                            \
-      {LaneCounts48##suffix, LaneSums48##suffix, W - W % 3, W}};
+      {LaneCounts8##suffix, LaneSums8##suffix, W},                                      \
+      {LaneCounts16##suffix, LaneSums16##suffix, W},                                    \
+      {LaneCounts24##suffix, LaneSums24##suffix, W - W % 3},                            \
+      {LaneCounts48##suffix, LaneSums48##suffix, W - W % 3}};
 VX_LANE_COUNTS_FORMATS(Base, 16, )
 #if defined(__x86_64__)
 VX_LANE_COUNTS_FORMATS(Avx2, 32, __attribute__((target("avx2"))))
@@ -1352,7 +1355,7 @@ VX_LANE_COUNTS_FORMATS(Avx512, 64,
 #undef VX_LANE_COUNTS
 
 SLaneCounters LaneCountersFor(UInt32 bits) {
-  const int format = bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : 3;
+  const int format = FormatIndex(bits);
 #if defined(__x86_64__)
   const int width = VectorWidth();
   if (width == 64) return kLaneCountersAvx512[format];

@@ -126,8 +126,12 @@ struct Shuffles {
   __m256i load8[3];
   __m512i loadTwo8[3];
   __m256i store8;
-  // The byte tables' samples back to 32-bit lanes from the packed bytes.
+  // The byte tables' samples back to 32-bit lanes from the packed bytes, of
+  // one block and of two.
   __m256i unpack8[3];
+  __m512i unpackTwo8[3];
+  // The same to the low bytes of 64-bit lanes, a block at a time.
+  __m512i unpackWide8[3][2];
 };
 
 // Where the saturating packs of red and green (to words) and blue with
@@ -160,8 +164,14 @@ const Shuffles& ShufflesOnce() {
     for (int k = 0; k < 32; ++k) b[k] = std::int8_t(k < 24 ? PackedAt(k % 3, k / 3) : 0);
     m.store8 = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
     for (int c = 0; c < 3; ++c) {
-      for (int k = 0; k < 32; ++k) b[k] = std::int8_t(k % 4 == 0 ? PackedAt(c, k / 4) : 0);
+      for (int k = 0; k < 64; ++k) b[k] = std::int8_t(k % 4 == 0 ? PackedAt(c, k / 4) : 0);
       m.unpack8[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
+      m.unpackTwo8[c] = _mm512_load_si512(b);
+      for (int h = 0; h < 2; ++h) {
+        for (int k = 0; k < 64; ++k)
+          b[k] = std::int8_t(k % 8 == 0 ? PackedAt(c, 8 * h + k / 8) : 0);
+        m.unpackWide8[c][h] = _mm512_load_si512(b);
+      }
     }
     return m;
   }();
@@ -284,6 +294,43 @@ GERCC_LANE void Tables(const Shuffles& m, const TableSet& t, I c[3]) {
   }
 }
 
+// The same on two blocks a register (16 pixels, the packs' halves of 4
+// pixels as for one block), each channel's entries left as bytes at PackedAt.
+GERCC_LANE void TwoTableBytes(const TableSet& t, const __m512i c[3], __m512i v[3]) {
+  const __m512i rg = _mm512_packus_epi32(c[0], c[1]), bb = _mm512_packus_epi32(c[2], c[2]);
+  const __m512i at = _mm512_packus_epi16(rg, bb);
+  const __mmask64 top = _mm512_movepi8_mask(at);
+  for (int ch = 0; ch < 3; ++ch) {
+    const __m512i low = _mm512_permutex2var_epi8(t.bytes[ch][0], at, t.bytes[ch][1]);
+    const __m512i high = _mm512_permutex2var_epi8(t.bytes[ch][2], at, t.bytes[ch][3]);
+    v[ch] = _mm512_mask_mov_epi8(low, top, high);
+  }
+}
+
+// Those bytes back to 32-bit lanes.
+GERCC_LANE void TwoTables(const Shuffles& m, const TableSet& t, __m512i c[3]) {
+  __m512i v[3];
+  TwoTableBytes(t, c, v);
+  for (int ch = 0; ch < 3; ++ch)
+    c[ch] = _mm512_maskz_permutexvar_epi8(0x1111111111111111, m.unpackTwo8[ch], v[ch]);
+}
+
+// Or as doubles, a block each: a byte put into the low bits of 2^52 makes
+// 2^52 plus the sample, which less 2^52 is exact (and cheaper here than a
+// conversion).
+GERCC_LANE void TwoTablesAsDoubles(const Shuffles& m, const TableSet& t, const __m512i c[3],
+                                   D s[2][3]) {
+  __m512i v[3];
+  TwoTableBytes(t, c, v);
+  const __m512i bits = _mm512_set1_epi64(0x4330000000000000);
+  for (int ch = 0; ch < 3; ++ch)
+    for (int h = 0; h < 2; ++h) {
+      const __m512i at =
+          _mm512_mask_permutexvar_epi8(bits, 0x0101010101010101, m.unpackWide8[ch][h], v[ch]);
+      s[h][ch] = D(_mm512_sub_pd(_mm512_castsi512_pd(at), _mm512_castsi512_pd(bits)));
+    }
+}
+
 // Entry n of a 256-entry float table for each of 16 rows: 32 entries a
 // two-source permute, then bits 5 to 7 of the row pick among the eight.
 GERCC_LANE __m512 RowOf(const float* table, __m512i n, const __mmask16 bit[3]) {
@@ -311,7 +358,7 @@ GERCC_LANE __m512 NearerOf(__m512 a, __m512 b) { return _mm512_range_ps(a, b, 0x
 // (black's is exactly 0).
 template <bool packed>
 GERCC_LANE unsigned ToneInFloats(const ToneSingle& t, __m512 max, const __m512i in[kRound / 2][3],
-                                 I c[kRound][3]) {
+                                 __m512i c[kRound / 2][3]) {
   constexpr int kPairs = kRound / 2;
   const auto k = [](float v) { return _mm512_set1_ps(v); };
   __m512 out[kPairs][3];
@@ -353,9 +400,7 @@ GERCC_LANE unsigned ToneInFloats(const ToneSingle& t, __m512 max, const __m512i 
       __m512 o = _mm512_min_ps(max, out[p][ch]);
       if (!packed) o = _mm512_max_ps(o, _mm512_setzero_ps());
       __m512i s = _mm512_cvttps_epi32(o);
-      s = _mm512_mask_mov_epi32(s, white[p], _mm512_set1_epi32(t.white[ch]));
-      c[2 * p][ch] = I(_mm512_castsi512_si256(s));
-      c[2 * p + 1][ch] = I(_mm512_extracti64x4_epi64(s, 1));
+      c[p][ch] = _mm512_mask_mov_epi32(s, white[p], _mm512_set1_epi32(t.white[ch]));
     }
   }
   return left;
@@ -553,9 +598,7 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
 // integers (a factor that is not a number gives -2^31, hence 0, as the step
 // routine's hold does).
 template <bool narrow>
-GERCC_LANE void Shine(const double f[3], D max, I top, I c[3]) {
-  D s[3];
-  for (int ch = 0; ch < 3; ++ch) s[ch] = ToD(c[ch]);
+GERCC_LANE void ShineOf(const double f[3], D max, I top, const D s[3], I c[3]) {
   // Truncated in place: the same value as through a 32-bit integer, the
   // luma being within its range.
   const D luma = 0.299 * s[0] + 0.587 * s[1] + 0.114 * s[2];
@@ -573,19 +616,31 @@ GERCC_LANE void Shine(const double f[3], D max, I top, I c[3]) {
   }
 }
 
+template <bool narrow>
+GERCC_LANE void Shine(const double f[3], D max, I top, I c[3]) {
+  D s[3];
+  for (int ch = 0; ch < 3; ++ch) s[ch] = ToD(c[ch]);
+  ShineOf<narrow>(f, max, top, s, c);
+}
+
 #if GERCC_LANES == 8
 // The pairs of blocks the floats left, in doubles: rare, so kept apart from
 // the round's code, whose registers it would otherwise crowd.
 template <bool packed>
 __attribute__((noinline, cold)) void ToneLeft(const ToneLanes& t, const double (*uv)[2],
                                               unsigned left, const __m512i in[kRound / 2][3],
-                                              I c[kRound][3]) {
-  for (int k = 0; k < kRound; ++k) {
-    if (!(left >> (k / 2) & 1)) continue;
+                                              __m512i c[kRound / 2][3]) {
+  for (int p = 0; p < kRound / 2; ++p) {
+    if (!(left >> p & 1)) continue;
+    I lo[3], hi[3];
+    for (int ch = 0; ch < 3; ++ch) {
+      lo[ch] = I(_mm512_castsi512_si256(in[p][ch]));
+      hi[ch] = I(_mm512_extracti64x4_epi64(in[p][ch], 1));
+    }
+    Tone<false, true, packed>(t, uv, lo);
+    Tone<false, true, packed>(t, uv, hi);
     for (int ch = 0; ch < 3; ++ch)
-      c[k][ch] = I(k % 2 ? _mm512_extracti64x4_epi64(in[k / 2][ch], 1)
-                         : _mm512_castsi512_si256(in[k / 2][ch]));
-    Tone<false, true, packed>(t, uv, c[k]);
+      c[p][ch] = _mm512_inserti64x4(_mm512_castsi256_si512(__m256i(lo[ch])), __m256i(hi[ch]), 1);
   }
 }
 #endif
@@ -639,14 +694,34 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
     // chains ran one after the other. (The later stages are faster as loops.)
     if (single) {
 #if GERCC_LANES == 8
-      if (const unsigned left = ToneInFloats<packed>(*a.single, singleMax, two, c))
-        ToneLeft<packed>(tone, uv, left, two, c);
+      // The byte tables on the floats' 16 pixels a register as they come;
+      // shine and the stores by blocks.
+      __m512i wide[kRound / 2][3];
+      if (const unsigned left = ToneInFloats<packed>(*a.single, singleMax, two, wide))
+        ToneLeft<packed>(tone, uv, left, two, wide);
+      if (tables && shone) {
+        D s[kRound][3];
+        for (int p = 0; p < kRound / 2; ++p) TwoTablesAsDoubles(m, set, wide[p], &s[2 * p]);
+        if (narrow)
+          for (int k = 0; k < kRound; ++k) ShineOf<true>(shine, max, top, s[k], c[k]);
+        else
+          for (int k = 0; k < kRound; ++k) ShineOf<false>(shine, max, top, s[k], c[k]);
+        for (int k = 0; k < kRound; ++k) Store<k16>(m, c[k], to + k * kBlock);
+        continue;
+      }
+      for (int p = 0; p < kRound / 2; ++p) {
+        if (tables) TwoTables(m, set, wide[p]);
+        for (int ch = 0; ch < 3; ++ch) {
+          c[2 * p][ch] = I(_mm512_castsi512_si256(wide[p][ch]));
+          c[2 * p + 1][ch] = I(_mm512_extracti64x4_epi64(wide[p][ch], 1));
+        }
+      }
 #endif
     } else if (toned) {
 #pragma GCC unroll 4
       for (int k = 0; k < kRound; ++k) Tone<k16, plain, packed>(tone, uv, c[k]);
     }
-    if (tables)
+    if (tables && !single)
       for (int k = 0; k < kRound; ++k) Tables<k16>(m, set, c[k]);
     if (narrow)
       for (int k = 0; k < kRound; ++k) Shine<true>(shine, max, top, c[k]);

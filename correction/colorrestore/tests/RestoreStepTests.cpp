@@ -378,9 +378,10 @@ TEST(RestoreLines, ALineGivesWhatItsPixelsGiveOneByOne) {
 // Plain colour tone at 8 bits, every one of the 2^24 pixels, with the widest
 // kernel (16 pixels a register in floats where the record allows, the
 // doubles near integers, white from the doubles) against the doubles of the
-// 4-pixel kernel; tone alone, and with every step on (the channel tables
-// take tone's samples unheld). Records with rows, divisors, bounds and tops
-// drawn at random, each one the floats take.
+// 4-pixel kernel; tone alone, with every step on (the channel tables take
+// tone's samples unheld, shine the tables' as doubles) and with the channel
+// tables but not shine. Records with rows, divisors, bounds and tops drawn
+// at random, each one the floats take.
 TEST(RestoreLines, PlainToneOfEveryEightBitPixel) {
   std::mt19937 random(11);
   Image sample = Varied(300, 20, 8, 3);
@@ -397,14 +398,16 @@ TEST(RestoreLines, PlainToneOfEveryEightBitPixel) {
   }
   const tagGERCC_LINE_INFO line{kWidth, kWidth * 3, 3, 8};
   std::vector<std::uint8_t> wide(every.size()), narrow(every.size());
+  // The steps after colour tone: none, all, the channel tables alone.
+  enum : unsigned { kAlone = 1, kEvery = 2, kTables = 4 };
   struct Case {
     double divisor, chromaMin, chromaMax;
     std::uint32_t top;
-    bool alone, every;
+    unsigned steps;
   };
-  const Case cases[] = {{10, -128, 127, 255, true, true},
-                        {0.7, -1e300, 1e300, 255, true, false},
-                        {3, -5.5, 7.25, 200, false, true}};
+  const Case cases[] = {{10, -128, 127, 255, kAlone | kEvery},
+                        {0.7, -1e300, 1e300, 255, kAlone | kTables},
+                        {3, -5.5, 7.25, 200, kEvery}};
   for (const Case& c : cases) {
     tagGERCC_RC_BIT_INFO_DAT& r = work->records[0];
     r.dHueShare = r.dGrayShare = 50;
@@ -417,16 +420,17 @@ TEST(RestoreLines, PlainToneOfEveryEightBitPixel) {
     gercc::ToneTerms terms;
     gercc::ToneTermsOf(r, 8, &terms);
     ASSERT_TRUE(terms.lanes.plain && terms.single.on) << "divisor " << c.divisor;
-    for (const bool alone : {true, false}) {
-      if (!(alone ? c.alone : c.every)) continue;
-      OnlySteps only(true, !alone, !alone, !alone, !alone, !alone);
+    for (const unsigned steps : {kAlone, kEvery, kTables}) {
+      if (!(c.steps & steps)) continue;
+      const bool tables = steps != kAlone;
+      OnlySteps only(true, tables, tables, tables, tables, steps == kEvery);
       for (auto* out : {&wide, &narrow}) {
         LanesAtMost limit(out == &wide ? 8 : 4);
         for (std::size_t y = 0; y < every.size(); y += line.bytesPerLine)
           ASSERT_EQ(GERCCExecute(work.get(), &line, &every[y], &(*out)[y]), 0);
       }
       const auto differ = std::mismatch(wide.begin(), wide.end(), narrow.begin());
-      EXPECT_TRUE(differ.first == wide.end()) << "divisor " << c.divisor << " alone " << alone
+      EXPECT_TRUE(differ.first == wide.end()) << "divisor " << c.divisor << " steps " << steps
                                               << " pixel " << (differ.first - wide.begin()) / 3;
     }
   }

@@ -163,12 +163,7 @@ UInt8 LoadWork(SModuleState& s, tagMURL2_IMAGE_INFO* src, const void* source, SB
   const UInt32 kept = plan->first ? 0 : k.ImageLength;
   w.ImageLength = src->ImageLength + kept;
   if (s.work) return kMurl2BadState;
-  // FillWork copies every line in, so only the spare lines need clearing.
-  constexpr UInt32 kSpare = 10;
-  s.work = NewLines(UInt64(w.ImageLength) + kSpare, w.BytesPerLine, false);
-  if (!s.work) return kMurl2NoMemory;
   s.workInfo = w;
-  std::memset(s.work + size_t(w.ImageLength) * w.BytesPerLine, 0, kSpare * w.BytesPerLine);
   plan->kept = kept;
   plan->source = static_cast<const UInt8*>(source);
 
@@ -180,9 +175,26 @@ UInt8 LoadWork(SModuleState& s, tagMURL2_IMAGE_INFO* src, const void* source, SB
   return kMurl2OK;
 }
 
+// The work buffer for the work image's first `lines` lines. The fill
+// copies every one of them in, so only the spare lines after them need
+// clearing.
+UInt8 AllocateWork(SModuleState& s, UInt32 lines) {
+  constexpr UInt32 kSpare = 10;
+  const size_t rowBytes = s.workInfo.BytesPerLine;
+  s.work = NewLines(UInt64(lines) + kSpare, UInt32(rowBytes), false);
+  if (!s.work) return kMurl2NoMemory;
+  s.workLines = lines;
+  std::memset(s.work + lines * rowBytes, 0, kSpare * rowBytes);
+  return kMurl2OK;
+}
+
 void FreeWork(SModuleState& s) {
   kDisposePtr(s.work);
   s.work = nullptr;
+  s.workLines = 0;
+  s.band = nullptr;
+  s.bandFrom = 0;
+  s.inPlaceFrom = ~UInt32(0);
 }
 
 // Sets the keep record for the next call and makes room for its lines.
@@ -205,18 +217,18 @@ UInt8 SetKeep(SModuleState& s, const SBandPlan& plan) {
 }
 
 void CopyLines(const SModuleState& s, const tagMURL2_IMAGE_INFO& to, UInt8* buffer) {
-  if (to.ImageLength == 0) return;
-  std::memcpy(buffer, CalcAdrsAt(s.workInfo, s.work, 0, to.OriginY),
-              size_t(to.ImageLength) * to.BytesPerLine);
+  const size_t rowBytes = to.BytesPerLine;
+  for (UInt32 i = 0; i < to.ImageLength; ++i)
+    std::memcpy(buffer + i * rowBytes, WorkLine(s, to.OriginY - s.workInfo.OriginY + i), rowBytes);
 }
 
 // Whether the destination lies clear of the band, so that it can take its
 // lines straight from the band as they come in.
-bool DestinationApart(const SModuleState& s, const SBandPlan& plan,
-                      const tagMURL2_IMAGE_INFO& d) {
+bool DestinationApart(const SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d,
+                      const void* destination) {
   const size_t rowBytes = s.workInfo.BytesPerLine;
   const auto band = reinterpret_cast<uintptr_t>(plan.source);
-  const auto dest = reinterpret_cast<uintptr_t>(s.dest);
+  const auto dest = reinterpret_cast<uintptr_t>(destination);
   return dest + size_t(d.ImageLength) * rowBytes <= band ||
          band + size_t(s.workInfo.ImageLength - plan.kept) * rowBytes <= dest;
 }
@@ -231,7 +243,7 @@ void FillLines(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO
   for (UInt32 i = from; i < to; ++i) {
     const UInt8* line =
         i < plan.kept ? s.keep + i * rowBytes : plan.source + (i - plan.kept) * rowBytes;
-    std::memcpy(s.work + i * rowBytes, line, rowBytes);
+    if (i < s.workLines) std::memcpy(s.work + i * rowBytes, line, rowBytes);
     const UInt32 y = w.OriginY + i;
     if (apart && y >= d.OriginY && y - d.OriginY < d.ImageLength)
       std::memcpy(s.dest + size_t(y - d.OriginY) * rowBytes, line, rowBytes);
@@ -250,8 +262,7 @@ void FinishFill(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INF
     CopyLines(s, s.keepInfo, s.keep);
 }
 
-void FillWork(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d) {
-  const bool apart = DestinationApart(s, plan, d);
+void FillWork(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d, bool apart) {
   FillLines(s, plan, d, apart, 0, s.workInfo.ImageLength);
   FinishFill(s, plan, d, apart);
 }
@@ -293,6 +304,7 @@ UInt8 MURL2Photo(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destinatio
                  tagMURL2_IMAGE_INFO* src, const void* source) {
   SBandPlan plan{};
   if (UInt8 status = LoadWork(s, src, source, &plan)) return status;
+  if (UInt8 status = AllocateWork(s, s.workInfo.ImageLength)) return status;
   tagMURL2_IMAGE_INFO d = s.workInfo;
   d.OriginY = s.lastDestInfo.OriginY + s.lastDestInfo.ImageLength;
   d.ImageLength = plan.end - d.OriginY + (plan.last ? plan.hold : 0);
@@ -305,13 +317,13 @@ UInt8 MURL2Photo(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destinatio
   s.dest = static_cast<UInt8*>(destination);
   // The photo rule writes only the destination, so the work image can be
   // filled a few lines ahead of the line being corrected.
-  if (DestinationApart(s, plan, d)) {
+  if (DestinationApart(s, plan, d, destination)) {
     SFillAhead ahead{d};
     RunLines(s, plan, &ahead);
     FillLines(s, plan, d, true, ahead.filled, s.workInfo.ImageLength);
     FinishFill(s, plan, d, true);
   } else {
-    FillWork(s, plan, d);
+    FillWork(s, plan, d, false);
     RunLines(s, plan);
   }
   FreeWork(s);
@@ -325,6 +337,8 @@ UInt8 MURL2Text(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination
   if (UInt8 status = LoadWork(s, src, source, &plan)) return status;
   tagMURL2_IMAGE_INFO d = s.workInfo;
   if (!plan.last) d.ImageLength = plan.keepStart - d.OriginY;
+  const bool apart = DestinationApart(s, plan, d, destination);
+  if (UInt8 status = AllocateWork(s, s.workInfo.ImageLength)) return status;
   if (UInt8 status = SetKeep(s, plan)) {
     FreeWork(s);
     return status;
@@ -332,7 +346,7 @@ UInt8 MURL2Text(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination
   *dstInfo = d;
   s.destInfo = dstInfo;
   s.dest = static_cast<UInt8*>(destination);
-  FillWork(s, plan, d);
+  FillWork(s, plan, d, apart);
   // Corrections of lines from the keep start on go into the keep buffer and
   // so into the next call's work image.
   const UInt8 status = RunLines(s, plan);

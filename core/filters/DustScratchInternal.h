@@ -138,6 +138,14 @@ struct SModuleState {
   UInt8* keep = nullptr;
   tagMURL2_IMAGE_INFO workInfo{};
   UInt8* work = nullptr;
+  // The work buffer holds the work image's first `workLines` lines; the
+  // rest are read in the band itself, where the caller holds them, after
+  // `bandFrom` kept lines. A text line from `inPlaceFrom` on has its whole
+  // window, and the byte before it, in the band.
+  UInt32 workLines = 0;
+  const UInt8* band = nullptr;
+  UInt32 bandFrom = 0;
+  UInt32 inPlaceFrom = ~UInt32(0);
   tagMURL2_IMAGE_INFO* destInfo = nullptr;
   UInt8* dest = nullptr;
   tagMURL2_IMAGE_INFO lastDestInfo{};
@@ -169,6 +177,12 @@ SModuleState& State();
 inline UInt8* CalcAdrsAt(const tagMURL2_IMAGE_INFO& info, void* buffer, UInt32 x, UInt32 y) {
   return static_cast<UInt8*>(buffer) + size_t(y - info.OriginY) * info.BytesPerLine +
          size_t(x - info.OriginX) * (info.BitsPerPixel / 8);
+}
+
+// Line `i` of the work image (counted from its first line).
+inline const UInt8* WorkLine(const SModuleState& s, UInt32 i) {
+  const size_t rowBytes = s.workInfo.BytesPerLine;
+  return i < s.workLines ? s.work + i * rowBytes : s.band + (i - s.bandFrom) * rowBytes;
 }
 
 // Prepares the window extremes of the text rule for lines [firstLine, end)

@@ -228,9 +228,12 @@ inline RunResult Filter(const Image& in, const std::vector<UInt8>& container,
     if (y == 0) src.BandFlags |= kMurl2FirstBand;
     if (y + h == in.height) src.BandFlags |= kMurl2LastBand;
     std::vector<UInt8> dst(size_t(h + extra) * in.rowBytes);
-    const UInt8* band = &in.pixels[size_t(y) * in.rowBytes];
+    // Each band in a block of its own size, so that a read past it is caught.
+    const UInt8* from = &in.pixels[size_t(y) * in.rowBytes];
+    std::vector<UInt8> own(from, from + size_t(h) * in.rowBytes);
+    const UInt8* band = own.data();
     if (inPlace) {
-      std::copy(band, band + size_t(h) * in.rowBytes, dst.begin());
+      std::copy(own.begin(), own.end(), dst.begin());
       band = dst.data();
     }
     tagMURL2_IMAGE_INFO dstInfo{};

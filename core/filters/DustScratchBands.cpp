@@ -337,8 +337,20 @@ UInt8 MURL2Text(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination
   if (UInt8 status = LoadWork(s, src, source, &plan)) return status;
   tagMURL2_IMAGE_INFO d = s.workInfo;
   if (!plan.last) d.ImageLength = plan.keepStart - d.OriginY;
+  // The text rule only reads the work image, so with the destination apart
+  // from the band, a line whose window lies in the band reads it there: the
+  // work buffer takes the kept lines and the band's first lines only, for
+  // the lines whose windows reach the kept ones, and a line more for reads
+  // that run past a row's end.
   const bool apart = DestinationApart(s, plan, d, destination);
-  if (UInt8 status = AllocateWork(s, s.workInfo.ImageLength)) return status;
+  const UInt32 lines = s.workInfo.ImageLength, n = s.scope.top;
+  const UInt32 held = apart ? std::min(lines, plan.kept + 2 * n + 2) : lines;
+  if (UInt8 status = AllocateWork(s, held)) return status;
+  if (held < lines) {
+    s.band = plan.source;
+    s.bandFrom = plan.kept;
+    s.inPlaceFrom = plan.kept + n + 1;
+  }
   if (UInt8 status = SetKeep(s, plan)) {
     FreeWork(s);
     return status;

@@ -1929,7 +1929,14 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   SModuleState& s = State();
   const tagMURL2_PARAM& p = s.param;
   const tagFILTER_INFO& filter = s.filter;
-  const UInt8* row = CalcAdrsAt(s.workInfo, s.work, 0, line->y);
+  const long rowBytes = long(s.workInfo.BytesPerLine);
+  // The buffer the line's window lies in: the work buffer, or the band.
+  const UInt32 workLine = line->y - s.workInfo.OriginY;
+  const bool inBand = workLine >= s.inPlaceFrom;
+  const UInt8* held = inBand ? s.band : s.work;
+  const size_t heldBytes =
+      size_t(inBand ? s.workInfo.ImageLength - s.bandFrom : s.workLines) * size_t(rowBytes);
+  const UInt8* row = held + (inBand ? workLine - s.bandFrom : workLine) * size_t(rowBytes);
   const size_t at = size_t(line->y - s.extremesFirstLine) * s.workInfo.ImageWidth;
   const UInt8* windowMin = s.windowMin + at;
   const UInt8* windowMax = s.windowMax + at;
@@ -1942,11 +1949,9 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   // the medians among a few levels round a guess; where the guess misses,
   // the histograms decide.
   const int halfSide = -filter.dx[0], side = 2 * halfSide + 1;
-  const long rowBytes = long(s.workInfo.BytesPerLine);
   const bool counted = points == UInt32(side * side);
   const SWindowCounters counters = WindowCountersFor(s.workInfo.BitsPerPixel);
   const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
-  const size_t workBytes = size_t(s.workInfo.ImageLength) * s.workInfo.BytesPerLine;
   const bool paintWide = VectorWidth() == 64;
   SPaintedWindow output{s, s.outputLevels + at, long(s.workInfo.ImageWidth), OutsideBits, -1};
 #if defined(__x86_64__)
@@ -2073,7 +2078,7 @@ UInt8 TextLine(const tagLINE_INFO* line) {
     UInt8 median[3] = {};
     bool decided = false;
     const UInt8* corner = pixel - halfSide * (rowBytes + F::kBytes);
-    if (counted && size_t(corner - s.work) + countReach <= workBytes) {
+    if (counted && size_t(corner - held) + countReach <= heldBytes) {
       UInt8 low[Channels] = {}, high[Channels] = {}, first[Channels];
       low[g] = UInt8(speck.backgroundLow);
       high[g] = UInt8(speck.backgroundHigh);
@@ -2190,14 +2195,14 @@ void ReadLevels(const SModuleState& s, UInt32 first, UInt32 rows, UInt8* out) {
     if (VectorWidth() == 64 && HasVbmi()) {
       constexpr int kAt = F::kBytes / Channels * (F::kDecision + 1) - 1;  // the level byte
       for (UInt32 r = 0; r < rows; ++r)
-        ReadRowLevelsVbmi<F::kBytes, kAt>(CalcAdrsAt(s.workInfo, s.work, 0, first + r), width,
+        ReadRowLevelsVbmi<F::kBytes, kAt>(WorkLine(s, first - s.workInfo.OriginY + r), width,
                                           out + size_t(r) * width);
       return;
     }
   }
 #endif
   for (UInt32 r = 0; r < rows; ++r) {
-    const UInt8* row = CalcAdrsAt(s.workInfo, s.work, 0, first + r);
+    const UInt8* row = WorkLine(s, first - s.workInfo.OriginY + r);
     for (UInt32 x = 0; x < width; ++x)
       out[size_t(r) * width + x] = F::Level(row + x * F::kBytes, F::kDecision);
   }

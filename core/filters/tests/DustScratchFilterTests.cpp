@@ -587,6 +587,45 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
   murl2::ForceWindowCountWidth(0);
 }
 
+// A line whose window lies inside its band is read in the band where the
+// caller holds it, the others in the work buffer; a band handed in its
+// destination buffer is all copied into the work buffer first. Bands of one
+// line, of a few, and long ones, at each width: the same output either way
+// (corrections of the lines kept carry into the next band, so bands are not
+// the one-band reference).
+TEST(DustScratchText, BandsReadInPlaceAsCopiedAtEachWidth) {
+  struct Case {
+    UInt32 width, height, bits;
+    UInt16 radius10;
+    UInt32 area = 100;  // pixels a speck
+  };
+  // Dense specks put counted windows at a band's last rows, near the right
+  // end, where the counts read up to the band's last byte.
+  for (int width : {64, 32, 16}) {
+    murl2::ForceWindowCountWidth(width);
+    for (const Case& c : {Case{150, 90, 8, 80}, Case{150, 90, 24, 80}, Case{150, 90, 48, 80},
+                          Case{70, 40, 24, 10}, Case{70, 40, 48, 5}, Case{40, 90, 24, 20, 14},
+                          Case{40, 90, 48, 20, 14}}) {
+      const auto container = Container(TextBlock(c.radius10));
+      const Image in = SpeckledPaper(c.width, c.height, c.bits, c.bits + c.radius10, 2, c.area);
+      for (unsigned split = 0; split < 3; ++split) {
+        const std::vector<UInt32> heights =
+            split == 0   ? std::vector<UInt32>{}
+            : split == 1 ? RandomHeights(c.bits + width, 6)
+                         : RandomHeights(c.bits + c.radius10, 45);
+        const RunResult copied = Filter(in, container, heights, 0, 0x1000, 300, true);
+        const RunResult r = Filter(in, container, heights, 0, 0x1000);
+        ASSERT_EQ(copied.status, kMurl2OK);
+        ASSERT_EQ(r.status, kMurl2OK);
+        ASSERT_FALSE(SameImage(copied.out, in)) << c.bits << " r" << c.radius10;
+        EXPECT_TRUE(SameImage(r.out, copied.out))
+            << width << " " << c.bits << " r" << c.radius10 << " split " << split;
+      }
+    }
+  }
+  murl2::ForceWindowCountWidth(0);
+}
+
 // A speck's border read from the levels, the column extremes and gathered
 // red and blue: one border point at the edge of the background band or of
 // the red and blue spread, or just past it, on each side of the window. The

@@ -596,8 +596,9 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
 // stores' packs: shine is the last stage). narrow: no factor beyond 2^14 in
 // size, so that each product is within +-2^30 and the sums are made in
 // integers (a factor that is not a number gives -2^31, hence 0, as the step
-// routine's hold does).
-template <bool narrow>
+// routine's hold does). held: the byte packs hold the sums at the top alone
+// (see Blocks).
+template <bool narrow, bool held = false>
 GERCC_LANE void ShineOf(const double f[3], D max, I top, const D s[3], I c[3]) {
   // Truncated in place: the same value as through a 32-bit integer, the
   // luma being within its range.
@@ -605,7 +606,10 @@ GERCC_LANE void ShineOf(const double f[3], D max, I top, const D s[3], I c[3]) {
   const D y = Trunc(luma);
   if (narrow) {
     const I yi = ToI(luma);
-    for (int ch = 0; ch < 3; ++ch) c[ch] = MinI(yi + ToI((s[ch] - y) * f[ch]), top);
+    for (int ch = 0; ch < 3; ++ch) {
+      const I sum = yi + ToI((s[ch] - y) * f[ch]);
+      c[ch] = held ? sum : MinI(sum, top);
+    }
     return;
   }
   for (int ch = 0; ch < 3; ++ch) {
@@ -668,6 +672,11 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
   const I top = ToI(max);
 #if GERCC_LANES == 8
   const __m512 singleMax = _mm512_set1_ps(float(a.max));
+  // At 8 bits with a top of 255 and no factor beyond 127 in size, the luma
+  // plus a shift stays within 2^15, which the stores' packs (to words, then
+  // bytes) hold within 0 and 255 by themselves.
+  const bool held = narrow && !k16 && a.max == 255 && __builtin_fabs(shine[0]) <= 127 &&
+                    __builtin_fabs(shine[1]) <= 127 && __builtin_fabs(shine[2]) <= 127;
 #endif
   // Several blocks a round, each stage on all of them before the next: the
   // stages are long chains, and the processor overlaps independent ones.
@@ -702,7 +711,9 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
       if (tables && shone) {
         D s[kRound][3];
         for (int p = 0; p < kRound / 2; ++p) TwoTablesAsDoubles(m, set, wide[p], &s[2 * p]);
-        if (narrow)
+        if (held)
+          for (int k = 0; k < kRound; ++k) ShineOf<true, true>(shine, max, top, s[k], c[k]);
+        else if (narrow)
           for (int k = 0; k < kRound; ++k) ShineOf<true>(shine, max, top, s[k], c[k]);
         else
           for (int k = 0; k < kRound; ++k) ShineOf<false>(shine, max, top, s[k], c[k]);

@@ -276,7 +276,7 @@ struct LanesAtMost {
 void LineGivesWhatItsPixelsGive() {
   std::mt19937 random(7);
   const double factors[] = {std::nan(""), HUGE_VAL, -2, 1e300, 0.75};
-  for (int round = 0; round < 58; ++round) {
+  for (int round = 0; round < 59; ++round) {
     auto work = std::make_unique<WorkArea>();
     if (round < 16) {
       auto* bytes = reinterpret_cast<std::uint8_t*>(work.get());
@@ -295,7 +295,11 @@ void LineGivesWhatItsPixelsGive() {
         r.dwHueLevel3 = m & 4 ? 40 : 60;
         r.dwGrayLevel1 = m & 8 ? 60 : 40;
         r.dwHueLevel2 = m & 16 ? 40 : 100;
-        if (round == 57) {
+        if (round == 58) {
+          // Shine factors whose products leave 16 bits: held at the top
+          // before the stores' packs.
+          r.dShineR = 4000, r.dShineG = -3000, r.dShineB = 127.5;
+        } else if (round == 57) {
           // A top below the samples' own: packs alone would not hold them.
           r.dwMaxValue = 200;
         } else if (round == 55) {
@@ -381,7 +385,8 @@ TEST(RestoreLines, ALineGivesWhatItsPixelsGiveOneByOne) {
 // 4-pixel kernel; tone alone, with every step on (the channel tables take
 // tone's samples unheld, shine the tables' as doubles) and with the channel
 // tables but not shine. Records with rows, divisors, bounds and tops drawn
-// at random, each one the floats take.
+// at random, each one the floats take; below the top of 255, shine factors
+// that carry samples beyond it.
 TEST(RestoreLines, PlainToneOfEveryEightBitPixel) {
   std::mt19937 random(11);
   Image sample = Varied(300, 20, 8, 3);
@@ -417,6 +422,7 @@ TEST(RestoreLines, PlainToneOfEveryEightBitPixel) {
     r.dToneDivisor = c.divisor;
     r.dChromaMin = c.chromaMin, r.dChromaMax = c.chromaMax;
     r.dwMaxValue = c.top;
+    if (c.top < 255) r.dShineR = 1.5, r.dShineG = 2, r.dShineB = 1.25;
     gercc::ToneTerms terms;
     gercc::ToneTermsOf(r, 8, &terms);
     ASSERT_TRUE(terms.lanes.plain && terms.single.on) << "divisor " << c.divisor;

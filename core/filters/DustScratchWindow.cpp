@@ -287,15 +287,34 @@ struct SParking {
   int currentCount;
   UInt32 line;  // the line `current` belongs to
   bool started;
+  // Near counts kept by where they were taken, one a few columns: levels in
+  // a range narrower than the pixel's own, over its whole window. A pixel
+  // whose own range holds that range has at least the count less the points
+  // of that window outside its own, so a neighbour of a speck mostly learns
+  // it is near its median without a count of its own.
+  struct Near {
+    UInt32 line;  // kNoLine: none
+    UInt32 x;
+    UInt16 count[3];
+    UInt8 low[3], high[3];
+  };
+  Near* near;
+  long nearSlots;
 };
+constexpr UInt32 kNoLine = 0xFFFFFFFF;
+constexpr int kNearColumns = 8;  // columns a kept near count stands for
 
 void PreparePhotoParking(UInt32 width) {
   SModuleState& s = State();
   FreePhotoParking();
   const int parked = int(std::min<UInt32>(kMostParked, width / 4 + 1)), slots = 2 * parked + 1;
   const size_t head = (sizeof(SParking) + 15) & ~size_t(15);
-  const size_t bytes = head + slots * (sizeof(SParking::Slot) + sizeof(bool) + sizeof(UInt16)) +
-                       2 * parked * sizeof(UInt16);
+  const long nearSlots = long(width / kNearColumns) + 1;
+  const size_t nearAt =
+      head + slots * (sizeof(SParking::Slot) + sizeof(bool) + sizeof(UInt16)) +
+      2 * parked * sizeof(UInt16);
+  const size_t nearHead = (nearAt + alignof(SParking::Near) - 1) & ~(alignof(SParking::Near) - 1);
+  const size_t bytes = nearHead + nearSlots * sizeof(SParking::Near);
   // Without it every run recounts its window: slower, the same result.
   UInt8* block = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
   if (!block) return;
@@ -316,6 +335,9 @@ void PreparePhotoParking(UInt32 width) {
   p.previousCount = p.previousNext = p.currentCount = 0;
   p.line = 0;
   p.started = false;
+  p.near = reinterpret_cast<SParking::Near*>(block + nearHead);
+  p.nearSlots = nearSlots;
+  for (long i = 0; i < nearSlots; ++i) p.near[i].line = kNoLine;
 }
 
 void FreePhotoParking() {
@@ -342,6 +364,40 @@ void StartParkingLine(SParking& p, UInt32 y) {
   p.previousNext = 0;
   p.line = y;
   p.started = true;
+}
+
+// Whether a near count kept within reach shows that the pixel at `x` on
+// `line`, whose own range is [low, high] per channel, has at least `half`
+// points of its square window in that range.
+template <int Channels>
+bool NearFromKept(const SParking& p, long x, UInt32 line, long side, const UInt8* low,
+                  const UInt8* high, UInt32 half) {
+  // A count further off leaves fewer than half the points shared.
+  const long reach = side - (long(half) + side - 1) / side;
+  const long first = std::max(0L, x - reach) / kNearColumns;
+  const long last = std::min(p.nearSlots - 1, (x + reach) / kNearColumns);
+  for (long i = first; i <= last; ++i) {
+    const SParking::Near& n = p.near[i];
+    const long dx = std::labs(x - long(n.x)), dy = long(line) - long(n.line);
+    if (n.line == kNoLine || dy < 0 || dy >= side || dx >= side) continue;
+    const UInt32 lost = UInt32(side * side - (side - dx) * (side - dy));
+    bool near = true;
+    for (int c = 0; c < Channels && near; ++c)
+      near = n.low[c] >= low[c] && n.high[c] <= high[c] && n.count[c] >= half + lost;
+    if (near) return true;
+  }
+  return false;
+}
+
+template <int Channels>
+void KeepNear(SParking& p, long x, UInt32 line, const UInt8* low, const UInt8* high,
+              const UInt32* count) {
+  SParking::Near& n = p.near[x / kNearColumns];
+  n.line = line;
+  n.x = UInt32(x);
+  std::copy_n(low, Channels, n.low);
+  std::copy_n(high, Channels, n.high);
+  for (int c = 0; c < Channels; ++c) n.count[c] = UInt16(count[c]);
 }
 
 // The window's histograms, one per channel, kept for the window at `x`
@@ -1430,6 +1486,9 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   long foundAt = -2;  // the last pixel whose median the counts found
   long correctedAt = -2;
   UInt8 found[Channels] = {};
+  // Half the own range's reach: pixels within as much of the counted one
+  // can use its count.
+  const int nearNarrow = p.MedianDifference - 1 - (p.MedianDifference - 1) / 2;
   const int least = (p.EdgeThreshold + 5) / 6;
   const int jumpWidth = VectorWidth();
   SJumpHits jumpHits;
@@ -1501,6 +1560,27 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         correctedAt = x;
         return kSettled;
       };
+      // The pixel's own range: at least half the window in it puts the
+      // median within the distance.
+      UInt8 low[Channels], high[Channels];
+      for (int c = 0; c < Channels; ++c) {
+        const int v = F::Level(pixel, c);
+        low[c] = UInt8(std::max(0, v - p.MedianDifference + 1));
+        high[c] = UInt8(std::min(255, v + p.MedianDifference - 1));
+      }
+      // Beside a corrected pixel the speck mostly goes on, and a pixel far
+      // from its left neighbour mostly starts one: the near test would only
+      // cost a count, as a pixel near its median is told as well by the
+      // guessed or the counted median.
+      bool nearTest = counted && correctedAt != x - 1;
+      for (int c = 0; c < Channels && nearTest; ++c)
+        nearTest = diff[UInt32(F::Level(pixel, c)) << 8 | F::Level(pixel - F::kBytes, c)] <
+                   p.MedianDifference;
+      if (nearTest && s.parking &&
+          NearFromKept<Channels>(*s.parking, x, line->y, side, low, high, half)) {
+        counter = 0;
+        continue;
+      }
       SWindowCounts counts;
       if (x - laneX <= laneReach) {
         const UInt8* shifted = laneWindow + kLaneBytes - Channels * (x - laneX);
@@ -1509,22 +1589,39 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       }
       if (verdict == kSettled) continue;
       if (verdict == kMissed && counted && size_t(corner - s.work) + countReach <= workBytes) {
-        UInt8 low[Channels], high[Channels];
-        for (int c = 0; c < Channels; ++c) {
-          const int v = F::Level(pixel, c);
-          low[c] = UInt8(std::max(0, v - p.MedianDifference + 1));
-          high[c] = UInt8(std::min(255, v + p.MedianDifference - 1));
-        }
-        // Beside a corrected pixel the speck mostly goes on, and the test
-        // would only cost a count: a pixel near its median is told as well
-        // by the guessed or the counted median.
-        if (correctedAt != x - 1) {
-          counters.inRange(corner, rowBytes, side, low, high, low, half, &counts);
-          bool near = true;
-          for (int c = 0; c < Channels; ++c) near &= counts.inRange[c] >= half;
+        if (nearTest) {
+          // Counted over a narrower range and the whole window, so that the
+          // pixels round it whose own range holds it can use the count.
+          UInt8 narrowLow[Channels], narrowHigh[Channels];
+          for (int c = 0; c < Channels; ++c) {
+            const int v = F::Level(pixel, c);
+            narrowLow[c] = UInt8(std::max(0, v - nearNarrow));
+            narrowHigh[c] = UInt8(std::min(255, v + nearNarrow));
+          }
+          counters.inRange(corner, rowBytes, side, narrowLow, narrowHigh, narrowLow,
+                           s.parking ? 0 : half, &counts);
+          bool near = true, close = true;
+          for (int c = 0; c < Channels; ++c) {
+            near &= counts.inRange[c] >= half;
+            close &= counts.inRange[c] >= half / 2;
+          }
           if (near) {
+            if (s.parking)
+              KeepNear<Channels>(*s.parking, x, line->y, narrowLow, narrowHigh, counts.inRange);
             counter = 0;
             continue;
+          }
+          // The own range is counted only when the narrower one held at
+          // least a quarter of the window: short of that the pixel is a
+          // speck's, which the counts below tell.
+          if (close) {
+            counters.inRange(corner, rowBytes, side, low, high, low, half, &counts);
+            near = true;
+            for (int c = 0; c < Channels; ++c) near &= counts.inRange[c] >= half;
+            if (near) {
+              counter = 0;
+              continue;
+            }
           }
         }
         // The median guessed from the last one found beside, or from the

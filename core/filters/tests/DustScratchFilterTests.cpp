@@ -347,6 +347,36 @@ TEST(DustScratchPhoto, ClusterOneShortAtTheWindowEdgeAtEachWidth) {
   murl2::ForceWindowCountWidth(0);
 }
 
+// A background pixel two lines below one whose near count passed with
+// room to spare, under a rise that takes its own median 20 levels up: the
+// two rows the windows do not share decide, so the count below must not
+// stand for its own.
+TEST(DustScratchPhoto, NearCountOfTheLineAboveNotTakenPastItsRowsAtEachWidth) {
+  const auto container = Container(PhotoBlock(80));  // 17 x 17, half 145
+  const UInt32 sx = 30, sy = 14;
+  for (int width : {64, 32, 16})
+    for (UInt32 bits : {24u, 48u, 8u}) {
+      murl2::ForceWindowCountWidth(width);
+      Image in(60, 40, bits);
+      in.Fill(120);
+      in.Paint(sx, sy, 20);  // the speck the pixels below jump from
+      // 111 risen levels in the rows both windows hold, 34 in the two only
+      // the lower one holds: 143 near levels of 289 below, 177 above.
+      for (UInt32 y = sy - 5; y <= sy + 9; ++y)
+        for (UInt32 x = sx + 2; x <= sx + 8; ++x) in.Paint(x, y, 140);
+      for (UInt32 y = sy + 4; y <= sy + 9; ++y) in.Paint(sx + 1, y, 140);
+      for (UInt32 y = sy + 10; y <= sy + 11; ++y)
+        for (UInt32 x = sx - 8; x <= sx + 8; ++x) in.Paint(x, y, 140);
+      const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+      ASSERT_EQ(expected.Get(sx, sy + 3, 0) >> (in.Wide() ? 8 : 0), 140) << bits;
+      ASSERT_EQ(expected.Get(sx, sy + 1, 0) >> (in.Wide() ? 8 : 0), 120) << bits;
+      const RunResult r = Filter(in, container, {});
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits;
+    }
+  murl2::ForceWindowCountWidth(0);
+}
+
 TEST(DustScratchPhoto, LinesHeldAndReturned) {
   const auto container = Container(PhotoBlock(25, 1, 4));  // bottom margin 2, top 4
   Image im = Scene(20, 40, 8, 3);

@@ -1501,10 +1501,36 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
     const UInt8* pixel = row + x * F::kBytes;
     if (counter == 0) {
       UInt32 left = 0, up = 0;
-      for (int c = 0; c < Channels; ++c) {
-        const UInt32 v = F::Level(pixel, c) << 8;
-        left += diff[v | F::Level(pixel - near, c)] + diff[v | F::Level(pixel - far, c)];
-        up += diff[v | F::Level(pixel - nearUp, c)] + diff[v | F::Level(pixel - farUp, c)];
+#if defined(__SSE2__)
+      if constexpr (Channels == 3) {
+        // The levels of a pixel in one word, summed against each neighbour
+        // in one sum of absolute differences. The word reads into the next
+        // pixel, which an examined one always has.
+        const auto levels = [](const UInt8* q) -> SInt64 {
+          if constexpr (Wide) {
+            UInt64 w;
+            std::memcpy(&w, q, sizeof w);
+            return SInt64(w & 0x0000FF00FF00FF00ull);
+          } else {
+            UInt32 w;
+            std::memcpy(&w, q, sizeof w);
+            return SInt64(w & 0x00FFFFFFu);
+          }
+        };
+        const __m128i own = _mm_set1_epi64x(levels(pixel));
+        const __m128i l = _mm_sad_epu8(own, _mm_set_epi64x(levels(pixel - far), levels(pixel - near)));
+        const __m128i u =
+            _mm_sad_epu8(own, _mm_set_epi64x(levels(pixel - farUp), levels(pixel - nearUp)));
+        left = UInt32(_mm_cvtsi128_si32(_mm_add_epi64(l, _mm_unpackhi_epi64(l, l))));
+        up = UInt32(_mm_cvtsi128_si32(_mm_add_epi64(u, _mm_unpackhi_epi64(u, u))));
+      } else
+#endif
+      {
+        for (int c = 0; c < Channels; ++c) {
+          const UInt32 v = F::Level(pixel, c) << 8;
+          left += diff[v | F::Level(pixel - near, c)] + diff[v | F::Level(pixel - far, c)];
+          up += diff[v | F::Level(pixel - nearUp, c)] + diff[v | F::Level(pixel - farUp, c)];
+        }
       }
       if (factor * left >= p.EdgeThreshold || factor * up >= p.EdgeThreshold) counter = runLength;
     }

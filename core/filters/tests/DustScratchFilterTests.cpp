@@ -377,6 +377,29 @@ TEST(DustScratchPhoto, NearCountOfTheLineAboveNotTakenPastItsRowsAtEachWidth) {
   murl2::ForceWindowCountWidth(0);
 }
 
+// A colour pixel 18 and 9 levels above the flat grey in red and green jumps
+// by 54, short of 60: it stays, though its low bytes and the next pixel's
+// red, which the jump does not weigh, stand far from its neighbours'.
+TEST(DustScratchPhoto, JumpWeighsTheLevelsAlone) {
+  Block k = PhotoBlock(10);
+  k.photo[0].medianDifference = 5;
+  const auto container = Container(k);
+  const UInt32 px = 20, py = 12;
+  for (UInt32 bits : {24u, 48u}) {
+    Image in(40, 25, bits);
+    in.Fill(120);
+    const UInt16 levels[3] = {138, 129, 120};
+    for (int c = 0; c < 3; ++c) in.Set(px, py, c, in.Wide() ? UInt16(levels[c] << 8) : levels[c]);
+    in.Set(px + 1, py, 0, in.Wide() ? UInt16(250 * 257) : UInt16(250));
+    const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+    ASSERT_EQ(expected.Get(px, py, 0), in.Get(px, py, 0)) << bits;
+    ASSERT_NE(expected.Get(px + 1, py, 0), in.Get(px + 1, py, 0)) << bits;
+    const RunResult r = Filter(in, container, {});
+    ASSERT_EQ(r.status, kMurl2OK);
+    EXPECT_TRUE(SameImage(r.out, expected)) << bits;
+  }
+}
+
 TEST(DustScratchPhoto, LinesHeldAndReturned) {
   const auto container = Container(PhotoBlock(25, 1, 4));  // bottom margin 2, top 4
   Image im = Scene(20, 40, 8, 3);

@@ -1867,31 +1867,34 @@ long NextCandidate(const SCandidates& c, long x, long end) {
 }
 
 #if defined(__x86_64__)
-// The same, 64 pixels at a time.
+// The same, 64 pixels at a time; the last vector of the line is masked.
 __attribute__((target("avx512f,avx512bw"))) long NextCandidateAvx512(const SCandidates& c, long x,
                                                                      long end) {
   const __m512i darkLimit = _mm512_set1_epi8(char(c.dark));
   const __m512i lightLimit = _mm512_set1_epi8(char(c.light));
   const __m512i darkWidth = _mm512_set1_epi8(char(c.darkWidth));
   const __m512i lightWidth = _mm512_set1_epi8(char(c.lightWidth));
-  for (; x + 64 <= end; x += 64) {
-    const __m512i lo = _mm512_loadu_si512(c.windowMin + x);
-    const __m512i hi = _mm512_loadu_si512(c.windowMax + x);
-    const __m512i v = _mm512_loadu_si512(c.levels + x);
+  for (; x < end; x += 64) {
+    const UInt64 lanes = end - x >= 64 ? ~UInt64(0) : (UInt64(1) << (end - x)) - 1;
+    const __m512i lo = _mm512_maskz_loadu_epi8(lanes, c.windowMin + x);
+    const __m512i hi = _mm512_maskz_loadu_epi8(lanes, c.windowMax + x);
+    const __m512i v = _mm512_maskz_loadu_epi8(lanes, c.levels + x);
     const __m512i spread = _mm512_subs_epu8(hi, lo);
-    UInt64 darkest = _mm512_cmpeq_epu8_mask(v, lo) & _mm512_cmpge_epu8_mask(spread, darkLimit);
-    UInt64 lightest = _mm512_cmpeq_epu8_mask(v, hi) & _mm512_cmpge_epu8_mask(spread, lightLimit);
+    UInt64 darkest =
+        _mm512_mask_cmpeq_epu8_mask(lanes, v, lo) & _mm512_cmpge_epu8_mask(spread, darkLimit);
+    UInt64 lightest =
+        _mm512_mask_cmpeq_epu8_mask(lanes, v, hi) & _mm512_cmpge_epu8_mask(spread, lightLimit);
     // Flat and noisy lines mostly stop here, without the side columns' loads.
     if (!(darkest | lightest)) continue;
     const __m512i darkLow = _mm512_subs_epu8(hi, darkWidth);
     const __m512i lightHigh = _mm512_adds_epu8(lo, lightWidth);
-    darkest &= _mm512_cmpge_epu8_mask(_mm512_loadu_si512(c.leftMin + x), darkLow) &
-               _mm512_cmpge_epu8_mask(_mm512_loadu_si512(c.rightMin + x), darkLow);
-    lightest &= _mm512_cmple_epu8_mask(_mm512_loadu_si512(c.leftMax + x), lightHigh) &
-                _mm512_cmple_epu8_mask(_mm512_loadu_si512(c.rightMax + x), lightHigh);
+    darkest &= _mm512_cmpge_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.leftMin + x), darkLow) &
+               _mm512_cmpge_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.rightMin + x), darkLow);
+    lightest &= _mm512_cmple_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.leftMax + x), lightHigh) &
+                _mm512_cmple_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.rightMax + x), lightHigh);
     if (darkest | lightest) return x + long(__builtin_ctzll(darkest | lightest));
   }
-  return NextCandidate(c, x, end);
+  return end;
 }
 #endif
 

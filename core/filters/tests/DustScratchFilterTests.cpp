@@ -791,6 +791,18 @@ TEST(DustScratchText, DotsRoundTheExtremesStripEdgesRemoved) {
   });
 }
 
+// The candidates of a line are sought a vector at a time, the last vector
+// cut short: dots at the first and last column examined are removed, on
+// lines of one vector less a pixel, one, one and a pixel, and two less and
+// more a pixel.
+TEST(DustScratchText, DotsAtTheLinesEndsRemoved) {
+  for (UInt32 examined : {63u, 64u, 65u, 127u, 129u})
+    ExpectPlainPaperAtEachWidth(20, examined + 4, 12, {8u, 24u, 48u}, [examined](Image& page) {
+      Dot(page, 2, 3, 1, 40);
+      Dot(page, examined + 1, 8, 1, 40);
+    });
+}
+
 // The largest window's rows are 65 levels, more than a vector: a speck's
 // painting reaches its corners and its last column. The level 190 lies
 // outside the band kept (194..200) but is no speck itself. The speck's

@@ -1,7 +1,8 @@
 // The entries of the dust and scratch removal and its band handling. The
 // window reaches up to 32 lines round a pixel, so the last lines of a band
 // are kept and finished with the next band; a call puts the kept lines and
-// the new band together in a work buffer that lives for that call only.
+// the new band together in a work buffer. The photo rule's lives for that
+// call only; the text rule's is the keep buffer the last call filled.
 //
 // All state is the one SModuleState below: one image at a time.
 #include <algorithm>
@@ -79,8 +80,19 @@ UInt8* NewLines(UInt64 lines, UInt32 rowBytes, bool cleared = true) {
 
 void FreeKeep(SModuleState& s) {
   kDisposePtr(s.keep);
-  s.keep = nullptr;
+  kDisposePtr(s.spareKeep);
+  s.keep = s.spareKeep = nullptr;
+  s.keepLines = 0;
+  s.keepDirty = 0;
 }
+
+// Clear lines after those a work buffer holds, for reads that run past them.
+constexpr UInt32 kSpareLines = 10;
+
+// The band lines the text rule holds in its work buffer after the kept ones
+// when it reads the rest in place: those the windows of the lines reaching
+// the kept ones cover, and a line more for reads that run past a row's end.
+UInt32 TextBandLinesHeld(const SModuleState& s) { return 2 * UInt32(s.scope.top) + 2; }
 
 UInt8 HalfSize(double radius) { return radius < 1.0 ? 1 : UInt8(std::trunc(radius)); }
 
@@ -149,6 +161,7 @@ struct SBandPlan {
   UInt32 keepStart;  // first line kept for the next call
   UInt32 hold;       // lines at the end held back
   UInt32 kept;       // lines from the keep buffer ahead of the band
+  const UInt8* keptLines;
   const UInt8* source;
 };
 
@@ -165,6 +178,7 @@ UInt8 LoadWork(SModuleState& s, tagMURL2_IMAGE_INFO* src, const void* source, SB
   if (s.work) return kMurl2BadState;
   s.workInfo = w;
   plan->kept = kept;
+  plan->keptLines = s.keep;
   plan->source = static_cast<const UInt8*>(source);
 
   const SFilterScope& m = s.scope;
@@ -179,17 +193,45 @@ UInt8 LoadWork(SModuleState& s, tagMURL2_IMAGE_INFO* src, const void* source, SB
 // copies every one of them in, so only the spare lines after them need
 // clearing.
 UInt8 AllocateWork(SModuleState& s, UInt32 lines) {
-  constexpr UInt32 kSpare = 10;
   const size_t rowBytes = s.workInfo.BytesPerLine;
-  s.work = NewLines(UInt64(lines) + kSpare, UInt32(rowBytes), false);
+  s.work = NewLines(UInt64(lines) + kSpareLines, UInt32(rowBytes), false);
   if (!s.work) return kMurl2NoMemory;
   s.workLines = lines;
-  std::memset(s.work + lines * rowBytes, 0, kSpare * rowBytes);
+  std::memset(s.work + lines * rowBytes, 0, kSpareLines * rowBytes);
+  return kMurl2OK;
+}
+
+// The kept lines, where the last call left them, become the work buffer's
+// first lines: only the band lines are copied in after them, and the other
+// keep buffer takes this call's kept lines.
+UInt8 TakeKeepAsWork(SModuleState& s, UInt32 lines) {
+  const size_t rowBytes = s.workInfo.BytesPerLine;
+  if (!s.spareKeep) {
+    s.spareKeep = NewLines(s.keepLines, UInt32(rowBytes));
+    if (!s.spareKeep) return kMurl2NoMemory;
+  }
+  s.work = s.keep;
+  s.workLines = lines;
+  s.workIsKeep = true;
+  s.keep = s.spareKeep;
+  s.spareKeep = nullptr;
+  // Both buffers start clear; only a call holding fewer lines than an
+  // earlier one finds lines to clear.
+  if (s.keepDirty > lines)
+    std::memset(s.work + lines * rowBytes, 0,
+                std::min(s.keepDirty - lines, kSpareLines) * rowBytes);
+  s.keepDirty = std::max(s.keepDirty, lines);
   return kMurl2OK;
 }
 
 void FreeWork(SModuleState& s) {
-  kDisposePtr(s.work);
+  // A keep buffer lent as the work buffer waits for the next call's kept
+  // lines, unless the image has ended.
+  if (s.workIsKeep && s.keep)
+    s.spareKeep = s.work;
+  else
+    kDisposePtr(s.work);
+  s.workIsKeep = false;
   s.work = nullptr;
   s.workLines = 0;
   s.band = nullptr;
@@ -210,8 +252,12 @@ UInt8 SetKeep(SModuleState& s, const SBandPlan& plan) {
   s.keepInfo.ImageLength = plan.end - plan.keepStart + plan.hold;
   if (plan.first) {
     FreeKeep(s);
-    s.keep = NewLines(UInt64(s.scope.top) + s.scope.bottom + 10, w.BytesPerLine);
+    // The text rule's keep buffers also take the next call's held band lines.
+    const UInt32 lines = UInt32(s.scope.top) + s.scope.bottom + kSpareLines +
+                         (s.param.Mode == kMurl2Text ? TextBandLinesHeld(s) : 0);
+    s.keep = NewLines(lines, w.BytesPerLine);
     if (!s.keep) return kMurl2NoMemory;
+    s.keepLines = lines;
   }
   return kMurl2OK;
 }
@@ -242,8 +288,10 @@ void FillLines(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO
   const size_t rowBytes = w.BytesPerLine;
   for (UInt32 i = from; i < to; ++i) {
     const UInt8* line =
-        i < plan.kept ? s.keep + i * rowBytes : plan.source + (i - plan.kept) * rowBytes;
-    if (i < s.workLines) std::memcpy(s.work + i * rowBytes, line, rowBytes);
+        i < plan.kept ? plan.keptLines + i * rowBytes : plan.source + (i - plan.kept) * rowBytes;
+    // Kept lines already in the work buffer stay where they are.
+    if (i < s.workLines && line != s.work + i * rowBytes)
+      std::memcpy(s.work + i * rowBytes, line, rowBytes);
     const UInt32 y = w.OriginY + i;
     if (apart && y >= d.OriginY && y - d.OriginY < d.ImageLength)
       std::memcpy(s.dest + size_t(y - d.OriginY) * rowBytes, line, rowBytes);
@@ -344,8 +392,9 @@ UInt8 MURL2Text(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination
   // that run past a row's end.
   const bool apart = DestinationApart(s, plan, d, destination);
   const UInt32 lines = s.workInfo.ImageLength, n = s.scope.top;
-  const UInt32 held = apart ? std::min(lines, plan.kept + 2 * n + 2) : lines;
-  if (UInt8 status = AllocateWork(s, held)) return status;
+  const UInt32 held = apart ? std::min(lines, plan.kept + TextBandLinesHeld(s)) : lines;
+  const bool keepAsWork = !plan.first && held < lines && held + kSpareLines <= s.keepLines;
+  if (UInt8 status = keepAsWork ? TakeKeepAsWork(s, held) : AllocateWork(s, held)) return status;
   if (held < lines) {
     s.band = plan.source;
     s.bandFrom = plan.kept;

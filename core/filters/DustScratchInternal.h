@@ -136,6 +136,16 @@ struct SModuleState {
   tagMURL2_IMAGE_INFO firstBand{};
   tagMURL2_IMAGE_INFO keepInfo{};
   UInt8* keep = nullptr;
+  // The text rule keeps lines in two buffers in turn: the kept lines of a
+  // call become the next call's work buffer in place, with room after them
+  // for the band lines it holds, and the buffer they leave takes that call's
+  // kept lines. `keepLines` is the room of each; `workIsKeep` says the work
+  // buffer is one of them; `keepDirty` is the most lines either has held as
+  // the work buffer, so lines past fewer held ones may not be clear.
+  UInt8* spareKeep = nullptr;
+  UInt32 keepLines = 0;
+  bool workIsKeep = false;
+  UInt32 keepDirty = 0;
   tagMURL2_IMAGE_INFO workInfo{};
   UInt8* work = nullptr;
   // The work buffer holds the work image's first `workLines` lines; the

@@ -918,4 +918,14 @@ TEST(DustScratchFilter, MemoryShortage) {
                          container.data(), UInt32(container.size())),
             kMurl2BadState);
   EXPECT_EQ(Murl2Cancel(), kMurl2OK);
+  // The text rule's second keep buffer, made at the second band (after the
+  // first band's work buffer, keep buffer and extremes): the image ends and
+  // nothing it held is left.
+  const auto text = Container(TextBlock(10));
+  const size_t live = vx::LiveAllocations();
+  vx::FailAllocationsAfter(3, 2);
+  EXPECT_EQ(Filter(in, text, {10, 10}, 0, 0x1000).status, kMurl2NoMemory);
+  vx::FailNextAllocations(0);
+  EXPECT_EQ(vx::LiveAllocations(), live);
+  EXPECT_EQ(Filter(in, text, {10, 10}, 0, 0x1000).status, kMurl2OK);
 }

@@ -293,28 +293,45 @@ TEST(DustScratchPhoto, SpeckledLinesEqualReference) {
   murl2::ForceWindowCountWidth(0);
 }
 
+// A w x h image of flat grey 120 with `paint` on it, at every forced vector
+// width and at 24, 48 and 8 bits: the photo output equals the reference,
+// once `check` has seen that the reference shows the case's verdict.
+template <class Paint, class Check>
+void ExpectPhotoReferenceAtEachWidth(const std::vector<UInt8>& container, UInt32 w, UInt32 h,
+                                     Paint paint, Check check) {
+  for (int width : {64, 32, 16})
+    for (UInt32 bits : {24u, 48u, 8u}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << ", " << bits << " bits");
+      murl2::ForceWindowCountWidth(width);
+      Image in(w, h, bits);
+      in.Fill(120);
+      paint(in);
+      const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+      const auto level = [&](UInt32 x, UInt32 y) {
+        return expected.Get(x, y, 0) >> (in.Wide() ? 8 : 0);
+      };
+      check(level);
+      const RunResult r = Filter(in, container, {});
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_TRUE(SameImage(r.out, expected));
+    }
+  murl2::ForceWindowCountWidth(0);
+}
+
 // A pixel on the edge of a patch whose window holds one level fewer than
 // half its size near the pixel: the median is the surround's and the pixel
 // takes it, wherever the count of near levels stops.
 TEST(DustScratchPhoto, NearLevelsOneShortOfHalfAtEachWidth) {
-  const auto container = Container(PhotoBlock(80));
   const UInt32 px = 24, py = 20;
-  for (int width : {64, 32, 16})
-    for (UInt32 bits : {24u, 48u, 8u}) {
-      murl2::ForceWindowCountWidth(width);
-      Image in(60, 42, bits);
-      in.Fill(120);
-      // 9 x 17 near levels right of the pixel's column, less the window's
-      // bottom row there: 144 of 289.
-      for (UInt32 y = py - 8; y < py + 8; ++y)
-        for (UInt32 x = px; x < in.width; ++x) in.Paint(x, y, 100);
-      const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
-      ASSERT_EQ(expected.Get(px, py, 0) >> (in.Wide() ? 8 : 0), 120) << bits;
-      const RunResult r = Filter(in, container, {});
-      ASSERT_EQ(r.status, kMurl2OK);
-      EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits;
-    }
-  murl2::ForceWindowCountWidth(0);
+  ExpectPhotoReferenceAtEachWidth(
+      Container(PhotoBlock(80)), 60, 42,
+      [](Image& in) {
+        // 9 x 17 near levels right of the pixel's column, less the window's
+        // bottom row there: 144 of 289.
+        for (UInt32 y = py - 8; y < py + 8; ++y)
+          for (UInt32 x = px; x < in.width; ++x) in.Paint(x, y, 100);
+      },
+      [](auto level) { ASSERT_EQ(level(px, py), 120); });
 }
 
 // A speck whose window holds one level fewer than the cluster needs in the
@@ -325,26 +342,21 @@ TEST(DustScratchPhoto, NearLevelsOneShortOfHalfAtEachWidth) {
 TEST(DustScratchPhoto, ClusterOneShortAtTheWindowEdgeAtEachWidth) {
   const auto container = Container(PhotoBlock(80));  // 17 x 17: a cluster needs 158
   const UInt32 px = 30, py = 20;
-  for (int width : {64, 32, 16})
-    for (UInt32 bits : {24u, 48u, 8u})
-      for (UInt32 speck : {1u, 2u}) {
-        murl2::ForceWindowCountWidth(width);
-        Image in(70, 42, bits);
-        in.Fill(120);
-        // 131 light levels and the speck: 157 in the background's window.
-        for (UInt32 y = py - 8; y <= py + 8; ++y) in.Paint(px - 8, y, 250);
-        for (UInt32 y = py - 8; y < py - 1; ++y)
-          for (UInt32 x = px - 7; x <= px + 8; ++x) in.Paint(x, y, 250);
-        in.Paint(px - 7, py - 1, 250);
-        in.Paint(px - 6, py - 1, 250);
-        for (UInt32 x = px + 1 - speck; x <= px; ++x) in.Paint(x, py, 20);
-        const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
-        ASSERT_EQ(expected.Get(px, py, 0) >> (in.Wide() ? 8 : 0), 20) << bits;
-        const RunResult r = Filter(in, container, {});
-        ASSERT_EQ(r.status, kMurl2OK);
-        EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits << " " << speck;
-      }
-  murl2::ForceWindowCountWidth(0);
+  for (UInt32 speck : {1u, 2u}) {
+    SCOPED_TRACE(speck);
+    ExpectPhotoReferenceAtEachWidth(
+        container, 70, 42,
+        [speck](Image& in) {
+          // 131 light levels and the speck: 157 in the background's window.
+          for (UInt32 y = py - 8; y <= py + 8; ++y) in.Paint(px - 8, y, 250);
+          for (UInt32 y = py - 8; y < py - 1; ++y)
+            for (UInt32 x = px - 7; x <= px + 8; ++x) in.Paint(x, y, 250);
+          in.Paint(px - 7, py - 1, 250);
+          in.Paint(px - 6, py - 1, 250);
+          for (UInt32 x = px + 1 - speck; x <= px; ++x) in.Paint(x, py, 20);
+        },
+        [](auto level) { ASSERT_EQ(level(px, py), 20); });
+  }
 }
 
 // A background pixel two lines below one whose near count passed with
@@ -352,29 +364,23 @@ TEST(DustScratchPhoto, ClusterOneShortAtTheWindowEdgeAtEachWidth) {
 // two rows the windows do not share decide, so the count below must not
 // stand for its own.
 TEST(DustScratchPhoto, NearCountOfTheLineAboveNotTakenPastItsRowsAtEachWidth) {
-  const auto container = Container(PhotoBlock(80));  // 17 x 17, half 145
-  const UInt32 sx = 30, sy = 14;
-  for (int width : {64, 32, 16})
-    for (UInt32 bits : {24u, 48u, 8u}) {
-      murl2::ForceWindowCountWidth(width);
-      Image in(60, 40, bits);
-      in.Fill(120);
-      in.Paint(sx, sy, 20);  // the speck the pixels below jump from
-      // 111 risen levels in the rows both windows hold, 34 in the two only
-      // the lower one holds: 143 near levels of 289 below, 177 above.
-      for (UInt32 y = sy - 5; y <= sy + 9; ++y)
-        for (UInt32 x = sx + 2; x <= sx + 8; ++x) in.Paint(x, y, 140);
-      for (UInt32 y = sy + 4; y <= sy + 9; ++y) in.Paint(sx + 1, y, 140);
-      for (UInt32 y = sy + 10; y <= sy + 11; ++y)
-        for (UInt32 x = sx - 8; x <= sx + 8; ++x) in.Paint(x, y, 140);
-      const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
-      ASSERT_EQ(expected.Get(sx, sy + 3, 0) >> (in.Wide() ? 8 : 0), 140) << bits;
-      ASSERT_EQ(expected.Get(sx, sy + 1, 0) >> (in.Wide() ? 8 : 0), 120) << bits;
-      const RunResult r = Filter(in, container, {});
-      ASSERT_EQ(r.status, kMurl2OK);
-      EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits;
-    }
-  murl2::ForceWindowCountWidth(0);
+  const UInt32 sx = 30, sy = 14;  // 17 x 17, half 145
+  ExpectPhotoReferenceAtEachWidth(
+      Container(PhotoBlock(80)), 60, 40,
+      [](Image& in) {
+        in.Paint(sx, sy, 20);  // the speck the pixels below jump from
+        // 111 risen levels in the rows both windows hold, 34 in the two only
+        // the lower one holds: 143 near levels of 289 below, 177 above.
+        for (UInt32 y = sy - 5; y <= sy + 9; ++y)
+          for (UInt32 x = sx + 2; x <= sx + 8; ++x) in.Paint(x, y, 140);
+        for (UInt32 y = sy + 4; y <= sy + 9; ++y) in.Paint(sx + 1, y, 140);
+        for (UInt32 y = sy + 10; y <= sy + 11; ++y)
+          for (UInt32 x = sx - 8; x <= sx + 8; ++x) in.Paint(x, y, 140);
+      },
+      [](auto level) {
+        ASSERT_EQ(level(sx, sy + 3), 140);
+        ASSERT_EQ(level(sx, sy + 1), 120);
+      });
 }
 
 // A colour pixel 18 and 9 levels above the flat grey in red and green jumps

@@ -1,8 +1,8 @@
 // The entries of the dust and scratch removal and its band handling. The
 // window reaches up to 32 lines round a pixel, so the last lines of a band
 // are kept and finished with the next band; a call puts the kept lines and
-// the new band together in a work buffer. The photo rule's lives for that
-// call only; the text rule's is the keep buffer the last call filled.
+// the new band together in a work buffer, mostly the keep buffer the last
+// call filled; lines whose windows lie in the band read it where it is.
 //
 // All state is the one SModuleState below: one image at a time.
 #include <algorithm>
@@ -89,10 +89,10 @@ void FreeKeep(SModuleState& s) {
 // Clear lines after those a work buffer holds, for reads that run past them.
 constexpr UInt32 kSpareLines = 10;
 
-// The band lines the text rule holds in its work buffer after the kept ones
-// when it reads the rest in place: those the windows of the lines reaching
-// the kept ones cover, and a line more for reads that run past a row's end.
-UInt32 TextBandLinesHeld(const SModuleState& s) { return 2 * UInt32(s.scope.top) + 2; }
+// The band lines a rule holds in its work buffer after the kept ones when it
+// reads the rest in place: those the windows of the lines reaching the kept
+// ones cover, and a line more for reads that run past a row's end.
+UInt32 BandLinesHeld(const SModuleState& s) { return 2 * UInt32(s.scope.top) + 2; }
 
 UInt8 HalfSize(double radius) { return radius < 1.0 ? 1 : UInt8(std::trunc(radius)); }
 
@@ -252,12 +252,28 @@ UInt8 SetKeep(SModuleState& s, const SBandPlan& plan) {
   s.keepInfo.ImageLength = plan.end - plan.keepStart + plan.hold;
   if (plan.first) {
     FreeKeep(s);
-    // The text rule's keep buffers also take the next call's held band lines.
-    const UInt32 lines = UInt32(s.scope.top) + s.scope.bottom + kSpareLines +
-                         (s.param.Mode == kMurl2Text ? TextBandLinesHeld(s) : 0);
+    // The keep buffers also take the next call's held band lines.
+    const UInt32 lines = UInt32(s.scope.top) + s.scope.bottom + kSpareLines + BandLinesHeld(s);
     s.keep = NewLines(lines, w.BytesPerLine);
     if (!s.keep) return kMurl2NoMemory;
     s.keepLines = lines;
+  }
+  return kMurl2OK;
+}
+
+// The work buffer of a call. With the destination apart from the band, it
+// holds the kept lines and the band's first lines only, for the lines whose
+// windows reach the kept ones; a line from `inPlaceFrom` on reads the band
+// where the caller holds it.
+UInt8 HoldWork(SModuleState& s, const SBandPlan& plan, bool apart) {
+  const UInt32 lines = s.workInfo.ImageLength;
+  const UInt32 held = apart ? std::min(lines, plan.kept + BandLinesHeld(s)) : lines;
+  const bool keepAsWork = !plan.first && held < lines && held + kSpareLines <= s.keepLines;
+  if (UInt8 status = keepAsWork ? TakeKeepAsWork(s, held) : AllocateWork(s, held)) return status;
+  if (held < lines) {
+    s.band = plan.source;
+    s.bandFrom = plan.kept;
+    s.inPlaceFrom = plan.kept + s.scope.top + 1;
   }
   return kMurl2OK;
 }
@@ -352,10 +368,13 @@ UInt8 MURL2Photo(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destinatio
                  tagMURL2_IMAGE_INFO* src, const void* source) {
   SBandPlan plan{};
   if (UInt8 status = LoadWork(s, src, source, &plan)) return status;
-  if (UInt8 status = AllocateWork(s, s.workInfo.ImageLength)) return status;
   tagMURL2_IMAGE_INFO d = s.workInfo;
   d.OriginY = s.lastDestInfo.OriginY + s.lastDestInfo.ImageLength;
   d.ImageLength = plan.end - d.OriginY + (plan.last ? plan.hold : 0);
+  // The photo rule reads only the work image, so lines whose windows lie in
+  // the band read it in place, as the text rule's do.
+  const bool apart = DestinationApart(s, plan, d, destination);
+  if (UInt8 status = HoldWork(s, plan, apart)) return status;
   if (UInt8 status = SetKeep(s, plan)) {
     FreeWork(s);
     return status;
@@ -365,7 +384,7 @@ UInt8 MURL2Photo(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destinatio
   s.dest = static_cast<UInt8*>(destination);
   // The photo rule writes only the destination, so the work image can be
   // filled a few lines ahead of the line being corrected.
-  if (DestinationApart(s, plan, d, destination)) {
+  if (apart) {
     SFillAhead ahead{d};
     RunLines(s, plan, &ahead);
     FillLines(s, plan, d, true, ahead.filled, s.workInfo.ImageLength);
@@ -385,21 +404,10 @@ UInt8 MURL2Text(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination
   if (UInt8 status = LoadWork(s, src, source, &plan)) return status;
   tagMURL2_IMAGE_INFO d = s.workInfo;
   if (!plan.last) d.ImageLength = plan.keepStart - d.OriginY;
-  // The text rule only reads the work image, so with the destination apart
-  // from the band, a line whose window lies in the band reads it there: the
-  // work buffer takes the kept lines and the band's first lines only, for
-  // the lines whose windows reach the kept ones, and a line more for reads
-  // that run past a row's end.
+  // The text rule only reads the work image: with the destination apart
+  // from the band, lines whose windows lie in the band read it there.
   const bool apart = DestinationApart(s, plan, d, destination);
-  const UInt32 lines = s.workInfo.ImageLength, n = s.scope.top;
-  const UInt32 held = apart ? std::min(lines, plan.kept + TextBandLinesHeld(s)) : lines;
-  const bool keepAsWork = !plan.first && held < lines && held + kSpareLines <= s.keepLines;
-  if (UInt8 status = keepAsWork ? TakeKeepAsWork(s, held) : AllocateWork(s, held)) return status;
-  if (held < lines) {
-    s.band = plan.source;
-    s.bandFrom = plan.kept;
-    s.inPlaceFrom = plan.kept + n + 1;
-  }
+  if (UInt8 status = HoldWork(s, plan, apart)) return status;
   if (UInt8 status = SetKeep(s, plan)) {
     FreeWork(s);
     return status;

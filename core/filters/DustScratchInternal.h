@@ -150,8 +150,8 @@ struct SModuleState {
   UInt8* work = nullptr;
   // The work buffer holds the work image's first `workLines` lines; the
   // rest are read in the band itself, where the caller holds them, after
-  // `bandFrom` kept lines. A text line from `inPlaceFrom` on has its whole
-  // window, and the byte before it, in the band.
+  // `bandFrom` kept lines. A line from `inPlaceFrom` on has its whole
+  // window, and the line above it, in the band.
   UInt32 workLines = 0;
   const UInt8* band = nullptr;
   UInt32 bandFrom = 0;
@@ -187,6 +187,21 @@ SModuleState& State();
 inline UInt8* CalcAdrsAt(const tagMURL2_IMAGE_INFO& info, void* buffer, UInt32 x, UInt32 y) {
   return static_cast<UInt8*>(buffer) + size_t(y - info.OriginY) * info.BytesPerLine +
          size_t(x - info.OriginX) * (info.BitsPerPixel / 8);
+}
+
+// The buffer line `y` of the work image and its window lie in (the work
+// buffer, or the band), its size, and the line's first byte there.
+struct SHeldLine {
+  const UInt8* buffer;
+  size_t bytes;
+  const UInt8* row;
+};
+inline SHeldLine HeldLine(const SModuleState& s, UInt32 y) {
+  const size_t rowBytes = s.workInfo.BytesPerLine;
+  const UInt32 i = y - s.workInfo.OriginY;
+  if (i < s.inPlaceFrom) return {s.work, s.workLines * rowBytes, s.work + i * rowBytes};
+  return {s.band, (s.workInfo.ImageLength - s.bandFrom) * rowBytes,
+          s.band + (i - s.bandFrom) * rowBytes};
 }
 
 // Line `i` of the work image (counted from its first line).

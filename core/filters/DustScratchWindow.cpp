@@ -1432,7 +1432,8 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   SModuleState& s = State();
   const tagMURL2_PARAM& p = s.param;
   const UInt32* diff = s.difference;
-  const UInt8* row = CalcAdrsAt(s.workInfo, s.work, 0, line->y);
+  const SHeldLine held = HeldLine(s, line->y);
+  const UInt8* row = held.row;
   const long near = long(p.NearDistance) * F::kBytes, far = long(p.FarDistance) * F::kBytes;
   const long nearUp = long(p.NearDistance) * s.workInfo.BytesPerLine;
   const long farUp = long(p.FarDistance) * s.workInfo.BytesPerLine;
@@ -1462,7 +1463,6 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   const SWindowCounters counters = WindowCountersFor(s.workInfo.BitsPerPixel);
   const long rowBytes = long(s.workInfo.BytesPerLine);
   const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
-  const size_t workBytes = size_t(s.workInfo.ImageLength) * s.workInfo.BytesPerLine;
   // Only sorted windows load groups: walking a large window on every line
   // would cost as much as the line.
   long lastOffset = 0;
@@ -1542,7 +1542,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
     bool farEnough = false;
     bool uniform;
     if (sorted) {
-      small.Load(pixel, x, s.filter, size_t(pixel - s.work) + groupReach <= workBytes);
+      small.Load(pixel, x, s.filter, size_t(pixel - held.buffer) + groupReach <= held.bytes);
       for (int c = 0; c < Channels; ++c) {
         median[c] = small.Level(points / 2, c);
         farEnough |= diff[UInt32(F::Level(pixel, c)) << 8 | median[c]] >= p.MedianDifference;
@@ -1614,7 +1614,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         verdict = decide(counts, shifted);
       }
       if (verdict == kSettled) continue;
-      if (verdict == kMissed && counted && size_t(corner - s.work) + countReach <= workBytes) {
+      if (verdict == kMissed && counted && size_t(corner - held.buffer) + countReach <= held.bytes) {
         if (nearTest) {
           // Counted over a narrower range and the whole window, so that the
           // pixels round it whose own range holds it can use the count.
@@ -2056,13 +2056,9 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   const tagMURL2_PARAM& p = s.param;
   const tagFILTER_INFO& filter = s.filter;
   const long rowBytes = long(s.workInfo.BytesPerLine);
-  // The buffer the line's window lies in: the work buffer, or the band.
-  const UInt32 workLine = line->y - s.workInfo.OriginY;
-  const bool inBand = workLine >= s.inPlaceFrom;
-  const UInt8* held = inBand ? s.band : s.work;
-  const size_t heldBytes =
-      size_t(inBand ? s.workInfo.ImageLength - s.bandFrom : s.workLines) * size_t(rowBytes);
-  const UInt8* row = held + (inBand ? workLine - s.bandFrom : workLine) * size_t(rowBytes);
+  const SHeldLine inBuffer = HeldLine(s, line->y);
+  const UInt8 *held = inBuffer.buffer, *row = inBuffer.row;
+  const size_t heldBytes = inBuffer.bytes;
   const size_t at = size_t(line->y - s.extremesFirstLine) * s.workInfo.ImageWidth;
   const UInt8* windowMin = s.windowMin + at;
   const UInt8* windowMax = s.windowMax + at;

@@ -852,6 +852,42 @@ TEST(DustScratchText, LinesHeldAndSpecksAcrossBands) {
   EXPECT_TRUE(SameImage(r.out, clean));
 }
 
+// Bands tall enough that most lines read them where the caller holds them,
+// the kept lines and the band's first lines taken into the keep buffer the
+// last call filled: still the reference, with counted windows at a band's
+// first and last rows and at the right end. Rough rows round the second
+// band's first line read in place send its runs to windows kept from the
+// line above, whose top row lies just inside the band.
+TEST(DustScratchPhoto, BandsReadInPlaceEqualReferenceAtEachWidth) {
+  struct Case {
+    UInt32 width, height, bits;
+    UInt16 radius10;
+  };
+  for (const Case& c : {Case{150, 120, 8, 80}, Case{150, 120, 24, 80}, Case{150, 120, 48, 80},
+                        Case{97, 70, 16, 25}, Case{97, 70, 24, 25}}) {
+    const auto container = Container(PhotoBlock(c.radius10));
+    Image in = Speckled(c.width, c.height, c.bits, c.bits + c.radius10 + 1);
+    // Bands of 40: the second call keeps 16 lines from line 24, and reads
+    // the band in place from line 49 at radius 8.
+    std::mt19937 rng(c.bits);
+    for (UInt32 y = 44; y < 53; ++y)
+      for (UInt32 x = 0; x < c.width; ++x) in.Paint(x, y, UInt8(rng()));
+    const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+    for (int width : {64, 32, 16}) {
+      murl2::ForceWindowCountWidth(width);
+      for (unsigned split = 0; split < 2; ++split) {
+        const std::vector<UInt32> heights =
+            split == 0 ? RandomHeights(c.bits + width, 45) : std::vector<UInt32>{40, 40, 40};
+        const RunResult r = Filter(in, container, heights);
+        ASSERT_EQ(r.status, kMurl2OK);
+        EXPECT_TRUE(SameImage(r.out, expected))
+            << width << " " << c.bits << " r" << c.radius10 << " split " << split;
+      }
+    }
+  }
+  murl2::ForceWindowCountWidth(0);
+}
+
 // A caller may hand the band in its own destination buffer: the output is
 // the same as from a separate one, in every mode and over any band split.
 TEST(DustScratchFilter, BandInItsDestinationBuffer) {

@@ -1333,6 +1333,32 @@ __attribute__((always_inline)) inline void LaneCountsBody(const UInt8* corner, l
   }
 }
 
+// The lanes of the kept counts: the vectors a row takes, the lanes each uses,
+// and the lanes of each channel.
+template <int W, int Channels>
+struct SKeptLanes {
+  using V = typename NearLanes<W>::V;
+  static constexpr int kLanes = Channels == 3 ? W - W % 3 : W;
+  int vectors;
+  V channelMasks[3], whole;
+
+  __attribute__((always_inline)) explicit SKeptLanes(int side)
+      : vectors((side * Channels + kLanes - 1) / kLanes) {
+    V index, channel;
+    LoadLanes<W>(index, kLaneIndex);
+    LoadLanes<W>(channel, kLaneChannel);
+    for (int c = 0; c < 3; ++c) channelMasks[c] = V(channel == UInt8(c));
+    whole = V(index < kLanes);
+  }
+  // The sums of a vector's lanes per channel, each in 16 bits.
+  __attribute__((always_inline)) UInt64 Sum(const V& v) const {
+    if constexpr (Channels == 3)
+      return ChannelLaneSums<W>(v, channelMasks);
+    else
+      return LaneSum<W>(v);
+  }
+};
+
 // The window's counts from the kept lanes; `window` gives 255 for the lanes
 // of the window's samples when indexed by a row's sample number. With
 // `range` only the levels in range are summed; else the steps, up to the
@@ -1342,24 +1368,15 @@ __attribute__((always_inline)) inline void LaneSumsBody(const SLaneCounts* lanes
                                                         const UInt8* window, UInt32 half,
                                                         bool range, SWindowCounts* counts) {
   using V = typename NearLanes<W>::V;
-  constexpr int kLanes = Channels == 3 ? W - W % 3 : W;
-  const int vectors = (side * Channels + kLanes - 1) / kLanes;
-  V index, channel;
-  LoadLanes<W>(index, kLaneIndex);
-  LoadLanes<W>(channel, kLaneChannel);
-  const V channelMasks[3] = {V(channel == 0), V(channel == 1), V(channel == 2)};
-  const V whole = V(index < kLanes);
+  const SKeptLanes<W, Channels> kept(side);
   for (int i = range ? -1 : 0; i < (range ? 0 : kGuessSteps); ++i) {
     UInt64 sums = 0;
-    for (int k = 0; k < vectors; ++k) {
+    for (int k = 0; k < kept.vectors; ++k) {
       V v, m;
       LoadLanes<W>(v, lanes->lane[1 + i] + k * W);
-      LoadLanes<W>(m, window + k * kLanes);
-      v &= m & whole;
-      if constexpr (Channels == 3)
-        sums += ChannelLaneSums<W>(v, channelMasks);
-      else
-        sums += LaneSum<W>(v);
+      LoadLanes<W>(m, window + k * kept.kLanes);
+      v &= m & kept.whole;
+      sums += kept.Sum(v);
     }
     UInt32* perChannel = i < 0 ? counts->inRange : counts->atMost[i];
     bool all = true;
@@ -1371,13 +1388,54 @@ __attribute__((always_inline)) inline void LaneSumsBody(const SLaneCounts* lanes
   }
 }
 
+// The window's counts from the kept lanes at two neighbouring steps, each
+// channel at its own: `below` at most first + k - 1, `at` at most first + k,
+// with k per channel in `step` (1 to kGuessSteps - 1). One sum a step serves
+// all channels, each lane taken from its channel's step.
+template <int W, int Channels>
+__attribute__((always_inline)) inline void LaneStepPairBody(const SLaneCounts* lanes, int side,
+                                                            const UInt8* window, const UInt8* step,
+                                                            UInt32* below, UInt32* at) {
+  using V = typename NearLanes<W>::V;
+  const SKeptLanes<W, Channels> kept(side);
+  const V* channelMasks = kept.channelMasks;
+  UInt64 sums[2] = {};
+  for (int k = 0; k < kept.vectors; ++k) {
+    V m;
+    LoadLanes<W>(m, window + k * kept.kLanes);
+    m &= kept.whole;
+    for (int j = 0; j < 2; ++j) {
+      // Lane 1 + i holds step i: step k - 1 + j is lane k + j.
+      V v;
+      if constexpr (Channels == 3) {
+        V a, b, c;
+        LoadLanes<W>(a, lanes->lane[step[0] + j] + k * W);
+        LoadLanes<W>(b, lanes->lane[step[1] + j] + k * W);
+        LoadLanes<W>(c, lanes->lane[step[2] + j] + k * W);
+        v = (a & channelMasks[0]) | (b & channelMasks[1]) | (c & channelMasks[2]);
+      } else {
+        LoadLanes<W>(v, lanes->lane[step[0] + j] + k * W);
+      }
+      v &= m;
+      sums[j] += kept.Sum(v);
+    }
+  }
+  for (int c = 0; c < Channels; ++c) {
+    below[c] = UInt32(sums[0] >> (16 * c)) & 0xFFFF;
+    at[c] = UInt32(sums[1] >> (16 * c)) & 0xFFFF;
+  }
+}
+
 using LaneCountsFunction = void (*)(const UInt8*, long, int, const UInt8*, const UInt8*,
                                     const UInt8*, SLaneCounts*);
 using LaneSumsFunction = void (*)(const SLaneCounts*, int, const UInt8*, UInt32, bool,
                                   SWindowCounts*);
+using LaneStepPairFunction = void (*)(const SLaneCounts*, int, const UInt8*, const UInt8*,
+                                      UInt32*, UInt32*);
 struct SLaneCounters {
   LaneCountsFunction count;
   LaneSumsFunction sums;
+  LaneStepPairFunction pair;
   int lanes;  // used a vector (whole pixels in colour)
 };
 
@@ -1390,6 +1448,10 @@ struct SLaneCounters {
   attributes void LaneSums##name(const SLaneCounts* lanes, int side, const UInt8* window,       \
                                  UInt32 half, bool range, SWindowCounts* counts) {              \
     LaneSumsBody<W, Channels>(lanes, side, window, half, range, counts);                        \
+  }                                                                                             \
+  attributes void LaneStepPair##name(const SLaneCounts* lanes, int side, const UInt8* window,   \
+                                     const UInt8* step, UInt32* below, UInt32* at) {            \
+    LaneStepPairBody<W, Channels>(lanes, side, window, step, below, at);                        \
   }
 #define VX_LANE_COUNTS_FORMATS(suffix, W, attributes)                                      \
   VX_LANE_COUNTS(8##suffix, W, attributes, 1, false)                                       \
@@ -1397,10 +1459,10 @@ struct SLaneCounters {
   VX_LANE_COUNTS(24##suffix, W, attributes, 3, false)                                      \
   VX_LANE_COUNTS(48##suffix, W, attributes, 3, true)                                       \
   constexpr SLaneCounters kLaneCounters##suffix[] = {                                     \
-      {LaneCounts8##suffix, LaneSums8##suffix, W},                                      \
-      {LaneCounts16##suffix, LaneSums16##suffix, W},                                    \
-      {LaneCounts24##suffix, LaneSums24##suffix, W - W % 3},                            \
-      {LaneCounts48##suffix, LaneSums48##suffix, W - W % 3}};
+      {LaneCounts8##suffix, LaneSums8##suffix, LaneStepPair8##suffix, W},                \
+      {LaneCounts16##suffix, LaneSums16##suffix, LaneStepPair16##suffix, W},             \
+      {LaneCounts24##suffix, LaneSums24##suffix, LaneStepPair24##suffix, W - W % 3},     \
+      {LaneCounts48##suffix, LaneSums48##suffix, LaneStepPair48##suffix, W - W % 3}};
 VX_LANE_COUNTS_FORMATS(Base, 16, )
 #if defined(__x86_64__)
 VX_LANE_COUNTS_FORMATS(Avx2, 32, __attribute__((target("avx2"))))
@@ -1559,15 +1621,8 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       // Counts from kept lanes (`kept`: their window) sum the range only
       // when the pixel stands far enough from the median.
       const UInt32 half = window.h[0].half;
-      const auto decide = [&](SWindowCounts& counts, const UInt8* kept) {
-        const UInt8* first = laneFirst;
-        for (int c = 0; c < Channels; ++c) {
-          int k = 0;
-          while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
-          // At the first step the median may lie lower still.
-          if (k == 0 || k == kGuessSteps) return kMissed;
-          median[c] = UInt8(first[c] + k);
-        }
+      // With `median` found: whether the pixel is corrected.
+      const auto settle = [&](SWindowCounts& counts, const UInt8* kept) {
         foundAt = x;
         std::copy_n(median, Channels, found);
         for (int c = 0; c < Channels; ++c)
@@ -1585,6 +1640,16 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         --counter;
         correctedAt = x;
         return kSettled;
+      };
+      const auto decide = [&](SWindowCounts& counts, const UInt8* kept) {
+        for (int c = 0; c < Channels; ++c) {
+          int k = 0;
+          while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
+          // At the first step the median may lie lower still.
+          if (k == 0 || k == kGuessSteps) return kMissed;
+          median[c] = UInt8(laneFirst[c] + k);
+        }
+        return settle(counts, kept);
       };
       // The pixel's own range: at least half the window in it puts the
       // median within the distance.
@@ -1610,8 +1675,28 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       SWindowCounts counts;
       if (x - laneX <= laneReach) {
         const UInt8* shifted = laneWindow + kLaneBytes - Channels * (x - laneX);
-        lanes.sums(&laneCounts, side, shifted, half, false, &counts);
-        verdict = decide(counts, shifted);
+        // The median mostly stays the one found last: when its step has
+        // half the window and the step below does not, in every channel,
+        // it is the median here too.
+        UInt8 step[Channels];
+        bool hinted = true;
+        for (int c = 0; c < Channels; ++c) {
+          const int k = found[c] - laneFirst[c];
+          hinted &= k >= 1 && k < kGuessSteps;
+          step[c] = UInt8(k);
+        }
+        if (hinted) {
+          UInt32 below[Channels], at[Channels];
+          lanes.pair(&laneCounts, side, shifted, step, below, at);
+          for (int c = 0; c < Channels; ++c) hinted &= below[c] < half && at[c] >= half;
+        }
+        if (hinted) {
+          std::copy_n(found, Channels, median);
+          verdict = settle(counts, shifted);
+        } else {
+          lanes.sums(&laneCounts, side, shifted, half, false, &counts);
+          verdict = decide(counts, shifted);
+        }
       }
       if (verdict == kSettled) continue;
       if (verdict == kMissed && counted && size_t(corner - held.buffer) + countReach <= held.bytes) {

@@ -383,6 +383,30 @@ TEST(DustScratchPhoto, NearCountOfTheLineAboveNotTakenPastItsRowsAtEachWidth) {
       });
 }
 
+// Two speck pixels side by side in 120 and 119: the window of the first
+// holds 144 levels up to 119, one short of half, and its median is 120; the
+// window of the second loses a column of 120 and gains a 119, so its median
+// is 119, one below the median found beside it.
+TEST(DustScratchPhoto, MedianOneBelowTheOneFoundBesideAtEachWidth) {
+  const UInt32 px = 24, py = 20;  // 17 x 17, half 145
+  ExpectPhotoReferenceAtEachWidth(
+      Container(PhotoBlock(80)), 60, 42,
+      [](Image& in) {
+        in.Paint(px, py, 20);
+        in.Paint(px + 1, py, 20);
+        // 142 more: rows below the specks and most of the row above, all
+        // right of the first window's left column.
+        for (UInt32 y = py + 1; y <= py + 8; ++y)
+          for (UInt32 x = px - 7; x <= px + 8; ++x) in.Paint(x, y, 119);
+        for (UInt32 x = px - 7; x <= px + 6; ++x) in.Paint(x, py - 1, 119);
+        in.Paint(px + 9, py + 8, 119);
+      },
+      [](auto level) {
+        ASSERT_EQ(level(px, py), 120);
+        ASSERT_EQ(level(px + 1, py), 119);
+      });
+}
+
 // A colour pixel 18 and 9 levels above the flat grey in red and green jumps
 // by 54, short of 60: it stays, though its low bytes and the next pixel's
 // red, which the jump does not weigh, stand far from its neighbours'.

@@ -1951,10 +1951,25 @@ long NextCandidate(const SCandidates& c, long x, long end) {
   return x;
 }
 
+// The first candidate from `x` on, and in `bits` those of the 64 pixels
+// from it (bit i for pixel x + i); `end` and no bits when there is none. A
+// speck's pixels are candidates side by side, so they come from one search.
+long NextCandidates(const SCandidates& c, long x, long end, UInt64* bits) {
+  x = NextCandidate(c, x, end);
+  *bits = x < end;
+  for (long at = x + 1, stop = std::min(end, x + 64); at < stop; ++at) {
+    at = NextCandidate(c, at, stop);
+    if (at < stop) *bits |= UInt64(1) << (at - x);
+  }
+  return x;
+}
+
 #if defined(__x86_64__)
-// The same, 64 pixels at a time; the last vector of the line is masked.
-__attribute__((target("avx512f,avx512bw"))) long NextCandidateAvx512(const SCandidates& c, long x,
-                                                                     long end) {
+// The same, 64 pixels at a time, `bits` those of the first vector holding
+// one; the last vector of the line is masked.
+__attribute__((target("avx512f,avx512bw"))) long NextCandidatesAvx512(const SCandidates& c,
+                                                                      long x, long end,
+                                                                      UInt64* bits) {
   const __m512i darkLimit = _mm512_set1_epi8(char(c.dark));
   const __m512i lightLimit = _mm512_set1_epi8(char(c.light));
   const __m512i darkWidth = _mm512_set1_epi8(char(c.darkWidth));
@@ -1977,8 +1992,10 @@ __attribute__((target("avx512f,avx512bw"))) long NextCandidateAvx512(const SCand
                _mm512_cmpge_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.rightMin + x), darkLow);
     lightest &= _mm512_cmple_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.leftMax + x), lightHigh) &
                 _mm512_cmple_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.rightMax + x), lightHigh);
-    if (darkest | lightest) return x + long(__builtin_ctzll(darkest | lightest));
+    *bits = darkest | lightest;
+    if (*bits) return x;
   }
+  *bits = 0;
   return end;
 }
 #endif
@@ -2177,11 +2194,11 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   SSpeck clean{};
   long foundAt = -2;  // the last pixel whose medians the counts found
   UInt8 foundMedian[Channels] = {};
-  auto next = NextCandidate;
+  auto next = NextCandidates;
   auto rowsInBand = RowsInBand;
 #if defined(__x86_64__)
   if (paintWide) {
-    next = NextCandidateAvx512;
+    next = NextCandidatesAvx512;
     rowsInBand = RowsInBandAvx512;
   }
 #endif
@@ -2216,7 +2233,17 @@ UInt8 TextLine(const tagLINE_INFO* line) {
     std::copy_n(filter.offset[kBoundary], ringCount, ring);
     std::fill_n(ring + ringCount, 16, ring[0]);
   }
-  for (long x = next(candidates, first, end); x < end; x = next(candidates, x + 1, end)) {
+  // The candidates of 64 pixels from `at` not looked at yet, and where the
+  // search goes on after them.
+  UInt64 bits = 0;
+  for (long at = first, from = first;;) {
+    if (!bits) {
+      at = next(candidates, from, end, &bits);
+      if (!bits) break;
+      from = at + 64;
+    }
+    const long x = at + long(__builtin_ctzll(bits));
+    bits &= bits - 1;
     const UInt8* pixel = row + x * F::kBytes;
     const UInt16 value = F::Sample(pixel, g);
     const UInt16 prev = x > first ? F::Sample(pixel - F::kBytes, g) : value;

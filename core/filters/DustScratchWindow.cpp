@@ -2614,6 +2614,93 @@ void RunningExtremes(PairExtremesFn pair, const UInt8* in, UInt32 count, UInt32 
   }
 }
 
+// The same a strip of W columns at a time, the strips' last one flush with
+// the right edge (so strips may overlap, and the width must be at least W).
+// Per strip, the prefixes go down the rows into `prefix` (2 x W bytes a
+// row, which stays in the first-level cache), and the suffixes come back up
+// in registers, each meeting its prefix at once: the suffixes are never
+// stored, and none is made for rows below the last window's block.
+template <int W>
+__attribute__((always_inline)) inline void ColumnExtremesBody(const UInt8* in, UInt32 count,
+                                                              UInt32 width, UInt32 span,
+                                                              UInt8* prefix, UInt8* outMin,
+                                                              UInt8* outMax) {
+  using V = typename NearLanes<W>::V;
+  const UInt32 windows = count - span + 1;
+  const UInt32 last = std::min(count - 1, (windows - 1) / span * span + span - 1);
+  for (UInt32 x = 0;; x += W) {
+    const UInt32 at = std::min(x, width - W);
+    const UInt8* column = in + at;
+    V lo{}, hi{};
+    for (UInt32 r = 0, k = 0; r < count; ++r, k = k + 1 == span ? 0 : k + 1) {
+      V v;
+      LoadLanes<W>(v, column + size_t(r) * width);
+      if (k == 0) {
+        lo = hi = v;
+      } else {
+        lo = lo < v ? lo : v;
+        hi = hi > v ? hi : v;
+      }
+      std::memcpy(prefix + size_t(2 * r) * W, &lo, W);
+      std::memcpy(prefix + size_t(2 * r + 1) * W, &hi, W);
+    }
+    // k: the row's place in its block.
+    for (UInt32 r = last + 1, k = last % span; r-- > 0; k = k == 0 ? span - 1 : k - 1) {
+      V v;
+      LoadLanes<W>(v, column + size_t(r) * width);
+      if (r == last || k == span - 1) {
+        lo = hi = v;
+      } else {
+        lo = lo < v ? lo : v;
+        hi = hi > v ? hi : v;
+      }
+      if (r < windows) {
+        V a, b;
+        LoadLanes<W>(a, prefix + size_t(2 * (r + span - 1)) * W);
+        LoadLanes<W>(b, prefix + size_t(2 * (r + span - 1) + 1) * W);
+        a = a < lo ? a : lo;
+        b = b > hi ? b : hi;
+        std::memcpy(outMin + size_t(r) * width + at, &a, W);
+        std::memcpy(outMax + size_t(r) * width + at, &b, W);
+      }
+    }
+    if (at + W >= width) return;
+  }
+}
+
+using ColumnExtremesFn = void (*)(const UInt8*, UInt32, UInt32, UInt32, UInt8*, UInt8*, UInt8*);
+
+void ColumnExtremes16(const UInt8* in, UInt32 count, UInt32 width, UInt32 span, UInt8* prefix,
+                      UInt8* outMin, UInt8* outMax) {
+  ColumnExtremesBody<16>(in, count, width, span, prefix, outMin, outMax);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void ColumnExtremes32(const UInt8* in, UInt32 count,
+                                                      UInt32 width, UInt32 span, UInt8* prefix,
+                                                      UInt8* outMin, UInt8* outMax) {
+  ColumnExtremesBody<32>(in, count, width, span, prefix, outMin, outMax);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void ColumnExtremes64(const UInt8* in, UInt32 count,
+                                                                  UInt32 width, UInt32 span,
+                                                                  UInt8* prefix, UInt8* outMin,
+                                                                  UInt8* outMax) {
+  ColumnExtremesBody<64>(in, count, width, span, prefix, outMin, outMax);
+}
+#endif
+
+// The widest strip routine at most `vector` bytes wide that fits `width`
+// columns; none below 16.
+ColumnExtremesFn ColumnExtremesFor(int vector, UInt32 width) {
+#if defined(__x86_64__)
+  if (vector >= 64 && width >= 64) return ColumnExtremes64;
+  if (vector >= 32 && width >= 32) return ColumnExtremes32;
+#endif
+  (void)vector;
+  return width >= 16 ? ColumnExtremes16 : nullptr;
+}
+
 // The same along one line: window x covers levels x - n to x + n. Each
 // pass doubles the levels an entry covers, and a window is two overlapping
 // entries, or three once entries reach a third of it (span 17: three
@@ -2716,8 +2803,11 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   }
   // Down the columns, then along each line.
   const ExtremesFns fns = ExtremesFor(VectorWidth());
-  RunningExtremes(fns.pair, levels, rows, width, span, block[0], block[1], block[2], block[3],
-                  columnMin, columnMax);
+  if (const ColumnExtremesFn columns = ColumnExtremesFor(VectorWidth(), width))
+    columns(levels, rows, width, span, block[0], columnMin, columnMax);
+  else
+    RunningExtremes(fns.pair, levels, rows, width, span, block[0], block[1], block[2], block[3],
+                    columnMin, columnMax);
   for (UInt32 i = 0; i < lines; ++i)
     LineExtremesInStrips(fns, columnMin + size_t(i) * width, columnMax + size_t(i) * width, width,
                          n, lineWork, s.windowMin + size_t(i) * width,

@@ -670,6 +670,26 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
   murl2::ForceWindowCountWidth(0);
 }
 
+// The extremes down the columns go a strip of a vector at a time, the last
+// strip flush with the right edge, and end at the block of rows holding the
+// last window: pages a column either side of one, two and four vectors
+// wide, with as many rows as a block of seven holds, one more and one less.
+TEST(DustScratchText, ColumnStripsAndRowBlocksEqualReferenceAtEachWidth) {
+  const auto container = Container(TextBlock(30));
+  for (int width : {64, 32, 16}) {
+    murl2::ForceWindowCountWidth(width);
+    for (UInt32 w : {15u, 17u, 31u, 33u, 63u, 65u, 255u, 257u})
+      for (UInt32 h : {27u, 28u, 29u}) {
+        const Image in = SpeckledPaper(w, h, 24, w + h, 2, 40);
+        const Image expected = TextReference(in, ParamOf(container, 0x1000));
+        const RunResult r = Filter(in, container, {}, 0, 0x1000);
+        ASSERT_EQ(r.status, kMurl2OK);
+        EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << w << " x " << h;
+      }
+  }
+  murl2::ForceWindowCountWidth(0);
+}
+
 // A line whose window lies inside its band is read in the band where the
 // caller holds it, the others in the work buffer; a band handed in its
 // destination buffer is all copied into the work buffer first. Bands of one

@@ -247,11 +247,26 @@ GERCC_LANE void Rows(const double (*uv)[2], I n, D* tu, D* tv) {
 
 // The channel tables as the lanes read them: at 8 bits each channel's 256
 // entries as bytes in four registers, looked up by byte permutes; at 16 bits
-// the tables themselves, one load a sample (as fast here as the gathers).
+// the tables themselves, one load a sample (faster here than the gathers).
 struct TableSet {
   const std::uint16_t (*words)[65536];
   __m512i bytes[3][4];
 };
+
+// Entries v of a 16-bit table in 32-bit lanes. Each lane is loaded with the
+// 32 bits at its entry (the next entry, or past the last the tables' tail,
+// above it), then the upper halves are cleared: the loads go straight into
+// the lanes, where 16-bit entries took a move or an insert more each.
+GERCC_LANE I EntriesOf(const std::uint16_t* e, const std::uint32_t v[8]) {
+  const auto at = [&](int k) { return _mm_loadu_si32(e + v[k]); };
+  __m128i lo = _mm_maskz_broadcastd_epi32(1, at(0)), hi = _mm_maskz_broadcastd_epi32(1, at(4));
+  for (int k = 1; k < 4; ++k) {
+    lo = _mm_mask_broadcastd_epi32(lo, __mmask8(1 << k), at(k));
+    hi = _mm_mask_broadcastd_epi32(hi, __mmask8(1 << k), at(k + 4));
+  }
+  const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+  return I(_mm256_and_si256(both, _mm256_set1_epi32(0xFFFF)));
+}
 
 template <bool k16>
 GERCC_LANE void Prepare(const std::uint16_t (*tables)[65536], TableSet* t) {
@@ -273,9 +288,7 @@ GERCC_LANE void Tables(const Shuffles& m, const TableSet& t, I c[3]) {
     for (int ch = 0; ch < 3; ++ch) {
       alignas(32) std::uint32_t v[8];
       __builtin_memcpy(v, &c[ch], sizeof v);
-      const std::uint16_t* e = t.words[ch];
-      c[ch] = I(_mm256_setr_epi32(e[v[0]], e[v[1]], e[v[2]], e[v[3]], e[v[4]], e[v[5]], e[v[6]],
-                                  e[v[7]]));
+      c[ch] = EntriesOf(t.words[ch], v);
     }
     return;
   }
@@ -731,6 +744,17 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
     } else if (toned) {
 #pragma GCC unroll 4
       for (int k = 0; k < kRound; ++k) Tone<k16, plain, packed>(tone, uv, c[k]);
+    }
+    // At 16 bits each block's tables, shine and store in turn, in a loop:
+    // unrolled, or as one stage after another, the tables' indices and
+    // entries crowd the registers and the round runs slower.
+    if (k16 && tables && narrow) {
+      for (int k = 0; k < kRound; ++k) {
+        Tables<k16>(m, set, c[k]);
+        Shine<true>(shine, max, top, c[k]);
+        Store<k16>(m, c[k], to + k * kBlock);
+      }
+      continue;
     }
     if (tables && !single)
       for (int k = 0; k < kRound; ++k) Tables<k16>(m, set, c[k]);

@@ -681,6 +681,8 @@ struct CurveCache {
   CurveKey pending;
   std::uint64_t pendingSamples = 0;
   std::uint16_t table[3][65536];
+  // The line kernel reads 32 bits at an entry: past the last, these.
+  std::uint16_t tail[2] = {};
 };
 
 CurveKey KeyOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, unsigned mask) {

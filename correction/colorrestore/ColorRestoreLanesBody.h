@@ -539,24 +539,32 @@ GERCC_LANE void Tables(const Shuffles&, const TableSet& t, I c[3]) {
 // damping on, and the rows times the scale (at 16 bits u and v stay at the
 // samples' scale, the same values scaled).
 // packed: the samples may be left below 0 (ToPacked) for the next stage.
+// The table row of 16-bit samples, from their top bytes as the analysis
+// counted it. The luma of bytes lies within 0 and a hair above 255:
+// truncation alone gives the row.
+GERCC_LANE void WideRows(const double (*uv)[2], const I c[3], D* tu, D* tv) {
+  const D luma = 0.299 * ToD(c[0] >> 8) + 0.587 * ToD(c[1] >> 8) + 0.114 * ToD(c[2] >> 8);
+  Rows(uv, __builtin_convertvector(luma, I), tu, tv);
+}
+
+// rows: at 16 bits the pixels' rows, found beforehand (see Blocks).
 template <bool k16, bool plain, bool packed>
-GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3]) {
+GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3],
+                     const D* rows = nullptr) {
   const D R0 = ToD(c[0]), G0 = ToD(c[1]), B0 = ToD(c[2]);
   D y = 0.299 * R0 + 0.587 * G0 + 0.114 * B0;
   D u = 0.511 * R0 - 0.428 * G0 - 0.083 * B0;
   D v = -0.172 * R0 - 0.339 * G0 + 0.511 * B0;
   const D zero = Splat(0.0);
-  D luma = y;
-  if (k16) {
-    // y is not scaled down: scaled back up, it would be the same value.
-    if (!plain) u = u * (1.0 / 256), v = v * (1.0 / 256);
-    // The table row from the samples' top bytes, as the analysis counted it.
-    luma = 0.299 * ToD(c[0] >> 8) + 0.587 * ToD(c[1] >> 8) + 0.114 * ToD(c[2] >> 8);
-  }
-  // The luma of bytes lies within 0 and a hair above 255: truncation alone
-  // gives the row.
+  // y is not scaled down: scaled back up, it would be the same value.
+  if (k16 && !plain) u = u * (1.0 / 256), v = v * (1.0 / 256);
   D tu, tv;
-  Rows(uv, __builtin_convertvector(luma, I), &tu, &tv);
+  if (rows)
+    tu = rows[0], tv = rows[1];
+  else if (k16)
+    WideRows(uv, c, &tu, &tv);
+  else
+    Rows(uv, __builtin_convertvector(y, I), &tu, &tv);
   const D au = Abs(u), av = Abs(v);
   // Each damping's division only where a pixel takes it.
   if (!plain && t.blend) {
@@ -741,6 +749,14 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
         }
       }
 #endif
+    } else if (k16 && toned) {
+      // Every block's rows first: theirs is the longest chain (top bytes,
+      // luma, the rows' loads), and the rest of each block's tone waits on it.
+      D rows[kRound][2];
+#pragma GCC unroll 4
+      for (int k = 0; k < kRound; ++k) WideRows(uv, c[k], &rows[k][0], &rows[k][1]);
+#pragma GCC unroll 4
+      for (int k = 0; k < kRound; ++k) Tone<k16, plain, packed>(tone, uv, c[k], rows[k]);
     } else if (toned) {
 #pragma GCC unroll 4
       for (int k = 0; k < kRound; ++k) Tone<k16, plain, packed>(tone, uv, c[k]);

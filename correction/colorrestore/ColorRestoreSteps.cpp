@@ -8,6 +8,7 @@
 // routines.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -684,6 +685,7 @@ struct CurveCache {
   // The line kernel reads 32 bits at an entry: past the last, these.
   std::uint16_t tail[2] = {};
 };
+static_assert(offsetof(CurveCache, tail) == offsetof(CurveCache, table) + sizeof(CurveCache::table));
 
 CurveKey KeyOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, unsigned mask) {
   CurveKey k;

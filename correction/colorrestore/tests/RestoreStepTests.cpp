@@ -442,6 +442,37 @@ TEST(RestoreLines, PlainToneOfEveryEightBitPixel) {
   }
 }
 
+// 16-bit samples at both ends of the scale and beside them, in every channel
+// of every lane, through the channel tables and shine (and colour tone) with
+// the widest kernel, as the step routines give them pixel by pixel: each
+// lane reads its own entry, the last ones of each table among them.
+TEST(RestoreLines, SixteenBitEndsThroughTheTables) {
+  Image sample = Varied(300, 20, 8, 3);
+  auto work = std::make_unique<WorkArea>();
+  ASSERT_EQ(Analyse(Busy(), sample, work.get()), 0);
+  constexpr std::uint32_t kEnds[] = {0, 1, 255, 256, 32768, 65279, 65534, 65535};
+  Image image(64, 1, 16);
+  for (std::uint32_t x = 0; x < image.width; ++x)
+    for (int c = 0; c < 3; ++c) image.Set(x, 0, c, kEnds[(x + 3 * c + x / 8) % 8]);
+  const tagGERCC_LINE_INFO line = image.Line();
+  for (const bool tone : {false, true}) {
+    OnlySteps only(tone, true, true, true, true, true);
+    // The tables are made once a scan's lines have paid for them.
+    const Image wide = Varied(21000, 1, 16, 1);
+    const tagGERCC_LINE_INFO wideLine = wide.Line();
+    std::vector<std::uint8_t> out(wideLine.bytesPerLine);
+    for (int k = 0; k < 4; ++k)
+      ASSERT_EQ(GERCCExecute(work.get(), &wideLine, wide.data.data(), out.data()), 0);
+    std::vector<std::uint8_t> whole(line.bytesPerLine), alone(line.bytesPerLine);
+    ASSERT_EQ(GERCCExecute(work.get(), &line, image.data.data(), whole.data()), 0);
+    const tagGERCC_LINE_INFO one{1, 6, 3, 16};
+    for (std::uint32_t x = 0; x < image.width; ++x)
+      ASSERT_EQ(
+          GERCCExecute(work.get(), &one, image.data.data() + 6 * x, alone.data() + 6 * x), 0);
+    EXPECT_EQ(whole, alone) << "tone " << tone;
+  }
+}
+
 // Shine at 8 bits, against its definition: the luma truncated, plus each
 // channel's difference from it times the channel's factor, truncated, held
 // within the samples.

@@ -1488,6 +1488,32 @@ void ForceWindowCountWidth(int bytes) { sWindowCountWidth = bytes; }
 
 namespace {
 
+// After a guess count whose steps missed the median: each channel whose
+// median lies below the steps (half the window at the first) or above them
+// (not half at the last) gets its guess moved by a step span less one, so
+// the steps start next to the ones tried, with the tone window round the new
+// guess. False when no guess can move.
+template <int Channels>
+bool MoveGuesses(const SWindowCounts& counts, UInt32 half, const UInt8 (*const* around)[2],
+                 UInt8* first, UInt8* low, UInt8* high) {
+  constexpr int kCentreStep = kGuessSteps / 2, kSpan = kGuessSteps - 1;
+  bool moved = false;
+  for (int c = 0; c < Channels; ++c) {
+    int k = 0;
+    while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
+    const int guess = first[c] + kCentreStep;
+    int to = guess;
+    if (k == 0) to = std::max(guess - kSpan, kCentreStep);
+    if (k == kGuessSteps) to = std::min(guess + kSpan, 255 - kCentreStep);
+    if (to == guess) continue;
+    moved = true;
+    first[c] = UInt8(to - kCentreStep);
+    low[c] = around[c][to][0];
+    high[c] = around[c][to][1];
+  }
+  return moved;
+}
+
 template <int Channels, bool Wide>
 UInt8 PhotoLine(const tagLINE_INFO* line) {
   using F = Format<Channels, Wide>;
@@ -1749,6 +1775,16 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         lanes.sums(&laneCounts, side, laneWindow + kLaneBytes, half, false, &counts);
         verdict = decide(counts, laneWindow + kLaneBytes);
         if (verdict == kSettled) continue;
+        // A median just past the steps is mostly a guess a few levels off:
+        // one more count, each channel that missed moved a step span towards
+        // its median, costs far less than the histograms.
+        if (verdict == kMissed &&
+            MoveGuesses<Channels>(counts, half, around, laneFirst, low, high)) {
+          lanes.count(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
+          lanes.sums(&laneCounts, side, laneWindow + kLaneBytes, half, false, &counts);
+          verdict = decide(counts, laneWindow + kLaneBytes);
+          if (verdict == kSettled) continue;
+        }
       }
       window.Enter(x);
       for (int c = 0; c < Channels; ++c) {

@@ -407,6 +407,30 @@ TEST(DustScratchPhoto, MedianOneBelowTheOneFoundBesideAtEachWidth) {
       });
 }
 
+// A lone speck whose guessed median, the pixel a far step to its left, lies
+// 8 levels above or below the flat grey in its first channel and the other
+// way in its second: each of those medians falls just past the levels first
+// counted round the guess, on its own side, and the speck still takes the
+// grey.
+TEST(DustScratchPhoto, GuessOffTheMedianEitherWayAtEachWidth) {
+  const UInt32 px = 24, py = 20;  // far step 3
+  for (int off : {8, -8}) {
+    SCOPED_TRACE(off);
+    ExpectPhotoReferenceAtEachWidth(
+        Container(PhotoBlock(80)), 60, 42,
+        [off](Image& in) {
+          in.Paint(px, py, 20);
+          const int levels[3] = {120 + off, 120 - off, 120};
+          for (int c = 0; c < in.Channels(); ++c)
+            in.Set(px - 3, py, c, in.Wide() ? UInt16(levels[c] * 257) : UInt16(levels[c]));
+        },
+        [off](auto level) {
+          ASSERT_EQ(level(px, py), 120);
+          ASSERT_EQ(level(px - 3, py), 120 + off);
+        });
+  }
+}
+
 // A colour pixel 18 and 9 levels above the flat grey in red and green jumps
 // by 54, short of 60: it stays, though its low bytes and the next pixel's
 // red, which the jump does not weigh, stand far from its neighbours'.

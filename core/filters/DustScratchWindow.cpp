@@ -1360,16 +1360,16 @@ struct SKeptLanes {
 };
 
 // The window's counts from the kept lanes; `window` gives 255 for the lanes
-// of the window's samples when indexed by a row's sample number. With
-// `range` only the levels in range are summed; else the steps, up to the
-// first where every channel has `half`, past which no median is looked for.
+// of the window's samples when indexed by a row's sample number. The levels
+// in range, then the steps up to the first where every channel has `half`,
+// past which no median is looked for.
 template <int W, int Channels>
 __attribute__((always_inline)) inline void LaneSumsBody(const SLaneCounts* lanes, int side,
                                                         const UInt8* window, UInt32 half,
-                                                        bool range, SWindowCounts* counts) {
+                                                        SWindowCounts* counts) {
   using V = typename NearLanes<W>::V;
   const SKeptLanes<W, Channels> kept(side);
-  for (int i = range ? -1 : 0; i < (range ? 0 : kGuessSteps); ++i) {
+  for (int i = -1; i < kGuessSteps; ++i) {
     UInt64 sums = 0;
     for (int k = 0; k < kept.vectors; ++k) {
       V v, m;
@@ -1379,7 +1379,7 @@ __attribute__((always_inline)) inline void LaneSumsBody(const SLaneCounts* lanes
       sums += kept.Sum(v);
     }
     UInt32* perChannel = i < 0 ? counts->inRange : counts->atMost[i];
-    bool all = true;
+    bool all = i >= 0;
     for (int c = 0; c < Channels; ++c) {
       perChannel[c] = UInt32(sums >> (16 * c)) & 0xFFFF;
       all &= perChannel[c] >= half;
@@ -1390,20 +1390,24 @@ __attribute__((always_inline)) inline void LaneSumsBody(const SLaneCounts* lanes
 
 // The window's counts from the kept lanes at two neighbouring steps, each
 // channel at its own: `below` at most first + k - 1, `at` at most first + k,
-// with k per channel in `step` (1 to kGuessSteps - 1). One sum a step serves
-// all channels, each lane taken from its channel's step.
+// with k per channel in `step` (1 to kGuessSteps - 1), and the levels in
+// range. One sum a step serves all channels, each lane taken from its
+// channel's step.
 template <int W, int Channels>
 __attribute__((always_inline)) inline void LaneStepPairBody(const SLaneCounts* lanes, int side,
                                                             const UInt8* window, const UInt8* step,
-                                                            UInt32* below, UInt32* at) {
+                                                            UInt32* below, UInt32* at,
+                                                            UInt32* inRange) {
   using V = typename NearLanes<W>::V;
   const SKeptLanes<W, Channels> kept(side);
   const V* channelMasks = kept.channelMasks;
-  UInt64 sums[2] = {};
+  UInt64 sums[3] = {};
   for (int k = 0; k < kept.vectors; ++k) {
-    V m;
+    V m, range;
     LoadLanes<W>(m, window + k * kept.kLanes);
     m &= kept.whole;
+    LoadLanes<W>(range, lanes->lane[0] + k * W);
+    sums[2] += kept.Sum(range & m);
     for (int j = 0; j < 2; ++j) {
       // Lane 1 + i holds step i: step k - 1 + j is lane k + j.
       V v;
@@ -1423,14 +1427,14 @@ __attribute__((always_inline)) inline void LaneStepPairBody(const SLaneCounts* l
   for (int c = 0; c < Channels; ++c) {
     below[c] = UInt32(sums[0] >> (16 * c)) & 0xFFFF;
     at[c] = UInt32(sums[1] >> (16 * c)) & 0xFFFF;
+    inRange[c] = UInt32(sums[2] >> (16 * c)) & 0xFFFF;
   }
 }
 
 using LaneCountsFunction = void (*)(const UInt8*, long, int, const UInt8*, const UInt8*,
                                     const UInt8*, SLaneCounts*);
-using LaneSumsFunction = void (*)(const SLaneCounts*, int, const UInt8*, UInt32, bool,
-                                  SWindowCounts*);
-using LaneStepPairFunction = void (*)(const SLaneCounts*, int, const UInt8*, const UInt8*,
+using LaneSumsFunction = void (*)(const SLaneCounts*, int, const UInt8*, UInt32, SWindowCounts*);
+using LaneStepPairFunction = void (*)(const SLaneCounts*, int, const UInt8*, const UInt8*, UInt32*,
                                       UInt32*, UInt32*);
 struct SLaneCounters {
   LaneCountsFunction count;
@@ -1439,19 +1443,19 @@ struct SLaneCounters {
   int lanes;  // used a vector (whole pixels in colour)
 };
 
-#define VX_LANE_COUNTS(name, W, attributes, Channels, Wide)                                     \
-  attributes void LaneCounts##name(const UInt8* corner, long rowBytes, int side,                \
-                                   const UInt8* low, const UInt8* high, const UInt8* first,     \
-                                   SLaneCounts* counts) {                                       \
-    LaneCountsBody<W, Channels, Wide>(corner, rowBytes, side, low, high, first, counts);        \
-  }                                                                                             \
-  attributes void LaneSums##name(const SLaneCounts* lanes, int side, const UInt8* window,       \
-                                 UInt32 half, bool range, SWindowCounts* counts) {              \
-    LaneSumsBody<W, Channels>(lanes, side, window, half, range, counts);                        \
-  }                                                                                             \
-  attributes void LaneStepPair##name(const SLaneCounts* lanes, int side, const UInt8* window,   \
-                                     const UInt8* step, UInt32* below, UInt32* at) {            \
-    LaneStepPairBody<W, Channels>(lanes, side, window, step, below, at);                        \
+#define VX_LANE_COUNTS(name, W, attributes, Channels, Wide)                                        \
+  attributes void LaneCounts##name(const UInt8* corner, long rowBytes, int side, const UInt8* low, \
+                                   const UInt8* high, const UInt8* first, SLaneCounts* counts) {   \
+    LaneCountsBody<W, Channels, Wide>(corner, rowBytes, side, low, high, first, counts);           \
+  }                                                                                                \
+  attributes void LaneSums##name(const SLaneCounts* lanes, int side, const UInt8* window,          \
+                                 UInt32 half, SWindowCounts* counts) {                             \
+    LaneSumsBody<W, Channels>(lanes, side, window, half, counts);                                  \
+  }                                                                                                \
+  attributes void LaneStepPair##name(const SLaneCounts* lanes, int side, const UInt8* window,      \
+                                     const UInt8* step, UInt32* below, UInt32* at,                 \
+                                     UInt32* inRange) {                                            \
+    LaneStepPairBody<W, Channels>(lanes, side, window, step, below, at, inRange);                  \
   }
 #define VX_LANE_COUNTS_FORMATS(suffix, W, attributes)                                      \
   VX_LANE_COUNTS(8##suffix, W, attributes, 1, false)                                       \
@@ -1644,11 +1648,9 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       // exactly; a median outside them, or a window not in one tone window
       // round the guess, goes on to the next test.
       enum { kMissed, kSettled, kUnclustered } verdict = kMissed;
-      // Counts from kept lanes (`kept`: their window) sum the range only
-      // when the pixel stands far enough from the median.
       const UInt32 half = window.h[0].half;
       // With `median` found: whether the pixel is corrected.
-      const auto settle = [&](SWindowCounts& counts, const UInt8* kept) {
+      const auto settle = [&](const SWindowCounts& counts) {
         foundAt = x;
         std::copy_n(median, Channels, found);
         for (int c = 0; c < Channels; ++c)
@@ -1657,7 +1659,6 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           counter = 0;
           return kSettled;
         }
-        if (kept) lanes.sums(&laneCounts, side, kept, half, true, &counts);
         bool clustered = true;
         for (int c = 0; c < Channels; ++c) clustered &= counts.inRange[c] >= needed;
         if (!clustered) return kUnclustered;
@@ -1667,7 +1668,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         correctedAt = x;
         return kSettled;
       };
-      const auto decide = [&](SWindowCounts& counts, const UInt8* kept) {
+      const auto decide = [&](const SWindowCounts& counts) {
         for (int c = 0; c < Channels; ++c) {
           int k = 0;
           while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
@@ -1675,7 +1676,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           if (k == 0 || k == kGuessSteps) return kMissed;
           median[c] = UInt8(laneFirst[c] + k);
         }
-        return settle(counts, kept);
+        return settle(counts);
       };
       // The pixel's own range: at least half the window in it puts the
       // median within the distance.
@@ -1713,15 +1714,15 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         }
         if (hinted) {
           UInt32 below[Channels], at[Channels];
-          lanes.pair(&laneCounts, side, shifted, step, below, at);
+          lanes.pair(&laneCounts, side, shifted, step, below, at, counts.inRange);
           for (int c = 0; c < Channels; ++c) hinted &= below[c] < half && at[c] >= half;
         }
         if (hinted) {
           std::copy_n(found, Channels, median);
-          verdict = settle(counts, shifted);
+          verdict = settle(counts);
         } else {
-          lanes.sums(&laneCounts, side, shifted, half, false, &counts);
-          verdict = decide(counts, shifted);
+          lanes.sums(&laneCounts, side, shifted, half, &counts);
+          verdict = decide(counts);
         }
       }
       if (verdict == kSettled) continue;
@@ -1772,8 +1773,8 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         }
         lanes.count(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
         laneX = x;
-        lanes.sums(&laneCounts, side, laneWindow + kLaneBytes, half, false, &counts);
-        verdict = decide(counts, laneWindow + kLaneBytes);
+        lanes.sums(&laneCounts, side, laneWindow + kLaneBytes, half, &counts);
+        verdict = decide(counts);
         if (verdict == kSettled) continue;
         // A median just past the steps is mostly a guess a few levels off:
         // one more count, each channel that missed moved a step span towards
@@ -1781,8 +1782,8 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         if (verdict == kMissed &&
             MoveGuesses<Channels>(counts, half, around, laneFirst, low, high)) {
           lanes.count(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
-          lanes.sums(&laneCounts, side, laneWindow + kLaneBytes, half, false, &counts);
-          verdict = decide(counts, laneWindow + kLaneBytes);
+          lanes.sums(&laneCounts, side, laneWindow + kLaneBytes, half, &counts);
+          verdict = decide(counts);
           if (verdict == kSettled) continue;
         }
       }

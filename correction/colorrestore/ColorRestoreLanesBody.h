@@ -122,6 +122,8 @@ GERCC_LANE I ToSamplesFor(D x, D max) {
 // Word (16-bit) or byte (8-bit) k of each pixel to 32-bit lanes, and back.
 struct Shuffles {
   __m512i load16[3], store16;
+  // 16-bit samples, and their top bytes, to the low bits of 64-bit lanes.
+  __m512i wide16[3], top16[3];
   // 8-bit pixels of one block, and of two at once.
   __m256i load8[3];
   __m512i loadTwo8[3];
@@ -150,6 +152,10 @@ const Shuffles& ShufflesOnce() {
     for (int c = 0; c < 3; ++c) {
       for (int k = 0; k < 32; ++k) w[k] = std::int16_t(k % 2 == 0 && k < 16 ? 3 * (k / 2) + c : 0);
       m.load16[c] = _mm512_load_si512(w);
+      for (int k = 0; k < 32; ++k) w[k] = std::int16_t(k % 4 == 0 ? 3 * (k / 4) + c : 0);
+      m.wide16[c] = _mm512_load_si512(w);
+      for (int k = 0; k < 64; ++k) b[k] = std::int8_t(k % 8 == 0 ? 2 * (3 * (k / 8) + c) + 1 : 0);
+      m.top16[c] = _mm512_load_si512(b);
       for (int k = 0; k < 64; ++k) b[k] = std::int8_t(k % 4 == 0 ? 3 * (k / 4) + c : 0);
       m.load8[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
       m.loadTwo8[c] = _mm512_load_si512(b);
@@ -190,6 +196,21 @@ GERCC_LANE void Load(const Shuffles& m, const std::uint8_t* p, I c[3]) {
     const __m256i v = _mm256_maskz_loadu_epi8(kTwentyFour, p);
     for (int ch = 0; ch < 3; ++ch)
       c[ch] = I(_mm256_maskz_permutexvar_epi8(0x11111111, m.load8[ch], v));
+  }
+}
+
+// 16-bit pixels as doubles, and their top bytes: each put into the low bits
+// of 2^52, which less 2^52 is exact (and cheaper here than a shift and a
+// conversion).
+GERCC_LANE void LoadWide(const Shuffles& m, const std::uint8_t* p, D s[3], D top[3]) {
+  const __m512i v = _mm512_maskz_loadu_epi16(kTwentyFour, p);
+  const __m512i bits = _mm512_set1_epi64(0x4330000000000000);
+  const __m512d two52 = _mm512_castsi512_pd(bits);
+  for (int ch = 0; ch < 3; ++ch) {
+    const __m512i w = _mm512_mask_permutexvar_epi16(bits, 0x11111111, m.wide16[ch], v);
+    const __m512i t = _mm512_mask_permutexvar_epi8(bits, 0x0101010101010101, m.top16[ch], v);
+    s[ch] = D(_mm512_sub_pd(_mm512_castsi512_pd(w), two52));
+    top[ch] = D(_mm512_sub_pd(_mm512_castsi512_pd(t), two52));
   }
 }
 
@@ -266,6 +287,27 @@ GERCC_LANE I EntriesOf(const std::uint16_t* e, const std::uint32_t v[8]) {
   }
   const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
   return I(_mm256_and_si256(both, _mm256_set1_epi32(0xFFFF)));
+}
+
+// A value as ToSamples makes it a sample, but left in a 64-bit lane's low 32
+// bits: held within 0 and max (a NaN gives 0), then added to 2^52 toward
+// zero, where the doubles lie 1 apart, so that the sum is 2^52 plus the
+// truncated value. One addition, where the conversion cost more, and the
+// tables read each lane's index by one 32-bit load.
+GERCC_LANE D Indices(D x, D max) {
+  return D(_mm512_add_round_pd(Native(Min(Max(x, Splat(0.0)), max)), _mm512_set1_pd(0x1p52),
+                               _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+}
+
+// The tables' entries at samples that Indices gave.
+GERCC_LANE void TablesAt(const TableSet& t, const D at[3], I c[3]) {
+  for (int ch = 0; ch < 3; ++ch) {
+    alignas(64) std::uint64_t w[8];
+    __builtin_memcpy(w, &at[ch], sizeof w);
+    std::uint32_t v[8];
+    for (int k = 0; k < 8; ++k) v[k] = std::uint32_t(w[k]);
+    c[ch] = EntriesOf(t.words[ch], v);
+  }
 }
 
 template <bool k16>
@@ -484,6 +526,13 @@ GERCC_LANE void Load(const Shuffles& m, const std::uint8_t* p, I c[3]) {
   }
 }
 
+// 16-bit pixels as doubles, and their top bytes.
+GERCC_LANE void LoadWide(const Shuffles& m, const std::uint8_t* p, D s[3], D top[3]) {
+  I c[3];
+  Load<true>(m, p, c);
+  for (int ch = 0; ch < 3; ++ch) s[ch] = ToD(c[ch]), top[ch] = ToD(c[ch] >> 8);
+}
+
 template <bool k16>
 GERCC_LANE void Store(const Shuffles& m, const I c[3], std::uint8_t* p) {
   const __m128i rg = _mm_packus_epi32(__m128i(c[0]), __m128i(c[1]));
@@ -542,16 +591,23 @@ GERCC_LANE void Tables(const Shuffles&, const TableSet& t, I c[3]) {
 // The table row of 16-bit samples, from their top bytes as the analysis
 // counted it. The luma of bytes lies within 0 and a hair above 255:
 // truncation alone gives the row.
-GERCC_LANE void WideRows(const double (*uv)[2], const I c[3], D* tu, D* tv) {
-  const D luma = 0.299 * ToD(c[0] >> 8) + 0.587 * ToD(c[1] >> 8) + 0.114 * ToD(c[2] >> 8);
+GERCC_LANE void WideRowsOf(const double (*uv)[2], const D top[3], D* tu, D* tv) {
+  const D luma = 0.299 * top[0] + 0.587 * top[1] + 0.114 * top[2];
   Rows(uv, __builtin_convertvector(luma, I), tu, tv);
 }
+GERCC_LANE void WideRows(const double (*uv)[2], const I c[3], D* tu, D* tv) {
+  const D top[3] = {ToD(c[0] >> 8), ToD(c[1] >> 8), ToD(c[2] >> 8)};
+  WideRowsOf(uv, top, tu, tv);
+}
 
-// rows: at 16 bits the pixels' rows, found beforehand (see Blocks).
+// rows: at 16 bits the pixels' rows, found beforehand (see Blocks); s: the
+// samples as doubles, if they are already; at: where to leave the samples as
+// Indices gives them (AVX-512), in place of c.
 template <bool k16, bool plain, bool packed>
 GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3],
-                     const D* rows = nullptr) {
-  const D R0 = ToD(c[0]), G0 = ToD(c[1]), B0 = ToD(c[2]);
+                     const D* rows = nullptr, const D* s = nullptr,
+                     [[maybe_unused]] D* at = nullptr) {
+  const D R0 = s ? s[0] : ToD(c[0]), G0 = s ? s[1] : ToD(c[1]), B0 = s ? s[2] : ToD(c[2]);
   D y = 0.299 * R0 + 0.587 * G0 + 0.114 * B0;
   D u = 0.511 * R0 - 0.428 * G0 - 0.083 * B0;
   D v = -0.172 * R0 - 0.339 * G0 + 0.511 * B0;
@@ -607,6 +663,14 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3],
     u = Min(Max(u - tu, lo), hi);
     v = Min(Max(v - tv, lo), hi);
   }
+#if GERCC_LANES == 8
+  if (at) {
+    at[0] = Indices(y + 1.371 * u, max);
+    at[1] = Indices(y - 0.698 * u - 0.336 * v, max);
+    at[2] = Indices(y + 1.732 * v, max);
+    return;
+  }
+#endif
   c[0] = ToSamplesFor<packed>(y + 1.371 * u, max);
   c[1] = ToSamplesFor<packed>(y - 0.698 * u - 0.336 * v, max);
   c[2] = ToSamplesFor<packed>(y + 1.732 * v, max);
@@ -719,7 +783,8 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
       }
     else
 #endif
-      for (int k = 0; k < kRound; ++k) Load<k16>(m, from + k * kBlock, c[k]);
+      if (!(k16 && toned))
+        for (int k = 0; k < kRound; ++k) Load<k16>(m, from + k * kBlock, c[k]);
     // Colour tone's blocks side by side in the code: left a loop, its
     // chains ran one after the other. (The later stages are faster as loops.)
     if (single) {
@@ -750,13 +815,36 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
       }
 #endif
     } else if (k16 && toned) {
-      // Every block's rows first: theirs is the longest chain (top bytes,
-      // luma, the rows' loads), and the rest of each block's tone waits on it.
-      D rows[kRound][2];
+      // Every block read and its rows found first: theirs is the longest chain
+      // (top bytes, luma, the rows' loads), and the rest of each block's tone
+      // waits on it.
+      D rows[kRound][2], s[kRound][3];
 #pragma GCC unroll 4
-      for (int k = 0; k < kRound; ++k) WideRows(uv, c[k], &rows[k][0], &rows[k][1]);
+      for (int k = 0; k < kRound; ++k) {
+        D top[3];
+        LoadWide(m, from + k * kBlock, s[k], top);
+        WideRowsOf(uv, top, &rows[k][0], &rows[k][1]);
+      }
+#if GERCC_LANES == 8
+      // Colour tone leaves the tables' indices as Indices does; each block's
+      // tables, shine and store then run in turn (see below), on entries of
+      // their own so that nothing is stored back into c.
+      if (tables && narrow) {
+        D at[kRound][3];
 #pragma GCC unroll 4
-      for (int k = 0; k < kRound; ++k) Tone<k16, plain, packed>(tone, uv, c[k], rows[k]);
+        for (int k = 0; k < kRound; ++k)
+          Tone<k16, plain, packed>(tone, uv, c[k], rows[k], s[k], at[k]);
+        for (int k = 0; k < kRound; ++k) {
+          I e[3];
+          TablesAt(set, at[k], e);
+          Shine<true>(shine, max, top, e);
+          Store<k16>(m, e, to + k * kBlock);
+        }
+        continue;
+      }
+#endif
+#pragma GCC unroll 4
+      for (int k = 0; k < kRound; ++k) Tone<k16, plain, packed>(tone, uv, c[k], rows[k], s[k]);
     } else if (toned) {
 #pragma GCC unroll 4
       for (int k = 0; k < kRound; ++k) Tone<k16, plain, packed>(tone, uv, c[k]);

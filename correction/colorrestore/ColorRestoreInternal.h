@@ -135,8 +135,7 @@ void ChannelLine(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint32_t width, st
                  unsigned mask, std::uint8_t* line);
 // The tables of the switched-on channel steps, or null while too few
 // samples have come to pay for them (or there is no memory); then
-// ChannelLineWith works sample by sample. Two bytes after the last table
-// may be read.
+// ChannelLineWith works sample by sample.
 const std::uint16_t (*ChannelTables(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint32_t width,
                                     std::uint8_t bits, unsigned mask))[65536];
 void ChannelLineWith(const std::uint16_t (*tables)[65536], const tagGERCC_RC_BIT_INFO_DAT& record,

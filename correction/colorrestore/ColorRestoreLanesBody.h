@@ -274,19 +274,16 @@ struct TableSet {
   __m512i bytes[3][4];
 };
 
-// Entries v of a 16-bit table in 32-bit lanes. Each lane is loaded with the
-// 32 bits at its entry (the next entry, or past the last the tables' tail,
-// above it), then the upper halves are cleared: the loads go straight into
-// the lanes, where 16-bit entries took a move or an insert more each.
+// Entries v of a 16-bit table in 32-bit lanes: each entry inserted from
+// memory at the low word of its lane in a register of zeros, so the upper
+// halves need no clearing, and no load reads past the entry.
 GERCC_LANE I EntriesOf(const std::uint16_t* e, const std::uint32_t v[8]) {
-  const auto at = [&](int k) { return _mm_loadu_si32(e + v[k]); };
-  __m128i lo = _mm_maskz_broadcastd_epi32(1, at(0)), hi = _mm_maskz_broadcastd_epi32(1, at(4));
-  for (int k = 1; k < 4; ++k) {
-    lo = _mm_mask_broadcastd_epi32(lo, __mmask8(1 << k), at(k));
-    hi = _mm_mask_broadcastd_epi32(hi, __mmask8(1 << k), at(k + 4));
-  }
-  const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-  return I(_mm256_and_si256(both, _mm256_set1_epi32(0xFFFF)));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lo = _mm_insert_epi16(zero, e[v[0]], 0), hi = _mm_insert_epi16(zero, e[v[4]], 0);
+  lo = _mm_insert_epi16(lo, e[v[1]], 2), hi = _mm_insert_epi16(hi, e[v[5]], 2);
+  lo = _mm_insert_epi16(lo, e[v[2]], 4), hi = _mm_insert_epi16(hi, e[v[6]], 4);
+  lo = _mm_insert_epi16(lo, e[v[3]], 6), hi = _mm_insert_epi16(hi, e[v[7]], 6);
+  return I(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1));
 }
 
 // A value as ToSamples makes it a sample, but left in a 64-bit lane's low 32

@@ -682,10 +682,7 @@ struct CurveCache {
   CurveKey pending;
   std::uint64_t pendingSamples = 0;
   std::uint16_t table[3][65536];
-  // The line kernel reads 32 bits at an entry: past the last, these.
-  std::uint16_t tail[2] = {};
 };
-static_assert(offsetof(CurveCache, tail) == offsetof(CurveCache, table) + sizeof(CurveCache::table));
 
 CurveKey KeyOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, unsigned mask) {
   CurveKey k;

@@ -445,15 +445,25 @@ TEST(RestoreLines, PlainToneOfEveryEightBitPixel) {
 // 16-bit samples at both ends of the scale and beside them, in every channel
 // of every lane, through the channel tables and shine (and colour tone) with
 // the widest kernel, as the step routines give them pixel by pixel: each
-// lane reads its own entry, the last ones of each table among them.
+// lane reads its own entry, the last ones of each table among them. Pixels
+// of mid-scale samples far apart in their channels follow, whose colour tone
+// lies beyond both ends and between integers (truncated, not rounded).
 TEST(RestoreLines, SixteenBitEndsThroughTheTables) {
   Image sample = Varied(300, 20, 8, 3);
   auto work = std::make_unique<WorkArea>();
   ASSERT_EQ(Analyse(Busy(), sample, work.get()), 0);
+  // Colour tone with no damping, held by no bound.
+  for (tagGERCC_RC_BIT_INFO_DAT& r : work->records) {
+    r.dHueShare = r.dGrayShare = 50;
+    r.dwHueLevel1 = r.dwGrayLevel2 = 40, r.dwHueLevel3 = r.dwHueLevel2 = 100, r.dwGrayLevel1 = 60;
+    r.dChromaMin = -1e9, r.dChromaMax = 1e9;
+  }
   constexpr std::uint32_t kEnds[] = {0, 1, 255, 256, 32768, 65279, 65534, 65535};
-  Image image(64, 1, 16);
-  for (std::uint32_t x = 0; x < image.width; ++x)
+  Image image(128, 1, 16);
+  for (std::uint32_t x = 0; x < 64; ++x)
     for (int c = 0; c < 3; ++c) image.Set(x, 0, c, kEnds[(x + 3 * c + x / 8) % 8]);
+  for (std::uint32_t x = 64; x < image.width; ++x)
+    for (int c = 0; c < 3; ++c) image.Set(x, 0, c, (x * 7919 + 20011 * std::uint32_t(c)) % 65536);
   const tagGERCC_LINE_INFO line = image.Line();
   for (const bool tone : {false, true}) {
     OnlySteps only(tone, true, true, true, true, true);

@@ -601,9 +601,8 @@ GERCC_LANE void WideRows(const double (*uv)[2], const I c[3], D* tu, D* tv) {
 // samples as doubles, if they are already; at: where to leave the samples as
 // Indices gives them (AVX-512), in place of c.
 template <bool k16, bool plain, bool packed>
-GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3],
-                     const D* rows = nullptr, const D* s = nullptr,
-                     [[maybe_unused]] D* at = nullptr) {
+GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3], const D* rows = nullptr,
+                     const D* s = nullptr, [[maybe_unused]] D* at = nullptr) {
   const D R0 = s ? s[0] : ToD(c[0]), G0 = s ? s[1] : ToD(c[1]), B0 = s ? s[2] : ToD(c[2]);
   D y = 0.299 * R0 + 0.587 * G0 + 0.114 * B0;
   D u = 0.511 * R0 - 0.428 * G0 - 0.083 * B0;
@@ -678,8 +677,8 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3],
 // stores' packs: shine is the last stage). narrow: no factor beyond 2^14 in
 // size, so that each product is within +-2^30 and the sums are made in
 // integers (a factor that is not a number gives -2^31, hence 0, as the step
-// routine's hold does). held: the byte packs hold the sums at the top alone
-// (see Blocks).
+// routine's hold does). held: the stores' packs hold the sums at the top
+// alone (see Blocks).
 template <bool narrow, bool held = false>
 GERCC_LANE void ShineOf(const double f[3], D max, I top, const D s[3], I c[3]) {
   // Truncated in place: the same value as through a 32-bit integer, the
@@ -702,11 +701,11 @@ GERCC_LANE void ShineOf(const double f[3], D max, I top, const D s[3], I c[3]) {
   }
 }
 
-template <bool narrow>
+template <bool narrow, bool held = false>
 GERCC_LANE void Shine(const double f[3], D max, I top, I c[3]) {
   D s[3];
   for (int ch = 0; ch < 3; ++ch) s[ch] = ToD(c[ch]);
-  ShineOf<narrow>(f, max, top, s, c);
+  ShineOf<narrow, held>(f, max, top, s, c);
 }
 
 #if GERCC_LANES == 8
@@ -759,6 +758,10 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
   // bytes) hold within 0 and 255 by themselves.
   const bool held = narrow && !k16 && a.max == 255 && __builtin_fabs(shine[0]) <= 127 &&
                     __builtin_fabs(shine[1]) <= 127 && __builtin_fabs(shine[2]) <= 127;
+  // At 16 bits with a top of 65535 a narrow sum (the luma, at most 65535,
+  // plus a shift within +-2^30) is a 32-bit integer, which the stores' pack
+  // to words holds within 0 and 65535 by itself.
+  const bool held16 = narrow && k16 && a.max == 65535;
 #endif
   // Several blocks a round, each stage on all of them before the next: the
   // stages are long chains, and the processor overlaps independent ones.
@@ -780,6 +783,7 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
       }
     else
 #endif
+      // (A 16-bit round with colour tone reads its blocks as doubles, below.)
       if (!(k16 && toned))
         for (int k = 0; k < kRound; ++k) Load<k16>(m, from + k * kBlock, c[k]);
     // Colour tone's blocks side by side in the code: left a loop, its
@@ -831,12 +835,20 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
 #pragma GCC unroll 4
         for (int k = 0; k < kRound; ++k)
           Tone<k16, plain, packed>(tone, uv, c[k], rows[k], s[k], at[k]);
-        for (int k = 0; k < kRound; ++k) {
-          I e[3];
-          TablesAt(set, at[k], e);
-          Shine<true>(shine, max, top, e);
-          Store<k16>(m, e, to + k * kBlock);
-        }
+        if (held16)
+          for (int k = 0; k < kRound; ++k) {
+            I e[3];
+            TablesAt(set, at[k], e);
+            Shine<true, true>(shine, max, top, e);
+            Store<k16>(m, e, to + k * kBlock);
+          }
+        else
+          for (int k = 0; k < kRound; ++k) {
+            I e[3];
+            TablesAt(set, at[k], e);
+            Shine<true>(shine, max, top, e);
+            Store<k16>(m, e, to + k * kBlock);
+          }
         continue;
       }
 #endif

@@ -447,16 +447,19 @@ TEST(RestoreLines, PlainToneOfEveryEightBitPixel) {
 // the widest kernel, as the step routines give them pixel by pixel: each
 // lane reads its own entry, the last ones of each table among them. Pixels
 // of mid-scale samples far apart in their channels follow, whose colour tone
-// lies beyond both ends and between integers (truncated, not rounded).
+// lies beyond both ends and between integers (truncated, not rounded); with
+// the top of the scale and a lower one, which the stores' packs do not hold.
 TEST(RestoreLines, SixteenBitEndsThroughTheTables) {
   Image sample = Varied(300, 20, 8, 3);
   auto work = std::make_unique<WorkArea>();
   ASSERT_EQ(Analyse(Busy(), sample, work.get()), 0);
-  // Colour tone with no damping, held by no bound.
+  // Colour tone with no damping, held by no bound; shine that carries
+  // samples beyond the top.
   for (tagGERCC_RC_BIT_INFO_DAT& r : work->records) {
     r.dHueShare = r.dGrayShare = 50;
     r.dwHueLevel1 = r.dwGrayLevel2 = 40, r.dwHueLevel3 = r.dwHueLevel2 = 100, r.dwGrayLevel1 = 60;
     r.dChromaMin = -1e9, r.dChromaMax = 1e9;
+    r.dShineR = 1.5, r.dShineG = 2, r.dShineB = 1.25;
   }
   constexpr std::uint32_t kEnds[] = {0, 1, 255, 256, 32768, 65279, 65534, 65535};
   Image image(128, 1, 16);
@@ -465,22 +468,24 @@ TEST(RestoreLines, SixteenBitEndsThroughTheTables) {
   for (std::uint32_t x = 64; x < image.width; ++x)
     for (int c = 0; c < 3; ++c) image.Set(x, 0, c, (x * 7919 + 20011 * std::uint32_t(c)) % 65536);
   const tagGERCC_LINE_INFO line = image.Line();
-  for (const bool tone : {false, true}) {
-    OnlySteps only(tone, true, true, true, true, true);
-    // The tables are made once a scan's lines have paid for them.
-    const Image wide = Varied(21000, 1, 16, 1);
-    const tagGERCC_LINE_INFO wideLine = wide.Line();
-    std::vector<std::uint8_t> out(wideLine.bytesPerLine);
-    for (int k = 0; k < 4; ++k)
-      ASSERT_EQ(GERCCExecute(work.get(), &wideLine, wide.data.data(), out.data()), 0);
-    std::vector<std::uint8_t> whole(line.bytesPerLine), alone(line.bytesPerLine);
-    ASSERT_EQ(GERCCExecute(work.get(), &line, image.data.data(), whole.data()), 0);
-    const tagGERCC_LINE_INFO one{1, 6, 3, 16};
-    for (std::uint32_t x = 0; x < image.width; ++x)
-      ASSERT_EQ(
-          GERCCExecute(work.get(), &one, image.data.data() + 6 * x, alone.data() + 6 * x), 0);
-    EXPECT_EQ(whole, alone) << "tone " << tone;
-  }
+  for (const std::uint32_t top : {65535u, 20000u})
+    for (const bool tone : {false, true}) {
+      for (tagGERCC_RC_BIT_INFO_DAT& r : work->records) r.dwMaxValue = top;
+      OnlySteps only(tone, true, true, true, true, true);
+      // The tables are made once a scan's lines have paid for them.
+      const Image wide = Varied(21000, 1, 16, 1);
+      const tagGERCC_LINE_INFO wideLine = wide.Line();
+      std::vector<std::uint8_t> out(wideLine.bytesPerLine);
+      for (int k = 0; k < 4; ++k)
+        ASSERT_EQ(GERCCExecute(work.get(), &wideLine, wide.data.data(), out.data()), 0);
+      std::vector<std::uint8_t> whole(line.bytesPerLine), alone(line.bytesPerLine);
+      ASSERT_EQ(GERCCExecute(work.get(), &line, image.data.data(), whole.data()), 0);
+      const tagGERCC_LINE_INFO one{1, 6, 3, 16};
+      for (std::uint32_t x = 0; x < image.width; ++x)
+        ASSERT_EQ(GERCCExecute(work.get(), &one, image.data.data() + 6 * x, alone.data() + 6 * x),
+                  0);
+      EXPECT_EQ(whole, alone) << "top " << top << " tone " << tone;
+    }
 }
 
 // Shine at 8 bits, against its definition: the luma truncated, plus each

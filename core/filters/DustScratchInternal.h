@@ -176,6 +176,9 @@ struct SModuleState {
   UInt8* outputLevels = nullptr;
   bool outputLevelsFilled = false;
   size_t levelsBytes = 0;
+  // Per column, the line after the last one a speck's window painted in the
+  // current call reached (0 for none).
+  UInt32* paintedEnd = nullptr;
   // Photo rule: histograms of windows left at the end of runs, for the runs
   // of the next line of the same call.
   SParking* parking = nullptr;

@@ -2073,6 +2073,12 @@ struct SPaintedWindow {
   long width;     // of a row of levels
   OutsideBitsFunction outside;
   int squareHalf;  // of a square window tested a wide vector at a time, else -1
+  // Square windows with column extremes: those of the work image at the
+  // examined line, which are the output's in a column no window has painted
+  // in the window's rows; else null.
+  const UInt8 *columnMin, *columnMax;
+  UInt32* paintedEnd;
+  UInt32 top;  // the window's first line
 
   // Calls `visit(row, start, bits)` for each row of the window at `x` from
   // column `firstColumn` on, with the bits of its pixels from `start` outside
@@ -2122,6 +2128,8 @@ __attribute__((target("avx512f,avx512bw"))) bool SquareOutsideAvx512(
 }
 #endif
 
+constexpr long kFewColumns = 4;
+
 // Whether painting a speck's window from column `firstColumn` on would change
 // the output: whether a pixel there, as painted so far, lies outside the keep
 // band. The pixels of one speck are specks side by side, and the first of
@@ -2132,6 +2140,18 @@ __attribute__((target("avx512f,avx512bw"))) bool SquareOutsideAvx512(
 bool PaintChanges(const SPaintedWindow& w, long x, long firstColumn, const SSpeck& speck) {
   if (x >= firstColumn && (w.levels[x] < speck.keepLow || w.levels[x] > speck.keepHigh))
     return true;
+  // The few columns a window adds to the clean one beside it are mostly
+  // unpainted: their extremes decide at once.
+  if (w.columnMin && x + w.squareHalf + 1 - firstColumn <= kFewColumns) {
+    bool unpainted = true;
+    for (long c = std::max(firstColumn, x - w.squareHalf); c <= x + w.squareHalf && unpainted;
+         ++c) {
+      unpainted = w.paintedEnd[c] <= w.top;
+      if (unpainted && (w.columnMin[c] < speck.keepLow || w.columnMax[c] > speck.keepHigh))
+        return true;
+    }
+    if (unpainted) return false;
+  }
 #if defined(__x86_64__)
   if (const int h = w.squareHalf; h >= 0) {
     for (long start = std::max(x - h, firstColumn), end = x + h + 1; start < end; start += 64)
@@ -2153,6 +2173,8 @@ bool PaintChanges(const SPaintedWindow& w, long x, long firstColumn, const SSpec
 template <class F, int Channels>
 void PaintWindow(const SPaintedWindow& w, long x, UInt32 y, long firstColumn, const SSpeck& speck,
                  const UInt8* median) {
+  if (w.paintedEnd)
+    std::fill_n(w.paintedEnd + x - w.squareHalf, 2 * w.squareHalf + 1, y + w.squareHalf + 1);
   const auto paint = [&](long dy, long start, UInt64 bits) {
     const UInt32 ty = UInt32(long(y) + dy);
     for (; bits; bits &= bits - 1) {
@@ -2214,7 +2236,8 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   const SWindowCounters counters = WindowCountersFor(s.workInfo.BitsPerPixel);
   const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
   const bool paintWide = VectorWidth() == 64;
-  SPaintedWindow output{s, s.outputLevels + at, long(s.workInfo.ImageWidth), OutsideBits, -1};
+  SPaintedWindow output{s,  s.outputLevels + at, long(s.workInfo.ImageWidth), OutsideBits, -1,
+                        nullptr, nullptr, nullptr, 0};
 #if defined(__x86_64__)
   if (paintWide) {
     output.outside = OutsideBitsAvx512;
@@ -2253,6 +2276,12 @@ UInt8 TextLine(const tagLINE_INFO* line) {
                          light,
                          p.DarkBackgroundWidth,
                          std::max(0, p.LightBackgroundWidth - (Channels == 1 ? 1 : 0))};
+  if (ringPlanes && output.squareHalf >= 0) {
+    output.columnMin = columnMin;
+    output.columnMax = columnMax;
+    output.paintedEnd = s.paintedEnd;
+    output.top = line->y - UInt32(halfSide);
+  }
   if (ringPlanes) {
     candidates.leftMin = columnMin - halfSide;
     candidates.leftMax = columnMax - halfSide;
@@ -2792,7 +2821,8 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   const UInt32 n = s.scope.top, span = 2 * n + 1, rows = lines + 2 * n;
   const UInt64 plane = UInt64(width) * lines, rowPlane = UInt64(width) * rows;
   const UInt64 blockPlane = UInt64(std::min(width, kExtremesStrip)) * rows;
-  const UInt64 bytes = 4 * plane + 2 * rowPlane + 4 * blockPlane + 4 * UInt64(width);
+  const UInt64 bytes =
+      4 * plane + 2 * rowPlane + 4 * blockPlane + 4 * UInt64(width) + 4 * UInt64(width) + 4;
   if (bytes > 0xFFFFFFF0u) return kMurl2NoMemory;
   // Each plane is written before it is read, over the pixels the line routines examine.
   s.extremes = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
@@ -2811,6 +2841,8 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   s.outputLevels = lineWork + 4 * size_t(width) + size_t(n) * width;
   s.outputLevelsFilled = false;
   s.levelsBytes = rowPlane;
+  s.paintedEnd = reinterpret_cast<UInt32*>(s.extremes + (bytes - 4 * UInt64(width)) / 4 * 4);
+  std::fill_n(s.paintedEnd, width, 0u);
   switch (s.workInfo.BitsPerPixel) {
     case 8:
       ReadLevels<1, false>(s, firstLine - n, rows, levels);
@@ -2860,6 +2892,7 @@ void FreeTextExtremes() {
   s.extremes = s.windowMin = s.windowMax = s.levels = s.columnMin = s.columnMax = nullptr;
   s.outputLevels = nullptr;
   s.outputLevelsFilled = false;
+  s.paintedEnd = nullptr;
 }
 
 namespace {}  // namespace

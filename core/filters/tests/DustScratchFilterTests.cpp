@@ -835,6 +835,64 @@ TEST(DustScratchText, MedianOutsideTheKeepBandPaintedAgain) {
   murl2::ForceWindowCountWidth(0);
 }
 
+// Of a window beside a clean one only its new columns are looked at, and
+// a column another window has painted is read as painted. Here the dark
+// speck at (8, 6) and (9, 6), on 92 with one 100 beside, keeps 88 to 100;
+// the speck at (13, 2), on 110 from column 12 on, paints 110 over column 11
+// down to row 4, the first row of the speck's windows, which its second
+// pixel must paint 92 again.
+TEST(DustScratchText, ColumnPaintedBesideIsLookedAtAgain) {
+  Block k = TextBlock(20);
+  k.text[0].darkBackground = 24;
+  k.text[0].darkKeep = 12;
+  k.text[0].lightMin = 100;
+  const auto container = Container(k);
+  for (int width : {64, 32, 16}) {
+    murl2::ForceWindowCountWidth(width);
+    for (UInt32 bits : {8u, 16u, 24u, 48u}) {
+      Image page(18, 10, bits);
+      page.Fill(92);
+      for (UInt32 y = 0; y < 10; ++y)
+        for (UInt32 x = 12; x < 18; ++x) page.Paint(x, y, 110);
+      page.Paint(7, 7, 100);
+      page.Paint(8, 6, 20);
+      page.Paint(9, 6, 20);
+      page.Paint(13, 2, 20);
+      const RunResult r = Filter(page, container, {}, 0, 0x1000);
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_EQ(r.out.Level(11, 3, 0), 110) << width << " " << bits;
+      EXPECT_EQ(r.out.Level(11, 4, 0), 92) << width << " " << bits;
+      EXPECT_TRUE(SameImage(r.out, TextReference(page, ParamOf(container, 0x1000))))
+          << width << " " << bits;
+    }
+  }
+  murl2::ForceWindowCountWidth(0);
+}
+
+// In 16 bits a pixel is set against the one to its left by the whole
+// sample: a pixel one step lighter than a dark one on its left, in the same
+// level, is not a dark speck. Here the dark pixel at (5, 4) has a stroke in
+// its window and is left alone; the one at (6, 4), 10 lighter, is left too.
+TEST(DustScratchText, SixteenBitPixelLighterInTheSameLevelIsNoDarkSpeck) {
+  const auto container = Container(TextBlock(20));
+  for (int width : {64, 32, 16}) {
+    murl2::ForceWindowCountWidth(width);
+    for (UInt32 bits : {16u, 48u}) {
+      Image page(16, 9, bits);
+      page.Fill(200);
+      for (UInt32 y = 0; y < 9; ++y) page.Paint(3, y, 100);
+      page.Paint(5, 4, 20);
+      for (int c = 0; c < page.Channels(); ++c) page.Set(6, 4, c, 20 * 257 + 10);
+      const RunResult r = Filter(page, container, {}, 0, 0x1000);
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_TRUE(SameImage(r.out, page)) << width << " " << bits;
+      EXPECT_TRUE(SameImage(r.out, TextReference(page, ParamOf(container, 0x1000))))
+          << width << " " << bits;
+    }
+  }
+  murl2::ForceWindowCountWidth(0);
+}
+
 // Runs the text rule at each vector width on paper of level 200 marked by
 // `mark`, and expects plain paper back.
 template <class Mark>

@@ -709,6 +709,20 @@ GERCC_LANE void Shine(const double f[3], D max, I top, I c[3]) {
 }
 
 #if GERCC_LANES == 8
+// A 16-bit round's blocks from the indices colour tone left (Indices): each
+// block's tables, shine and store in turn, on entries of its own. held: the
+// stores' pack holds the sums at the top alone (see Blocks).
+template <bool held>
+GERCC_LANE void WideTablesShineStore(const Shuffles& m, const TableSet& set, const D (*at)[3],
+                                     const double shine[3], D max, I top, std::uint8_t* to) {
+  for (int k = 0; k < kRound; ++k) {
+    I e[3];
+    TablesAt(set, at[k], e);
+    Shine<true, held>(shine, max, top, e);
+    Store<true>(m, e, to + k * kN * 6);
+  }
+}
+
 // The pairs of blocks the floats left, in doubles: rare, so kept apart from
 // the round's code, whose registers it would otherwise crowd.
 template <bool packed>
@@ -836,19 +850,9 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
         for (int k = 0; k < kRound; ++k)
           Tone<k16, plain, packed>(tone, uv, c[k], rows[k], s[k], at[k]);
         if (held16)
-          for (int k = 0; k < kRound; ++k) {
-            I e[3];
-            TablesAt(set, at[k], e);
-            Shine<true, true>(shine, max, top, e);
-            Store<k16>(m, e, to + k * kBlock);
-          }
+          WideTablesShineStore<true>(m, set, at, shine, max, top, to);
         else
-          for (int k = 0; k < kRound; ++k) {
-            I e[3];
-            TablesAt(set, at[k], e);
-            Shine<true>(shine, max, top, e);
-            Store<k16>(m, e, to + k * kBlock);
-          }
+          WideTablesShineStore<false>(m, set, at, shine, max, top, to);
         continue;
       }
 #endif

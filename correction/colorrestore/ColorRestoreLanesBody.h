@@ -199,19 +199,24 @@ GERCC_LANE void Load(const Shuffles& m, const std::uint8_t* p, I c[3]) {
   }
 }
 
-// 16-bit pixels as doubles, and their top bytes: each put into the low bits
-// of 2^52, which less 2^52 is exact (and cheaper here than a shift and a
-// conversion).
+// 16-bit pixels as doubles, by one conversion from 64-bit lanes (where 32-bit
+// ones would cross the register's halves), and their top bytes put into the
+// low bits of 2^52, as the doubles 2^52 + t that TimesWide takes.
 GERCC_LANE void LoadWide(const Shuffles& m, const std::uint8_t* p, D s[3], D top[3]) {
   const __m512i v = _mm512_maskz_loadu_epi16(kTwentyFour, p);
   const __m512i bits = _mm512_set1_epi64(0x4330000000000000);
-  const __m512d two52 = _mm512_castsi512_pd(bits);
   for (int ch = 0; ch < 3; ++ch) {
-    const __m512i w = _mm512_mask_permutexvar_epi16(bits, 0x11111111, m.wide16[ch], v);
+    const __m512i w = _mm512_maskz_permutexvar_epi16(0x11111111, m.wide16[ch], v);
     const __m512i t = _mm512_mask_permutexvar_epi8(bits, 0x0101010101010101, m.top16[ch], v);
-    s[ch] = D(_mm512_sub_pd(_mm512_castsi512_pd(w), two52));
-    top[ch] = D(_mm512_sub_pd(_mm512_castsi512_pd(t), two52));
+    s[ch] = D(_mm512_cvtepi64_pd(w));
+    top[ch] = D(_mm512_castsi512_pd(t));
   }
+}
+// k times t, of x = 2^52 + t: k·2^52 is a double, so the fused k·x - k·2^52,
+// rounded once, is k·t rounded, the product itself, one instruction where the
+// subtraction of 2^52 and the product were two on the rows' chain.
+GERCC_LANE D TimesWide(double k, D x) {
+  return D(_mm512_fmsub_pd(Splat(k), Native(x), Splat(k * 0x1p52)));
 }
 
 // Red and green as words, and blue, by the unsigned saturating packs: a
@@ -523,12 +528,14 @@ GERCC_LANE void Load(const Shuffles& m, const std::uint8_t* p, I c[3]) {
   }
 }
 
-// 16-bit pixels as doubles, and their top bytes.
+// 16-bit pixels as doubles, and their top bytes (here the values
+// themselves, which TimesWide multiplies as they are).
 GERCC_LANE void LoadWide(const Shuffles& m, const std::uint8_t* p, D s[3], D top[3]) {
   I c[3];
   Load<true>(m, p, c);
   for (int ch = 0; ch < 3; ++ch) s[ch] = ToD(c[ch]), top[ch] = ToD(c[ch] >> 8);
 }
+GERCC_LANE D TimesWide(double k, D x) { return k * x; }
 
 template <bool k16>
 GERCC_LANE void Store(const Shuffles& m, const I c[3], std::uint8_t* p) {
@@ -587,14 +594,15 @@ GERCC_LANE void Tables(const Shuffles&, const TableSet& t, I c[3]) {
 // packed: the samples may be left below 0 (ToPacked) for the next stage.
 // The table row of 16-bit samples, from their top bytes as the analysis
 // counted it. The luma of bytes lies within 0 and a hair above 255:
-// truncation alone gives the row.
+// truncation alone gives the row. WideRowsOf takes the top bytes as
+// LoadWide leaves them, WideRows the samples in 32-bit lanes.
 GERCC_LANE void WideRowsOf(const double (*uv)[2], const D top[3], D* tu, D* tv) {
-  const D luma = 0.299 * top[0] + 0.587 * top[1] + 0.114 * top[2];
+  const D luma = TimesWide(0.299, top[0]) + TimesWide(0.587, top[1]) + TimesWide(0.114, top[2]);
   Rows(uv, __builtin_convertvector(luma, I), tu, tv);
 }
 GERCC_LANE void WideRows(const double (*uv)[2], const I c[3], D* tu, D* tv) {
-  const D top[3] = {ToD(c[0] >> 8), ToD(c[1] >> 8), ToD(c[2] >> 8)};
-  WideRowsOf(uv, top, tu, tv);
+  const D luma = 0.299 * ToD(c[0] >> 8) + 0.587 * ToD(c[1] >> 8) + 0.114 * ToD(c[2] >> 8);
+  Rows(uv, __builtin_convertvector(luma, I), tu, tv);
 }
 
 // rows: at 16 bits the pixels' rows, found beforehand (see Blocks); s: the

@@ -447,8 +447,10 @@ TEST(RestoreLines, PlainToneOfEveryEightBitPixel) {
 // the widest kernel, as the step routines give them pixel by pixel: each
 // lane reads its own entry, the last ones of each table among them. Pixels
 // of mid-scale samples far apart in their channels follow, whose colour tone
-// lies beyond both ends and between integers (truncated, not rounded); with
-// the top of the scale and a lower one, which the stores' packs do not hold.
+// lies beyond both ends and between integers (truncated, not rounded), then
+// pixels whose top bytes' luma is an integer, which the doubles reach or
+// miss by a hair (their table row is the one below); with the top of the
+// scale and a lower one, which the stores' packs do not hold.
 TEST(RestoreLines, SixteenBitEndsThroughTheTables) {
   Image sample = Varied(300, 20, 8, 3);
   auto work = std::make_unique<WorkArea>();
@@ -460,13 +462,28 @@ TEST(RestoreLines, SixteenBitEndsThroughTheTables) {
     r.dwHueLevel1 = r.dwGrayLevel2 = 40, r.dwHueLevel3 = r.dwHueLevel2 = 100, r.dwGrayLevel1 = 60;
     r.dChromaMin = -1e9, r.dChromaMax = 1e9;
     r.dShineR = 1.5, r.dShineG = 2, r.dShineB = 1.25;
+    // Each row unlike the next, so that a pixel on the wrong one shows.
+    for (int n = 0; n < 256; ++n)
+      for (int c = 0; c < 3; ++c) r.dwToneTable[n][c] = std::uint32_t(n * (37 + 54 * c) % 256);
   }
   constexpr std::uint32_t kEnds[] = {0, 1, 255, 256, 32768, 65279, 65534, 65535};
-  Image image(128, 1, 16);
+  Image image(192, 1, 16);
   for (std::uint32_t x = 0; x < 64; ++x)
     for (int c = 0; c < 3; ++c) image.Set(x, 0, c, kEnds[(x + 3 * c + x / 8) % 8]);
-  for (std::uint32_t x = 64; x < image.width; ++x)
+  for (std::uint32_t x = 64; x < 128; ++x)
     for (int c = 0; c < 3; ++c) image.Set(x, 0, c, (x * 7919 + 20011 * std::uint32_t(c)) % 65536);
+  // Top bytes with 0.299 red + 0.587 green + 0.114 blue an integer.
+  std::uint32_t x = 128;
+  for (std::uint32_t n = 0; x < image.width; ++n) {
+    const std::uint32_t red = n * 7 % 256, green = n * 53 % 256;
+    for (std::uint32_t blue = 0; blue < 256; ++blue)
+      if ((299 * red + 587 * green + 114 * blue) % 1000 == 0) {
+        image.Set(x, 0, 0, red << 8 | (x & 255)), image.Set(x, 0, 1, green << 8 | 128);
+        image.Set(x, 0, 2, blue << 8 | (255 - (x & 255)));
+        ++x;
+        break;
+      }
+  }
   const tagGERCC_LINE_INFO line = image.Line();
   for (const std::uint32_t top : {65535u, 20000u})
     for (const bool tone : {false, true}) {

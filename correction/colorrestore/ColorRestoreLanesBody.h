@@ -301,14 +301,29 @@ GERCC_LANE D Indices(D x, D max) {
                                _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
 }
 
-// The tables' entries at samples that Indices gave.
-GERCC_LANE void TablesAt(const TableSet& t, const D at[3], I c[3]) {
+// Entries v of a 16-bit table as doubles, for shine: each inserted at the low
+// word of a 64-bit lane of zeros, two a register (four chains of two where
+// EntriesOf has two of four), and converted within the lanes, where 32-bit
+// lanes' conversion crosses the halves. Two operations more than EntriesOf
+// and its conversion, on a shorter chain.
+GERCC_LANE D EntriesAsDoubles(const std::uint16_t* e, const std::uint32_t v[8]) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i two[4];
+  for (int k = 0; k < 4; ++k)
+    two[k] = _mm_insert_epi16(_mm_insert_epi16(zero, e[v[2 * k]], 0), e[v[2 * k + 1]], 4);
+  const __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(two[0]), two[1], 1);
+  const __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(two[2]), two[3], 1);
+  return D(_mm512_cvtepi64_pd(_mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1)));
+}
+
+// The tables' entries, as doubles, at samples that Indices gave.
+GERCC_LANE void TablesAt(const TableSet& t, const D at[3], D s[3]) {
   for (int ch = 0; ch < 3; ++ch) {
     alignas(64) std::uint64_t w[8];
     __builtin_memcpy(w, &at[ch], sizeof w);
     std::uint32_t v[8];
     for (int k = 0; k < 8; ++k) v[k] = std::uint32_t(w[k]);
-    c[ch] = EntriesOf(t.words[ch], v);
+    s[ch] = EntriesAsDoubles(t.words[ch], v);
   }
 }
 
@@ -724,10 +739,11 @@ template <bool held>
 GERCC_LANE void WideTablesShineStore(const Shuffles& m, const TableSet& set, const D (*at)[3],
                                      const double shine[3], D max, I top, std::uint8_t* to) {
   for (int k = 0; k < kRound; ++k) {
-    I e[3];
-    TablesAt(set, at[k], e);
-    Shine<true, held>(shine, max, top, e);
-    Store<true>(m, e, to + k * kN * 6);
+    D s[3];
+    I c[3];
+    TablesAt(set, at[k], s);
+    ShineOf<true, held>(shine, max, top, s, c);
+    Store<true>(m, c, to + k * kN * 6);
   }
 }
 

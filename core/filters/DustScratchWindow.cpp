@@ -1292,6 +1292,13 @@ constexpr int kLaneBytes = 256;  // the vectors of a row of 65 colour pixels
 
 struct SLaneCounts {
   alignas(64) UInt8 lane[kGuessSteps + 1][kLaneBytes];  // in range, then at most first + k
+  // When the window sums are taken at the count: for every shift the lanes
+  // hold, entry dx x channels + c for channel c of the window dx pixels
+  // right of the counted one, its levels in range and its first step with
+  // half the window (kGuessSteps: none). The counts rise with the step, so
+  // the number of steps short of half is that step.
+  alignas(64) UInt16 inRange[64];
+  alignas(64) UInt8 halfStep[64];
 };
 
 template <int W, int Channels, bool Wide>
@@ -1476,6 +1483,91 @@ VX_LANE_COUNTS_FORMATS(Avx512, 64,
 #undef VX_LANE_COUNTS_FORMATS
 #undef VX_LANE_COUNTS
 
+#if defined(__x86_64__)
+bool HasVbmi();
+
+// A move of a vector's lanes down by a count: lane i takes lane i + count,
+// zero past the last.
+struct SLanesDown {
+  __m512i index;
+  __mmask64 in;
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline SLanesDown LanesDown(int by) {
+  SLanesDown d;
+  d.index = _mm512_add_epi8(_mm512_loadu_si512(kLaneIndex), _mm512_set1_epi8(char(by)));
+  d.in = _mm512_cmplt_epu8_mask(d.index, _mm512_set1_epi8(64));
+  return d;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i Down(const SLanesDown& d,
+                                                                           __m512i v) {
+  return _mm512_maskz_permutexvar_epi8(d.in, d.index, v);
+}
+
+// Adds a block's column counts as words: the first 32 in `low`, the next
+// in `high` when `wide`.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void AddColumns(__m512i& low,
+                                                                              __m512i& high,
+                                                                              __m512i part,
+                                                                              bool wide) {
+  // The masked forms, as in the sums above.
+  low = _mm512_add_epi16(low, _mm512_cvtepu8_epi16(_mm512_maskz_extracti64x4_epi64(0xFF, part, 0)));
+  if (wide)
+    high = _mm512_add_epi16(high,
+                            _mm512_cvtepu8_epi16(_mm512_maskz_extracti64x4_epi64(0xFF, part, 1)));
+}
+
+// The window sums of a count whose rows take one vector, for the first
+// `entries` lanes: every window's columns are blocks of 8, 4, 2 and 1
+// (stride `Channels` lanes), each block's count at most 8 x 31 so still a
+// byte, added as words at their places in the window. The pixels a speck's
+// count serves then look their verdicts' counts up instead of summing lanes.
+template <int Channels>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LaneWindowSums(SLaneCounts* counts,
+                                                                           int side, int entries,
+                                                                           UInt32 half) {
+  constexpr int s = Channels;
+  const SLanesDown by1 = LanesDown(s), by2 = LanesDown(2 * s), by4 = LanesDown(4 * s);
+  // Where the window's blocks lie: up to three of 8 columns, then one of
+  // each size its remaining width holds.
+  const int eights = side / 8, rest = side % 8;
+  SLanesDown at8[3], at4 = {}, at2 = {}, at1 = {};
+  for (int k = 0; k < eights; ++k) at8[k] = LanesDown(8 * k * s);
+  if (rest & 4) at4 = LanesDown((side - rest) * s);
+  if (rest & 2) at2 = LanesDown((side - rest % 4) * s);
+  if (rest & 1) at1 = LanesDown((side - 1) * s);
+  const bool wide = entries > 32;
+  const __m512i halfWords = _mm512_set1_epi16(short(half)), ones = _mm512_set1_epi16(1);
+  __m512i stepLow = _mm512_setzero_si512(), stepHigh = stepLow;
+  for (int t = 0; t <= kGuessSteps; ++t) {
+    // Lane i of sumN: the N columns from lane i's on.
+    const __m512i sum1 = _mm512_load_si512(counts->lane[t]);
+    const __m512i sum2 = _mm512_add_epi8(sum1, Down(by1, sum1));
+    const __m512i sum4 = _mm512_add_epi8(sum2, Down(by2, sum2));
+    const __m512i sum8 = _mm512_add_epi8(sum4, Down(by4, sum4));
+    __m512i low = _mm512_setzero_si512(), high = low;
+    for (int k = 0; k < eights; ++k) AddColumns(low, high, Down(at8[k], sum8), wide);
+    if (rest & 4) AddColumns(low, high, Down(at4, sum4), wide);
+    if (rest & 2) AddColumns(low, high, Down(at2, sum2), wide);
+    if (rest & 1) AddColumns(low, high, Down(at1, sum1), wide);
+    if (t == 0) {
+      _mm512_store_si512(counts->inRange, low);
+      if (wide) _mm512_store_si512(counts->inRange + 32, high);
+    } else {
+      stepLow =
+          _mm512_mask_add_epi16(stepLow, _mm512_cmplt_epu16_mask(low, halfWords), stepLow, ones);
+      stepHigh =
+          _mm512_mask_add_epi16(stepHigh, _mm512_cmplt_epu16_mask(high, halfWords), stepHigh, ones);
+    }
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(counts->halfStep),
+                     _mm512_maskz_cvtepi16_epi8(~__mmask32(0), stepLow));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(counts->halfStep + 32),
+                     _mm512_maskz_cvtepi16_epi8(~__mmask32(0), stepHigh));
+}
+#endif
+
 SLaneCounters LaneCountersFor(UInt32 bits) {
   const int format = FormatIndex(bits);
 #if defined(__x86_64__)
@@ -1498,13 +1590,12 @@ namespace {
 // the steps start next to the ones tried, with the tone window round the new
 // guess. False when no guess can move.
 template <int Channels>
-bool MoveGuesses(const SWindowCounts& counts, UInt32 half, const UInt8 (*const* around)[2],
-                 UInt8* first, UInt8* low, UInt8* high) {
+bool MoveGuesses(const UInt8* halfStep, const UInt8 (*const* around)[2], UInt8* first, UInt8* low,
+                 UInt8* high) {
   constexpr int kCentreStep = kGuessSteps / 2, kSpan = kGuessSteps - 1;
   bool moved = false;
   for (int c = 0; c < Channels; ++c) {
-    int k = 0;
-    while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
+    const int k = halfStep[c];
     const int guess = first[c] + kCentreStep;
     int to = guess;
     if (k == 0) to = std::max(guess - kSpan, kCentreStep);
@@ -1572,6 +1663,14 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   long laneX = -kLaneBytes - 1;
   UInt8 laneFirst[Channels] = {};
   SLaneCounts laneCounts;
+  // Window sums taken once at the count, for every pixel it serves.
+#if defined(__x86_64__)
+  const bool summed =
+      laneReach >= 0 && lanes.lanes >= 63 && laneVectors == 1 && side <= 31 && HasVbmi();
+#else
+  const bool summed = false;
+#endif
+  const int sumEntries = int(laneReach + 1) * Channels;
   // 255 for a window's samples, indexed from kLaneBytes on.
   UInt8 laneWindow[2 * kLaneBytes] = {};
   if (laneReach >= 0) std::fill_n(laneWindow + kLaneBytes, side * Channels, UInt8(255));
@@ -1650,7 +1749,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       enum { kMissed, kSettled, kUnclustered } verdict = kMissed;
       const UInt32 half = window.h[0].half;
       // With `median` found: whether the pixel is corrected.
-      const auto settle = [&](const SWindowCounts& counts) {
+      const auto settle = [&](const UInt32* inRange) {
         foundAt = x;
         std::copy_n(median, Channels, found);
         for (int c = 0; c < Channels; ++c)
@@ -1660,7 +1759,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           return kSettled;
         }
         bool clustered = true;
-        for (int c = 0; c < Channels; ++c) clustered &= counts.inRange[c] >= needed;
+        for (int c = 0; c < Channels; ++c) clustered &= inRange[c] >= needed;
         if (!clustered) return kUnclustered;
         UInt8* out = CalcAdrsAt(*s.destInfo, s.dest, UInt32(x), line->y);
         for (int c = 0; c < Channels; ++c) F::Store(out, c, median[c]);
@@ -1668,15 +1767,32 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         correctedAt = x;
         return kSettled;
       };
-      const auto decide = [&](const SWindowCounts& counts) {
+      // From each channel's first step with half the window.
+      UInt8 halfStep[Channels];
+      UInt32 inRange[Channels];
+      const auto decide = [&] {
         for (int c = 0; c < Channels; ++c) {
-          int k = 0;
-          while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
+          const int k = halfStep[c];
           // At the first step the median may lie lower still.
           if (k == 0 || k == kGuessSteps) return kMissed;
           median[c] = UInt8(laneFirst[c] + k);
         }
-        return settle(counts);
+        return settle(inRange);
+      };
+      // The first steps with half the window and the levels in range: kept
+      // for the window `dx` pixels right of the counted one, or from `counts`.
+      const auto take = [&](long dx, const SWindowCounts* counts) {
+        for (int c = 0; c < Channels; ++c) {
+          if (summed) {
+            halfStep[c] = laneCounts.halfStep[dx * Channels + c];
+            inRange[c] = laneCounts.inRange[dx * Channels + c];
+          } else {
+            int k = 0;
+            while (k < kGuessSteps && counts->atMost[k][c] < half) ++k;
+            halfStep[c] = UInt8(k);
+            inRange[c] = counts->inRange[c];
+          }
+        }
       };
       // The pixel's own range: at least half the window in it puts the
       // median within the distance.
@@ -1700,7 +1816,10 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         continue;
       }
       SWindowCounts counts;
-      if (x - laneX <= laneReach) {
+      if (x - laneX <= laneReach && summed) {
+        take(x - laneX, nullptr);
+        verdict = decide();
+      } else if (x - laneX <= laneReach) {
         const UInt8* shifted = laneWindow + kLaneBytes - Channels * (x - laneX);
         // The median mostly stays the one found last: when its step has
         // half the window and the step below does not, in every channel,
@@ -1714,15 +1833,16 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         }
         if (hinted) {
           UInt32 below[Channels], at[Channels];
-          lanes.pair(&laneCounts, side, shifted, step, below, at, counts.inRange);
+          lanes.pair(&laneCounts, side, shifted, step, below, at, inRange);
           for (int c = 0; c < Channels; ++c) hinted &= below[c] < half && at[c] >= half;
         }
         if (hinted) {
           std::copy_n(found, Channels, median);
-          verdict = settle(counts);
+          verdict = settle(inRange);
         } else {
           lanes.sums(&laneCounts, side, shifted, half, &counts);
-          verdict = decide(counts);
+          take(0, &counts);
+          verdict = decide();
         }
       }
       if (verdict == kSettled) continue;
@@ -1762,6 +1882,22 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
             }
           }
         }
+        // A guess count and the window's counts from it.
+        const auto count = [&] {
+          lanes.count(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
+#if defined(__x86_64__)
+          if (summed) {
+            if constexpr (Channels == 3)
+              LaneWindowSums<3>(&laneCounts, side, sumEntries, half);
+            else
+              LaneWindowSums<1>(&laneCounts, side, sumEntries, half);
+            take(0, nullptr);
+            return;
+          }
+#endif
+          lanes.sums(&laneCounts, side, laneWindow + kLaneBytes, half, &counts);
+          take(0, &counts);
+        };
         // The median guessed from the last one found beside, or from the
         // background a far step to the left.
         for (int c = 0; c < Channels; ++c) {
@@ -1771,19 +1907,16 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           low[c] = around[c][g][0];
           high[c] = around[c][g][1];
         }
-        lanes.count(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
+        count();
         laneX = x;
-        lanes.sums(&laneCounts, side, laneWindow + kLaneBytes, half, &counts);
-        verdict = decide(counts);
+        verdict = decide();
         if (verdict == kSettled) continue;
         // A median just past the steps is mostly a guess a few levels off:
         // one more count, each channel that missed moved a step span towards
         // its median, costs far less than the histograms.
-        if (verdict == kMissed &&
-            MoveGuesses<Channels>(counts, half, around, laneFirst, low, high)) {
-          lanes.count(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
-          lanes.sums(&laneCounts, side, laneWindow + kLaneBytes, half, &counts);
-          verdict = decide(counts);
+        if (verdict == kMissed && MoveGuesses<Channels>(halfStep, around, laneFirst, low, high)) {
+          count();
+          verdict = decide();
           if (verdict == kSettled) continue;
         }
       }

@@ -293,6 +293,33 @@ TEST(DustScratchPhoto, SpeckledLinesEqualReference) {
   murl2::ForceWindowCountWidth(0);
 }
 
+// A guess count's window sums for the pixels it serves are taken at once
+// for every shift, the window's columns added in blocks of 8, 4, 2 and 1:
+// sides made of each mix of blocks, colour and grey, up to the widest
+// window whose rows still take one vector, equal the reference.
+TEST(DustScratchPhoto, WindowsOfEachSideEqualReferenceAtEachWidth) {
+  struct Case {
+    UInt32 width, height, bits;
+    UInt16 radius10;  // side 2 x trunc(radius) + 1
+  };
+  for (int width : {64, 32, 16}) {
+    murl2::ForceWindowCountWidth(width);
+    for (const Case& c :
+         {Case{90, 40, 24, 40}, Case{90, 40, 48, 50}, Case{90, 40, 24, 60}, Case{90, 40, 24, 70},
+          Case{90, 50, 48, 100}, Case{100, 60, 8, 70}, Case{100, 60, 16, 110},
+          Case{110, 70, 8, 120}, Case{110, 70, 8, 150}, Case{110, 70, 16, 160}}) {
+      const auto container = Container(PhotoBlock(c.radius10));
+      const Image in = Speckled(c.width, c.height, c.bits, c.bits + c.radius10);
+      const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+      ASSERT_FALSE(SameImage(expected, in)) << c.bits << " r" << c.radius10;
+      const RunResult r = Filter(in, container, RandomHeights(c.bits + c.radius10, 20));
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << c.bits << " r" << c.radius10;
+    }
+  }
+  murl2::ForceWindowCountWidth(0);
+}
+
 // A w x h image of flat grey 120 with `paint` on it, at every forced vector
 // width and at 24, 48 and 8 bits: the photo output equals the reference,
 // once `check` has seen that the reference shows the case's verdict.

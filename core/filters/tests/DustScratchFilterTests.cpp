@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 
 #include "core/filters/tests/DustScratchFixture.h"
 #include "platform/memory/Memory.h"
@@ -479,6 +480,78 @@ TEST(DustScratchPhoto, JumpWeighsTheLevelsAlone) {
     ASSERT_EQ(r.status, kMurl2OK);
     EXPECT_TRUE(SameImage(r.out, expected)) << bits;
   }
+}
+
+// Jumps that reach the edge threshold exactly or fall just short of it: in
+// each channel alone and spread evenly (where no one difference reaches a
+// sixth of the threshold by more than rounding), to the left and above, and
+// whole rows that jump only from the row above, along lines thousands of
+// pixels long from the first pixel to the last. At each width and pixel
+// size the output is the reference's.
+TEST(DustScratchPhoto, JumpsAtTheThresholdAlongLongLinesAtEachWidth) {
+  Block k = PhotoBlock(10);
+  k.photo[0].edgeThreshold = 66;  // grey jumps count three times: 3 x 22 reach it, 3 x 20 not
+  k.photo[0].medianDifference = 5;
+  const auto container = Container(k);
+  const UInt32 w = 4139, h = 21, last = w - 2;
+  struct Mark {
+    UInt32 x, y;
+    int colour[3], grey;
+    bool jumps;
+  };
+  std::vector<Mark> marks;
+  // Rows alike from end to end: the left sums are 0, the ones above twice the levels'.
+  for (UInt32 x = 0; x < w; ++x) {
+    marks.push_back({x, 4, {0, 0, 33}, 11, true});
+    marks.push_back({x, 9, {16, 16, 0}, 10, false});
+  }
+  const int reach[][3] = {{33, 0, 0}, {0, 33, 0}, {17, 16, 0}, {0, 0, 33}, {11, 11, 11}};
+  const int shortOf[][3] = {{32, 0, 0}, {16, 16, 0}, {0, 0, 32}, {0, 32, 0}, {11, 11, 10}};
+  const UInt32 columns[] = {3, 2047, 2051, 2055, 4095, 4099, 4103, last};
+  for (size_t i = 0; i < std::size(columns); ++i) {
+    const auto& a = reach[i % std::size(reach)];
+    const auto& b = shortOf[i % std::size(shortOf)];
+    marks.push_back({columns[i], 12, {a[0], a[1], a[2]}, 11, true});
+    marks.push_back({columns[i], 19, {b[0], b[1], b[2]}, 10, false});
+  }
+  // Columns of four: below their top the sums above fall short, the left ones reach it.
+  const UInt32 upright[] = {7, 1500, 3000, last - 1};
+  for (size_t i = 0; i < std::size(upright); ++i)
+    for (UInt32 y = 14; y < 18; ++y) {
+      const auto& a = reach[i % std::size(reach)];
+      marks.push_back({upright[i], y, {a[0], a[1], a[2]}, 11, true});
+    }
+  for (UInt32 bits : {24u, 48u, 8u, 16u}) {
+    Image in(w, h, bits);
+    // Low bytes of 16-bit samples that differ from pixel to pixel, which
+    // no jump may weigh.
+    const auto set = [&in](UInt32 x, UInt32 y, int c, int level) {
+      in.Set(x, y, c,
+             in.Wide() ? UInt16(level << 8 | ((x * 7 + y * 13 + UInt32(c) * 5) & 255))
+                       : UInt16(level));
+    };
+    for (UInt32 y = 0; y < h; ++y)
+      for (UInt32 x = 0; x < w; ++x)
+        for (int c = 0; c < in.Channels(); ++c) set(x, y, c, 120);
+    for (const Mark& m : marks)
+      for (int c = 0; c < in.Channels(); ++c)
+        set(m.x, m.y, c, 120 + (in.Channels() == 1 ? m.grey : m.colour[c]));
+    const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+    for (const Mark& m : marks) {
+      if (m.x < 3 || m.x > last) continue;
+      bool changed = false;
+      for (int c = 0; c < in.Channels(); ++c)
+        changed |= expected.Get(m.x, m.y, c) != in.Get(m.x, m.y, c);
+      ASSERT_EQ(changed, m.jumps) << bits << " bits, " << m.x << ", " << m.y;
+    }
+    for (int width : {64, 32, 16}) {
+      murl2::ForceWindowCountWidth(width);
+      const RunResult r = Filter(in, container, {});
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_TRUE(SameImage(r.out, expected)) << "width " << width << ", " << bits << " bits";
+    }
+  }
+  murl2::ForceWindowCountWidth(0);
 }
 
 TEST(DustScratchPhoto, LinesHeldAndReturned) {

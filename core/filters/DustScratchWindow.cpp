@@ -1588,7 +1588,7 @@ namespace {
 // median lies below the steps (half the window at the first) or above them
 // (not half at the last) gets its guess moved by a step span less one, so
 // the steps start next to the ones tried, with the tone window round the new
-// guess. False when no guess can move.
+// guess when `around` is given. False when no guess can move.
 template <int Channels>
 bool MoveGuesses(const UInt8* halfStep, const UInt8 (*const* around)[2], UInt8* first, UInt8* low,
                  UInt8* high) {
@@ -1603,6 +1603,7 @@ bool MoveGuesses(const UInt8* halfStep, const UInt8 (*const* around)[2], UInt8* 
     if (to == guess) continue;
     moved = true;
     first[c] = UInt8(to - kCentreStep);
+    if (!around) continue;
     low[c] = around[c][to][0];
     high[c] = around[c][to][1];
   }
@@ -2526,13 +2527,27 @@ UInt8 TextLine(const tagLINE_INFO* line) {
       SWindowCounts counts;
       counters.guess(corner, rowBytes, side, low, high, first, 0, &counts);
       if (counts.inRange[g] < speck.needed) continue;
-      decided = true;
-      for (int c = 0; c < Channels && decided; ++c) {
-        int k = 0;
-        while (k < kGuessSteps && counts.atMost[k][c] < window.h[0].half) ++k;
-        // At the first step the median may lie lower still.
-        decided = k > 0 && k < kGuessSteps;
-        median[c] = UInt8(first[c] + k);
+      const UInt32 half = window.h[0].half;
+      UInt8 halfStep[Channels];
+      const auto settle = [&] {
+        bool all = true;
+        for (int c = 0; c < Channels; ++c) {
+          int k = 0;
+          while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
+          halfStep[c] = UInt8(k);
+          // At the first step the median may lie lower still.
+          all &= k > 0 && k < kGuessSteps;
+          median[c] = UInt8(first[c] + k);
+        }
+        return all;
+      };
+      decided = settle();
+      // A median just past the steps is mostly a guess a few levels off:
+      // one more count, the band's the same, costs far less than the
+      // histograms.
+      if (!decided && MoveGuesses<Channels>(halfStep, nullptr, first, low, high)) {
+        counters.guess(corner, rowBytes, side, low, high, first, 0, &counts);
+        decided = settle();
       }
       if (decided) {
         foundAt = x;

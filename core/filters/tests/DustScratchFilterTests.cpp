@@ -969,6 +969,38 @@ TEST(DustScratchText, ColumnPaintedBesideIsLookedAtAgain) {
   murl2::ForceWindowCountWidth(0);
 }
 
+// The medians are counted among a few levels round a guess, the window's
+// left edge: a dark speck on flat grey 120 whose left edge lies `off` above
+// 120 in red and half as far below in blue. Each median lies just past the
+// levels first counted, on its own side, and a second count finds it, but
+// for red at 20 either way, which lies past the second count too: the
+// histograms find it.
+TEST(DustScratchText, GuessOffTheMedianEitherWayAtEachWidth) {
+  Block k = TextBlock(20);
+  k.text[0].darkBackground = 24;
+  const auto container = Container(k);
+  const UInt32 px = 6, py = 5;
+  for (int width : {64, 32, 16}) {
+    murl2::ForceWindowCountWidth(width);
+    for (UInt32 bits : {24u, 48u})
+      for (int off : {8, -8, 20, -20}) {
+        SCOPED_TRACE(testing::Message() << width << " " << bits << " bits, off " << off);
+        Image page(14, 11, bits);
+        page.Fill(120);
+        page.Paint(px, py, 20);
+        const int edge[3] = {120 + off, 120, 120 - off / 2};
+        for (int c = 0; c < 3; ++c)
+          page.Set(px - 2, py, c, page.Wide() ? UInt16(edge[c] * 257) : UInt16(edge[c]));
+        const RunResult r = Filter(page, container, {}, 0, 0x1000);
+        ASSERT_EQ(r.status, kMurl2OK);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(r.out.Level(px, py, c), 120) << c;
+        EXPECT_EQ(r.out.Level(px - 2, py, 0), 120 + off);
+        EXPECT_TRUE(SameImage(r.out, TextReference(page, ParamOf(container, 0x1000))));
+      }
+  }
+  murl2::ForceWindowCountWidth(0);
+}
+
 // In 16 bits a pixel is set against the one to its left by the whole
 // sample: a pixel one step lighter than a dark one on its left, in the same
 // level, is not a dark speck. Here the dark pixel at (5, 4) has a stroke in

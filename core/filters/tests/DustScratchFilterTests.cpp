@@ -618,7 +618,8 @@ namespace {
 
 // The text rule written plainly for an image in one band: every window
 // counted afresh, painting into the output as it goes.
-Image TextReference(const Image& in, const tagMURL2_PARAM& p) {
+Image TextReference(const Image& in, const tagMURL2_PARAM& p,
+                    const std::vector<UInt32>& heights = {}) {
   Image out = in;
   const bool cross = p.TextRadius < 1.0;
   const int n = cross ? 1 : int(p.TextRadius);
@@ -635,60 +636,80 @@ Image TextReference(const Image& in, const tagMURL2_PARAM& p) {
         !inWindow(dx, dy - 1))
       border.push_back({dx, dy});
   const int count = int(points.size());
-  for (int y = n; y < int(in.height) - n; ++y) {
-    UInt16 prev = in.Get(n, y, g);
-    for (int x = n; x < int(in.width) - n; ++x) {
-      const UInt16 value = in.Get(x, y, g);
-      const int level = in.Level(x, y, g);
-      std::vector<int> v;
-      for (auto [dx, dy] : points) v.push_back(in.Level(x + dx, y + dy, g));
-      const int lo = *std::min_element(v.begin(), v.end()),
-                hi = *std::max_element(v.begin(), v.end());
-      int bgLow = 0, bgHigh = -1, keepLow = 0, keepHigh = 255, needed = 0, spread = 0;
-      bool found = false;
-      if (value <= prev && level == lo) {
-        if (hi - lo >= p.DarkMinRange) {
-          bgLow = std::max(0, hi - p.DarkBackgroundWidth), bgHigh = hi;
-          keepLow = std::max(0, hi - p.DarkKeepWidth), keepHigh = hi;
-          needed = count * p.DarkPercent / 100, spread = p.DarkBackgroundWidth, found = true;
+  const auto lines = [&](const Image& src, int from, int to) {
+    for (int y = from; y < to; ++y) {
+      UInt16 prev = src.Get(n, y, g);
+      for (int x = n; x < int(src.width) - n; ++x) {
+        const UInt16 value = src.Get(x, y, g);
+        const int level = src.Level(x, y, g);
+        std::vector<int> v;
+        for (auto [dx, dy] : points) v.push_back(src.Level(x + dx, y + dy, g));
+        const int lo = *std::min_element(v.begin(), v.end()),
+                  hi = *std::max_element(v.begin(), v.end());
+        int bgLow = 0, bgHigh = -1, keepLow = 0, keepHigh = 255, needed = 0, spread = 0;
+        bool found = false;
+        if (value <= prev && level == lo) {
+          if (hi - lo >= p.DarkMinRange) {
+            bgLow = std::max(0, hi - p.DarkBackgroundWidth), bgHigh = hi;
+            keepLow = std::max(0, hi - p.DarkKeepWidth), keepHigh = hi;
+            needed = count * p.DarkPercent / 100, spread = p.DarkBackgroundWidth, found = true;
+          }
+        } else if (value >= prev && level == hi) {
+          if (hi - lo >= p.LightMinRange) {
+            bgLow = lo, bgHigh = std::min(255, lo + p.LightBackgroundWidth - (channels == 1));
+            keepLow = lo, keepHigh = std::min(255, lo + p.LightKeepWidth);
+            needed = count * p.LightPercent / 100, spread = p.LightBackgroundWidth, found = true;
+          }
         }
-      } else if (value >= prev && level == hi) {
-        if (hi - lo >= p.LightMinRange) {
-          bgLow = lo, bgHigh = std::min(255, lo + p.LightBackgroundWidth - (channels == 1));
-          keepLow = lo, keepHigh = std::min(255, lo + p.LightKeepWidth);
-          needed = count * p.LightPercent / 100, spread = p.LightBackgroundWidth, found = true;
+        prev = value;
+        if (!found) continue;
+        if (std::count_if(v.begin(), v.end(), [&](int l) { return l >= bgLow && l <= bgHigh; }) <
+            needed)
+          continue;
+        bool ok = true;
+        for (int c = 0; c < channels; ++c) {
+          int cl = 255, ch = 0;
+          for (auto [dx, dy] : border) {
+            const int l = src.Level(x + dx, y + dy, c);
+            cl = std::min(cl, l), ch = std::max(ch, l);
+            if (c == g) ok &= l >= bgLow && l <= bgHigh;
+          }
+          if (c != g) ok &= ch - cl + 1 <= spread;
         }
-      }
-      prev = value;
-      if (!found) continue;
-      if (std::count_if(v.begin(), v.end(), [&](int l) { return l >= bgLow && l <= bgHigh; }) <
-          needed)
-        continue;
-      bool ok = true;
-      for (int c = 0; c < channels; ++c) {
-        int cl = 255, ch = 0;
-        for (auto [dx, dy] : border) {
-          const int l = in.Level(x + dx, y + dy, c);
-          cl = std::min(cl, l), ch = std::max(ch, l);
-          if (c == g) ok &= l >= bgLow && l <= bgHigh;
+        if (!ok) continue;
+        int median[3];
+        for (int c = 0; c < channels; ++c) {
+          std::vector<int> w;
+          for (auto [dx, dy] : points) w.push_back(src.Level(x + dx, y + dy, c));
+          std::sort(w.begin(), w.end());
+          median[c] = w[w.size() / 2];
         }
-        if (c != g) ok &= ch - cl + 1 <= spread;
-      }
-      if (!ok) continue;
-      int median[3];
-      for (int c = 0; c < channels; ++c) {
-        std::vector<int> w;
-        for (auto [dx, dy] : points) w.push_back(in.Level(x + dx, y + dy, c));
-        std::sort(w.begin(), w.end());
-        median[c] = w[w.size() / 2];
-      }
-      for (auto [dx, dy] : points) {
-        const int l = out.Level(x + dx, y + dy, g);
-        if (l >= keepLow && l <= keepHigh) continue;
-        for (int c = 0; c < channels; ++c)
-          out.Set(x + dx, y + dy, c, in.Wide() ? UInt16(median[c] * 257) : UInt16(median[c]));
+        for (auto [dx, dy] : points) {
+          const int l = out.Level(x + dx, y + dy, g);
+          if (l >= keepLow && l <= keepHigh) continue;
+          for (int c = 0; c < channels; ++c)
+            out.Set(x + dx, y + dy, c, src.Wide() ? UInt16(median[c] * 257) : UInt16(median[c]));
+        }
       }
     }
+  };
+  // Each call processes its lines from its work image: the lines kept from
+  // the call before, as that call painted them, then the band.
+  if (heights.empty()) {
+    lines(in, n, int(in.height) - n);
+    return out;
+  }
+  int bandEnd = 0, keepOrigin = 0;
+  for (size_t i = 0; bandEnd < int(in.height); ++i) {
+    int h = i < heights.size() ? int(heights[i]) : int(in.height) - bandEnd;
+    h = std::min(std::max(h, 1), int(in.height) - bandEnd);
+    const int origin = i == 0 ? 0 : keepOrigin;
+    bandEnd += h;
+    const int end = bandEnd - std::min(n, bandEnd - origin);
+    const int from = origin + std::min(n, end - origin);
+    keepOrigin = std::max(origin, end - n);
+    const Image work = out;
+    lines(work, from, end);
   }
   return out;
 }
@@ -830,16 +851,15 @@ TEST(DustScratchText, BandsReadInPlaceAsCopiedAtEachWidth) {
   // end, where the counts read up to the band's last byte.
   for (int width : {64, 32, 16}) {
     murl2::ForceWindowCountWidth(width);
-    for (const Case& c : {Case{150, 90, 8, 80}, Case{150, 90, 24, 80}, Case{150, 90, 48, 80},
-                          Case{70, 40, 24, 10}, Case{70, 40, 48, 5}, Case{40, 90, 24, 20, 14},
-                          Case{40, 90, 48, 20, 14}}) {
+    for (const Case& c :
+         {Case{150, 90, 8, 80}, Case{150, 90, 24, 80}, Case{150, 90, 48, 80}, Case{70, 40, 24, 10},
+          Case{70, 40, 48, 5}, Case{40, 90, 24, 20, 14}, Case{40, 90, 48, 20, 14}}) {
       const auto container = Container(TextBlock(c.radius10));
       const Image in = SpeckledPaper(c.width, c.height, c.bits, c.bits + c.radius10, 2, c.area);
       for (unsigned split = 0; split < 3; ++split) {
-        const std::vector<UInt32> heights =
-            split == 0   ? std::vector<UInt32>{}
-            : split == 1 ? RandomHeights(c.bits + width, 6)
-                         : RandomHeights(c.bits + c.radius10, 45);
+        const std::vector<UInt32> heights = split == 0   ? std::vector<UInt32>{}
+                                            : split == 1 ? RandomHeights(c.bits + width, 6)
+                                                         : RandomHeights(c.bits + c.radius10, 45);
         const RunResult copied = Filter(in, container, heights, 0, 0x1000, 300, true);
         const RunResult r = Filter(in, container, heights, 0, 0x1000);
         ASSERT_EQ(copied.status, kMurl2OK);
@@ -1108,6 +1128,27 @@ TEST(DustScratchText, LinesHeldAndSpecksAcrossBands) {
   Image clean(30, 40, 8);
   clean.Fill(220);
   EXPECT_TRUE(SameImage(r.out, clean));
+}
+
+// The lines a band keeps for the next carry the corrections already painted
+// into them, and the next call's windows read them so: on paper crowded with
+// specks the output depends on where the bands are cut, and equals a
+// reference that processes each call's lines from that call's work image.
+TEST(DustScratchText, KeptLinesAsPaintedAreTheNextBandsWorkImage) {
+  const std::vector<std::vector<UInt32>> cuts = {{9, 12, 10, 11},       {16, 16, 16},
+                                                 {8, 8, 8, 8, 8, 8, 8}, {40},
+                                                 {3, 3, 3, 3, 3, 3},    {5, 2, 6, 1, 4, 9}};
+  for (UInt32 bits : {8u, 24u, 48u})
+    for (UInt16 radius10 : {20, 30}) {
+      const auto container = Container(TextBlock(radius10));
+      const Image in = SpeckledPaper(70, 64, bits, bits + radius10, 0, 25);
+      for (const auto& bands : cuts) {
+        const RunResult r = Filter(in, container, bands, 0, 0x1000);
+        ASSERT_EQ(r.status, kMurl2OK);
+        EXPECT_TRUE(SameImage(r.out, TextReference(in, ParamOf(container, 0x1000), bands)))
+            << bits << " bits, r" << radius10 << ", first band " << bands[0];
+      }
+    }
 }
 
 // Bands tall enough that most lines read them where the caller holds them,

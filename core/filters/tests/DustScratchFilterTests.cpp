@@ -14,6 +14,16 @@ using namespace murl2test;
 
 namespace {
 
+// The window counts at one vector width while it lives and at the
+// processor's own after, also when an assertion ends a test early, so that
+// no later test runs at a width forced here.
+struct ForcedCountWidth {
+  explicit ForcedCountWidth(int bytes) { murl2::ForceWindowCountWidth(bytes); }
+  ~ForcedCountWidth() { murl2::ForceWindowCountWidth(0); }
+  ForcedCountWidth(const ForcedCountWidth&) = delete;
+  ForcedCountWidth& operator=(const ForcedCountWidth&) = delete;
+};
+
 // A photo-like image: flat patches with a little noise, a few hard edges,
 // a band of fine texture and scattered specks of 1 to 3 pixels.
 Image Scene(UInt32 w, UInt32 h, UInt32 bits, unsigned seed) {
@@ -275,7 +285,7 @@ TEST(DustScratchPhoto, SpeckledLinesEqualReference) {
     UInt16 radius10;
   };
   for (int width : {64, 32, 16}) {
-    murl2::ForceWindowCountWidth(width);
+    const ForcedCountWidth forced(width);
     for (const Case& c : {Case{3001, 23, 24, 25}, Case{3001, 23, 48, 25}, Case{150, 50, 8, 80},
                           Case{150, 50, 16, 80}, Case{150, 50, 24, 80}, Case{150, 50, 48, 80},
                           Case{97, 40, 24, 30}, Case{97, 40, 16, 30}, Case{140, 90, 8, 320},
@@ -291,7 +301,6 @@ TEST(DustScratchPhoto, SpeckledLinesEqualReference) {
           << width << " " << c.width << " " << c.bits << " r" << c.radius10;
     }
   }
-  murl2::ForceWindowCountWidth(0);
 }
 
 // A guess count's window sums for the pixels it serves are taken at once
@@ -304,7 +313,7 @@ TEST(DustScratchPhoto, WindowsOfEachSideEqualReferenceAtEachWidth) {
     UInt16 radius10;  // side 2 x trunc(radius) + 1
   };
   for (int width : {64, 32, 16}) {
-    murl2::ForceWindowCountWidth(width);
+    const ForcedCountWidth forced(width);
     for (const Case& c :
          {Case{90, 40, 24, 40}, Case{90, 40, 48, 50}, Case{90, 40, 24, 60}, Case{90, 40, 24, 70},
           Case{90, 50, 48, 100}, Case{100, 60, 8, 70}, Case{100, 60, 16, 110},
@@ -318,7 +327,6 @@ TEST(DustScratchPhoto, WindowsOfEachSideEqualReferenceAtEachWidth) {
       EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << c.bits << " r" << c.radius10;
     }
   }
-  murl2::ForceWindowCountWidth(0);
 }
 
 // A w x h image of flat grey 120 with `paint` on it, at every forced vector
@@ -330,7 +338,7 @@ void ExpectPhotoReferenceAtEachWidth(const std::vector<UInt8>& container, UInt32
   for (int width : {64, 32, 16})
     for (UInt32 bits : {24u, 48u, 8u}) {
       SCOPED_TRACE(testing::Message() << "width " << width << ", " << bits << " bits");
-      murl2::ForceWindowCountWidth(width);
+      const ForcedCountWidth forced(width);
       Image in(w, h, bits);
       in.Fill(120);
       paint(in);
@@ -343,7 +351,6 @@ void ExpectPhotoReferenceAtEachWidth(const std::vector<UInt8>& container, UInt32
       ASSERT_EQ(r.status, kMurl2OK);
       EXPECT_TRUE(SameImage(r.out, expected));
     }
-  murl2::ForceWindowCountWidth(0);
 }
 
 // A pixel on the edge of a patch whose window holds one level fewer than
@@ -545,13 +552,12 @@ TEST(DustScratchPhoto, JumpsAtTheThresholdAlongLongLinesAtEachWidth) {
       ASSERT_EQ(changed, m.jumps) << bits << " bits, " << m.x << ", " << m.y;
     }
     for (int width : {64, 32, 16}) {
-      murl2::ForceWindowCountWidth(width);
+      const ForcedCountWidth forced(width);
       const RunResult r = Filter(in, container, {});
       ASSERT_EQ(r.status, kMurl2OK);
       EXPECT_TRUE(SameImage(r.out, expected)) << "width " << width << ", " << bits << " bits";
     }
   }
-  murl2::ForceWindowCountWidth(0);
 }
 
 TEST(DustScratchPhoto, LinesHeldAndReturned) {
@@ -792,7 +798,7 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
     UInt8 keep = 6;  // keep widths: narrow ones leave the medians outside the band
   };
   for (int width : {64, 32, 16}) {
-    murl2::ForceWindowCountWidth(width);
+    const ForcedCountWidth forced(width);
     for (const Case& c :
          {Case{150, 60, 8, 80, 0}, Case{150, 60, 16, 80, 3}, Case{150, 60, 24, 80, 3},
           Case{150, 60, 24, 80, -3}, Case{150, 60, 48, 80, 0}, Case{150, 60, 48, 80, 3},
@@ -812,7 +818,6 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
           << width << " " << c.bits << " r" << c.radius10 << " slope " << c.slope;
     }
   }
-  murl2::ForceWindowCountWidth(0);
 }
 
 // The extremes down the columns go a strip of a vector at a time, the last
@@ -822,7 +827,7 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
 TEST(DustScratchText, ColumnStripsAndRowBlocksEqualReferenceAtEachWidth) {
   const auto container = Container(TextBlock(30));
   for (int width : {64, 32, 16}) {
-    murl2::ForceWindowCountWidth(width);
+    const ForcedCountWidth forced(width);
     for (UInt32 w : {15u, 17u, 31u, 33u, 63u, 65u, 255u, 257u})
       for (UInt32 h : {27u, 28u, 29u}) {
         const Image in = SpeckledPaper(w, h, 24, w + h, 2, 40);
@@ -832,7 +837,6 @@ TEST(DustScratchText, ColumnStripsAndRowBlocksEqualReferenceAtEachWidth) {
         EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << w << " x " << h;
       }
   }
-  murl2::ForceWindowCountWidth(0);
 }
 
 // A line whose window lies inside its band is read in the band where the
@@ -850,7 +854,7 @@ TEST(DustScratchText, BandsReadInPlaceAsCopiedAtEachWidth) {
   // Dense specks put counted windows at a band's last rows, near the right
   // end, where the counts read up to the band's last byte.
   for (int width : {64, 32, 16}) {
-    murl2::ForceWindowCountWidth(width);
+    const ForcedCountWidth forced(width);
     for (const Case& c :
          {Case{150, 90, 8, 80}, Case{150, 90, 24, 80}, Case{150, 90, 48, 80}, Case{70, 40, 24, 10},
           Case{70, 40, 48, 5}, Case{40, 90, 24, 20, 14}, Case{40, 90, 48, 20, 14}}) {
@@ -870,7 +874,6 @@ TEST(DustScratchText, BandsReadInPlaceAsCopiedAtEachWidth) {
       }
     }
   }
-  murl2::ForceWindowCountWidth(0);
 }
 
 // A speck's border read from the levels, the column extremes and gathered
@@ -896,7 +899,7 @@ TEST(DustScratchText, BorderPointsAtTheBandEdgesAtEachWidth) {
                         {-8, -4, 1, 112, true}};
   const auto container = Container(TextBlock(80));
   for (int width : {64, 32, 16}) {
-    murl2::ForceWindowCountWidth(width);
+    const ForcedCountWidth forced(width);
     for (UInt32 bits : {24u, 48u})
       for (bool isLight : {false, true})
         for (const Case& c : isLight ? std::vector<Case>(std::begin(light), std::end(light))
@@ -918,7 +921,6 @@ TEST(DustScratchText, BorderPointsAtTheBandEdgesAtEachWidth) {
             EXPECT_TRUE(SameImage(r.out, TextReference(page, ParamOf(container, 0x1000)))) << where;
           }
   }
-  murl2::ForceWindowCountWidth(0);
 }
 
 // Pixels of one speck are specks side by side. The first one's median can
@@ -932,7 +934,7 @@ TEST(DustScratchText, MedianOutsideTheKeepBandPaintedAgain) {
   k.text[0].darkKeep = 0;
   const auto container = Container(k);
   for (int width : {64, 32, 16}) {
-    murl2::ForceWindowCountWidth(width);
+    const ForcedCountWidth forced(width);
     for (UInt32 bits : {8u, 24u, 48u}) {
       Image page(24, 11, bits);
       page.Fill(200);
@@ -952,7 +954,6 @@ TEST(DustScratchText, MedianOutsideTheKeepBandPaintedAgain) {
       EXPECT_TRUE(SameImage(r.out, TextReference(page, ParamOf(container, 0x1000))));
     }
   }
-  murl2::ForceWindowCountWidth(0);
 }
 
 // Of a window beside a clean one only its new columns are looked at, and
@@ -968,7 +969,7 @@ TEST(DustScratchText, ColumnPaintedBesideIsLookedAtAgain) {
   k.text[0].lightMin = 100;
   const auto container = Container(k);
   for (int width : {64, 32, 16}) {
-    murl2::ForceWindowCountWidth(width);
+    const ForcedCountWidth forced(width);
     for (UInt32 bits : {8u, 16u, 24u, 48u}) {
       Image page(18, 10, bits);
       page.Fill(92);
@@ -986,7 +987,6 @@ TEST(DustScratchText, ColumnPaintedBesideIsLookedAtAgain) {
           << width << " " << bits;
     }
   }
-  murl2::ForceWindowCountWidth(0);
 }
 
 // The medians are counted among a few levels round a guess, the window's
@@ -1001,7 +1001,7 @@ TEST(DustScratchText, GuessOffTheMedianEitherWayAtEachWidth) {
   const auto container = Container(k);
   const UInt32 px = 6, py = 5;
   for (int width : {64, 32, 16}) {
-    murl2::ForceWindowCountWidth(width);
+    const ForcedCountWidth forced(width);
     for (UInt32 bits : {24u, 48u})
       for (int off : {8, -8, 20, -20}) {
         SCOPED_TRACE(testing::Message() << width << " " << bits << " bits, off " << off);
@@ -1018,7 +1018,6 @@ TEST(DustScratchText, GuessOffTheMedianEitherWayAtEachWidth) {
         EXPECT_TRUE(SameImage(r.out, TextReference(page, ParamOf(container, 0x1000))));
       }
   }
-  murl2::ForceWindowCountWidth(0);
 }
 
 // In 16 bits a pixel is set against the one to its left by the whole
@@ -1028,7 +1027,7 @@ TEST(DustScratchText, GuessOffTheMedianEitherWayAtEachWidth) {
 TEST(DustScratchText, SixteenBitPixelLighterInTheSameLevelIsNoDarkSpeck) {
   const auto container = Container(TextBlock(20));
   for (int width : {64, 32, 16}) {
-    murl2::ForceWindowCountWidth(width);
+    const ForcedCountWidth forced(width);
     for (UInt32 bits : {16u, 48u}) {
       Image page(16, 9, bits);
       page.Fill(200);
@@ -1042,7 +1041,6 @@ TEST(DustScratchText, SixteenBitPixelLighterInTheSameLevelIsNoDarkSpeck) {
           << width << " " << bits;
     }
   }
-  murl2::ForceWindowCountWidth(0);
 }
 
 // Runs the text rule at each vector width on paper of level 200 marked by
@@ -1052,7 +1050,7 @@ void ExpectPlainPaperAtEachWidth(UInt16 radius10, UInt32 w, UInt32 h,
                                  std::initializer_list<UInt32> formats, Mark mark) {
   const auto container = Container(TextBlock(radius10));
   for (int width : {64, 32, 16}) {
-    murl2::ForceWindowCountWidth(width);
+    const ForcedCountWidth forced(width);
     for (UInt32 bits : formats) {
       Image page(w, h, bits), expected(w, h, bits);
       page.Fill(200);
@@ -1063,7 +1061,6 @@ void ExpectPlainPaperAtEachWidth(UInt16 radius10, UInt32 w, UInt32 h,
       EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits;
     }
   }
-  murl2::ForceWindowCountWidth(0);
 }
 
 // The window extremes are found in strips of 1024 columns and along each
@@ -1173,7 +1170,7 @@ TEST(DustScratchPhoto, BandsReadInPlaceEqualReferenceAtEachWidth) {
       for (UInt32 x = 0; x < c.width; ++x) in.Paint(x, y, UInt8(rng()));
     const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
     for (int width : {64, 32, 16}) {
-      murl2::ForceWindowCountWidth(width);
+      const ForcedCountWidth forced(width);
       for (unsigned split = 0; split < 2; ++split) {
         const std::vector<UInt32> heights =
             split == 0 ? RandomHeights(c.bits + width, 45) : std::vector<UInt32>{40, 40, 40};
@@ -1184,7 +1181,6 @@ TEST(DustScratchPhoto, BandsReadInPlaceEqualReferenceAtEachWidth) {
       }
     }
   }
-  murl2::ForceWindowCountWidth(0);
 }
 
 // A caller may hand the band in its own destination buffer: the output is

@@ -368,12 +368,13 @@ void StartParkingLine(SParking& p, UInt32 y) {
 
 // Whether a near count kept within reach shows that the pixel at `x` on
 // `line`, whose own range is [low, high] per channel, has at least `half`
-// points of its square window in that range.
+// points of its square window in that range. Counts further than `reach`
+// columns off share fewer than half the points. Inlined: it is called for
+// most pixels beside a speck, and the call cost as much as the test.
 template <int Channels>
-bool NearFromKept(const SParking& p, long x, UInt32 line, long side, const UInt8* low,
-                  const UInt8* high, UInt32 half) {
-  // A count further off leaves fewer than half the points shared.
-  const long reach = side - (long(half) + side - 1) / side;
+__attribute__((always_inline)) inline bool NearFromKept(const SParking& p, long x, UInt32 line,
+                                                        long side, long reach, const UInt8* low,
+                                                        const UInt8* high, UInt32 half) {
   const long first = std::max(0L, x - reach) / kNearColumns;
   const long last = std::min(p.nearSlots - 1, (x + reach) / kNearColumns);
   for (long i = first; i <= last; ++i) {
@@ -1681,6 +1682,8 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   // Half the own range's reach: pixels within as much of the counted one
   // can use its count.
   const int nearNarrow = p.MedianDifference - 1 - (p.MedianDifference - 1) / 2;
+  // A kept near count further off leaves fewer than half the points shared.
+  const long nearReach = side - (long(window.h[0].half) + side - 1) / side;
   const int least = (p.EdgeThreshold + 5) / 6;
   const int jumpWidth = VectorWidth();
   SJumpHits jumpHits;
@@ -1812,7 +1815,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         nearTest = diff[UInt32(F::Level(pixel, c)) << 8 | F::Level(pixel - F::kBytes, c)] <
                    p.MedianDifference;
       if (nearTest && s.parking &&
-          NearFromKept<Channels>(*s.parking, x, line->y, side, low, high, half)) {
+          NearFromKept<Channels>(*s.parking, x, line->y, side, nearReach, low, high, half)) {
         counter = 0;
         continue;
       }

@@ -772,19 +772,19 @@ struct SortedWindow {
 };
 
 // The hits of the last wide vector the scan below found any in: bit i
-// stands for byte from + unit x i. Pixels tested after a hit mostly lie in
-// the same vector, so their scan resumes from these bits.
+// stands for byte from + (i << shift). Pixels tested after a hit mostly lie
+// in the same vector, so their scan resumes from these bits.
 struct SJumpHits {
   long from = 0, to = 0;
   UInt64 bits = 0;
-  int unit = 1;
+  int shift = 0;
 };
 
 #if defined(__x86_64__)
 // The scan below a wide vector at a time, from byte `b` on: the first byte
 // of a hit (kept in `hits`), or where less than a vector is left.
 #define VX_JUMP_SCAN(name, attributes, Vec, W, loadVec, setBytes, setWords, subsBytes, maxBytes, \
-                     subsWords, maxWords, shiftWords, byteHits, wordHits, wordBytes)             \
+                     subsWords, maxWords, shiftWords, byteHits, wordHits, wordShift)             \
   attributes long name(const UInt8* row, long b, long endByte, const long neighbours[4],         \
                        int least, bool wide, SJumpHits* hits) {                                  \
     if (!wide) {                                                                                 \
@@ -797,7 +797,7 @@ struct SJumpHits {
           most = maxBytes(most, maxBytes(subsBytes(v, n), subsBytes(n, v)));                     \
         }                                                                                        \
         if (const UInt64 bits = byteHits(most, limit)) {                                         \
-          *hits = SJumpHits{b, b + W, bits, 1};                                                  \
+          *hits = SJumpHits{b, b + W, bits, 0};                                                  \
           return b + __builtin_ctzll(bits);                                                      \
         }                                                                                        \
       }                                                                                          \
@@ -811,8 +811,8 @@ struct SJumpHits {
           most = maxWords(most, maxWords(subsWords(v, n), subsWords(n, v)));                     \
         }                                                                                        \
         if (const UInt64 bits = wordHits(most, limit)) {                                         \
-          *hits = SJumpHits{b, b + W, bits, wordBytes};                                          \
-          return b + wordBytes * __builtin_ctzll(bits);                                          \
+          *hits = SJumpHits{b, b + W, bits, wordShift};                                          \
+          return b + (long(__builtin_ctzll(bits)) << wordShift);                                 \
         }                                                                                        \
       }                                                                                          \
     }                                                                                            \
@@ -827,13 +827,13 @@ struct SJumpHits {
 VX_JUMP_SCAN(JumpScanAvx2, __attribute__((target("avx2"))), __m256i, 32, VX_LOAD256,
              _mm256_set1_epi8, _mm256_set1_epi16, _mm256_subs_epu8, _mm256_max_epu8,
              _mm256_subs_epu16, _mm256_max_epu16, _mm256_srli_epi16, VX_BYTE_HITS256,
-             VX_WORD_HITS256, 1)
+             VX_WORD_HITS256, 0)
 // One mask bit a word, where the narrower builds have one a byte.
 #define VX_WORD_HITS512(most, limit) _mm512_cmpge_epu16_mask(most, limit)
 VX_JUMP_SCAN(JumpScanAvx512, __attribute__((target("avx512f,avx512bw,avx2"))), __m512i, 64,
              _mm512_loadu_si512, _mm512_set1_epi8, _mm512_set1_epi16, _mm512_subs_epu8,
              _mm512_max_epu8, _mm512_subs_epu16, _mm512_max_epu16, _mm512_srli_epi16,
-             _mm512_cmpge_epu8_mask, VX_WORD_HITS512, 2)
+             _mm512_cmpge_epu8_mask, VX_WORD_HITS512, 1)
 #undef VX_WORD_HITS512
 #undef VX_WORD_HITS256
 #undef VX_BYTE_HITS256
@@ -856,8 +856,9 @@ long NextPossibleJump(const UInt8* row, long x, long end, const long neighbours[
 #if defined(__x86_64__)
   if (width > 16) {
     if (b >= hits->from && b < hits->to) {
-      if (const UInt64 rest = hits->bits >> ((b - hits->from) / hits->unit))
-        return (b + hits->unit * __builtin_ctzll(rest)) / F::kBytes;
+      // A shift, not a division: the walk waits on it for every pixel.
+      if (const UInt64 rest = hits->bits >> ((b - hits->from) >> hits->shift))
+        return (b + (long(__builtin_ctzll(rest)) << hits->shift)) / F::kBytes;
       b = hits->to;
     }
     constexpr bool kWide = F::kBytes == 2 || F::kBytes == 6;

@@ -169,6 +169,11 @@ struct SModuleState {
   // pixel there (square windows; null otherwise).
   UInt8* columnMin = nullptr;
   UInt8* columnMax = nullptr;
+  // With column extremes, the window extremes are made from them as each
+  // line is examined, into one line (windowMin, windowMax) that is still in
+  // the cache when the line reads it; `lineWork` holds their passes.
+  bool windowsByLine = false;
+  UInt8* lineWork = nullptr;
   UInt32 extremesFirstLine = 0;
   // The deciding level of the output as painted so far, laid out as the
   // levels (which it equals until a speck is painted), and the bytes of both

@@ -2344,6 +2344,8 @@ void PaintWindow(const SPaintedWindow& w, long x, UInt32 y, long firstColumn, co
          });
 }
 
+void MakeLineWindows(const SModuleState& s, UInt32 y);
+
 // The text rule. The window's darkest and lightest levels come from the
 // extremes prepared for the call, so a pixel that is no speck costs a few
 // comparisons whatever the radius.
@@ -2359,8 +2361,9 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   const UInt8 *held = inBuffer.buffer, *row = inBuffer.row;
   const size_t heldBytes = inBuffer.bytes;
   const size_t at = size_t(line->y - s.extremesFirstLine) * s.workInfo.ImageWidth;
-  const UInt8* windowMin = s.windowMin + at;
-  const UInt8* windowMax = s.windowMax + at;
+  if (s.windowsByLine) MakeLineWindows(s, line->y);
+  const UInt8* windowMin = s.windowMin + (s.windowsByLine ? 0 : at);
+  const UInt8* windowMax = s.windowMax + (s.windowsByLine ? 0 : at);
   const UInt32 points = filter.count[kAll];
   const UInt8* levels = s.levels + at;
   const long first = line->x0, end = line->x1;
@@ -2963,6 +2966,14 @@ void LineExtremesInStrips(const ExtremesFns& fns, const UInt8* lo, const UInt8* 
   }
 }
 
+// The window extremes of line `y` from its column extremes.
+void MakeLineWindows(const SModuleState& s, UInt32 y) {
+  const UInt32 width = s.workInfo.ImageWidth;
+  const size_t at = size_t(y - s.extremesFirstLine) * width;
+  LineExtremesInStrips(ExtremesFor(VectorWidth()), s.columnMin + at, s.columnMax + at, width,
+                       s.scope.top, s.lineWork, s.windowMin, s.windowMax);
+}
+
 }  // namespace
 
 UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
@@ -2973,22 +2984,26 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   const UInt32 n = s.scope.top, span = 2 * n + 1, rows = lines + 2 * n;
   const UInt64 plane = UInt64(width) * lines, rowPlane = UInt64(width) * rows;
   const UInt64 blockPlane = UInt64(std::min(width, kExtremesStrip)) * rows;
-  const UInt64 bytes =
-      4 * plane + 2 * rowPlane + 4 * blockPlane + 4 * UInt64(width) + 4 * UInt64(width) + 4;
+  // The cross's window extremes are made for every line at once.
+  const bool cross = s.filter.count[kAll] == 5;
+  const UInt64 windowPlane = cross ? plane : width;
+  const UInt64 bytes = 2 * windowPlane + 2 * plane + 2 * rowPlane + 4 * blockPlane +
+                       4 * UInt64(width) + 4 * UInt64(width) + 4;
   if (bytes > 0xFFFFFFF0u) return kMurl2NoMemory;
   // Each plane is written before it is read, over the pixels the line routines examine.
   s.extremes = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
   if (!s.extremes) return kMurl2NoMemory;
   s.windowMin = s.extremes;
-  s.windowMax = s.windowMin + plane;
+  s.windowMax = s.windowMin + windowPlane;
   s.extremesFirstLine = firstLine;
-  UInt8* columnMin = s.windowMax + plane;
+  UInt8* columnMin = s.windowMax + windowPlane;
   UInt8* columnMax = columnMin + plane;
   s.columnMin = s.columnMax = nullptr;
   UInt8* levels = columnMax + plane;
   UInt8* block[4];
   for (int k = 0; k < 4; ++k) block[k] = levels + rowPlane + size_t(k) * blockPlane;
   UInt8* lineWork = levels + rowPlane + 4 * blockPlane;
+  s.lineWork = lineWork;
   s.levels = levels + size_t(n) * width;
   s.outputLevels = lineWork + 4 * size_t(width) + size_t(n) * width;
   s.outputLevelsFilled = false;
@@ -3009,7 +3024,7 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
       ReadLevels<3, true>(s, firstLine - n, rows, levels);
       break;
   }
-  if (s.filter.count[kAll] == 5) {  // the cross: five points, counted directly
+  if (cross) {  // five points, counted directly
     for (UInt32 i = 0; i < lines; ++i) {
       const UInt8* above = levels + size_t(i) * width;
       const UInt8* r = above + width;
@@ -3022,19 +3037,16 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
     }
     return kMurl2OK;
   }
-  // Down the columns, then along each line.
+  // Down the columns here, along each line as it is examined.
   const ExtremesFns fns = ExtremesFor(VectorWidth());
   if (const ColumnExtremesFn columns = ColumnExtremesFor(VectorWidth(), width))
     columns(levels, rows, width, span, block[0], columnMin, columnMax);
   else
     RunningExtremes(fns.pair, levels, rows, width, span, block[0], block[1], block[2], block[3],
                     columnMin, columnMax);
-  for (UInt32 i = 0; i < lines; ++i)
-    LineExtremesInStrips(fns, columnMin + size_t(i) * width, columnMax + size_t(i) * width, width,
-                         n, lineWork, s.windowMin + size_t(i) * width,
-                         s.windowMax + size_t(i) * width);
   s.columnMin = columnMin;
   s.columnMax = columnMax;
+  s.windowsByLine = true;
   return kMurl2OK;
 }
 
@@ -3042,6 +3054,8 @@ void FreeTextExtremes() {
   SModuleState& s = State();
   kDisposePtr(s.extremes);
   s.extremes = s.windowMin = s.windowMax = s.levels = s.columnMin = s.columnMax = nullptr;
+  s.windowsByLine = false;
+  s.lineWork = nullptr;
   s.outputLevels = nullptr;
   s.outputLevelsFilled = false;
   s.paintedEnd = nullptr;

@@ -84,6 +84,7 @@ void FreeKeep(SModuleState& s) {
   s.keep = s.spareKeep = nullptr;
   s.keepLines = 0;
   s.keepDirty = 0;
+  FreeKeptLevels();
 }
 
 // Clear lines after those a work buffer holds, for reads that run past them.

@@ -174,7 +174,7 @@ struct SModuleState {
   // the cache when the line reads it; `lineWork` holds their passes.
   bool windowsByLine = false;
   UInt8* lineWork = nullptr;
-  UInt32 extremesFirstLine = 0;
+  UInt32 extremesFirstLine = 0, extremesEnd = 0;
   // The deciding level of the output as painted so far, laid out as the
   // levels (which it equals until a speck is painted), and the bytes of both
   // from the window's first row.
@@ -184,6 +184,13 @@ struct SModuleState {
   // Per column, the line after the last one a speck's window painted in the
   // current call reached (0 for none).
   UInt32* paintedEnd = nullptr;
+  // The block of the planes is held from call to call, `extremesRoom`
+  // bytes, with the output's levels of the lines a call keeps at
+  // `keptLevels`, from line `keptLevelsFirst` on: they begin the next call's
+  // levels, its work image starting with those lines as this call left them.
+  UInt32 extremesRoom = 0;
+  const UInt8* keptLevels = nullptr;
+  UInt32 keptLevelsFirst = 0, keptLevelsRows = 0;
   // Photo rule: histograms of windows left at the end of runs, for the runs
   // of the next line of the same call.
   SParking* parking = nullptr;
@@ -222,6 +229,8 @@ inline const UInt8* WorkLine(const SModuleState& s, UInt32 i) {
 // of the work image, and frees them.
 UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end);
 void FreeTextExtremes();
+// Frees the block of the planes, held between the calls of an image.
+void FreeKeptLevels();
 // Forces the vector width in bytes (16, 32 or 64) of the photo rule's
 // window counts; 0 lets the processor decide.
 void ForceWindowCountWidth(int bytes);

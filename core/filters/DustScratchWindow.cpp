@@ -2978,7 +2978,8 @@ void MakeLineWindows(const SModuleState& s, UInt32 y) {
 
 UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   SModuleState& s = State();
-  FreeTextExtremes();
+  UInt32 keptRows = s.keptLevelsRows;
+  s.keptLevelsRows = 0;
   if (end <= firstLine) return kMurl2OK;
   const UInt32 width = s.workInfo.ImageWidth, lines = end - firstLine;
   const UInt32 n = s.scope.top, span = 2 * n + 1, rows = lines + 2 * n;
@@ -2991,8 +2992,13 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
                        4 * UInt64(width) + 4 * UInt64(width) + 4;
   if (bytes > 0xFFFFFFF0u) return kMurl2NoMemory;
   // Each plane is written before it is read, over the pixels the line routines examine.
-  s.extremes = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
-  if (!s.extremes) return kMurl2NoMemory;
+  if (s.extremesRoom < bytes) {
+    FreeKeptLevels();
+    keptRows = 0;
+    s.extremes = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
+    if (!s.extremes) return kMurl2NoMemory;
+    s.extremesRoom = UInt32(bytes);
+  }
   s.windowMin = s.extremes;
   s.windowMax = s.windowMin + windowPlane;
   s.extremesFirstLine = firstLine;
@@ -3008,22 +3014,29 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   s.outputLevels = lineWork + 4 * size_t(width) + size_t(n) * width;
   s.outputLevelsFilled = false;
   s.levelsBytes = rowPlane;
+  // The first rows are the lines the last call kept, whose levels it left
+  // in the same block.
+  const UInt32 kept = s.keptLevelsFirst == firstLine - n ? std::min(keptRows, rows) : 0;
+  if (kept) std::memmove(levels, s.keptLevels, size_t(kept) * width);
   s.paintedEnd = reinterpret_cast<UInt32*>(s.extremes + (bytes - 4 * UInt64(width)) / 4 * 4);
   std::fill_n(s.paintedEnd, width, 0u);
+  const UInt32 from = firstLine - n + kept;
+  UInt8* out = levels + size_t(kept) * width;
   switch (s.workInfo.BitsPerPixel) {
     case 8:
-      ReadLevels<1, false>(s, firstLine - n, rows, levels);
+      ReadLevels<1, false>(s, from, rows - kept, out);
       break;
     case 16:
-      ReadLevels<1, true>(s, firstLine - n, rows, levels);
+      ReadLevels<1, true>(s, from, rows - kept, out);
       break;
     case 24:
-      ReadLevels<3, false>(s, firstLine - n, rows, levels);
+      ReadLevels<3, false>(s, from, rows - kept, out);
       break;
     default:
-      ReadLevels<3, true>(s, firstLine - n, rows, levels);
+      ReadLevels<3, true>(s, from, rows - kept, out);
       break;
   }
+  s.extremesEnd = end;
   if (cross) {  // five points, counted directly
     for (UInt32 i = 0; i < lines; ++i) {
       const UInt8* above = levels + size_t(i) * width;
@@ -3050,10 +3063,34 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   return kMurl2OK;
 }
 
-void FreeTextExtremes() {
+// Keeps the output's levels of the lines kept for the next call: those from
+// the keep start to the last line with levels.
+bool KeepLevels(SModuleState& s) {
+  const UInt32 width = s.workInfo.ImageWidth, n = s.scope.top;
+  const UInt32 from = s.keepInfo.OriginY, to = s.extremesEnd + n;
+  if (s.keepInfo.ImageLength == 0 || to <= from || from + n < s.extremesFirstLine) return false;
+  const UInt8* plane = s.outputLevelsFilled ? s.outputLevels : s.levels;
+  s.keptLevels = plane + (long(from) - long(s.extremesFirstLine)) * long(width);
+  s.keptLevelsFirst = from;
+  s.keptLevelsRows = to - from;
+  return true;
+}
+
+void FreeKeptLevels() {
   SModuleState& s = State();
   kDisposePtr(s.extremes);
-  s.extremes = s.windowMin = s.windowMax = s.levels = s.columnMin = s.columnMax = nullptr;
+  s.extremes = nullptr;
+  s.extremesRoom = 0;
+  s.keptLevels = nullptr;
+  s.keptLevelsRows = 0;
+}
+
+void FreeTextExtremes() {
+  SModuleState& s = State();
+  // The block is held for the next call of the image, which takes up the
+  // levels of the lines kept; after the last, it goes.
+  if (!(s.extremes && s.columnMin && KeepLevels(s))) FreeKeptLevels();
+  s.windowMin = s.windowMax = s.levels = s.columnMin = s.columnMax = nullptr;
   s.windowsByLine = false;
   s.lineWork = nullptr;
   s.outputLevels = nullptr;

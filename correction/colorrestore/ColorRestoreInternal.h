@@ -133,11 +133,28 @@ enum : unsigned {
 };
 void ChannelLine(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint32_t width, std::uint8_t bits,
                  unsigned mask, std::uint8_t* line);
+// The channel steps of a 16-bit record as a few operations on doubles, where
+// contrast leaves every channel as it is: sample v of channel c goes, in red
+// and blue, to w = trunc(min(max((v + shift) * gain, 0), reach)), and then
+// (w = v in green) to trunc(min(max(w * slope + offset, 0), max)), the last
+// product and sum fused; min and max take the second operand for a NaN, as
+// the processor's do. With a gain above 0, holding the product within 0 and
+// reach, max times the gain (at most max), is holding the sample within 0
+// and max before it. offset holds the shadow target and half a step of the
+// highlight and shadow quotient, so that the truncation lands where the step
+// routine's quotient does.
+struct CurveSteps {
+  double shift[3], gain[3], reach[3], slope[3], offset[3];
+};
+double CurveStepsAt(const CurveSteps& steps, int c, double v, double max);
+
 // The tables of the switched-on channel steps, or null while too few
 // samples have come to pay for them (or there is no memory); then
-// ChannelLineWith works sample by sample.
+// ChannelLineWith works sample by sample. steps (if asked for): the same
+// steps as CurveSteps, where those give every entry of the tables; else null.
 const std::uint16_t (*ChannelTables(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint32_t width,
-                                    std::uint8_t bits, unsigned mask))[65536];
+                                    std::uint8_t bits, unsigned mask,
+                                    const CurveSteps** steps = nullptr))[65536];
 void ChannelLineWith(const std::uint16_t (*tables)[65536], const tagGERCC_RC_BIT_INFO_DAT& record,
                      std::uint32_t width, std::uint8_t bits, unsigned mask, std::uint8_t* line);
 
@@ -184,6 +201,9 @@ struct AtOnce {
   const ToneLanes* tone;
   const double (*uv)[2];
   const std::uint16_t (*tables)[65536];
+  // The tables' steps as arithmetic, which the 16-bit kernel takes in their
+  // place (null: the tables).
+  const CurveSteps* curves;
   const double* shine;
   double max;
   // Colour tone in single precision where it gives the same samples (the

@@ -622,8 +622,8 @@ GERCC_LANE void WideRows(const double (*uv)[2], const I c[3], D* tu, D* tv) {
 
 // rows: at 16 bits the pixels' rows, found beforehand (see Blocks); s: the
 // samples as doubles, if they are already; at: where to leave the samples as
-// Indices gives them (AVX-512), in place of c.
-template <bool k16, bool plain, bool packed>
+// Indices gives them (AVX-512), or as doubles (truncated), in place of c.
+template <bool k16, bool plain, bool packed, bool truncated = false>
 GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3], const D* rows = nullptr,
                      const D* s = nullptr, [[maybe_unused]] D* at = nullptr) {
   const D R0 = s ? s[0] : ToD(c[0]), G0 = s ? s[1] : ToD(c[1]), B0 = s ? s[2] : ToD(c[2]);
@@ -684,9 +684,12 @@ GERCC_LANE void Tone(const ToneLanes& t, const double (*uv)[2], I c[3], const D*
   }
 #if GERCC_LANES == 8
   if (at) {
-    at[0] = Indices(y + 1.371 * u, max);
-    at[1] = Indices(y - 0.698 * u - 0.336 * v, max);
-    at[2] = Indices(y + 1.732 * v, max);
+    const auto out = [&](D x) {
+      return truncated ? Trunc(Min(Max(x, zero), max)) : Indices(x, max);
+    };
+    at[0] = out(y + 1.371 * u);
+    at[1] = out(y - 0.698 * u - 0.336 * v);
+    at[2] = out(y + 1.732 * v);
     return;
   }
 #endif
@@ -732,16 +735,40 @@ GERCC_LANE void Shine(const double f[3], D max, I top, I c[3]) {
 }
 
 #if GERCC_LANES == 8
-// A 16-bit round's blocks from the indices colour tone left (Indices): each
-// block's tables, shine and store in turn, on entries of its own. held: the
-// stores' pack holds the sums at the top alone (see Blocks).
-template <bool held>
-GERCC_LANE void WideTablesShineStore(const Shuffles& m, const TableSet& set, const D (*at)[3],
-                                     const double shine[3], D max, I top, std::uint8_t* to) {
+// The channel steps as CurveSteps does them (see there), on samples v of
+// channel ch.
+GERCC_LANE D CurveOf(const CurveSteps& c, int ch, D v, D max) {
+  const D zero = Splat(0.0);
+  if (ch != 1) v = Trunc(Min(Max((v + c.shift[ch]) * c.gain[ch], zero), Splat(c.reach[ch])));
+  const D sum =
+      D(_mm512_fmadd_pd(Native(v), Native(Splat(c.slope[ch])), Native(Splat(c.offset[ch]))));
+  return Trunc(Min(Max(sum, zero), max));
+}
+
+// A 16-bit round with the channel tables and narrow shine, its blocks read
+// and their rows found (see Blocks): colour tone on every block, then each
+// block's tables, shine and store in turn, on entries of its own so that
+// nothing is stored back. curved: the channel steps as arithmetic (colour
+// tone leaves the samples truncated), else the tables (at Indices). held:
+// the stores' pack holds the sums at the top alone (see Blocks).
+template <bool plain, bool curved, bool held>
+GERCC_LANE void WideRound(const Shuffles& m, const ToneLanes& tone, const double (*uv)[2],
+                          const TableSet& set, const CurveSteps* curves, const D (*rows)[2],
+                          const D (*samples)[3], const double shine[3], D max, I top,
+                          std::uint8_t* to) {
+  D at[kRound][3];
+#pragma GCC unroll 4
+  for (int k = 0; k < kRound; ++k) {
+    I unused[3];
+    Tone<true, plain, false, curved>(tone, uv, unused, rows[k], samples[k], at[k]);
+  }
   for (int k = 0; k < kRound; ++k) {
     D s[3];
     I c[3];
-    TablesAt(set, at[k], s);
+    if (curved)
+      for (int ch = 0; ch < 3; ++ch) s[ch] = CurveOf(*curves, ch, at[k][ch], max);
+    else
+      TablesAt(set, at[k], s);
     ShineOf<true, held>(shine, max, top, s, c);
     Store<true>(m, c, to + k * kN * 6);
   }
@@ -865,18 +892,15 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
         WideRowsOf(uv, top, &rows[k][0], &rows[k][1]);
       }
 #if GERCC_LANES == 8
-      // Colour tone leaves the tables' indices as Indices does; each block's
-      // tables, shine and store then run in turn (see below), on entries of
-      // their own so that nothing is stored back into c.
       if (tables && narrow) {
-        D at[kRound][3];
-#pragma GCC unroll 4
-        for (int k = 0; k < kRound; ++k)
-          Tone<k16, plain, packed>(tone, uv, c[k], rows[k], s[k], at[k]);
-        if (held16)
-          WideTablesShineStore<true>(m, set, at, shine, max, top, to);
+        if (a.curves && held16)
+          WideRound<plain, true, true>(m, tone, uv, set, a.curves, rows, s, shine, max, top, to);
+        else if (a.curves)
+          WideRound<plain, true, false>(m, tone, uv, set, a.curves, rows, s, shine, max, top, to);
+        else if (held16)
+          WideRound<plain, false, true>(m, tone, uv, set, a.curves, rows, s, shine, max, top, to);
         else
-          WideTablesShineStore<false>(m, set, at, shine, max, top, to);
+          WideRound<plain, false, false>(m, tone, uv, set, a.curves, rows, s, shine, max, top, to);
         continue;
       }
 #endif

@@ -64,7 +64,9 @@ void ExecuteLine(const tagGERCC_RC_BIT_INFO_DAT& r, const tagGERCC_LINE_INFO& li
   for (int k = 1; k <= 4; ++k)
     if (flags[k]) mask |= 1u << (k - 1);
   const ToneTerms& terms = TermsOf(r, bits);
-  const std::uint16_t(*tables)[65536] = mask ? ChannelTables(r, width, bits, mask) : nullptr;
+  const CurveSteps* curves = nullptr;
+  const std::uint16_t(*tables)[65536] =
+      mask ? ChannelTables(r, width, bits, mask, &curves) : nullptr;
   auto* to = static_cast<std::uint8_t*>(destination);
   const auto* from = static_cast<const std::uint8_t*>(source);
   std::uint32_t done = 0;
@@ -80,6 +82,7 @@ void ExecuteLine(const tagGERCC_RC_BIT_INFO_DAT& r, const tagGERCC_LINE_INFO& li
     const AtOnce a{tone ? &terms.lanes : nullptr,
                    terms.uv,
                    tables,
+                   curves,
                    shine ? f : nullptr,
                    double(MaxSample(r, bits)),
                    tone && terms.single.on ? &terms.single : nullptr};

@@ -677,12 +677,48 @@ struct CurveKey {
 struct CurveCache {
   bool valid = false;
   CurveKey key;
+  // The tables' steps as arithmetic, on where they give every entry.
+  bool stepsOn = false;
+  CurveSteps steps;
   // Samples met under a key the tables do not hold yet: the tables are made
   // once that many samples would have paid for them.
   CurveKey pending;
   std::uint64_t pendingSamples = 0;
   std::uint16_t table[3][65536];
 };
+
+// The switched-on channel steps as CurveSteps, unless contrast changes a
+// channel (its power is not among those operations).
+bool StepsOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t max, unsigned mask,
+             CurveSteps* steps) {
+  if (mask & kCurveContrast && r.dwContrastUpper != 0 && r.dwContrastUpper >= r.dwContrastLower &&
+      (r.dPowerR != 1.0 || r.dPowerG != 1.0 || r.dPowerB != 1.0))
+    return false;
+  for (int c = 0; c < 3; ++c) {
+    steps->shift[c] = 0, steps->gain[c] = 1, steps->slope[c] = 1, steps->offset[c] = 0;
+    if (mask & kCurveBlack && c != 1)
+      steps->shift[c] =
+          double(std::int64_t(r.dwBlackRef) - std::int64_t(c == 0 ? r.dwBlackR : r.dwBlackB));
+    if (mask & kCurveWhite && c != 1) steps->gain[c] = c == 0 ? r.dWhiteGainR : r.dWhiteGainB;
+    steps->reach[c] = std::min(max * steps->gain[c], double(max));
+    if (mask & kCurveHighShadow) {
+      // The step's t0 + (v - s) * (t1 - t0) / (h - s), of integers, lies at
+      // least 1 / |h - s| from an integer unless it is one: half that added
+      // keeps the fused sum's rounding from crossing one.
+      const int k = r.dwHighShadowPerChannel != 0 ? c : 0;
+      const std::uint32_t highs[3] = {r.dwHighR, r.dwHighG, r.dwHighB};
+      const std::uint32_t shadows[3] = {r.dwShadowR, r.dwShadowG, r.dwShadowB};
+      const std::int32_t t1s[3] = {std::int32_t(r.dwHighTargetR), std::int32_t(r.dwHighTargetG),
+                                   std::int32_t(r.dwHighTargetB)};
+      const std::int32_t t0s[3] = {std::int32_t(r.dwShadowTargetR), std::int32_t(r.dwShadowTargetG),
+                                   std::int32_t(r.dwShadowTargetB)};
+      const double s = shadows[k], over = double(highs[k]) - s;
+      steps->slope[c] = (double(t1s[k]) - t0s[k]) / over;
+      steps->offset[c] = t0s[k] - s * steps->slope[c] + 0.5 / std::fabs(over);
+    }
+  }
+  return true;
+}
 
 CurveKey KeyOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, unsigned mask) {
   CurveKey k;
@@ -712,8 +748,21 @@ CurveKey KeyOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits, unsigned ma
 
 }  // namespace
 
+double CurveStepsAt(const CurveSteps& steps, int c, double v, double max) {
+  const auto lower = [](double a, double b) {
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a), _mm_set_sd(b)));
+  };
+  const auto upper = [](double a, double b) {
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b)));
+  };
+  if (c != 1) v = std::trunc(lower(upper((v + steps.shift[c]) * steps.gain[c], 0), steps.reach[c]));
+  return std::trunc(lower(upper(std::fma(v, steps.slope[c], steps.offset[c]), 0), max));
+}
+
 const std::uint16_t (*ChannelTables(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t width,
-                                    std::uint8_t bits, unsigned mask))[65536] {
+                                    std::uint8_t bits, unsigned mask,
+                                    const CurveSteps** steps))[65536] {
+  if (steps) *steps = nullptr;
   // One table set per thread, made again only when the record's values
   // change, so that a scan's lines share the tables of its first lines.
   thread_local std::unique_ptr<CurveCache> cache;
@@ -721,18 +770,25 @@ const std::uint16_t (*ChannelTables(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint
   if (!cache) return nullptr;
   const CurveKey key = KeyOf(r, bits, mask);
   const std::uint32_t levels = bits == 16 ? 65536 : 256;
-  if (cache->valid && std::memcmp(&cache->key, &key, sizeof key) == 0) return cache->table;
-  if (std::memcmp(&cache->pending, &key, sizeof key) != 0) {
-    std::memcpy(&cache->pending, &key, sizeof key);
-    cache->pendingSamples = 0;
+  if (!cache->valid || std::memcmp(&cache->key, &key, sizeof key) != 0) {
+    if (std::memcmp(&cache->pending, &key, sizeof key) != 0) {
+      std::memcpy(&cache->pending, &key, sizeof key);
+      cache->pendingSamples = 0;
+    }
+    cache->pendingSamples += 3ull * width;
+    if (cache->pendingSamples < 3ull * levels) return nullptr;
+    for (int c = 0; c < 3; ++c)
+      for (std::uint32_t v = 0; v < levels; ++v)
+        cache->table[c][v] = std::uint16_t(CurveValue(r, key.max, mask, c, v));
+    // The arithmetic serves only where it gives every entry a sample can reach.
+    cache->stepsOn = bits == 16 && StepsOf(r, key.max, mask, &cache->steps);
+    for (int c = 0; c < 3 && cache->stepsOn; ++c)
+      for (std::uint32_t v = 0; v <= key.max && cache->stepsOn; ++v)
+        cache->stepsOn = CurveStepsAt(cache->steps, c, v, key.max) == cache->table[c][v];
+    std::memcpy(&cache->key, &key, sizeof key);
+    cache->valid = true;
   }
-  cache->pendingSamples += 3ull * width;
-  if (cache->pendingSamples < 3ull * levels) return nullptr;
-  for (int c = 0; c < 3; ++c)
-    for (std::uint32_t v = 0; v < levels; ++v)
-      cache->table[c][v] = std::uint16_t(CurveValue(r, key.max, mask, c, v));
-  std::memcpy(&cache->key, &key, sizeof key);
-  cache->valid = true;
+  if (steps && cache->stepsOn) *steps = &cache->steps;
   return cache->table;
 }
 

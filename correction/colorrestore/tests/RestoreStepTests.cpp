@@ -273,6 +273,24 @@ struct LanesAtMost {
   ~LanesAtMost() { gercc::LimitLanes(8); }
 };
 
+// A 16-bit scan's first lines, which pay for the channel tables, then a line
+// of it through the line entry whole and pixel by pixel (the step routines).
+void WholeAndAlone(WorkArea* work, const Image& image, std::vector<std::uint8_t>* whole,
+                   std::vector<std::uint8_t>* alone) {
+  const Image wide = Varied(21000, 1, 16, 1);
+  const tagGERCC_LINE_INFO wideLine = wide.Line();
+  std::vector<std::uint8_t> out(wideLine.bytesPerLine);
+  for (int k = 0; k < 4; ++k)
+    ASSERT_EQ(GERCCExecute(work, &wideLine, wide.data.data(), out.data()), 0);
+  const tagGERCC_LINE_INFO line = image.Line();
+  whole->assign(line.bytesPerLine, 0);
+  alone->assign(line.bytesPerLine, 0);
+  ASSERT_EQ(GERCCExecute(work, &line, image.data.data(), whole->data()), 0);
+  const tagGERCC_LINE_INFO one{1, 6, 3, 16};
+  for (std::uint32_t x = 0; x < image.width; ++x)
+    ASSERT_EQ(GERCCExecute(work, &one, image.data.data() + 6 * x, alone->data() + 6 * x), 0);
+}
+
 void LineGivesWhatItsPixelsGive() {
   std::mt19937 random(7);
   const double factors[] = {std::nan(""), HUGE_VAL, -2, 1e300, 0.75};
@@ -484,25 +502,105 @@ TEST(RestoreLines, SixteenBitEndsThroughTheTables) {
         break;
       }
   }
-  const tagGERCC_LINE_INFO line = image.Line();
   for (const std::uint32_t top : {65535u, 20000u})
     for (const bool tone : {false, true}) {
       for (tagGERCC_RC_BIT_INFO_DAT& r : work->records) r.dwMaxValue = top;
       OnlySteps only(tone, true, true, true, true, true);
-      // The tables are made once a scan's lines have paid for them.
-      const Image wide = Varied(21000, 1, 16, 1);
-      const tagGERCC_LINE_INFO wideLine = wide.Line();
-      std::vector<std::uint8_t> out(wideLine.bytesPerLine);
-      for (int k = 0; k < 4; ++k)
-        ASSERT_EQ(GERCCExecute(work.get(), &wideLine, wide.data.data(), out.data()), 0);
-      std::vector<std::uint8_t> whole(line.bytesPerLine), alone(line.bytesPerLine);
-      ASSERT_EQ(GERCCExecute(work.get(), &line, image.data.data(), whole.data()), 0);
-      const tagGERCC_LINE_INFO one{1, 6, 3, 16};
-      for (std::uint32_t x = 0; x < image.width; ++x)
-        ASSERT_EQ(GERCCExecute(work.get(), &one, image.data.data() + 6 * x, alone.data() + 6 * x),
-                  0);
+      std::vector<std::uint8_t> whole, alone;
+      WholeAndAlone(work.get(), image, &whole, &alone);
       EXPECT_EQ(whole, alone) << "top " << top << " tone " << tone;
     }
+}
+
+// The 16-bit kernel's channel steps as arithmetic in place of the tables,
+// against the step routines pixel by pixel: black levels below and above the
+// reference, gains above and below 1 (the product held at max times the
+// gain), highlight and shadow maps rising and falling, their points beyond
+// the samples or in reverse order, and a lower top; with every channel step
+// on, and with some of them. Where the arithmetic cannot give every entry (a
+// gain below 0 or not a number, points that meet, contrast's power) the
+// tables serve, with the same samples.
+TEST(RestoreLines, SixteenBitChannelStepsWithoutTheTables) {
+  Image sample = Varied(300, 20, 8, 3);
+  auto work = std::make_unique<WorkArea>();
+  ASSERT_EQ(Analyse(Busy(), sample, work.get()), 0);
+  struct Case {
+    const char* name;
+    std::uint32_t black[3];  // red, the reference, blue
+    double gains[2];         // red, blue
+    std::uint32_t highs[3], shadows[3];
+    std::int32_t highTargets[3], shadowTargets[3];
+    double power;
+    std::uint32_t top;
+    bool arithmetic;  // with every step on
+  };
+  const double nan = std::nan("");
+  // clang-format off
+  const Case cases[] = {
+      {"scanned", {28206, 27561, 29336}, {1.0099400514725145, 1.0278392070139117},
+       {65041, 65045, 65147}, {24804, 25681, 20041}, {65280, 65280, 65280}, {0, 0, 0}, 1, 65535,
+       true},
+      {"black above the reference, gains below 1", {1000, 9000, 3000}, {0.75, 0.9990234375},
+       {60000, 61000, 62000}, {3000, 2000, 1000}, {65535, 60000, 65535}, {0, 100, -50}, 1, 65535,
+       true},
+      {"maps falling, points beyond the samples", {500, 400, 300}, {1.5, 3},
+       {70000, 65535, 90000}, {0, 40000, 100}, {0, 1000, -7}, {65535, 65535, 70000}, 1, 65535,
+       true},
+      {"points in reverse order, a lower top", {0, 7, 0}, {1.25, 1},
+       {1000, 2000, 300}, {50000, 40000, 65000}, {20000, 65280, 3}, {0, 0, 19000}, 1, 20000,
+       true},
+      // Red's products below 0 make 0 (the shadow, taken to 5000 here), not the
+      // product held: the arithmetic's first bound is then below 0.
+      {"a gain below 0", {0, 0, 0}, {-0.5, 1.2}, {65041, 65045, 65147}, {0, 25681, 20041},
+       {65280, 65280, 65280}, {5000, 0, 0}, 1, 65535, false},
+      {"a gain not a number", {0, 0, 0}, {nan, 1.1}, {65041, 65045, 65147}, {0, 25681, 20041},
+       {65280, 65280, 65280}, {5000, 0, 0}, 1, 65535, false},
+      {"points that meet", {0, 0, 0}, {1, 1}, {30000, 65045, 65147}, {30000, 25681, 20041},
+       {65280, 65280, 65280}, {0, 0, 0}, 1, 65535, false},
+      {"contrast's power", {0, 0, 0}, {1, 1}, {65041, 65045, 65147}, {24804, 25681, 20041},
+       {65280, 65280, 65280}, {0, 0, 0}, 0.8, 65535, false},
+  };
+  // clang-format on
+  Image image = Varied(4096, 1, 16, 9);
+  constexpr std::uint32_t kEnds[] = {0, 1, 255, 256, 32768, 65279, 65534, 65535};
+  for (std::uint32_t x = 0; x < 64; ++x)
+    for (int c = 0; c < 3; ++c) image.Set(x, 0, c, kEnds[(x + 3 * c + x / 8) % 8]);
+  for (const Case& c : cases) {
+    for (tagGERCC_RC_BIT_INFO_DAT& r : work->records) {
+      r.dHueShare = r.dGrayShare = 50;
+      r.dwHueLevel1 = r.dwGrayLevel2 = 40, r.dwHueLevel3 = r.dwHueLevel2 = 100;
+      r.dwGrayLevel1 = 60;
+      r.dShineR = 1.5, r.dShineG = 2, r.dShineB = 1.25;
+      r.dwBlackR = c.black[0], r.dwBlackRef = c.black[1], r.dwBlackB = c.black[2];
+      r.dWhiteGainR = c.gains[0], r.dWhiteGainB = c.gains[1];
+      r.dwContrastUpper = 60000, r.dwContrastLower = 1000;
+      r.dPowerR = r.dPowerG = 1, r.dPowerB = c.power;
+      r.dwHighR = c.highs[0], r.dwHighG = c.highs[1], r.dwHighB = c.highs[2];
+      r.dwShadowR = c.shadows[0], r.dwShadowG = c.shadows[1], r.dwShadowB = c.shadows[2];
+      r.dwHighTargetR = std::uint32_t(c.highTargets[0]);
+      r.dwHighTargetG = std::uint32_t(c.highTargets[1]);
+      r.dwHighTargetB = std::uint32_t(c.highTargets[2]);
+      r.dwShadowTargetR = std::uint32_t(c.shadowTargets[0]);
+      r.dwShadowTargetG = std::uint32_t(c.shadowTargets[1]);
+      r.dwShadowTargetB = std::uint32_t(c.shadowTargets[2]);
+      r.dwHighShadowPerChannel = 1;
+      r.dwMaxValue = c.top;
+    }
+    // Every step; black and white; highlight and shadow alone.
+    for (const unsigned mask : {15u, 3u, 8u}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", steps " << mask);
+      OnlySteps only(true, mask & 1, mask & 2, mask & 4, mask & 8, true);
+      std::vector<std::uint8_t> whole, alone;
+      WholeAndAlone(work.get(), image, &whole, &alone);
+      if (mask == 15) {
+        const gercc::CurveSteps* steps = nullptr;
+        ASSERT_NE(gercc::ChannelTables(work->records[0], 0, 16, mask, &steps), nullptr);
+        EXPECT_EQ(steps != nullptr, c.arithmetic);
+      }
+      const auto differ = std::mismatch(whole.begin(), whole.end(), alone.begin());
+      EXPECT_TRUE(differ.first == whole.end()) << "pixel " << (differ.first - whole.begin()) / 6;
+    }
+  }
 }
 
 // Shine at 8 bits, against its definition: the luma truncated, plus each

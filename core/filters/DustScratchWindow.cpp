@@ -1296,9 +1296,10 @@ struct SLaneCounts {
   alignas(64) UInt8 lane[kGuessSteps + 1][kLaneBytes];  // in range, then at most first + k
   // When the window sums are taken at the count: for every shift the lanes
   // hold, entry dx x channels + c for channel c of the window dx pixels
-  // right of the counted one, its levels in range and its first step with
-  // half the window (kGuessSteps: none). The counts rise with the step, so
-  // the number of steps short of half is that step.
+  // right of the counted one, its levels in range (held at 255 when a
+  // cluster needs no more) and its first step with half the window
+  // (kGuessSteps: none). The counts rise with the step, so the number of
+  // steps short of half is that step.
   alignas(64) UInt16 inRange[64];
   alignas(64) UInt8 halfStep[64];
 };
@@ -1528,7 +1529,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void AddColumns(__
 template <int Channels>
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LaneWindowSums(SLaneCounts* counts,
                                                                            int side, int entries,
-                                                                           UInt32 half) {
+                                                                           UInt32 half,
+                                                                           UInt32 needed) {
   constexpr int s = Channels;
   const SLanesDown by1 = LanesDown(s), by2 = LanesDown(2 * s), by4 = LanesDown(4 * s);
   // Where the window's blocks lie: up to three of 8 columns, then one of
@@ -1542,12 +1544,37 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LaneWindowSums(SLane
   const bool wide = entries > 32;
   const __m512i halfWords = _mm512_set1_epi16(short(half)), ones = _mm512_set1_epi16(1);
   __m512i stepLow = _mm512_setzero_si512(), stepHigh = stepLow;
+  // The sums are only weighed against half the window (the steps) and the
+  // points a cluster needs (the range): with those at most 255 they add up
+  // in bytes held at 255, all 64 entries a vector.
+  const bool inBytes = half <= 255, rangeInBytes = inBytes && needed <= 255;
+  const __m512i halfBytes = _mm512_set1_epi8(char(std::min<UInt32>(half, 255))),
+                oneBytes = _mm512_set1_epi8(1);
+  __m512i stepBytes = _mm512_setzero_si512();
   for (int t = 0; t <= kGuessSteps; ++t) {
     // Lane i of sumN: the N columns from lane i's on.
     const __m512i sum1 = _mm512_load_si512(counts->lane[t]);
     const __m512i sum2 = _mm512_add_epi8(sum1, Down(by1, sum1));
     const __m512i sum4 = _mm512_add_epi8(sum2, Down(by2, sum2));
     const __m512i sum8 = _mm512_add_epi8(sum4, Down(by4, sum4));
+    if (t > 0 ? inBytes : rangeInBytes) {
+      // The first block of 8 lies at the entry itself.
+      __m512i sum = eights ? sum8 : _mm512_setzero_si512();
+      for (int k = 1; k < eights; ++k) sum = _mm512_adds_epu8(sum, Down(at8[k], sum8));
+      if (rest & 4) sum = _mm512_adds_epu8(sum, Down(at4, sum4));
+      if (rest & 2) sum = _mm512_adds_epu8(sum, Down(at2, sum2));
+      if (rest & 1) sum = _mm512_adds_epu8(sum, Down(at1, sum1));
+      if (t > 0) {
+        stepBytes = _mm512_mask_add_epi8(stepBytes, _mm512_cmplt_epu8_mask(sum, halfBytes),
+                                         stepBytes, oneBytes);
+        continue;
+      }
+      __m512i low = _mm512_setzero_si512(), high = low;
+      AddColumns(low, high, sum, wide);
+      _mm512_store_si512(counts->inRange, low);
+      if (wide) _mm512_store_si512(counts->inRange + 32, high);
+      continue;
+    }
     __m512i low = _mm512_setzero_si512(), high = low;
     for (int k = 0; k < eights; ++k) AddColumns(low, high, Down(at8[k], sum8), wide);
     if (rest & 4) AddColumns(low, high, Down(at4, sum4), wide);
@@ -1563,11 +1590,16 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LaneWindowSums(SLane
           _mm512_mask_add_epi16(stepHigh, _mm512_cmplt_epu16_mask(high, halfWords), stepHigh, ones);
     }
   }
+  if (inBytes) {
+    _mm512_store_si512(counts->halfStep, stepBytes);
+    return;
+  }
   _mm256_store_si256(reinterpret_cast<__m256i*>(counts->halfStep),
                      _mm512_maskz_cvtepi16_epi8(~__mmask32(0), stepLow));
   _mm256_store_si256(reinterpret_cast<__m256i*>(counts->halfStep + 32),
                      _mm512_maskz_cvtepi16_epi8(~__mmask32(0), stepHigh));
 }
+
 #endif
 
 SLaneCounters LaneCountersFor(UInt32 bits) {
@@ -1893,9 +1925,9 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
 #if defined(__x86_64__)
           if (summed) {
             if constexpr (Channels == 3)
-              LaneWindowSums<3>(&laneCounts, side, sumEntries, half);
+              LaneWindowSums<3>(&laneCounts, side, sumEntries, half, needed);
             else
-              LaneWindowSums<1>(&laneCounts, side, sumEntries, half);
+              LaneWindowSums<1>(&laneCounts, side, sumEntries, half, needed);
             take(0, nullptr);
             return;
           }

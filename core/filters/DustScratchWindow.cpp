@@ -2987,6 +2987,57 @@ void LineExtremes(const ExtremesFns& fns, const UInt8* lo, const UInt8* hi, UInt
              width + 1 - span, outMin + n, outMax + n);
 }
 
+#if defined(__x86_64__)
+// The same 64 windows at a time in registers: the 64 + 2n levels they cover
+// lie in two vectors, and each pass shifts the pair by byte permutes, so
+// nothing goes back to memory between the passes (n at most 32). The second
+// vector's shift takes its own lanes round again: those lanes are past what
+// the windows read. Past the line's end the loads give 0, which only
+// windows past the last reach.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LineExtremesVbmi(
+    const UInt8* lo, const UInt8* hi, UInt32 width, UInt32 n, UInt8* outMin, UInt8* outMax) {
+  const UInt32 span = 2 * n + 1;
+  if (span > width) return;
+  const UInt32 count = width + 1 - span;
+  const __m512i iota = _mm512_loadu_si512(kLaneIndex);
+  __m512i doubling[6];
+  int passes = 0;
+  UInt32 k = 1;
+  for (; 3 * k < span; k *= 2) doubling[passes++] = _mm512_add_epi8(iota, _mm512_set1_epi8(char(k)));
+  const __m512i byK = _mm512_add_epi8(iota, _mm512_set1_epi8(char(k)));
+  const __m512i byShift = _mm512_add_epi8(iota, _mm512_set1_epi8(char(span - k)));
+  const bool pair = 2 * k >= span;
+  const auto mask = [](UInt32 bytes) {
+    return bytes >= 64 ? ~UInt64(0) : (UInt64(1) << bytes) - 1;
+  };
+  for (UInt32 x = 0; x < count; x += 64) {
+    const UInt32 left = width - x;
+    const UInt64 first = mask(left), second = left > 64 ? mask(left - 64) : 0;
+    __m512i a0 = _mm512_maskz_loadu_epi8(first, lo + x);
+    __m512i a1 = _mm512_maskz_loadu_epi8(second, lo + x + 64);
+    __m512i b0 = _mm512_maskz_loadu_epi8(first, hi + x);
+    __m512i b1 = _mm512_maskz_loadu_epi8(second, hi + x + 64);
+    for (int i = 0; i < passes; ++i) {
+      const __m512i by = doubling[i];
+      a0 = _mm512_min_epu8(a0, _mm512_permutex2var_epi8(a0, by, a1));
+      b0 = _mm512_max_epu8(b0, _mm512_permutex2var_epi8(b0, by, b1));
+      // The masked form: GCC's plain one passes an undefined source.
+      a1 = _mm512_min_epu8(a1, _mm512_maskz_permutexvar_epi8(~UInt64(0), by, a1));
+      b1 = _mm512_max_epu8(b1, _mm512_maskz_permutexvar_epi8(~UInt64(0), by, b1));
+    }
+    __m512i wMin = _mm512_min_epu8(a0, _mm512_permutex2var_epi8(a0, byShift, a1));
+    __m512i wMax = _mm512_max_epu8(b0, _mm512_permutex2var_epi8(b0, byShift, b1));
+    if (!pair) {
+      wMin = _mm512_min_epu8(wMin, _mm512_permutex2var_epi8(a0, byK, a1));
+      wMax = _mm512_max_epu8(wMax, _mm512_permutex2var_epi8(b0, byK, b1));
+    }
+    const UInt64 lanes = mask(count - x);
+    _mm512_mask_storeu_epi8(outMin + n + x, lanes, wMin);
+    _mm512_mask_storeu_epi8(outMax + n + x, lanes, wMax);
+  }
+}
+#endif
+
 // A whole line's extremes a strip of kExtremesStrip windows at a time, each
 // strip's passes kept in the cache; strips overlap by the window's reach.
 void LineExtremesInStrips(const ExtremesFns& fns, const UInt8* lo, const UInt8* hi, UInt32 width,
@@ -3002,6 +3053,13 @@ void LineExtremesInStrips(const ExtremesFns& fns, const UInt8* lo, const UInt8* 
 void MakeLineWindows(const SModuleState& s, UInt32 y) {
   const UInt32 width = s.workInfo.ImageWidth;
   const size_t at = size_t(y - s.extremesFirstLine) * width;
+#if defined(__x86_64__)
+  if (VectorWidth() == 64 && HasVbmi() && s.scope.top <= 32) {
+    LineExtremesVbmi(s.columnMin + at, s.columnMax + at, width, s.scope.top, s.windowMin,
+                     s.windowMax);
+    return;
+  }
+#endif
   LineExtremesInStrips(ExtremesFor(VectorWidth()), s.columnMin + at, s.columnMax + at, width,
                        s.scope.top, s.lineWork, s.windowMin, s.windowMax);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 
 #include "core/filters/tests/DustScratchFixture.h"
 #include "platform/memory/Memory.h"
@@ -1082,6 +1083,29 @@ TEST(DustScratchText, DotsAtTheLinesEndsRemoved) {
       Dot(page, 2, 3, 1, 40);
       Dot(page, examined + 1, 8, 1, 40);
     });
+}
+
+// A line's window extremes are made 64 windows at a time from two vectors
+// of levels, doubling the levels an entry covers pass by pass. For windows
+// of each reach (no doubling up to five, then two or three entries a
+// window; the widest window's levels fill both vectors), dark and light
+// dots are removed at the first and last window of a vector and where a
+// window first reaches into the next vector, on lines of one vector of
+// windows and a window either side of two.
+TEST(DustScratchText, DotsOfEachReachAtTheVectorsEdgesRemoved) {
+  for (UInt32 n : {1u, 2u, 3u, 6u, 12u, 16u, 25u, 32u})
+    for (UInt32 examined : {64u, 127u, 129u}) {
+      std::vector<UInt32> at;  // the dots' windows along the line
+      for (UInt32 i : {0u, 63u - n, 63u, 64u, 127u - n, 128u})
+        if (i < examined) at.push_back(i);
+      SCOPED_TRACE("r" + std::to_string(n) + ", " + std::to_string(examined) + " windows");
+      const UInt32 apart = 2 * n + 2;  // each dot alone in its window
+      const UInt32 h = UInt32(at.size()) * apart + 2 * n;
+      ExpectPlainPaperAtEachWidth(UInt16(10 * n), examined + 2 * n, h, {8u, 48u}, [&](Image& page) {
+        for (UInt32 k = 0; k < at.size(); ++k)
+          Dot(page, n + at[k], n + k * apart, 1, k % 2 ? 250 : 40);
+      });
+    }
 }
 
 // The largest window's rows are 65 levels, more than a vector: a speck's

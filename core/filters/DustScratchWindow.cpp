@@ -302,7 +302,10 @@ struct SParking {
   long nearSlots;
 };
 constexpr UInt32 kNoLine = 0xFFFFFFFF;
-constexpr int kNearColumns = 8;  // columns a kept near count stands for
+// Columns a kept near count stands for. At 16 a pixel weighs two kept
+// counts where 8 made it weigh three, and a count overwritten sooner
+// costs fewer new counts than the third slot cost.
+constexpr int kNearColumns = 16;
 
 void PreparePhotoParking(UInt32 width) {
   SModuleState& s = State();

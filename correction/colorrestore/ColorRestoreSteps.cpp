@@ -634,6 +634,27 @@ void CurvesLineOf(const std::uint16_t (*table)[65536], std::uint32_t width, std:
   }
 }
 
+// Whether the contrast step runs at all (its powers may still leave a
+// channel as it is).
+bool ContrastOn(const tagGERCC_RC_BIT_INFO_DAT& r, unsigned mask) {
+  return mask & kCurveContrast && r.dwContrastUpper != 0 && r.dwContrastUpper >= r.dwContrastLower;
+}
+
+// Channel c's highlight and shadow points and their targets (the targets
+// signed), as the step reads them.
+struct HighShadowPoints {
+  double s, h, t0, t1;
+};
+HighShadowPoints PointsOf(const tagGERCC_RC_BIT_INFO_DAT& r, int c) {
+  const int k = r.dwHighShadowPerChannel != 0 ? c : 0;
+  const std::uint32_t highs[3] = {r.dwHighR, r.dwHighG, r.dwHighB};
+  const std::uint32_t shadows[3] = {r.dwShadowR, r.dwShadowG, r.dwShadowB};
+  const std::uint32_t t1s[3] = {r.dwHighTargetR, r.dwHighTargetG, r.dwHighTargetB};
+  const std::uint32_t t0s[3] = {r.dwShadowTargetR, r.dwShadowTargetG, r.dwShadowTargetB};
+  return {double(shadows[k]), double(highs[k]), double(std::int32_t(t0s[k])),
+          double(std::int32_t(t1s[k]))};
+}
+
 // What the switched-on channel steps make of sample v of channel c.
 std::uint32_t CurveValue(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t max, unsigned mask, int c,
                          std::uint32_t v) {
@@ -643,21 +664,15 @@ std::uint32_t CurveValue(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t max, u
     v = std::uint32_t(std::clamp<std::int64_t>(shifted, 0, max));
   }
   if (mask & kCurveWhite && c != 1) v = ToSample(v * (c == 0 ? r.dWhiteGainR : r.dWhiteGainB), max);
-  if (mask & kCurveContrast && r.dwContrastUpper != 0 && r.dwContrastUpper >= r.dwContrastLower) {
+  if (ContrastOn(r, mask)) {
     const double u = r.dwContrastUpper;
     const double power = c == 0 ? r.dPowerR : c == 1 ? r.dPowerG : r.dPowerB;
     // An exponent of 1 keeps the channel exactly: u * (v / u) may round below v.
     if (power != 1.0) v = ToSample(u * std::pow(v / u, power), max);
   }
   if (mask & kCurveHighShadow) {
-    const int k = r.dwHighShadowPerChannel != 0 ? c : 0;
-    const std::uint32_t highs[3] = {r.dwHighR, r.dwHighG, r.dwHighB};
-    const std::uint32_t shadows[3] = {r.dwShadowR, r.dwShadowG, r.dwShadowB};
-    const std::uint32_t t1s[3] = {r.dwHighTargetR, r.dwHighTargetG, r.dwHighTargetB};
-    const std::uint32_t t0s[3] = {r.dwShadowTargetR, r.dwShadowTargetG, r.dwShadowTargetB};
-    const double s = shadows[k], h = highs[k];
-    const double t0 = std::int32_t(t0s[k]), t1 = std::int32_t(t1s[k]);
-    v = ToSample(t0 + (v - s) * (t1 - t0) / (h - s), max);
+    const HighShadowPoints q = PointsOf(r, c);
+    v = ToSample(q.t0 + (v - q.s) * (q.t1 - q.t0) / (q.h - q.s), max);
   }
   return v;
 }
@@ -691,8 +706,7 @@ struct CurveCache {
 // channel (its power is not among those operations).
 bool StepsOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t max, unsigned mask,
              CurveSteps* steps) {
-  if (mask & kCurveContrast && r.dwContrastUpper != 0 && r.dwContrastUpper >= r.dwContrastLower &&
-      (r.dPowerR != 1.0 || r.dPowerG != 1.0 || r.dPowerB != 1.0))
+  if (ContrastOn(r, mask) && (r.dPowerR != 1.0 || r.dPowerG != 1.0 || r.dPowerB != 1.0))
     return false;
   for (int c = 0; c < 3; ++c) {
     steps->shift[c] = 0, steps->gain[c] = 1, steps->slope[c] = 1, steps->offset[c] = 0;
@@ -705,16 +719,10 @@ bool StepsOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint32_t max, unsigned mask
       // The step's t0 + (v - s) * (t1 - t0) / (h - s), of integers, lies at
       // least 1 / |h - s| from an integer unless it is one: half that added
       // keeps the fused sum's rounding from crossing one.
-      const int k = r.dwHighShadowPerChannel != 0 ? c : 0;
-      const std::uint32_t highs[3] = {r.dwHighR, r.dwHighG, r.dwHighB};
-      const std::uint32_t shadows[3] = {r.dwShadowR, r.dwShadowG, r.dwShadowB};
-      const std::int32_t t1s[3] = {std::int32_t(r.dwHighTargetR), std::int32_t(r.dwHighTargetG),
-                                   std::int32_t(r.dwHighTargetB)};
-      const std::int32_t t0s[3] = {std::int32_t(r.dwShadowTargetR), std::int32_t(r.dwShadowTargetG),
-                                   std::int32_t(r.dwShadowTargetB)};
-      const double s = shadows[k], over = double(highs[k]) - s;
-      steps->slope[c] = (double(t1s[k]) - t0s[k]) / over;
-      steps->offset[c] = t0s[k] - s * steps->slope[c] + 0.5 / std::fabs(over);
+      const HighShadowPoints q = PointsOf(r, c);
+      const double over = q.h - q.s;
+      steps->slope[c] = (q.t1 - q.t0) / over;
+      steps->offset[c] = q.t0 - q.s * steps->slope[c] + 0.5 / std::fabs(over);
     }
   }
   return true;

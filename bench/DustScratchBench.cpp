@@ -1,8 +1,9 @@
 // The reflective dust and scratch removal's speed on final-scan sized
 // images, fed in 64-line bands as the final scan feeds it: a 600-dpi A4 page
 // (4961 x 7016) at 24 and 48 bits and a 30-Mpixel 48-bit image (6600 x 4500),
-// flat, noisy and speckled, photo and text rule at radius 1, 8 and 32. The
-// figure is Mpixel/s on one core.
+// flat, noisy and speckled, photo and text rule at radius 1, 8 and 32, and
+// the photo rule at radius 3 (the 7 x 7 window of the shipped middle level).
+// The figure is Mpixel/s on one core.
 //
 // Beside it, on the same images: the adaptive unsharp mask at radius 1.5
 // (the speed the filter is held to up to radius 8), and, when their tools are
@@ -216,7 +217,8 @@ void DustScratchCases(benchmark::internal::Benchmark* b) {
   for (int page = 0; page < 3; ++page)
     for (int content = 0; content < 3; ++content)
       for (int text = 0; text < 2; ++text)
-        for (int radius : {1, 8, 32}) b->Args({page, content, text, radius});
+        for (int radius : {1, 3, 8, 32})
+          if (radius != 3 || !text) b->Args({page, content, text, radius});
 }
 
 void UnsharpCases(benchmark::internal::Benchmark* b) {

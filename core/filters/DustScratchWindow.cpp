@@ -1788,6 +1788,12 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       // round the guess, goes on to the next test.
       enum { kMissed, kSettled, kUnclustered } verdict = kMissed;
       const UInt32 half = window.h[0].half;
+      const auto correct = [&] {
+        UInt8* out = CalcAdrsAt(*s.destInfo, s.dest, UInt32(x), line->y);
+        for (int c = 0; c < Channels; ++c) F::Store(out, c, median[c]);
+        --counter;
+        correctedAt = x;
+      };
       // With `median` found: whether the pixel is corrected.
       const auto settle = [&](const UInt32* inRange) {
         foundAt = x;
@@ -1801,10 +1807,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         bool clustered = true;
         for (int c = 0; c < Channels; ++c) clustered &= inRange[c] >= needed;
         if (!clustered) return kUnclustered;
-        UInt8* out = CalcAdrsAt(*s.destInfo, s.dest, UInt32(x), line->y);
-        for (int c = 0; c < Channels; ++c) F::Store(out, c, median[c]);
-        --counter;
-        correctedAt = x;
+        correct();
         return kSettled;
       };
       // From each channel's first step with half the window.
@@ -1958,6 +1961,62 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           count();
           verdict = decide();
           if (verdict == kSettled) continue;
+        }
+      }
+      // A window short of a cluster in the tone window round its guess may
+      // still have one in another window holding its median. Those windows
+      // all lie in one span of levels: a channel with fewer than `needed`
+      // levels in that span has none, and the pixel is left alone; every
+      // channel with `needed` in the window centred on its median has one.
+      // Only windows between the two go to the histograms.
+      if (verdict == kUnclustered && needed >= half && counted &&
+          size_t(corner - held.buffer) + countReach <= held.bytes) {
+        UInt8 spanLow[Channels], spanHigh[Channels];
+        bool spanned = true;
+        for (int c = 0; c < Channels; ++c) {
+          const SToneWindow& w = tables[c][starts[c][median[c]]];
+          spanned &= w.firstLinear != 0xFFFFFFFF && w.firstEncoded <= median[c];
+          spanLow[c] = UInt8(w.firstEncoded);
+          spanHigh[c] = UInt8(reaches[c][median[c]]);
+        }
+        const auto all = [&](const UInt8* from, const UInt8* to) {
+          counters.inRange(corner, rowBytes, side, from, to, from, needed, &counts);
+          bool enough = true;
+          for (int c = 0; c < Channels; ++c) enough &= counts.inRange[c] >= needed;
+          return enough;
+        };
+        if (!spanned || !all(spanLow, spanHigh)) {
+          counter = 0;
+          continue;
+        }
+        // The windows that reach lowest and highest round the median, then
+        // the one centred on it.
+        for (int c = 0; c < Channels; ++c) {
+          const SToneWindow* w = tables[c] + starts[c][median[c]];
+          low[c] = spanLow[c];
+          high[c] = UInt8(w->lastEncoded);
+        }
+        if (all(low, high)) {
+          correct();
+          continue;
+        }
+        for (int c = 0; c < Channels; ++c) {
+          const SToneWindow* w = tables[c] + starts[c][median[c]];
+          while (w[1].firstLinear != 0xFFFFFFFF && w[1].firstEncoded <= median[c]) ++w;
+          low[c] = UInt8(w->firstEncoded);
+          high[c] = spanHigh[c];
+        }
+        if (all(low, high)) {
+          correct();
+          continue;
+        }
+        for (int c = 0; c < Channels; ++c) {
+          low[c] = around[c][median[c]][0];
+          high[c] = around[c][median[c]][1];
+        }
+        if (all(low, high)) {
+          correct();
+          continue;
         }
       }
       window.Enter(x);

@@ -253,24 +253,35 @@ TEST(DustScratchPhoto, BandsAndReferenceAgree) {
     }
 }
 
-// A smooth scan with a little noise and specks of 1 to 3 pixels on about
-// one pixel in 16.
-Image Speckled(UInt32 w, UInt32 h, UInt32 bits, unsigned seed) {
+// Levels `shade(x, y, c)` with a little noise, and `specks` square specks
+// of 1 to `largest` pixels, `dark` or `light`.
+template <class Shade>
+Image Specks(UInt32 w, UInt32 h, UInt32 bits, unsigned seed, Shade shade, UInt32 specks,
+             UInt32 largest, UInt8 dark, UInt8 light) {
   Image im(w, h, bits);
   std::mt19937 rng(seed);
   for (UInt32 y = 0; y < h; ++y)
     for (UInt32 x = 0; x < w; ++x)
       for (int c = 0; c < im.Channels(); ++c) {
-        const int v = 100 + int((x + 2 * y) / 40 % 12) + 9 * c + int(rng() % 5) - 2;
+        const int v = std::clamp(shade(x, y, c) + int(rng() % 5) - 2, 0, 255);
         im.Set(x, y, c, im.Wide() ? UInt16(v * 257 + int(rng() % 200)) : UInt16(v));
       }
-  for (UInt32 i = 0; i < w * h / 64; ++i) {
-    const UInt32 x = rng() % w, y = rng() % h, size = 1 + rng() % 3;
-    const UInt8 level = rng() % 2 ? 30 : 220;
+  for (UInt32 i = 0; i < specks; ++i) {
+    const UInt32 x = rng() % w, y = rng() % h, size = 1 + rng() % largest;
+    const UInt8 level = rng() % 2 ? dark : light;
     for (UInt32 dy = 0; dy < size && y + dy < h; ++dy)
       for (UInt32 dx = 0; dx < size && x + dx < w; ++dx) im.Paint(x + dx, y + dy, level);
   }
   return im;
+}
+
+// A smooth scan with a little noise and specks of 1 to 3 pixels on about
+// one pixel in 16.
+Image Speckled(UInt32 w, UInt32 h, UInt32 bits, unsigned seed) {
+  const auto shade = [](UInt32 x, UInt32 y, int c) {
+    return 100 + int((x + 2 * y) / 40 % 12) + 9 * c;
+  };
+  return Specks(w, h, bits, seed, shade, w * h / 64, 3, 30, 220);
 }
 
 // Runs close below each other share their windows, lines with more runs
@@ -328,6 +339,47 @@ TEST(DustScratchPhoto, WindowsOfEachSideEqualReferenceAtEachWidth) {
       EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << c.bits << " r" << c.radius10;
     }
   }
+}
+
+// Dark and light specks of 1 to 4 pixels on a ramp through every level.
+// A 4 x 4 speck fills a third of a 7 x 7 window, so most of its pixels
+// have no cluster; on a dark or light ramp the speck's own level shares a
+// wide tone window with the surround, which only the lowest or highest of
+// the windows round the median holds.
+Image Toned(UInt32 w, UInt32 h, UInt32 bits, unsigned seed) {
+  const auto shade = [w](UInt32 x, UInt32 y, int c) {
+    return int((x * 255 + y * 40) / (w - 1)) - 6 * c;
+  };
+  return Specks(w, h, bits, seed, shade, w * h / 40, 4, 15, 240);
+}
+
+// Windows short of a cluster round the guessed median are told by the
+// tone windows round the found one: none of them, the lowest, the highest
+// or the centred one holds it, or the histograms decide. Tone windows as
+// shipped, a cluster of 80 % and one under half the window (where a tone
+// window away from the median may hold it), 7 x 7 and 9 x 9 windows.
+TEST(DustScratchPhoto, SpecksOnEveryToneEqualReferenceAtEachWidth) {
+  for (UInt8 cluster : {80, 45})
+    for (UInt16 radius10 : {30, 40})
+      for (UInt32 bits : {24u, 48u, 8u, 16u}) {
+        SCOPED_TRACE(testing::Message() << "cluster " << int(cluster) << ", r" << radius10 << ", "
+                                        << bits << " bits");
+        Block k = PhotoBlock(radius10);
+        k.gammaNumerator = 11;
+        k.gammaDenominator = 5;
+        k.photo[0].widthR = k.photo[0].widthG = k.photo[0].widthB = 32;
+        k.photo[0].cluster = cluster;
+        const auto container = Container(k);
+        const Image in = Toned(260, 36, bits, bits + radius10 + cluster);
+        const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+        ASSERT_FALSE(SameImage(expected, in));
+        for (int width : {64, 32, 16}) {
+          const ForcedCountWidth forced(width);
+          const RunResult r = Filter(in, container, RandomHeights(bits + radius10, 12));
+          ASSERT_EQ(r.status, kMurl2OK);
+          EXPECT_TRUE(SameImage(r.out, expected)) << width;
+        }
+      }
 }
 
 // A w x h image of flat grey 120 with `paint` on it, at every forced vector

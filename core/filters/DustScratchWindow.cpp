@@ -1964,58 +1964,83 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         }
       }
       // A window short of a cluster in the tone window round its guess may
-      // still have one in another window holding its median. Those windows
-      // all lie in one span of levels: a channel with fewer than `needed`
-      // levels in that span has none, and the pixel is left alone; every
-      // channel with `needed` in the window centred on its median has one.
-      // Only windows between the two go to the histograms.
+      // still have one in another tone window: only those holding the median
+      // can, as a cluster holds at least half the window. Per channel, they
+      // run from the lowest to the highest, their ends rising. Too few in
+      // the span of them all, or in the span of those between the lowest and
+      // the highest when neither has a cluster, is none; a cluster in the
+      // lowest, the highest, the centred one, or any window at all, is one.
+      // Channels left unknown go to the histograms.
       if (verdict == kUnclustered && needed >= half && counted &&
           size_t(corner - held.buffer) + countReach <= held.bytes) {
-        UInt8 spanLow[Channels], spanHigh[Channels];
+        const SToneWindow* lowest[Channels];
+        const SToneWindow* highest[Channels];
         bool spanned = true;
         for (int c = 0; c < Channels; ++c) {
-          const SToneWindow& w = tables[c][starts[c][median[c]]];
-          spanned &= w.firstLinear != 0xFFFFFFFF && w.firstEncoded <= median[c];
-          spanLow[c] = UInt8(w.firstEncoded);
-          spanHigh[c] = UInt8(reaches[c][median[c]]);
+          lowest[c] = tables[c] + starts[c][median[c]];
+          spanned &= lowest[c]->firstLinear != 0xFFFFFFFF && lowest[c]->firstEncoded <= median[c];
+          // The first window reaching as high as any: it holds the others
+          // that do.
+          highest[c] = tables[c] + starts[c][reaches[c][median[c]]];
         }
-        const auto all = [&](const UInt8* from, const UInt8* to) {
-          counters.inRange(corner, rowBytes, side, from, to, from, needed, &counts);
-          bool enough = true;
-          for (int c = 0; c < Channels; ++c) enough &= counts.inRange[c] >= needed;
-          return enough;
-        };
-        if (!spanned || !all(spanLow, spanHigh)) {
+        if (!spanned) {
           counter = 0;
           continue;
         }
-        // The windows that reach lowest and highest round the median, then
-        // the one centred on it.
-        for (int c = 0; c < Channels; ++c) {
-          const SToneWindow* w = tables[c] + starts[c][median[c]];
-          low[c] = spanLow[c];
-          high[c] = UInt8(w->lastEncoded);
-        }
-        if (all(low, high)) {
-          correct();
-          continue;
-        }
-        for (int c = 0; c < Channels; ++c) {
-          const SToneWindow* w = tables[c] + starts[c][median[c]];
-          while (w[1].firstLinear != 0xFFFFFFFF && w[1].firstEncoded <= median[c]) ++w;
-          low[c] = UInt8(w->firstEncoded);
-          high[c] = spanHigh[c];
-        }
-        if (all(low, high)) {
-          correct();
-          continue;
-        }
-        for (int c = 0; c < Channels; ++c) {
-          low[c] = around[c][median[c]][0];
-          high[c] = around[c][median[c]][1];
-        }
-        if (all(low, high)) {
-          correct();
+        bool one[Channels] = {}, none[Channels] = {};
+        // Counts each channel's levels from `first` to `last`: with `neg`,
+        // fewer than `needed` is no cluster where none was found; otherwise
+        // `needed` is one. True once the verdict is known.
+        const auto told = [&](const auto& first, const auto& last, bool neg) {
+          for (int c = 0; c < Channels; ++c) {
+            low[c] = first(c);
+            high[c] = last(c);
+          }
+          counters.inRange(corner, rowBytes, side, low, high, low, 0, &counts);
+          bool any = false, every = true;
+          for (int c = 0; c < Channels; ++c) {
+            const bool enough = counts.inRange[c] >= needed;
+            if (neg)
+              none[c] |= !enough && !one[c];
+            else
+              one[c] |= enough;
+            any |= none[c];
+            every &= one[c];
+          }
+          return any || every;
+        };
+        // The window holding the pixel's own level that reaches furthest
+        // towards the median, for a speck whose level shares a tone window
+        // with the rest.
+        const auto pivot = [&](int c) {
+          const int v = F::Level(pixel, c);
+          return tables[c] + starts[c][v < median[c] ? reaches[c][v] : v];
+        };
+        const auto spanLow = [&](int c) { return UInt8(lowest[c]->firstEncoded); };
+        const auto spanHigh = [&](int c) { return UInt8(highest[c]->lastEncoded); };
+        const bool known =
+            told(spanLow, spanHigh, true) ||
+            told(spanLow, [&](int c) { return UInt8(lowest[c]->lastEncoded); }, false) ||
+            told([&](int c) { return UInt8(highest[c]->firstEncoded); }, spanHigh, false) ||
+            told([&](int c) { return UInt8(pivot(c)->firstEncoded); },
+                 [&](int c) { return UInt8(pivot(c)->lastEncoded); }, false) ||
+            told([&](int c) { return around[c][median[c]][0]; },
+                 [&](int c) { return around[c][median[c]][1]; }, false) ||
+            told(
+                [&](int c) {
+                  return highest[c] - lowest[c] < 2 ? UInt8(1) : UInt8(lowest[c][1].firstEncoded);
+                },
+                [&](int c) {
+                  return highest[c] - lowest[c] < 2 ? UInt8(0) : UInt8(highest[c][-1].lastEncoded);
+                },
+                true);
+        if (known) {
+          bool every = true;
+          for (int c = 0; c < Channels; ++c) every &= one[c];
+          if (every)
+            correct();
+          else
+            counter = 0;
           continue;
         }
       }

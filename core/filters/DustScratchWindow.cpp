@@ -1255,6 +1255,153 @@ VX_WINDOW_COUNTS_FORMATS(Avx512, 64,
 #undef VX_WINDOW_COUNTS_FORMATS
 #undef VX_WINDOW_COUNTS
 
+#if defined(__x86_64__)
+// A guess count whose row of samples fits one vector, with the steps taken
+// as one byte a sample: bit k set when the level is at most first + k. The
+// bytes are added down the rows bit by bit, into five planes of counters
+// (plane p holds bit p of each lane's count of each step), four rows at a
+// time by carry-save adders. At the end each plane's bits are counted per
+// channel: the lanes' bits transposed within each 8 lanes, so that a byte
+// holds one step of 8 lanes, and popcounted. Counts reach 31 a lane at
+// most; a channel's 8 lanes of a step, 3 x 21 or 8 x 31, fit a byte. The
+// guesses keep first + 7 below 256, so the steps never wrap.
+constexpr int kPlaneSideColour = 21, kPlaneSideGrey = 31;
+
+template <int Channels>
+bool PlaneCountsFit(int side) {
+  return side <= (Channels == 3 ? kPlaneSideColour : kPlaneSideGrey);
+}
+
+bool HasBitPlanes() {
+  static const bool planes = __builtin_cpu_supports("avx512vbmi") &&
+                             __builtin_cpu_supports("gfni") &&
+                             __builtin_cpu_supports("avx512bitalg");
+  return planes;
+}
+
+// Byte 8k + j picks byte 8j + k: the step of each 8 lanes, gathered by step.
+struct SStepsTogether {
+  UInt8 index[64] = {};
+  constexpr SStepsTogether() {
+    for (int i = 0; i < 64; ++i) index[i] = UInt8(i % 8 * 8 + i / 8);
+  }
+};
+constexpr SStepsTogether kStepsTogether;
+
+#define VX_PLANES_TARGET \
+  __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2,avx512vbmi,gfni,avx512bitalg")))
+
+// One row's step bytes, and its levels in [lo, hi] counted in `inRange`.
+template <bool Wide>
+VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(const UInt8* q,
+                                                                        UInt64 valid, __m512i lo,
+                                                                        __m512i hi, __m512i step,
+                                                                        __m512i& inRange) {
+  NearLanes<64>::V v;
+  if constexpr (Wide)
+    HighBytes<64>(v, q, std::make_index_sequence<64>());
+  else
+    LoadLanes<64>(v, q);
+  __m512i x;
+  std::memcpy(&x, &v, 64);
+  const __mmask64 in =
+      _mm512_mask_cmple_epu8_mask(_mm512_mask_cmpge_epu8_mask(valid, x, lo), x, hi);
+  inRange = _mm512_mask_sub_epi8(inRange, in, inRange, _mm512_set1_epi8(-1));
+  // Steps past the level, 0 to 8, to the bits of the steps it is at most.
+  const __m512i thermometer = _mm512_maskz_broadcast_i32x4(
+      0xFFFF, _mm_setr_epi8(char(0xFF), char(0xFE), char(0xFC), char(0xF8), char(0xF0), char(0xE0),
+                            char(0xC0), char(0x80), 0, 0, 0, 0, 0, 0, 0, 0));
+  return _mm512_shuffle_epi8(thermometer,
+                             _mm512_min_epu8(_mm512_subs_epu8(x, step), _mm512_set1_epi8(8)));
+}
+
+// Adds `c`, of weight 2^from, to the planes.
+VX_PLANES_TARGET __attribute__((always_inline)) inline void CarryInto(__m512i* plane, int from,
+                                                                      __m512i c) {
+  for (int p = from; p < 5; ++p) {
+    const __m512i next = _mm512_and_si512(plane[p], c);
+    plane[p] = _mm512_xor_si512(plane[p], c);
+    c = next;
+  }
+}
+
+template <int Channels, bool Wide>
+VX_PLANES_TARGET void GuessPlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low,
+                                  const UInt8* high, const UInt8* first, UInt32,
+                                  SWindowCounts* counts) {
+  using V = NearLanes<64>::V;
+  const int samples = side * Channels;
+  const UInt64 valid = samples >= 64 ? ~UInt64(0) : (UInt64(1) << samples) - 1;
+  V lo, hi, step;
+  if constexpr (Channels == 3) {
+    SpreadChannels<64>(lo, low, std::make_index_sequence<64>());
+    SpreadChannels<64>(hi, high, std::make_index_sequence<64>());
+    SpreadChannels<64>(step, first, std::make_index_sequence<64>());
+  } else {
+    lo = V{} + low[0];
+    hi = V{} + high[0];
+    step = V{} + first[0];
+  }
+  __m512i vLo, vHi, vStep;
+  std::memcpy(&vLo, &lo, 64);
+  std::memcpy(&vHi, &hi, 64);
+  std::memcpy(&vStep, &step, 64);
+  __m512i inRange = _mm512_setzero_si512();
+  __m512i plane[5] = {};
+  const auto row = [&](int r) VX_PLANES_TARGET {
+    return PlaneRow<Wide>(corner + r * rowBytes, valid, vLo, vHi, vStep, inRange);
+  };
+  // Carry-save adders: 0x96 the sum of three, 0xE8 their majority.
+  int r = 0;
+  for (; r + 4 <= side; r += 4) {
+    const __m512i a = row(r), b = row(r + 1), c = row(r + 2), d = row(r + 3);
+    const __m512i twosA = _mm512_ternarylogic_epi64(plane[0], a, b, 0xE8);
+    plane[0] = _mm512_ternarylogic_epi64(plane[0], a, b, 0x96);
+    const __m512i twosB = _mm512_ternarylogic_epi64(plane[0], c, d, 0xE8);
+    plane[0] = _mm512_ternarylogic_epi64(plane[0], c, d, 0x96);
+    const __m512i fours = _mm512_ternarylogic_epi64(plane[1], twosA, twosB, 0xE8);
+    plane[1] = _mm512_ternarylogic_epi64(plane[1], twosA, twosB, 0x96);
+    CarryInto(plane, 2, fours);
+  }
+  for (; r < side; ++r) CarryInto(plane, 0, row(r));
+  // Per channel: each plane's bits a step of 8 lanes (byte i of a transposed
+  // 8-lane group holds bit i of its lanes), popcounted, weighed by the plane.
+  const __m512i identity = _mm512_set1_epi64(0x8040201008040201ll);
+  const __m512i together = _mm512_loadu_si512(kStepsTogether.index);
+  const __m512i channel = _mm512_loadu_si512(kLaneChannel);
+  alignas(64) UInt64 sums[3][8];
+  for (int c = 0; c < Channels; ++c) {
+    const __mmask64 lanes =
+        valid &
+        (Channels == 3 ? _mm512_cmpeq_epi8_mask(channel, _mm512_set1_epi8(char(c))) : ~UInt64(0));
+    __m512i weighed = _mm512_setzero_si512();
+    for (int p = 4; p >= 0; --p) {
+      const __m512i bits = _mm512_maskz_mov_epi8(lanes, plane[p]);
+      const __m512i count = _mm512_popcnt_epi8(_mm512_gf2p8affine_epi64_epi8(identity, bits, 0));
+      weighed = _mm512_add_epi8(_mm512_add_epi8(weighed, weighed), count);
+    }
+    _mm512_store_si512(sums[c],
+                       _mm512_sad_epu8(_mm512_maskz_permutexvar_epi8(~UInt64(0), together, weighed),
+                                       _mm512_setzero_si512()));
+  }
+  V rangeLanes;
+  std::memcpy(&rangeLanes, &inRange, 64);
+  *counts = SWindowCounts{};
+  if constexpr (Channels == 3) {
+    V lane;
+    LoadLanes<64>(lane, kLaneChannel);
+    const V masks[3] = {V(lane == 0), V(lane == 1), V(lane == 2)};
+    const UInt64 range = ChannelLaneSums<64>(rangeLanes, masks);
+    for (int c = 0; c < 3; ++c) counts->inRange[c] = UInt32(range >> (16 * c)) & 0xFFFF;
+  } else {
+    counts->inRange[0] = LaneSum<64>(rangeLanes);
+  }
+  for (int k = 0; k < kGuessSteps; ++k)
+    for (int c = 0; c < Channels; ++c) counts->atMost[k][c] = UInt32(sums[c][k]);
+}
+#undef VX_PLANES_TARGET
+#endif
+
 int sWindowCountWidth = 0;  // 0: the widest the processor has
 
 // The widest vector in bytes (64, 32 or 16) that the processor has and the
@@ -2494,6 +2641,11 @@ UInt8 TextLine(const tagLINE_INFO* line) {
   const int halfSide = -filter.dx[0], side = 2 * halfSide + 1;
   const bool counted = points == UInt32(side * side);
   const SWindowCounters counters = WindowCountersFor(s.workInfo.BitsPerPixel);
+  WindowCountsFunction countGuess = counters.guess;
+#if defined(__x86_64__)
+  if (VectorWidth() == 64 && HasBitPlanes() && PlaneCountsFit<Channels>(side))
+    countGuess = GuessPlanes<Channels, Wide>;
+#endif
   const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
   const bool paintWide = VectorWidth() == 64;
   SPaintedWindow output{s,  s.outputLevels + at, long(s.workInfo.ImageWidth), OutsideBits, -1,
@@ -2651,7 +2803,7 @@ UInt8 TextLine(const tagLINE_INFO* line) {
             UInt8(std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2) - kGuessSteps / 2);
       }
       SWindowCounts counts;
-      counters.guess(corner, rowBytes, side, low, high, first, 0, &counts);
+      countGuess(corner, rowBytes, side, low, high, first, 0, &counts);
       if (counts.inRange[g] < speck.needed) continue;
       const UInt32 half = window.h[0].half;
       UInt8 halfStep[Channels];
@@ -2672,7 +2824,7 @@ UInt8 TextLine(const tagLINE_INFO* line) {
       // one more count, the band's the same, costs far less than the
       // histograms.
       if (!decided && MoveGuesses<Channels>(halfStep, nullptr, first, low, high)) {
-        counters.guess(corner, rowBytes, side, low, high, first, 0, &counts);
+        countGuess(corner, rowBytes, side, low, high, first, 0, &counts);
         decided = settle();
       }
       if (decided) {

@@ -1073,6 +1073,41 @@ TEST(DustScratchText, GuessOffTheMedianEitherWayAtEachWidth) {
   }
 }
 
+// Dark specks on a background of ten levels in a pattern, so that the
+// medians fall on each of a guess count's steps, below and above them, and
+// the counts of a column's samples at or below a step run from none to the
+// whole side. Windows of each side up to a row of one vector of samples and
+// one past it, in grey and colour, at each width: the output is the
+// reference's.
+TEST(DustScratchText, GuessCountsOfEachSideAndStepEqualReference) {
+  Block k = TextBlock(10);
+  k.text[0].darkBackground = 24;
+  for (int width : {64, 32, 16}) {
+    const ForcedCountWidth forced(width);
+    for (UInt32 bits : {8u, 16u, 24u, 48u}) {
+      const UInt32 largest = bits == 8 || bits == 16 ? 16 : 11;
+      for (UInt32 n = 1; n <= largest; ++n) {
+        SCOPED_TRACE(testing::Message() << width << " " << bits << " bits, reach " << n);
+        k.text[0].radius10 = UInt16(10 * n);
+        const auto container = Container(k);
+        Image page(12 * n + 12, 2 * n + 3, bits);
+        for (UInt32 y = 0; y < page.height; ++y)
+          for (UInt32 x = 0; x < page.width; ++x)
+            for (int c = 0; c < page.Channels(); ++c) {
+              const int level = 120 + int((x * 5 + y * (3 + c) + x * y) % 10);
+              page.Set(x, y, c, page.Wide() ? UInt16(level * 257) : UInt16(level));
+            }
+        for (UInt32 x = n + 1; x + n + 1 < page.width; x += n + 2) page.Paint(x, n + 1, 20);
+        const Image expected = TextReference(page, ParamOf(container, 0x1000));
+        ASSERT_FALSE(SameImage(expected, page));
+        const RunResult r = Filter(page, container, {}, 0, 0x1000);
+        ASSERT_EQ(r.status, kMurl2OK);
+        EXPECT_TRUE(SameImage(r.out, expected));
+      }
+    }
+  }
+}
+
 // In 16 bits a pixel is set against the one to its left by the whole
 // sample: a pixel one step lighter than a dark one on its left, in the same
 // level, is not a dark speck. Here the dark pixel at (5, 4) has a stroke in

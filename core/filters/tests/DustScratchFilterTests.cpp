@@ -382,6 +382,60 @@ TEST(DustScratchPhoto, SpecksOnEveryToneEqualReferenceAtEachWidth) {
       }
 }
 
+// A speck on grey 90 whose green levels make a cluster only in a tone
+// window strictly between the lowest and the highest holding the median,
+// and whose red levels make one only with a level that just the lowest or
+// the highest holds. With width 8 at gamma 2.2 the windows holding 90 run
+// from 78..90 to 90..100; 80..91 is next to the lowest, 88..99 next to the
+// highest, and the centred one is 85..96. Red's few levels between do not
+// undo its cluster, and green's between reach the top of 88..99: the speck
+// takes the median.
+TEST(DustScratchPhoto, ClusterOnlyBetweenTheEndWindowsEqualsReferenceAtEachWidth) {
+  Block k = PhotoBlock(30);  // 7 x 7: a cluster needs 39 of 49, 48 besides the speck
+  k.gammaNumerator = 11;
+  k.gammaDenominator = 5;
+  k.photo[0].widthR = k.photo[0].widthG = k.photo[0].widthB = 8;
+  k.photo[0].cluster = 80;
+  const auto container = Container(k);
+  struct Case {
+    const char* name;
+    UInt8 redEdge;              // 12 red levels only the lowest or the highest holds
+    UInt8 greenLow, greenHigh;  // 12 green levels each, one window between holds both
+    UInt8 speck;
+  };
+  const Case cases[] = {
+      {"red at the lowest's foot, green next to the highest", 78, 88, 99, 200},
+      {"red at the highest's top, green next to the lowest", 100, 80, 91, 20},
+  };
+  const UInt32 px = 24, py = 12;
+  for (const Case& t : cases)
+    for (UInt32 bits : {24u, 48u}) {
+      SCOPED_TRACE(testing::Message() << t.name << ", " << bits << " bits");
+      Image in(48, 24, bits);
+      in.Fill(90);
+      const auto set = [&in](UInt32 x, UInt32 y, int c, UInt8 level) {
+        in.Set(x, y, c, in.Wide() ? UInt16(level * 257) : level);
+      };
+      // The top 12 of the window low in green, the bottom 12 high; red's
+      // edge level on the top 12.
+      for (UInt32 i = 0; i < 12; ++i) {
+        const UInt32 x = px - 3 + i % 7, dy = i / 7;
+        set(x, py - 3 + dy, 1, t.greenLow);
+        set(x, py - 3 + dy, 0, t.redEdge);
+        set(x, py + 3 - dy, 1, t.greenHigh);
+      }
+      in.Paint(px, py, t.speck);
+      const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+      ASSERT_EQ(expected.Get(px, py, 1) >> (in.Wide() ? 8 : 0), 90);
+      for (int width : {64, 32, 16}) {
+        const ForcedCountWidth forced(width);
+        const RunResult r = Filter(in, container, {});
+        ASSERT_EQ(r.status, kMurl2OK);
+        EXPECT_TRUE(SameImage(r.out, expected)) << width;
+      }
+    }
+}
+
 // A w x h image of flat grey 120 with `paint` on it, at every forced vector
 // width and at 24, 48 and 8 bits: the photo output equals the reference,
 // once `check` has seen that the reference shows the case's verdict.

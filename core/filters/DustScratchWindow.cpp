@@ -1308,6 +1308,9 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(const UI
       _mm512_mask_cmple_epu8_mask(_mm512_mask_cmpge_epu8_mask(valid, x, lo), x, hi);
   inRange = _mm512_mask_sub_epi8(inRange, in, inRange, _mm512_set1_epi8(-1));
   // Steps past the level, 0 to 8, to the bits of the steps it is at most.
+  // The zero-masked forms here and in `GuessPlanes` select every lane: the
+  // plain ones start from an undefined vector, which GCC 12 can report as
+  // used uninitialised in the sanitizer build (it does for this broadcast).
   const __m512i thermometer = _mm512_maskz_broadcast_i32x4(
       0xFFFF, _mm_setr_epi8(char(0xFF), char(0xFE), char(0xFC), char(0xF8), char(0xF0), char(0xE0),
                             char(0xC0), char(0x80), 0, 0, 0, 0, 0, 0, 0, 0));

@@ -635,6 +635,41 @@ constexpr SSortSteps SortSteps() {
   return steps;
 }
 
+#if defined(__x86_64__)
+// A group load of 32 levels a point: the windows of 32 / Channels pixels
+// sorted side by side, held in registers from the loads to the stores.
+// Wide levels are packed to their high bytes in pixel order.
+#define VX_SORT_GROUP32(name, attributes)                                                 \
+  template <bool Wide, int N, size_t... K>                                                \
+  attributes void name(const UInt8* pixel, const SInt32* offset, UInt8(*ranks)[32],       \
+                       std::index_sequence<K...>) {                                       \
+    constexpr SSortSteps kSteps = SortSteps<N>();                                         \
+    __m256i v[N];                                                                         \
+    _Pragma("GCC unroll 32") for (int i = 0; i < N; ++i) {                                \
+      const UInt8* q = pixel + offset[i];                                                 \
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));          \
+      if constexpr (Wide) {                                                               \
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));   \
+        v[i] = _mm256_permute4x64_epi64(                                                  \
+            _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8)), 0xD8); \
+      } else {                                                                            \
+        v[i] = a;                                                                         \
+      }                                                                                   \
+    }                                                                                     \
+    __m256i low;                                                                          \
+    ((low = _mm256_min_epu8(v[kSteps.pair[K][0]], v[kSteps.pair[K][1]]),                  \
+      v[kSteps.pair[K][1]] = _mm256_max_epu8(v[kSteps.pair[K][0]], v[kSteps.pair[K][1]]), \
+      v[kSteps.pair[K][0]] = low),                                                        \
+     ...);                                                                                \
+    _Pragma("GCC unroll 32") for (int i = 0; i < N; ++i)                                  \
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ranks[i]), v[i]);                   \
+  }
+VX_SORT_GROUP32(SortGroup32Avx2, __attribute__((target("avx2"))))
+// Twice the registers: the 25 points and the exchange stay out of memory.
+VX_SORT_GROUP32(SortGroup32Avx512, __attribute__((target("avx512f,avx512bw,avx512vl,avx2"))))
+#undef VX_SORT_GROUP32
+#endif
+
 // A small window's levels, sorted: for a few points a sorting network is
 // cheaper than keeping histograms. Lane c of rank i holds the i-th lowest
 // level of channel c. The median of the odd count is the middle rank, and
@@ -644,7 +679,7 @@ constexpr SSortSteps SortSteps() {
 template <class F, int Channels>
 struct SortedWindow {
   // Rank i of the examined pixel's channel c is ranks[i][lane + c].
-  alignas(16) UInt8 ranks[25][16];
+  alignas(32) UInt8 ranks[25][32];
   int lane = 0;
 
 #if defined(__SSE2__)
@@ -703,17 +738,39 @@ struct SortedWindow {
   }
 
   // The windows of consecutive pixels sorted side by side, a pixel's
-  // channels in consecutive lanes: one load a point serves kGroup pixels,
+  // channels in consecutive lanes: one load a point serves groupPixels pixels,
   // and the examined pixels beside a speck mostly follow one another.
-  static constexpr int kGroup = 16 / Channels;
+  // With 32-byte vectors a group is twice as wide: the examined pixels
+  // round a speck's row mostly take one load in place of two.
   static constexpr long kNoGroup = -(1l << 40);
-  // The bytes a group load reads from the window's last point on.
-  static constexpr long kGroupReach = F::kBytes == Channels ? 16 : 32;
   long first = kNoGroup;  // the group's first pixel
+  int groupBytes = 16;    // levels a point a group load sorts
+  int groupPixels = 16 / Channels;
+  bool registers32 = false;  // 32 vector registers
+
+  // For vectors of `width` bytes.
+  void SetWidth(int width) {
+    groupBytes = width >= 32 ? 32 : 16;
+    groupPixels = groupBytes / Channels;
+    registers32 = width >= 64;
+  }
+  // The bytes a group load reads from the window's last point on.
+  long GroupReach() const { return F::kBytes == Channels ? groupBytes : 2 * groupBytes; }
 
 #if defined(__SSE2__)
   template <int N>
   void LoadGroup(const UInt8* pixel, const SInt32* offset) {
+#if defined(__x86_64__)
+    if (groupBytes == 32) {
+      constexpr bool kWide = F::kBytes != Channels;
+      const auto steps = std::make_index_sequence<SortSteps<N>().count>();
+      if (registers32)
+        SortGroup32Avx512<kWide, N>(pixel, offset, ranks, steps);
+      else
+        SortGroup32Avx2<kWide, N>(pixel, offset, ranks, steps);
+      return;
+    }
+#endif
     Lanes v[N];
     for (int i = 0; i < N; ++i) {
       const UInt8* q = pixel + offset[i];
@@ -735,7 +792,7 @@ struct SortedWindow {
   void Load(const UInt8* pixel, long x, const tagFILTER_INFO& filter, bool group) {
 #if defined(__SSE2__)
     if (group) {
-      if (x < first || x >= first + kGroup) {
+      if (x < first || x >= first + groupPixels) {
         first = x;
         switch (filter.count[kAll]) {
           case 5:
@@ -1839,7 +1896,8 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   long lastOffset = 0;
   for (int i = 0; sorted && i < points; ++i)
     lastOffset = std::max<long>(lastOffset, s.filter.offset[kAll][i]);
-  const long groupReach = lastOffset + SortedWindow<F, Channels>::kGroupReach;
+  if (sorted) small.SetWidth(VectorWidth());
+  const long groupReach = lastOffset + small.GroupReach();
   const UInt8(*around[3])[2] = {s.toneAround[0], s.toneAround[1], s.toneAround[2]};
   if (Channels == 1) around[0] = s.toneAround[1];
   // The last guess count kept by columns: its pixel, its first step, and

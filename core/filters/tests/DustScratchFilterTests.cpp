@@ -298,11 +298,12 @@ TEST(DustScratchPhoto, SpeckledLinesEqualReference) {
   };
   for (int width : {64, 32, 16}) {
     const ForcedCountWidth forced(width);
-    for (const Case& c : {Case{3001, 23, 24, 25}, Case{3001, 23, 48, 25}, Case{150, 50, 8, 80},
-                          Case{150, 50, 16, 80}, Case{150, 50, 24, 80}, Case{150, 50, 48, 80},
-                          Case{97, 40, 24, 30}, Case{97, 40, 16, 30}, Case{140, 90, 8, 320},
-                          Case{140, 90, 48, 320}, Case{110, 60, 24, 210}, Case{121, 40, 8, 7},
-                          Case{121, 40, 16, 10}, Case{121, 40, 24, 10}, Case{121, 40, 48, 10}}) {
+    for (const Case& c :
+         {Case{3001, 23, 24, 25}, Case{3001, 23, 48, 25}, Case{3001, 23, 8, 25},
+          Case{150, 50, 8, 80}, Case{150, 50, 16, 80}, Case{150, 50, 24, 80}, Case{150, 50, 48, 80},
+          Case{97, 40, 24, 30}, Case{97, 40, 16, 30}, Case{140, 90, 8, 320}, Case{140, 90, 48, 320},
+          Case{110, 60, 24, 210}, Case{121, 40, 8, 7}, Case{121, 40, 16, 10}, Case{121, 40, 24, 10},
+          Case{121, 40, 48, 10}}) {
       const auto container = Container(PhotoBlock(c.radius10));
       const Image in = Speckled(c.width, c.height, c.bits, c.bits + c.radius10);
       const Image expected = PhotoReference(in, ParamOf(container, 0x3000));

@@ -2061,16 +2061,20 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       for (int c = 0; c < Channels && nearTest; ++c)
         nearTest = diff[UInt32(F::Level(pixel, c)) << 8 | F::Level(pixel - F::kBytes, c)] <
                    p.MedianDifference;
-      if (nearTest && s.parking &&
+      // Window sums at hand tell a pixel as cheaply as the kept near counts,
+      // and tell a speck's pixels, which those never do.
+      if (x - laneX <= laneReach && summed) {
+        take(x - laneX, nullptr);
+        verdict = decide();
+        if (verdict == kSettled) continue;
+      }
+      if (verdict == kMissed && nearTest && s.parking &&
           NearFromKept<Channels>(*s.parking, x, line->y, side, nearReach, low, high, half)) {
         counter = 0;
         continue;
       }
       SWindowCounts counts;
-      if (x - laneX <= laneReach && summed) {
-        take(x - laneX, nullptr);
-        verdict = decide();
-      } else if (x - laneX <= laneReach) {
+      if (x - laneX <= laneReach && !summed) {
         const UInt8* shifted = laneWindow + kLaneBytes - Channels * (x - laneX);
         // The median mostly stays the one found last: when its step has
         // half the window and the step below does not, in every channel,

@@ -1385,13 +1385,13 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline void CarryInto(__m512i* p
   }
 }
 
+// The steps from `first` of a count's rows added into the planes, and the
+// levels in [low, high] of the lanes in `valid` counted in `inRange`.
 template <int Channels, bool Wide>
-VX_PLANES_TARGET void GuessPlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low,
-                                  const UInt8* high, const UInt8* first, UInt32,
-                                  SWindowCounts* counts) {
+VX_PLANES_TARGET __attribute__((always_inline)) inline void AddPlanes(
+    const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high,
+    const UInt8* first, UInt64 valid, __m512i* plane, __m512i& inRange) {
   using V = NearLanes<64>::V;
-  const int samples = side * Channels;
-  const UInt64 valid = samples >= 64 ? ~UInt64(0) : (UInt64(1) << samples) - 1;
   V lo, hi, step;
   if constexpr (Channels == 3) {
     SpreadChannels<64>(lo, low, std::make_index_sequence<64>());
@@ -1406,8 +1406,8 @@ VX_PLANES_TARGET void GuessPlanes(const UInt8* corner, long rowBytes, int side, 
   std::memcpy(&vLo, &lo, 64);
   std::memcpy(&vHi, &hi, 64);
   std::memcpy(&vStep, &step, 64);
-  __m512i inRange = _mm512_setzero_si512();
-  __m512i plane[5] = {};
+  inRange = _mm512_setzero_si512();
+  for (int p = 0; p < 5; ++p) plane[p] = _mm512_setzero_si512();
   const auto row = [&](int r) VX_PLANES_TARGET {
     return PlaneRow<Wide>(corner + r * rowBytes, valid, vLo, vHi, vStep, inRange);
   };
@@ -1424,6 +1424,17 @@ VX_PLANES_TARGET void GuessPlanes(const UInt8* corner, long rowBytes, int side, 
     CarryInto(plane, 2, fours);
   }
   for (; r < side; ++r) CarryInto(plane, 0, row(r));
+}
+
+template <int Channels, bool Wide>
+VX_PLANES_TARGET void GuessPlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low,
+                                  const UInt8* high, const UInt8* first, UInt32,
+                                  SWindowCounts* counts) {
+  using V = NearLanes<64>::V;
+  const int samples = side * Channels;
+  const UInt64 valid = samples >= 64 ? ~UInt64(0) : (UInt64(1) << samples) - 1;
+  __m512i inRange, plane[5];
+  AddPlanes<Channels, Wide>(corner, rowBytes, side, low, high, first, valid, plane, inRange);
   // Per channel: each plane's bits a step of 8 lanes (byte i of a transposed
   // 8-lane group holds bit i of its lanes), popcounted, weighed by the plane.
   const __m512i identity = _mm512_set1_epi64(0x8040201008040201ll);
@@ -1459,7 +1470,6 @@ VX_PLANES_TARGET void GuessPlanes(const UInt8* corner, long rowBytes, int side, 
   for (int k = 0; k < kGuessSteps; ++k)
     for (int c = 0; c < Channels; ++c) counts->atMost[k][c] = UInt32(sums[c][k]);
 }
-#undef VX_PLANES_TARGET
 #endif
 
 int sWindowCountWidth = 0;  // 0: the widest the processor has
@@ -1513,6 +1523,32 @@ struct SLaneCounts {
   alignas(64) UInt16 inRange[64];
   alignas(64) UInt8 halfStep[64];
 };
+
+#if defined(__x86_64__)
+// A guess count kept by columns, from the planes of a count whose row of
+// samples fits one vector: step k's count of a lane gathers bit k of the
+// lane from each plane, put at the plane's bit. Every lane is counted, as
+// the window sums read past the window.
+template <int Channels, bool Wide>
+VX_PLANES_TARGET void LanePlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low,
+                                 const UInt8* high, const UInt8* first, SLaneCounts* counts) {
+  __m512i inRange, plane[5];
+  AddPlanes<Channels, Wide>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane, inRange);
+  _mm512_store_si512(counts->lane[0], inRange);
+  // Planes past the highest bit of `side` hold nothing.
+  const int planes = 32 - __builtin_clz(unsigned(side));
+  for (int k = 0; k < kGuessSteps; ++k) {
+    __m512i count = _mm512_setzero_si512();
+    for (int p = 0; p < planes; ++p) {
+      // Result bit p is the parity of the source byte under matrix byte 7 - p.
+      const __m512i pick = _mm512_set1_epi64(SInt64(UInt64(1) << k << (8 * (7 - p))));
+      count = _mm512_or_si512(count, _mm512_gf2p8affine_epi64_epi8(plane[p], pick, 0));
+    }
+    _mm512_store_si512(counts->lane[1 + k], count);
+  }
+}
+#undef VX_PLANES_TARGET
+#endif
 
 template <int W, int Channels, bool Wide>
 __attribute__((always_inline)) inline void LaneCountsBody(const UInt8* corner, long rowBytes,
@@ -1913,8 +1949,12 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
 #if defined(__x86_64__)
   const bool summed =
       laneReach >= 0 && lanes.lanes >= 63 && laneVectors == 1 && side <= 31 && HasVbmi();
+  // Such a count's rows also fit the planes.
+  const LaneCountsFunction countLanes =
+      summed && HasBitPlanes() ? LanePlanes<Channels, Wide> : lanes.count;
 #else
   const bool summed = false;
+  const LaneCountsFunction countLanes = lanes.count;
 #endif
   const int sumEntries = int(laneReach + 1) * Channels;
   // 255 for a window's samples, indexed from kLaneBytes on.
@@ -2139,7 +2179,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         }
         // A guess count and the window's counts from it.
         const auto count = [&] {
-          lanes.count(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
+          countLanes(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
 #if defined(__x86_64__)
           if (summed) {
             if constexpr (Channels == 3)

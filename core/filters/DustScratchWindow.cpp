@@ -1329,11 +1329,13 @@ bool PlaneCountsFit(int side) {
   return side <= (Channels == 3 ? kPlaneSideColour : kPlaneSideGrey);
 }
 
+bool sBitPlanesAllowed = true;  // false: the counts at 64 bytes without them
+
 bool HasBitPlanes() {
   static const bool planes = __builtin_cpu_supports("avx512vbmi") &&
                              __builtin_cpu_supports("gfni") &&
                              __builtin_cpu_supports("avx512bitalg");
-  return planes;
+  return planes && sBitPlanesAllowed;
 }
 
 // Byte 8k + j picks byte 8j + k: the step of each 8 lanes, gathered by step.
@@ -1860,7 +1862,14 @@ SLaneCounters LaneCountersFor(UInt32 bits) {
 
 }  // namespace
 
-void ForceWindowCountWidth(int bytes) { sWindowCountWidth = bytes; }
+void ForceWindowCountWidth(int bytes, bool planes) {
+  sWindowCountWidth = bytes;
+#if defined(__x86_64__)
+  sBitPlanesAllowed = planes;
+#else
+  (void)planes;
+#endif
+}
 
 namespace {
 

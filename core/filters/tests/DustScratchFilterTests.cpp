@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -18,12 +19,14 @@ namespace {
 // The window counts at one vector width while it lives and at the
 // processor's own after, also when an assertion ends a test early, so that
 // no later test runs at a width forced here.
+// -64 stands for 64 bytes without the bit planes.
 struct ForcedCountWidth {
-  explicit ForcedCountWidth(int bytes) { murl2::ForceWindowCountWidth(bytes); }
+  explicit ForcedCountWidth(int bytes) { murl2::ForceWindowCountWidth(std::abs(bytes), bytes > 0); }
   ~ForcedCountWidth() { murl2::ForceWindowCountWidth(0); }
   ForcedCountWidth(const ForcedCountWidth&) = delete;
   ForcedCountWidth& operator=(const ForcedCountWidth&) = delete;
 };
+constexpr int kCountWidths[] = {64, -64, 32, 16};
 
 // A photo-like image: flat patches with a little noise, a few hard edges,
 // a band of fine texture and scattered specks of 1 to 3 pixels.
@@ -296,7 +299,7 @@ TEST(DustScratchPhoto, SpeckledLinesEqualReference) {
     UInt32 width, height, bits;
     UInt16 radius10;
   };
-  for (int width : {64, 32, 16}) {
+  for (int width : kCountWidths) {
     const ForcedCountWidth forced(width);
     for (const Case& c :
          {Case{3001, 23, 24, 25}, Case{3001, 23, 48, 25}, Case{3001, 23, 8, 25},
@@ -325,7 +328,7 @@ TEST(DustScratchPhoto, WindowsOfEachSideEqualReferenceAtEachWidth) {
     UInt32 width, height, bits;
     UInt16 radius10;  // side 2 x trunc(radius) + 1
   };
-  for (int width : {64, 32, 16}) {
+  for (int width : kCountWidths) {
     const ForcedCountWidth forced(width);
     for (const Case& c :
          {Case{90, 40, 24, 40}, Case{90, 40, 48, 50}, Case{90, 40, 24, 60}, Case{90, 40, 24, 70},
@@ -374,7 +377,7 @@ TEST(DustScratchPhoto, SpecksOnEveryToneEqualReferenceAtEachWidth) {
         const Image in = Toned(260, 36, bits, bits + radius10 + cluster);
         const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
         ASSERT_FALSE(SameImage(expected, in));
-        for (int width : {64, 32, 16}) {
+        for (int width : kCountWidths) {
           const ForcedCountWidth forced(width);
           const RunResult r = Filter(in, container, RandomHeights(bits + radius10, 12));
           ASSERT_EQ(r.status, kMurl2OK);
@@ -428,7 +431,7 @@ TEST(DustScratchPhoto, ClusterOnlyBetweenTheEndWindowsEqualsReferenceAtEachWidth
       in.Paint(px, py, t.speck);
       const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
       ASSERT_EQ(expected.Get(px, py, 1) >> (in.Wide() ? 8 : 0), 90);
-      for (int width : {64, 32, 16}) {
+      for (int width : kCountWidths) {
         const ForcedCountWidth forced(width);
         const RunResult r = Filter(in, container, {});
         ASSERT_EQ(r.status, kMurl2OK);
@@ -443,7 +446,7 @@ TEST(DustScratchPhoto, ClusterOnlyBetweenTheEndWindowsEqualsReferenceAtEachWidth
 template <class Paint, class Check>
 void ExpectPhotoReferenceAtEachWidth(const std::vector<UInt8>& container, UInt32 w, UInt32 h,
                                      Paint paint, Check check) {
-  for (int width : {64, 32, 16})
+  for (int width : kCountWidths)
     for (UInt32 bits : {24u, 48u, 8u}) {
       SCOPED_TRACE(testing::Message() << "width " << width << ", " << bits << " bits");
       const ForcedCountWidth forced(width);
@@ -659,7 +662,7 @@ TEST(DustScratchPhoto, JumpsAtTheThresholdAlongLongLinesAtEachWidth) {
         changed |= expected.Get(m.x, m.y, c) != in.Get(m.x, m.y, c);
       ASSERT_EQ(changed, m.jumps) << bits << " bits, " << m.x << ", " << m.y;
     }
-    for (int width : {64, 32, 16}) {
+    for (int width : kCountWidths) {
       const ForcedCountWidth forced(width);
       const RunResult r = Filter(in, container, {});
       ASSERT_EQ(r.status, kMurl2OK);
@@ -905,7 +908,7 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
     int slope;
     UInt8 keep = 6;  // keep widths: narrow ones leave the medians outside the band
   };
-  for (int width : {64, 32, 16}) {
+  for (int width : kCountWidths) {
     const ForcedCountWidth forced(width);
     for (const Case& c :
          {Case{150, 60, 8, 80, 0}, Case{150, 60, 16, 80, 3}, Case{150, 60, 24, 80, 3},
@@ -934,7 +937,7 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
 // wide, with as many rows as a block of seven holds, one more and one less.
 TEST(DustScratchText, ColumnStripsAndRowBlocksEqualReferenceAtEachWidth) {
   const auto container = Container(TextBlock(30));
-  for (int width : {64, 32, 16}) {
+  for (int width : kCountWidths) {
     const ForcedCountWidth forced(width);
     for (UInt32 w : {15u, 17u, 31u, 33u, 63u, 65u, 255u, 257u})
       for (UInt32 h : {27u, 28u, 29u}) {
@@ -961,7 +964,7 @@ TEST(DustScratchText, BandsReadInPlaceAsCopiedAtEachWidth) {
   };
   // Dense specks put counted windows at a band's last rows, near the right
   // end, where the counts read up to the band's last byte.
-  for (int width : {64, 32, 16}) {
+  for (int width : kCountWidths) {
     const ForcedCountWidth forced(width);
     for (const Case& c :
          {Case{150, 90, 8, 80}, Case{150, 90, 24, 80}, Case{150, 90, 48, 80}, Case{70, 40, 24, 10},
@@ -1006,7 +1009,7 @@ TEST(DustScratchText, BorderPointsAtTheBandEdgesAtEachWidth) {
                         {3, -8, 2, 88, false}, {8, 2, 1, 112, true},    {8, 6, 1, 113, false},
                         {-8, -4, 1, 112, true}};
   const auto container = Container(TextBlock(80));
-  for (int width : {64, 32, 16}) {
+  for (int width : kCountWidths) {
     const ForcedCountWidth forced(width);
     for (UInt32 bits : {24u, 48u})
       for (bool isLight : {false, true})
@@ -1041,7 +1044,7 @@ TEST(DustScratchText, MedianOutsideTheKeepBandPaintedAgain) {
   k.text[0].darkBackground = 8;
   k.text[0].darkKeep = 0;
   const auto container = Container(k);
-  for (int width : {64, 32, 16}) {
+  for (int width : kCountWidths) {
     const ForcedCountWidth forced(width);
     for (UInt32 bits : {8u, 24u, 48u}) {
       Image page(24, 11, bits);
@@ -1076,7 +1079,7 @@ TEST(DustScratchText, ColumnPaintedBesideIsLookedAtAgain) {
   k.text[0].darkKeep = 12;
   k.text[0].lightMin = 100;
   const auto container = Container(k);
-  for (int width : {64, 32, 16}) {
+  for (int width : kCountWidths) {
     const ForcedCountWidth forced(width);
     for (UInt32 bits : {8u, 16u, 24u, 48u}) {
       Image page(18, 10, bits);
@@ -1108,7 +1111,7 @@ TEST(DustScratchText, GuessOffTheMedianEitherWayAtEachWidth) {
   k.text[0].darkBackground = 24;
   const auto container = Container(k);
   const UInt32 px = 6, py = 5;
-  for (int width : {64, 32, 16}) {
+  for (int width : kCountWidths) {
     const ForcedCountWidth forced(width);
     for (UInt32 bits : {24u, 48u})
       for (int off : {8, -8, 20, -20}) {
@@ -1137,7 +1140,7 @@ TEST(DustScratchText, GuessOffTheMedianEitherWayAtEachWidth) {
 TEST(DustScratchText, GuessCountsOfEachSideAndStepEqualReference) {
   Block k = TextBlock(10);
   k.text[0].darkBackground = 24;
-  for (int width : {64, 32, 16}) {
+  for (int width : kCountWidths) {
     const ForcedCountWidth forced(width);
     for (UInt32 bits : {8u, 16u, 24u, 48u}) {
       const UInt32 largest = bits == 8 || bits == 16 ? 16 : 11;
@@ -1169,7 +1172,7 @@ TEST(DustScratchText, GuessCountsOfEachSideAndStepEqualReference) {
 // its window and is left alone; the one at (6, 4), 10 lighter, is left too.
 TEST(DustScratchText, SixteenBitPixelLighterInTheSameLevelIsNoDarkSpeck) {
   const auto container = Container(TextBlock(20));
-  for (int width : {64, 32, 16}) {
+  for (int width : kCountWidths) {
     const ForcedCountWidth forced(width);
     for (UInt32 bits : {16u, 48u}) {
       Image page(16, 9, bits);
@@ -1192,7 +1195,7 @@ template <class Mark>
 void ExpectPlainPaperAtEachWidth(UInt16 radius10, UInt32 w, UInt32 h,
                                  std::initializer_list<UInt32> formats, Mark mark) {
   const auto container = Container(TextBlock(radius10));
-  for (int width : {64, 32, 16}) {
+  for (int width : kCountWidths) {
     const ForcedCountWidth forced(width);
     for (UInt32 bits : formats) {
       Image page(w, h, bits), expected(w, h, bits);
@@ -1335,7 +1338,7 @@ TEST(DustScratchPhoto, BandsReadInPlaceEqualReferenceAtEachWidth) {
     for (UInt32 y = 44; y < 53; ++y)
       for (UInt32 x = 0; x < c.width; ++x) in.Paint(x, y, UInt8(rng()));
     const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
-    for (int width : {64, 32, 16}) {
+    for (int width : kCountWidths) {
       const ForcedCountWidth forced(width);
       for (unsigned split = 0; split < 2; ++split) {
         const std::vector<UInt32> heights =

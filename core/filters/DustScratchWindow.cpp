@@ -1971,7 +1971,9 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   if (laneReach >= 0) std::fill_n(laneWindow + kLaneBytes, side * Channels, UInt8(255));
   long foundAt = -2;  // the last pixel whose median the counts found
   long correctedAt = -2;
-  UInt8 found[Channels] = {};
+  // Wider than a level: copied from the median's bytes just stored, a
+  // copy of like width would read them back as one word and stall.
+  int found[Channels] = {};
   // Half the own range's reach: pixels within as much of the counted one
   // can use its count.
   const int nearNarrow = p.MedianDifference - 1 - (p.MedianDifference - 1) / 2;

@@ -1904,7 +1904,9 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   using F = Format<Channels, Wide>;
   SModuleState& s = State();
   const tagMURL2_PARAM& p = s.param;
-  const UInt32* diff = s.difference;
+  // The difference of two levels is their distance: worked out in place of
+  // read from the table, whose 256 KB leave the first cache.
+  const auto diff = [](int a, int b) { return UInt32(std::abs(a - b)); };
   const SHeldLine held = HeldLine(s, line->y);
   const UInt8* row = held.row;
   const long near = long(p.NearDistance) * F::kBytes, far = long(p.FarDistance) * F::kBytes;
@@ -2017,9 +2019,9 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
 #endif
       {
         for (int c = 0; c < Channels; ++c) {
-          const UInt32 v = F::Level(pixel, c) << 8;
-          left += diff[v | F::Level(pixel - near, c)] + diff[v | F::Level(pixel - far, c)];
-          up += diff[v | F::Level(pixel - nearUp, c)] + diff[v | F::Level(pixel - farUp, c)];
+          const int v = F::Level(pixel, c);
+          left += diff(v, F::Level(pixel - near, c)) + diff(v, F::Level(pixel - far, c));
+          up += diff(v, F::Level(pixel - nearUp, c)) + diff(v, F::Level(pixel - farUp, c));
         }
       }
       if (factor * left >= p.EdgeThreshold || factor * up >= p.EdgeThreshold) counter = runLength;
@@ -2035,7 +2037,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       small.Load(pixel, x, s.filter, size_t(pixel - held.buffer) + groupReach <= held.bytes);
       for (int c = 0; c < Channels; ++c) {
         median[c] = small.Level(points / 2, c);
-        farEnough |= diff[UInt32(F::Level(pixel, c)) << 8 | median[c]] >= p.MedianDifference;
+        farEnough |= diff(F::Level(pixel, c), median[c]) >= p.MedianDifference;
       }
       uniform = farEnough;
       for (int c = 0; c < Channels && uniform; ++c)
@@ -2058,7 +2060,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         foundAt = x;
         std::copy_n(median, Channels, found);
         for (int c = 0; c < Channels; ++c)
-          farEnough |= diff[UInt32(F::Level(pixel, c)) << 8 | median[c]] >= p.MedianDifference;
+          farEnough |= diff(F::Level(pixel, c), median[c]) >= p.MedianDifference;
         if (!farEnough) {
           counter = 0;
           return kSettled;
@@ -2110,7 +2112,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       // guessed or the counted median.
       bool nearTest = counted && correctedAt != x - 1;
       for (int c = 0; c < Channels && nearTest; ++c)
-        nearTest = diff[UInt32(F::Level(pixel, c)) << 8 | F::Level(pixel - F::kBytes, c)] <
+        nearTest = diff(F::Level(pixel, c), F::Level(pixel - F::kBytes, c)) <
                    p.MedianDifference;
       // Window sums at hand tell a pixel as cheaply as the kept near counts,
       // and tell a speck's pixels, which those never do.
@@ -2312,7 +2314,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         const UInt8 v = F::Level(pixel, c);
         median[c] = GroupedMedian(window.h[c], lastMedian[c]);
         lastMedian[c] = median[c];
-        farEnough |= diff[UInt32(v) << 8 | median[c]] >= p.MedianDifference;
+        farEnough |= diff(v, median[c]) >= p.MedianDifference;
       }
       uniform = farEnough;
       for (int c = 0; c < Channels && uniform; ++c)

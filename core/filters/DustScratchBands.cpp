@@ -25,12 +25,6 @@ SModuleState& State() {
 
 namespace {
 
-void InitDifferenceTable(SModuleState& s) {
-  for (int a = 0; a < 256; ++a)
-    for (int b = 0; b < 256; ++b) s.difference[a * 256 + b] = UInt32(std::abs(a - b));
-  s.differencesReady = true;
-}
-
 bool DocumentTypeAllowed(UInt16 type) {
   switch (type & 0xF000) {
     case 0:
@@ -455,7 +449,6 @@ UInt8 Murl2Execute(tagMURL2_IMAGE_INFO* destinationInfo, void* destination,
                    SInt16 documentType, const UInt8* productId, const void* paramData,
                    UInt32 paramSize) {
   SModuleState& s = State();
-  if (!s.differencesReady) InitDifferenceTable(s);
   if (!sourceInfo || !destinationInfo || !source || !destination) return kMurl2BadState;
   if (UInt8 status = CheckSource(*sourceInfo)) return status;
   if (level > 2) return kMurl2BadLevel;

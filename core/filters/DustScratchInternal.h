@@ -121,8 +121,6 @@ struct SParking;
 // of the previous one.
 struct SModuleState {
   tagMURL2_PARAM param{};
-  bool differencesReady = false;
-  UInt32 difference[65536];                  // |a - b| at a x 256 + b
   SToneWindow toneWindows[3][kToneWindows];  // red, green, blue
   UInt16 toneStarts[3][256];                 // per level, the first window reaching it
   SInt16 toneReach[3][256];     // per level, the highest end of a window starting at or below it

@@ -884,13 +884,13 @@ struct SJumpHits {
   UInt64(UInt32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(most, limit), most))))
 #define VX_WORD_HITS256(most, limit) \
   UInt64(UInt32(_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_max_epu16(most, limit), most))))
-VX_JUMP_SCAN(JumpScanAvx2, __attribute__((target("avx2"))), __m256i, 32, VX_LOAD256,
+VX_JUMP_SCAN(JumpScanAvx2, __attribute__((target("avx2"), aligned(64))), __m256i, 32, VX_LOAD256,
              _mm256_set1_epi8, _mm256_set1_epi16, _mm256_subs_epu8, _mm256_max_epu8,
              _mm256_subs_epu16, _mm256_max_epu16, _mm256_srli_epi16, VX_BYTE_HITS256,
              VX_WORD_HITS256, 0)
 // One mask bit a word, where the narrower builds have one a byte.
 #define VX_WORD_HITS512(most, limit) _mm512_cmpge_epu16_mask(most, limit)
-VX_JUMP_SCAN(JumpScanAvx512, __attribute__((target("avx512f,avx512bw,avx2"))), __m512i, 64,
+VX_JUMP_SCAN(JumpScanAvx512, __attribute__((target("avx512f,avx512bw,avx2"), aligned(64))), __m512i, 64,
              _mm512_loadu_si512, _mm512_set1_epi8, _mm512_set1_epi16, _mm512_subs_epu8,
              _mm512_max_epu8, _mm512_subs_epu16, _mm512_max_epu16, _mm512_srli_epi16,
              _mm512_cmpge_epu8_mask, VX_WORD_HITS512, 1)
@@ -1848,6 +1848,69 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LaneWindowSums(SLane
                      _mm512_maskz_cvtepi16_epi8(~__mmask32(0), stepHigh));
 }
 
+// Where lane i of 8 bytes takes its three levels from, at its foot: from
+// pixel i of a line of 3 or of 6 bytes a pixel (the high bytes), and from
+// entry i of a list of three a pixel.
+alignas(64) constexpr UInt8 kLevelFeet[2][64] = {
+  {
+    0, 1, 2, 0, 0, 0, 0, 0, 3, 4, 5, 0, 0, 0, 0, 0,
+    6, 7, 8, 0, 0, 0, 0, 0, 9, 10, 11, 0, 0, 0, 0, 0,
+    12, 13, 14, 0, 0, 0, 0, 0, 15, 16, 17, 0, 0, 0, 0, 0,
+    18, 19, 20, 0, 0, 0, 0, 0, 21, 22, 23, 0, 0, 0, 0, 0,
+  },
+  {
+    1, 3, 5, 0, 0, 0, 0, 0, 7, 9, 11, 0, 0, 0, 0, 0,
+    13, 15, 17, 0, 0, 0, 0, 0, 19, 21, 23, 0, 0, 0, 0, 0,
+    25, 27, 29, 0, 0, 0, 0, 0, 31, 33, 35, 0, 0, 0, 0, 0,
+    37, 39, 41, 0, 0, 0, 0, 0, 43, 45, 47, 0, 0, 0, 0, 0,
+  }};
+
+// The colour pixels from `pixel` on, `count` of them (at most 8), each
+// tested as the line tests it when no run is open: bit i of the result is
+// set when pixel i jumps and the window sums `dx` + i entries on do not tell
+// it near its median (`firsts`: the sums' first steps, a byte each). Bit i
+// of `*jumps` is set when pixel i jumps. A run of background pixels beside a
+// speck is thus told in one pass, not one examination a pixel.
+template <bool Wide>
+__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2"))) UInt32 SumsMissNear(
+    const UInt8* pixel, int count, const long neighbours[4], int threshold,
+    const SLaneCounts& counts, long dx, UInt32 firsts, int distance, UInt32* jumps) {
+  constexpr int kBytes = Wide ? 6 : 3;
+  constexpr __mmask64 kLevels = 0x0707070707070707ull;
+  const __m512i fromLine = _mm512_load_si512(kLevelFeet[Wide ? 1 : 0]);
+  const __m512i fromList = _mm512_load_si512(kLevelFeet[0]);
+  const __mmask64 lineBytes = _bzhi_u64(~0ull, unsigned(count * kBytes));
+#define VX_LEVELS(q) \
+  _mm512_maskz_permutexvar_epi8(kLevels, fromLine, _mm512_maskz_loadu_epi8(lineBytes, q))
+  const __m512i own = VX_LEVELS(pixel);
+  const __m512i left = _mm512_add_epi64(_mm512_sad_epu8(own, VX_LEVELS(pixel - neighbours[0])),
+                                        _mm512_sad_epu8(own, VX_LEVELS(pixel - neighbours[1])));
+  const __m512i up = _mm512_add_epi64(_mm512_sad_epu8(own, VX_LEVELS(pixel - neighbours[2])),
+                                      _mm512_sad_epu8(own, VX_LEVELS(pixel - neighbours[3])));
+#undef VX_LEVELS
+  const __m512i edge = _mm512_set1_epi64(threshold);
+  const __mmask8 all = __mmask8(_bzhi_u32(0xFF, unsigned(count)));
+  const __mmask8 jumped =
+      __mmask8(_mm512_mask_cmpge_epu64_mask(all, left, edge) |
+               _mm512_mask_cmpge_epu64_mask(all, up, edge));
+  *jumps = jumped;
+  // A step at the first or past the last misses (steps run 0 to 8, so a
+  // step with no bit but the 8 is one); a median at the distance or further
+  // is not near.
+  static_assert(kGuessSteps == 8, "the missing steps told by one bit test");
+  const __m512i steps = _mm512_maskz_permutexvar_epi8(
+      kLevels, fromList,
+      _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, unsigned(count * 3)), counts.halfStep + dx * 3));
+  const __m512i median = _mm512_add_epi8(steps, _mm512_set1_epi64(SInt64(firsts)));
+  const __m512i apart =
+      _mm512_or_si512(_mm512_subs_epu8(own, median), _mm512_subs_epu8(median, own));
+  const __mmask64 bad =
+      (kLevels & ~_mm512_test_epi8_mask(steps, _mm512_set1_epi8(char(~kGuessSteps)))) |
+      _mm512_mask_cmpge_epu8_mask(kLevels, apart, _mm512_set1_epi8(char(distance)));
+  const __mmask8 missed = _mm512_test_epi64_mask(_mm512_movm_epi8(bad), _mm512_movm_epi8(bad));
+  return UInt32(jumped & missed);
+}
+
 #endif
 
 SLaneCounters LaneCountersFor(UInt32 bits) {
@@ -2098,6 +2161,37 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           }
         }
       };
+      // Window sums at hand tell a pixel as cheaply as the kept near counts,
+      // and tell a speck's pixels, which those never do; the ranges below
+      // serve only the tests after them.
+      if (x - laneX <= laneReach && summed) {
+        take(x - laneX, nullptr);
+        verdict = decide();
+#if defined(__x86_64__)
+        // Told near: the pixels after it that the same sums tell near would
+        // each end their run at once, so they are passed over together. Sums
+        // reaching fewer pixels pass over too few to pay, and so does a line
+        // of 3 bytes a pixel, whose own tests cost little.
+        if constexpr (Channels == 3 && Wide) {
+          const long ahead = std::min({8L, laneReach - (x - laneX), long(line->x1) - x - 1});
+          if (verdict == kSettled && !farEnough && laneReach >= 8 && ahead > 0) {
+            UInt32 jumped;
+            const UInt32 missed = SumsMissNear<Wide>(
+                pixel + F::kBytes, int(ahead), neighbours, p.EdgeThreshold, laneCounts,
+                x + 1 - laneX, laneFirst[0] | laneFirst[1] << 8 | laneFirst[2] << 16,
+                p.MedianDifference, &jumped);
+            const int passed = missed ? __builtin_ctz(missed) : int(ahead);
+            if (const UInt32 told = jumped & ((1u << passed) - 1)) {
+              foundAt = x + 1 + (31 - __builtin_clz(told));
+              for (int c = 0; c < Channels; ++c)
+                found[c] = UInt8(laneFirst[c] + laneCounts.halfStep[(foundAt - laneX) * 3 + c]);
+            }
+            x += passed;
+          }
+        }
+#endif
+        if (verdict == kSettled) continue;
+      }
       // The pixel's own range: at least half the window in it puts the
       // median within the distance.
       UInt8 low[Channels], high[Channels];
@@ -2114,13 +2208,6 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       for (int c = 0; c < Channels && nearTest; ++c)
         nearTest = diff(F::Level(pixel, c), F::Level(pixel - F::kBytes, c)) <
                    p.MedianDifference;
-      // Window sums at hand tell a pixel as cheaply as the kept near counts,
-      // and tell a speck's pixels, which those never do.
-      if (x - laneX <= laneReach && summed) {
-        take(x - laneX, nullptr);
-        verdict = decide();
-        if (verdict == kSettled) continue;
-      }
       if (verdict == kMissed && nearTest && s.parking &&
           NearFromKept<Channels>(*s.parking, x, line->y, side, nearReach, low, high, half)) {
         counter = 0;

@@ -1872,14 +1872,16 @@ alignas(64) constexpr UInt8 kLevelFeet[2][64] = {
 // of `*jumps` is set when pixel i jumps. A run of background pixels beside a
 // speck is thus told in one pass, not one examination a pixel.
 template <bool Wide>
-__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2"))) UInt32 SumsMissNear(
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) UInt32 SumsMissNear(
     const UInt8* pixel, int count, const long neighbours[4], int threshold,
     const SLaneCounts& counts, long dx, UInt32 firsts, int distance, UInt32* jumps) {
   constexpr int kBytes = Wide ? 6 : 3;
   constexpr __mmask64 kLevels = 0x0707070707070707ull;
   const __m512i fromLine = _mm512_load_si512(kLevelFeet[Wide ? 1 : 0]);
   const __m512i fromList = _mm512_load_si512(kLevelFeet[0]);
-  const __mmask64 lineBytes = _bzhi_u64(~0ull, unsigned(count * kBytes));
+  // Eight pixels at most, 48 bytes: plain shifts make the masks, so the pass
+  // needs no instructions past the vector sets it checks for.
+  const __mmask64 lineBytes = (1ull << (count * kBytes)) - 1;
 #define VX_LEVELS(q) \
   _mm512_maskz_permutexvar_epi8(kLevels, fromLine, _mm512_maskz_loadu_epi8(lineBytes, q))
   const __m512i own = VX_LEVELS(pixel);
@@ -1889,7 +1891,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2"))) UInt32 SumsMissNear(
                                       _mm512_sad_epu8(own, VX_LEVELS(pixel - neighbours[3])));
 #undef VX_LEVELS
   const __m512i edge = _mm512_set1_epi64(threshold);
-  const __mmask8 all = __mmask8(_bzhi_u32(0xFF, unsigned(count)));
+  const __mmask8 all = __mmask8((1u << count) - 1);
   const __mmask8 jumped =
       __mmask8(_mm512_mask_cmpge_epu64_mask(all, left, edge) |
                _mm512_mask_cmpge_epu64_mask(all, up, edge));
@@ -1900,7 +1902,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2"))) UInt32 SumsMissNear(
   static_assert(kGuessSteps == 8, "the missing steps told by one bit test");
   const __m512i steps = _mm512_maskz_permutexvar_epi8(
       kLevels, fromList,
-      _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, unsigned(count * 3)), counts.halfStep + dx * 3));
+      _mm512_maskz_loadu_epi8((1ull << (count * 3)) - 1, counts.halfStep + dx * 3));
   const __m512i median = _mm512_add_epi8(steps, _mm512_set1_epi64(SInt64(firsts)));
   const __m512i apart =
       _mm512_or_si512(_mm512_subs_epu8(own, median), _mm512_subs_epu8(median, own));

@@ -1849,36 +1849,35 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LaneWindowSums(SLane
 }
 
 // Where lane i of 8 bytes takes its three levels from, at its foot: from
-// pixel i of a line of 3 or of 6 bytes a pixel (the high bytes), and from
-// entry i of a list of three a pixel.
+// pixel i of a line of 6 bytes a pixel (the high bytes), and from entry i of
+// a list of three a pixel.
 alignas(64) constexpr UInt8 kLevelFeet[2][64] = {
-  {
-    0, 1, 2, 0, 0, 0, 0, 0, 3, 4, 5, 0, 0, 0, 0, 0,
-    6, 7, 8, 0, 0, 0, 0, 0, 9, 10, 11, 0, 0, 0, 0, 0,
-    12, 13, 14, 0, 0, 0, 0, 0, 15, 16, 17, 0, 0, 0, 0, 0,
-    18, 19, 20, 0, 0, 0, 0, 0, 21, 22, 23, 0, 0, 0, 0, 0,
-  },
   {
     1, 3, 5, 0, 0, 0, 0, 0, 7, 9, 11, 0, 0, 0, 0, 0,
     13, 15, 17, 0, 0, 0, 0, 0, 19, 21, 23, 0, 0, 0, 0, 0,
     25, 27, 29, 0, 0, 0, 0, 0, 31, 33, 35, 0, 0, 0, 0, 0,
     37, 39, 41, 0, 0, 0, 0, 0, 43, 45, 47, 0, 0, 0, 0, 0,
+  },
+  {
+    0, 1, 2, 0, 0, 0, 0, 0, 3, 4, 5, 0, 0, 0, 0, 0,
+    6, 7, 8, 0, 0, 0, 0, 0, 9, 10, 11, 0, 0, 0, 0, 0,
+    12, 13, 14, 0, 0, 0, 0, 0, 15, 16, 17, 0, 0, 0, 0, 0,
+    18, 19, 20, 0, 0, 0, 0, 0, 21, 22, 23, 0, 0, 0, 0, 0,
   }};
 
-// The colour pixels from `pixel` on, `count` of them (at most 8), each
+// The 48-bit colour pixels from `pixel` on, `count` of them (at most 8), each
 // tested as the line tests it when no run is open: bit i of the result is
 // set when pixel i jumps and the window sums `dx` + i entries on do not tell
 // it near its median (`firsts`: the sums' first steps, a byte each). Bit i
 // of `*jumps` is set when pixel i jumps. A run of background pixels beside a
 // speck is thus told in one pass, not one examination a pixel.
-template <bool Wide>
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) UInt32 SumsMissNear(
     const UInt8* pixel, int count, const long neighbours[4], int threshold,
     const SLaneCounts& counts, long dx, UInt32 firsts, int distance, UInt32* jumps) {
-  constexpr int kBytes = Wide ? 6 : 3;
+  constexpr int kBytes = 6;
   constexpr __mmask64 kLevels = 0x0707070707070707ull;
-  const __m512i fromLine = _mm512_load_si512(kLevelFeet[Wide ? 1 : 0]);
-  const __m512i fromList = _mm512_load_si512(kLevelFeet[0]);
+  const __m512i fromLine = _mm512_load_si512(kLevelFeet[0]);
+  const __m512i fromList = _mm512_load_si512(kLevelFeet[1]);
   // Eight pixels at most, 48 bytes: plain shifts make the masks, so the pass
   // needs no instructions past the vector sets it checks for.
   const __mmask64 lineBytes = (1ull << (count * kBytes)) - 1;
@@ -2178,7 +2177,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           const long ahead = std::min({8L, laneReach - (x - laneX), long(line->x1) - x - 1});
           if (verdict == kSettled && !farEnough && laneReach >= 8 && ahead > 0) {
             UInt32 jumped;
-            const UInt32 missed = SumsMissNear<Wide>(
+            const UInt32 missed = SumsMissNear(
                 pixel + F::kBytes, int(ahead), neighbours, p.EdgeThreshold, laneCounts,
                 x + 1 - laneX, laneFirst[0] | laneFirst[1] << 8 | laneFirst[2] << 16,
                 p.MedianDifference, &jumped);

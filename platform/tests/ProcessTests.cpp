@@ -98,7 +98,13 @@ TEST(Processes, TheWalkFindsThisProcessWithItsExecutablesName) {
     if (psn.lowLongOfPSN == me.lowLongOfPSN) found = true;
   }
   EXPECT_TRUE(found);
-  EXPECT_EQ(GetNextProcess(&psn), procNotFound) << "still at the end";
+  // Past the end the walk does not start over. Tests running side by side
+  // start processes meanwhile, so one started since may come next.
+  const OSErr again = GetNextProcess(&psn);
+  if (again == noErr)
+    EXPECT_GT(psn.lowLongOfPSN, last) << "started over";
+  else
+    EXPECT_EQ(again, procNotFound) << "still at the end";
   EXPECT_EQ(GetNextProcess(nullptr), paramErr);
 
   Str255 name = {0};

@@ -1912,6 +1912,114 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) UInt32 SumsMissNear(
   return UInt32(jumped & missed);
 }
 
+#define VX_MAP_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
+
+VX_MAP_TARGET __m512i Apart(__m512i a, __m512i b) {
+  return _mm512_or_si512(_mm512_subs_epu8(a, b), _mm512_subs_epu8(b, a));
+}
+
+// The first `n` bytes of a vector (none for n <= 0).
+VX_MAP_TARGET __mmask64 FirstBytes(long n) {
+  return n >= 64 ? ~__mmask64(0) : n <= 0 ? 0 : (__mmask64(1) << n) - 1;
+}
+
+// Byte p of the result: times x p + plus.
+VX_MAP_TARGET __m512i Strided(int times, int plus) {
+  const __m512i p = _mm512_loadu_si512(kLaneIndex);
+  __m512i v = _mm512_set1_epi8(char(plus));
+  for (int i = 0; i < times; ++i) v = _mm512_add_epi8(v, p);
+  return v;
+}
+
+// The levels of 64 colour pixels from `q`, as a line of 3 bytes a pixel
+// lays them out, in three vectors; `in`: the bytes of each vector of the
+// line to read.
+template <bool Wide>
+VX_MAP_TARGET void ColourLevels(const UInt8* q, const __mmask64* in, __m512i* levels) {
+  for (int j = 0; j < 3; ++j) {
+    if constexpr (Wide) {
+      // The high bytes of two vectors.
+      const __m512i high = Strided(2, 1);
+      levels[j] =
+          _mm512_permutex2var_epi8(_mm512_maskz_loadu_epi8(in[2 * j], q + 128 * j), high,
+                                   _mm512_maskz_loadu_epi8(in[2 * j + 1], q + 128 * j + 64));
+    } else {
+      levels[j] = _mm512_maskz_loadu_epi8(in[j], q + 64 * j);
+    }
+  }
+}
+
+// The channels of 64 colour pixels added, held at 255: byte p of the result
+// adds bytes 3p, 3p + 1 and 3p + 2 of the three vectors.
+VX_MAP_TARGET __m512i ChannelSums(const __m512i* v) {
+  __m512i sum = _mm512_setzero_si512();
+  for (int c = 0; c < 3; ++c) {
+    // Index 3p + c: its low 7 bits pick from the first two vectors, its
+    // low 6 from the third, which the bytes from 128 on take.
+    const __m512i at = Strided(3, c);
+    const __mmask64 third = _mm512_cmpge_epu8_mask(at, _mm512_set1_epi8(char(128)));
+    const __m512i channel =
+        _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(v[0], at, v[1]), third, at, v[2]);
+    sum = _mm512_adds_epu8(sum, channel);
+  }
+  return sum;
+}
+
+// Every pixel of a line tested as the line tests one when no run is open,
+// 64 pixels at a time: bit i of map[j] is set when pixel x0 + 64 j + i jumps.
+// The word after the last has its first bit set, so a walk of the bits
+// stops at x1 at the latest. The reads stop at the line's last byte. Sums
+// are added in bytes held at 255, so a colour `threshold` is at most 255 (a
+// grey one at most 765, as grey differences count three times).
+template <int Channels, bool Wide>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void JumpMap(const UInt8* row, long x0,
+                                                                    long x1,
+                                                                    const long neighbours[4],
+                                                                    int threshold, UInt64* map) {
+  constexpr int kBytes = Channels * (Wide ? 2 : 1);  // vectors of 64 pixels
+  const long back[4] = {neighbours[0], neighbours[1], neighbours[2], neighbours[3]};
+  const int least = Channels == 1 ? (threshold + 2) / 3 : threshold;
+  // A 16-bit grey sample's low byte cannot lift its word to the next
+  // multiple of 256.
+  const __m512i lowest =
+      Channels == 1 && Wide ? _mm512_set1_epi16(short(least << 8)) : _mm512_set1_epi8(char(least));
+  long j = 0;
+  for (long x = x0; x < x1; x += 64, ++j) {
+    const long count = std::min<long>(64, x1 - x);
+    __mmask64 in[kBytes];
+    for (int v = 0; v < kBytes; ++v) in[v] = FirstBytes(count * kBytes - 64 * v);
+    const UInt8* q = row + x * kBytes;
+    UInt64 bits = 0;
+    if constexpr (Channels == 1) {
+      for (int v = 0; v < kBytes; ++v) {
+        const UInt8* at = q + 64 * v;
+        const __m512i own = _mm512_maskz_loadu_epi8(in[v], at);
+        __m512i d[4];
+        for (int k = 0; k < 4; ++k) d[k] = Apart(own, _mm512_maskz_loadu_epi8(in[v], at - back[k]));
+        const __m512i most =
+            _mm512_max_epu8(_mm512_adds_epu8(d[0], d[1]), _mm512_adds_epu8(d[2], d[3]));
+        bits |= Wide ? UInt64(_mm512_cmpge_epu16_mask(most, lowest)) << (32 * v)
+                     : UInt64(_mm512_cmpge_epu8_mask(most, lowest));
+      }
+    } else {
+      __m512i own[3], left[3], up[3], n[3];
+      ColourLevels<Wide>(q, in, own);
+      ColourLevels<Wide>(q - back[0], in, n);
+      for (int i = 0; i < 3; ++i) left[i] = Apart(own[i], n[i]);
+      ColourLevels<Wide>(q - back[1], in, n);
+      for (int i = 0; i < 3; ++i) left[i] = _mm512_adds_epu8(left[i], Apart(own[i], n[i]));
+      ColourLevels<Wide>(q - back[2], in, n);
+      for (int i = 0; i < 3; ++i) up[i] = Apart(own[i], n[i]);
+      ColourLevels<Wide>(q - back[3], in, n);
+      for (int i = 0; i < 3; ++i) up[i] = _mm512_adds_epu8(up[i], Apart(own[i], n[i]));
+      bits = _mm512_cmpge_epu8_mask(_mm512_max_epu8(ChannelSums(left), ChannelSums(up)), lowest);
+    }
+    map[j] = bits;
+  }
+  map[j] = 1;
+}
+#undef VX_MAP_TARGET
+
 #endif
 
 SLaneCounters LaneCountersFor(UInt32 bits) {
@@ -1961,6 +2069,20 @@ bool MoveGuesses(const UInt8* halfStep, const UInt8 (*const* around)[2], UInt8* 
     high[c] = around[c][to][1];
   }
   return moved;
+}
+
+// Words of a line's jump map: lines up to 32768 pixels, and the word
+// that ends a walk.
+constexpr int kMapWords = 513;
+
+// The first pixel from `x` on whose bit is set in the map of pixels from `x0`.
+inline long NextJump(const UInt64* map, long x0, long x) {
+  const long i = x - x0;
+  const UInt64* w = map + (i >> 6);
+  if (const UInt64 rest = *w >> (i & 63)) return x + __builtin_ctzll(rest);
+  while (!*++w) {
+  }
+  return x0 + (w - map) * 64 + __builtin_ctzll(*w);
 }
 
 template <int Channels, bool Wide>
@@ -2048,11 +2170,26 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   const int least = (p.EdgeThreshold + 5) / 6;
   const int jumpWidth = VectorWidth();
   SJumpHits jumpHits;
+  // The jumps of the whole line, a bit a pixel, worked out before the walk:
+  // it reads only the work image. Wider lines scan for jumps as they go.
+  alignas(64) UInt64 jumpMap[kMapWords];
+  const long x0 = long(line->x0), x1 = long(line->x1);
+#if defined(__x86_64__)
+  const bool mapped = jumpWidth == 64 && HasVbmi() && x1 - x0 <= 64 * (kMapWords - 1) &&
+                      (Channels == 1 || p.EdgeThreshold <= 255);
+  if (mapped) JumpMap<Channels, Wide>(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap);
+#else
+  const bool mapped = false;
+#endif
   int counter = 0;
-  for (long x = line->x0; x < long(line->x1); ++x) {
-    if (counter == 0) {
-      x = NextPossibleJump<F>(row, x, long(line->x1), neighbours, least, jumpWidth, &jumpHits);
-      if (x >= long(line->x1)) break;
+  for (long x = x0; x < x1; ++x) {
+    if (counter == 0 && mapped) {
+      x = NextJump(jumpMap, x0, x);
+      if (x >= x1) break;
+      counter = runLength;
+    } else if (counter == 0) {
+      x = NextPossibleJump<F>(row, x, x1, neighbours, least, jumpWidth, &jumpHits);
+      if (x >= x1) break;
     }
     const UInt8* pixel = row + x * F::kBytes;
     if (counter == 0) {

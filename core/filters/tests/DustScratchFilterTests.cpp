@@ -671,6 +671,80 @@ TEST(DustScratchPhoto, JumpsAtTheThresholdAlongLongLinesAtEachWidth) {
   }
 }
 
+// Jumps of differences too large for a byte: one colour channel whose
+// differences add past 255, three channels whose sums do, and grey ones
+// whose third of the threshold is 255, against thresholds that take them
+// and just miss (a sum that wrapped would fall short), both sides of the
+// largest threshold whose colour sums are added in bytes. Rows of a mark
+// from the first examined pixel or the next on jump from above alone (runs
+// test every other pixel), and columns of four below their top from the
+// left alone, at the first and last examined pixels and either side of the
+// 64th; on lines of 64 examined pixels and one more and one less, and
+// (columns only) on the longest line whose jumps are worked out before its
+// walk and one pixel longer. At each width and pixel size the output is
+// the reference's.
+TEST(DustScratchPhoto, LargeJumpsAtTheLineEndsAtEachWidth) {
+  struct Mark {
+    int colour[3], grey;
+  };
+  // On a black ground, left and up sums are twice the levels'.
+  const Mark large[] = {
+      {{255, 0, 0}, 255}, {{120, 120, 120}, 128}, {{64, 64, 0}, 127}, {{127, 0, 0}, 126}};
+  struct Case {
+    UInt32 examined;
+    UInt16 colourThreshold, greyThreshold;
+    std::vector<UInt32> bits;
+    size_t marks;  // the first of `large`
+    bool rows;     // or only columns, which the reference examines much faster
+  };
+  const std::vector<UInt32> every = {8, 16, 24, 48};
+  for (const Case& c :
+       {Case{127, 255, 765, every, 4, true}, Case{128, 256, 762, every, 4, true},
+        Case{129, 254, 763, every, 4, true}, Case{32768, 255, 765, {8, 48}, 2, false},
+        Case{32769, 255, 765, {24}, 2, false}}) {
+    Block k = PhotoBlock(10);  // examined from x = 3 to the width less 1
+    k.photo[0].medianDifference = 5;
+    const UInt32 first = 3, last = first + c.examined - 1;
+    const UInt32 columns[] = {first, first + 63, first + 64, last};
+    for (UInt32 bits : c.bits) {
+      const bool grey = bits == 8 || bits == 16;
+      k.photo[0].edgeThreshold = grey ? c.greyThreshold : c.colourThreshold;
+      const auto container = Container(k);
+      Image in(c.examined + 4, 16 * UInt32(c.marks) + 4, bits);
+      const auto set = [&](UInt32 x, UInt32 y, int ch, int level) {
+        in.Set(x, y, ch,
+               in.Wide() ? UInt16(level << 8 | ((x * 7 + y * 13 + UInt32(ch) * 5) & 255))
+                         : UInt16(level));
+      };
+      for (UInt32 y = 0; y < in.height; ++y)
+        for (UInt32 x = 0; x < in.width; ++x)
+          for (int ch = 0; ch < in.Channels(); ++ch) set(x, y, ch, 0);
+      for (size_t i = 0; i < c.marks; ++i) {
+        const UInt32 top = 4 + 16 * UInt32(i);
+        const auto paint = [&](UInt32 x, UInt32 y) {
+          for (int ch = 0; ch < in.Channels(); ++ch)
+            set(x, y, ch, grey ? large[i].grey : large[i].colour[ch]);
+        };
+        for (UInt32 x = first; x <= last && c.rows; ++x) {
+          paint(x, top);
+          if (x > first) paint(x, top + 4);
+        }
+        for (UInt32 x : columns)
+          for (UInt32 y = top + 8; y < top + 12; ++y) paint(x, y);
+      }
+      const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+      ASSERT_FALSE(SameImage(expected, in)) << bits;
+      for (int width : kCountWidths) {
+        const ForcedCountWidth forced(width);
+        const RunResult r = Filter(in, container, {});
+        ASSERT_EQ(r.status, kMurl2OK);
+        EXPECT_TRUE(SameImage(r.out, expected))
+            << "width " << width << ", " << bits << " bits, " << c.examined << " pixels";
+      }
+    }
+  }
+}
+
 TEST(DustScratchPhoto, LinesHeldAndReturned) {
   const auto container = Container(PhotoBlock(25, 1, 4));  // bottom margin 2, top 4
   Image im = Scene(20, 40, 8, 3);

@@ -1549,7 +1549,6 @@ VX_PLANES_TARGET void LanePlanes(const UInt8* corner, long rowBytes, int side, c
     _mm512_store_si512(counts->lane[1 + k], count);
   }
 }
-#undef VX_PLANES_TARGET
 #endif
 
 template <int W, int Channels, bool Wide>
@@ -1774,11 +1773,13 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void AddColumns(__
 // (stride `Channels` lanes), each block's count at most 8 x 31 so still a
 // byte, added as words at their places in the window. The pixels a speck's
 // count serves then look their verdicts' counts up instead of summing lanes.
+// `steps` false: the range sums alone, the first steps taken elsewhere.
 template <int Channels>
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LaneWindowSums(SLaneCounts* counts,
                                                                            int side, int entries,
                                                                            UInt32 half,
-                                                                           UInt32 needed) {
+                                                                           UInt32 needed,
+                                                                           bool steps = true) {
   constexpr int s = Channels;
   const SLanesDown by1 = LanesDown(s), by2 = LanesDown(2 * s), by4 = LanesDown(4 * s);
   // Where the window's blocks lie: up to three of 8 columns, then one of
@@ -1799,7 +1800,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LaneWindowSums(SLane
   const __m512i halfBytes = _mm512_set1_epi8(char(std::min<UInt32>(half, 255))),
                 oneBytes = _mm512_set1_epi8(1);
   __m512i stepBytes = _mm512_setzero_si512();
-  for (int t = 0; t <= kGuessSteps; ++t) {
+  for (int t = 0; t <= (steps ? kGuessSteps : 0); ++t) {
     // Lane i of sumN: the N columns from lane i's on.
     const __m512i sum1 = _mm512_load_si512(counts->lane[t]);
     const __m512i sum2 = _mm512_add_epi8(sum1, Down(by1, sum1));
@@ -1838,6 +1839,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LaneWindowSums(SLane
           _mm512_mask_add_epi16(stepHigh, _mm512_cmplt_epu16_mask(high, halfWords), stepHigh, ones);
     }
   }
+  if (!steps) return;
   if (inBytes) {
     _mm512_store_si512(counts->halfStep, stepBytes);
     return;
@@ -1847,6 +1849,165 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LaneWindowSums(SLane
   _mm256_store_si256(reinterpret_cast<__m256i*>(counts->halfStep + 32),
                      _mm512_maskz_cvtepi16_epi8(~__mmask32(0), stepHigh));
 }
+
+// Counts of every lane at all 8 steps at once, as bit planes: bit k of byte
+// i of plane p is bit p of lane i's count at step k.
+struct SSliced {
+  __m512i p[10];
+};
+
+// The bits a count up to `n` takes.
+constexpr int BitsFor(int n) { return n ? 1 + BitsFor(n / 2) : 0; }
+
+// `a` (N planes) plus `b` (M planes), in R planes: one adder per plane adds
+// a bit of every lane and step.
+template <int R, int N, int M>
+VX_PLANES_TARGET __attribute__((always_inline)) inline SSliced SlicedAdd(const SSliced& a,
+                                                                         const SSliced& b) {
+  SSliced sum = {};
+  __m512i carry = _mm512_setzero_si512();
+#pragma GCC unroll 10
+  for (int i = 0; i < R; ++i) {
+    const bool x = i < N, y = i < M, c = i > 0;
+    if (x && y && c) {
+      sum.p[i] = _mm512_ternarylogic_epi64(a.p[i], b.p[i], carry, 0x96);
+      carry = _mm512_ternarylogic_epi64(a.p[i], b.p[i], carry, 0xE8);
+    } else if (x && y) {
+      sum.p[i] = _mm512_xor_si512(a.p[i], b.p[i]);
+      carry = _mm512_and_si512(a.p[i], b.p[i]);
+    } else if (x || y) {
+      const __m512i v = x ? a.p[i] : b.p[i];
+      sum.p[i] = _mm512_xor_si512(v, carry);
+      carry = _mm512_and_si512(v, carry);
+    } else {
+      sum.p[i] = carry;
+    }
+  }
+  return sum;
+}
+
+// The counts of the lanes `by` lanes on (zero past the last).
+template <int N>
+VX_PLANES_TARGET __attribute__((always_inline)) inline SSliced SlicedDown(int by,
+                                                                          const SSliced& a) {
+  const SLanesDown d = LanesDown(by);
+  SSliced moved = {};
+#pragma GCC unroll 10
+  for (int i = 0; i < N; ++i) moved.p[i] = Down(d, a.p[i]);
+  return moved;
+}
+
+// Adds to `sum`, the window's first `Done` columns, its blocks of 2^J
+// columns and below that its width holds (`blocks[j]`: 2^j columns).
+template <int Side, int J, int Done>
+VX_PLANES_TARGET __attribute__((always_inline)) inline SSliced SlicedBlocks(const SSliced* blocks,
+                                                                            const SSliced& sum,
+                                                                            int stride) {
+  if constexpr (J < 0) {
+    return sum;
+  } else if constexpr ((Side >> J & 1) == 0) {
+    return SlicedBlocks<Side, J - 1, Done>(blocks, sum, stride);
+  } else {
+    constexpr int kBlock = 1 << J, kBlockBits = BitsFor(kBlock * Side);
+    const SSliced more = SlicedAdd<BitsFor((Done + kBlock) * Side), BitsFor(Done * Side), kBlockBits>(
+        sum, SlicedDown<kBlockBits>(Done * stride, blocks[J]));
+    return SlicedBlocks<Side, J - 1, Done + kBlock>(blocks, more, stride);
+  }
+}
+
+// The window sums of a count whose rows fit one vector, for every lane,
+// from its column planes: the window's columns added as planes, so one pass
+// adds all 8 steps, and the steps short of half counted by bits; then the
+// levels in range, in bytes where the window's sums fit them. Equal to the
+// sums `LaneWindowSums` gives, for sides up to 17.
+template <int Side, int Channels>
+VX_PLANES_TARGET void SlicedSums(const __m512i* plane, __m512i inRange, int entries, UInt32 half,
+                                 UInt32 needed, SLaneCounts* counts) {
+  constexpr int stride = Channels;
+  constexpr int kTop = BitsFor(Side) - 1, kBits = BitsFor(Side * Side);
+  SSliced blocks[kTop + 1] = {};
+  for (int i = 0; i < BitsFor(Side); ++i) blocks[0].p[i] = plane[i];
+  if constexpr (kTop >= 1)
+    blocks[1] = SlicedAdd<BitsFor(2 * Side), BitsFor(Side), BitsFor(Side)>(
+        blocks[0], SlicedDown<BitsFor(Side)>(stride, blocks[0]));
+  if constexpr (kTop >= 2)
+    blocks[2] = SlicedAdd<BitsFor(4 * Side), BitsFor(2 * Side), BitsFor(2 * Side)>(
+        blocks[1], SlicedDown<BitsFor(2 * Side)>(2 * stride, blocks[1]));
+  if constexpr (kTop >= 3)
+    blocks[3] = SlicedAdd<BitsFor(8 * Side), BitsFor(4 * Side), BitsFor(4 * Side)>(
+        blocks[2], SlicedDown<BitsFor(4 * Side)>(4 * stride, blocks[2]));
+  static_assert(kTop <= 4 && Side <= 17, "blocks of at most 16 columns, sums of 10 bits");
+  if constexpr (kTop >= 4)
+    blocks[4] = SlicedAdd<BitsFor(16 * Side), BitsFor(8 * Side), BitsFor(8 * Side)>(
+        blocks[3], SlicedDown<BitsFor(8 * Side)>(8 * stride, blocks[3]));
+  const SSliced sum = SlicedBlocks<Side, kTop - 1, (1 << kTop)>(blocks, blocks[kTop], stride);
+  // Below half: lower at the highest bit where they differ.
+  __m512i below = _mm512_set1_epi8(char(half >> kBits ? 0xFF : 0));
+  __m512i same = _mm512_set1_epi8(char(half >> kBits ? 0 : 0xFF));
+#pragma GCC unroll 10
+  for (int i = kBits - 1; i >= 0; --i) {
+    if (half >> i & 1) {
+      below = _mm512_ternarylogic_epi64(below, same, sum.p[i], 0xF4);  // below | (same & ~bit)
+      same = _mm512_and_si512(same, sum.p[i]);
+    } else {
+      same = _mm512_ternarylogic_epi64(same, sum.p[i], same, 0x30);  // same & ~bit
+    }
+  }
+  // The sums rise with the step, so the steps below half are the first
+  // step with half.
+  _mm512_store_si512(counts->halfStep, _mm512_popcnt_epi8(below));
+  if constexpr (Side * Side > 255) {
+    _mm512_store_si512(counts->lane[0], inRange);
+    LaneWindowSums<Channels>(counts, Side, entries, half, needed, false);
+  } else {
+    // Blocks of 2^j columns, as the planes above.
+    __m512i range[kTop + 1];
+    range[0] = inRange;
+    for (int j = 1; j <= kTop; ++j)
+      range[j] =
+          _mm512_add_epi8(range[j - 1], Down(LanesDown((1 << (j - 1)) * stride), range[j - 1]));
+    __m512i total = range[kTop];
+    for (int j = kTop - 1, done = 1 << kTop; j >= 0; --j) {
+      if ((Side >> j & 1) == 0) continue;
+      total = _mm512_add_epi8(total, Down(LanesDown(done * stride), range[j]));
+      done += 1 << j;
+    }
+    __m512i low = _mm512_setzero_si512(), high = low;
+    AddColumns(low, high, total, true);
+    _mm512_store_si512(counts->inRange, low);
+    _mm512_store_si512(counts->inRange + 32, high);
+  }
+}
+
+using SlicedSumsFunction = void (*)(const __m512i*, __m512i, int, UInt32, UInt32, SLaneCounts*);
+
+// Null past the sides the planes' sums serve.
+template <int Channels>
+SlicedSumsFunction SlicedSumsFor(int side) {
+  switch (side) {
+    case 3: return SlicedSums<3, Channels>;
+    case 5: return SlicedSums<5, Channels>;
+    case 7: return SlicedSums<7, Channels>;
+    case 9: return SlicedSums<9, Channels>;
+    case 11: return SlicedSums<11, Channels>;
+    case 13: return SlicedSums<13, Channels>;
+    case 15: return SlicedSums<15, Channels>;
+    case 17: return SlicedSums<17, Channels>;
+    default: return nullptr;
+  }
+}
+
+// A guess count and its window sums for the pixels it serves, the steps
+// summed as planes: the range as `LanePlanes` keeps it, then its sums.
+template <int Channels, bool Wide>
+VX_PLANES_TARGET void SlicedCounts(const UInt8* corner, long rowBytes, int side, const UInt8* low,
+                                   const UInt8* high, const UInt8* first, int entries, UInt32 half,
+                                   UInt32 needed, SlicedSumsFunction sums, SLaneCounts* counts) {
+  __m512i inRange, plane[5];
+  AddPlanes<Channels, Wide>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane, inRange);
+  sums(plane, inRange, entries, half, needed, counts);
+}
+#undef VX_PLANES_TARGET
 
 // Where lane i of 8 bytes takes its three levels from, at its foot: from
 // pixel i of a line of 6 bytes a pixel (the high bytes), and from entry i of
@@ -2149,6 +2310,9 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   // Such a count's rows also fit the planes.
   const LaneCountsFunction countLanes =
       summed && HasBitPlanes() ? LanePlanes<Channels, Wide> : lanes.count;
+  // And in windows of up to 17 columns, the steps' sums as planes.
+  const SlicedSumsFunction slicedSums =
+      summed && HasBitPlanes() ? SlicedSumsFor<Channels>(side) : nullptr;
 #else
   const bool summed = false;
   const LaneCountsFunction countLanes = lanes.count;
@@ -2416,7 +2580,15 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           }
         }
         // A guess count and the window's counts from it.
-        const auto count = [&] {
+        const auto count = [&]() __attribute__((always_inline)) {
+#if defined(__x86_64__)
+          if (slicedSums) {
+            SlicedCounts<Channels, Wide>(corner, rowBytes, side, low, high, laneFirst, sumEntries,
+                                         half, needed, slicedSums, &laneCounts);
+            take(0, nullptr);
+            return;
+          }
+#endif
           countLanes(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
 #if defined(__x86_64__)
           if (summed) {

@@ -320,7 +320,8 @@ TEST(DustScratchPhoto, SpeckledLinesEqualReference) {
 }
 
 // A guess count's window sums for the pixels it serves are taken at once
-// for every shift, the window's columns added in blocks of 8, 4, 2 and 1:
+// for every shift, the window's columns added in blocks of 8, 4, 2 and 1
+// (with the bit planes and up to 17 columns, the steps' counts as planes):
 // sides made of each mix of blocks, colour and grey, up to the widest
 // window whose rows still take one vector, equal the reference.
 TEST(DustScratchPhoto, WindowsOfEachSideEqualReferenceAtEachWidth) {

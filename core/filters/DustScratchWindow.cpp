@@ -1897,6 +1897,18 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline SSliced SlicedDown(int by
   return moved;
 }
 
+// Blocks of 2^J columns and up to 2^Top, each two of the one below.
+template <int Side, int J, int Top>
+VX_PLANES_TARGET __attribute__((always_inline)) inline void SlicedDoublings(SSliced* blocks,
+                                                                           int stride) {
+  if constexpr (J <= Top) {
+    constexpr int kHalf = 1 << (J - 1), kBits = BitsFor(kHalf * Side);
+    blocks[J] = SlicedAdd<BitsFor(2 * kHalf * Side), kBits, kBits>(
+        blocks[J - 1], SlicedDown<kBits>(kHalf * stride, blocks[J - 1]));
+    SlicedDoublings<Side, J + 1, Top>(blocks, stride);
+  }
+}
+
 // Adds to `sum`, the window's first `Done` columns, its blocks of 2^J
 // columns and below that its width holds (`blocks[j]`: 2^j columns).
 template <int Side, int J, int Done>
@@ -1927,19 +1939,8 @@ VX_PLANES_TARGET void SlicedSums(const __m512i* plane, __m512i inRange, int entr
   constexpr int kTop = BitsFor(Side) - 1, kBits = BitsFor(Side * Side);
   SSliced blocks[kTop + 1] = {};
   for (int i = 0; i < BitsFor(Side); ++i) blocks[0].p[i] = plane[i];
-  if constexpr (kTop >= 1)
-    blocks[1] = SlicedAdd<BitsFor(2 * Side), BitsFor(Side), BitsFor(Side)>(
-        blocks[0], SlicedDown<BitsFor(Side)>(stride, blocks[0]));
-  if constexpr (kTop >= 2)
-    blocks[2] = SlicedAdd<BitsFor(4 * Side), BitsFor(2 * Side), BitsFor(2 * Side)>(
-        blocks[1], SlicedDown<BitsFor(2 * Side)>(2 * stride, blocks[1]));
-  if constexpr (kTop >= 3)
-    blocks[3] = SlicedAdd<BitsFor(8 * Side), BitsFor(4 * Side), BitsFor(4 * Side)>(
-        blocks[2], SlicedDown<BitsFor(4 * Side)>(4 * stride, blocks[2]));
   static_assert(kTop <= 4 && Side <= 17, "blocks of at most 16 columns, sums of 10 bits");
-  if constexpr (kTop >= 4)
-    blocks[4] = SlicedAdd<BitsFor(16 * Side), BitsFor(8 * Side), BitsFor(8 * Side)>(
-        blocks[3], SlicedDown<BitsFor(8 * Side)>(8 * stride, blocks[3]));
+  SlicedDoublings<Side, 1, kTop>(blocks, stride);
   const SSliced sum = SlicedBlocks<Side, kTop - 1, (1 << kTop)>(blocks, blocks[kTop], stride);
   // Below half: lower at the highest bit where they differ.
   __m512i below = _mm512_set1_epi8(char(half >> kBits ? 0xFF : 0));
@@ -2026,6 +2027,13 @@ alignas(64) constexpr UInt8 kLevelFeet[2][64] = {
     18, 19, 20, 0, 0, 0, 0, 0, 21, 22, 23, 0, 0, 0, 0, 0,
   }};
 
+#define VX_MAP_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
+
+// The distance of two vectors' levels, byte by byte.
+VX_MAP_TARGET __m512i Apart(__m512i a, __m512i b) {
+  return _mm512_or_si512(_mm512_subs_epu8(a, b), _mm512_subs_epu8(b, a));
+}
+
 // The 48-bit colour pixels from `pixel` on, `count` of them (at most 8), each
 // tested as the line tests it when no run is open: bit i of the result is
 // set when pixel i jumps and the window sums `dx` + i entries on do not tell
@@ -2064,19 +2072,12 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) UInt32 SumsMissNear(
       kLevels, fromList,
       _mm512_maskz_loadu_epi8((1ull << (count * 3)) - 1, counts.halfStep + dx * 3));
   const __m512i median = _mm512_add_epi8(steps, _mm512_set1_epi64(SInt64(firsts)));
-  const __m512i apart =
-      _mm512_or_si512(_mm512_subs_epu8(own, median), _mm512_subs_epu8(median, own));
+  const __m512i apart = Apart(own, median);
   const __mmask64 bad =
       (kLevels & ~_mm512_test_epi8_mask(steps, _mm512_set1_epi8(char(~kGuessSteps)))) |
       _mm512_mask_cmpge_epu8_mask(kLevels, apart, _mm512_set1_epi8(char(distance)));
   const __mmask8 missed = _mm512_test_epi64_mask(_mm512_movm_epi8(bad), _mm512_movm_epi8(bad));
   return UInt32(jumped & missed);
-}
-
-#define VX_MAP_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
-
-VX_MAP_TARGET __m512i Apart(__m512i a, __m512i b) {
-  return _mm512_or_si512(_mm512_subs_epu8(a, b), _mm512_subs_epu8(b, a));
 }
 
 // The first `n` bytes of a vector (none for n <= 0).
@@ -2138,7 +2139,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void JumpMap(const UInt8*
                                                                     const long neighbours[4],
                                                                     int threshold, UInt64* map) {
   constexpr int kBytes = Channels * (Wide ? 2 : 1);  // vectors of 64 pixels
-  const long back[4] = {neighbours[0], neighbours[1], neighbours[2], neighbours[3]};
   const int least = Channels == 1 ? (threshold + 2) / 3 : threshold;
   // A 16-bit grey sample's low byte cannot lift its word to the next
   // multiple of 256.
@@ -2156,7 +2156,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void JumpMap(const UInt8*
         const UInt8* at = q + 64 * v;
         const __m512i own = _mm512_maskz_loadu_epi8(in[v], at);
         __m512i d[4];
-        for (int k = 0; k < 4; ++k) d[k] = Apart(own, _mm512_maskz_loadu_epi8(in[v], at - back[k]));
+        for (int k = 0; k < 4; ++k) d[k] = Apart(own, _mm512_maskz_loadu_epi8(in[v], at - neighbours[k]));
         const __m512i most =
             _mm512_max_epu8(_mm512_adds_epu8(d[0], d[1]), _mm512_adds_epu8(d[2], d[3]));
         bits |= Wide ? UInt64(_mm512_cmpge_epu16_mask(most, lowest)) << (32 * v)
@@ -2165,13 +2165,13 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void JumpMap(const UInt8*
     } else {
       __m512i own[3], left[3], up[3], n[3];
       ColourLevels<Wide>(q, in, own);
-      ColourLevels<Wide>(q - back[0], in, n);
+      ColourLevels<Wide>(q - neighbours[0], in, n);
       for (int i = 0; i < 3; ++i) left[i] = Apart(own[i], n[i]);
-      ColourLevels<Wide>(q - back[1], in, n);
+      ColourLevels<Wide>(q - neighbours[1], in, n);
       for (int i = 0; i < 3; ++i) left[i] = _mm512_adds_epu8(left[i], Apart(own[i], n[i]));
-      ColourLevels<Wide>(q - back[2], in, n);
+      ColourLevels<Wide>(q - neighbours[2], in, n);
       for (int i = 0; i < 3; ++i) up[i] = Apart(own[i], n[i]);
-      ColourLevels<Wide>(q - back[3], in, n);
+      ColourLevels<Wide>(q - neighbours[3], in, n);
       for (int i = 0; i < 3; ++i) up[i] = _mm512_adds_epu8(up[i], Apart(own[i], n[i]));
       bits = _mm512_cmpge_epu8_mask(_mm512_max_epu8(ChannelSums(left), ChannelSums(up)), lowest);
     }

@@ -120,7 +120,9 @@ UInt8 Prepare(SModuleState& s, const tagMURL2_IMAGE_INFO& src) {
       MakeToneStarts(s.toneWindows[c], s.toneStarts[c]);
       MakeToneReach(s.toneWindows[c], s.toneReach[c]);
       MakeToneAround(s.toneWindows[c], s.toneAround[c]);
+      MakeToneSteps(s.toneWindows[c], s.toneStarts[c], s.toneReach[c], s.toneSteps[c]);
     }
+    s.clusterTests = s.guessCounts = 0;
   }
   static constexpr UInt8 (*kPhoto[])(const tagLINE_INFO*) = {PhotoLine8, PhotoLine16, PhotoLine24,
                                                              PhotoLine48};

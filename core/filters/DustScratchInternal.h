@@ -125,6 +125,7 @@ struct SModuleState {
   UInt16 toneStarts[3][256];                 // per level, the first window reaching it
   SInt16 toneReach[3][256];     // per level, the highest end of a window starting at or below it
   UInt8 toneAround[3][256][2];  // per level, the tone window reaching furthest either side of it
+  UInt8 toneSteps[3][256][2];   // per guess count's first step, its medians' tone windows' span
   tagFILTER_INFO filter;
   SRowEdges rowEdges;
   SWindowRows windowRows;
@@ -192,6 +193,9 @@ struct SModuleState {
   // Photo rule: histograms of windows left at the end of runs, for the runs
   // of the next line of the same call.
   SParking* parking = nullptr;
+  // Photo rule: the cluster tests and the guess counts of the lines so far,
+  // halved a line, which tell whether a guess count's span is worth counting.
+  UInt32 clusterTests = 0, guessCounts = 0;
 };
 
 SModuleState& State();
@@ -249,5 +253,9 @@ void MakeToneReach(const SToneWindow* table, SInt16* reach);
 // Per level, the first and last encoded level of the tone window holding it
 // with the widest margin on its narrower side (an empty range when none does).
 void MakeToneAround(const SToneWindow* table, UInt8 (*around)[2]);
+// Per first step of a guess count, the first and last encoded level of the
+// tone windows holding any median its steps can find.
+void MakeToneSteps(const SToneWindow* table, const UInt16* start, const SInt16* reach,
+                   UInt8 (*span)[2]);
 
 }  // namespace murl2

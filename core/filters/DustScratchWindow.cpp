@@ -227,6 +227,18 @@ void MakeToneReach(const SToneWindow* table, SInt16* reach) {
   }
 }
 
+// A guess count's steps find medians first + 1 to first + 7. The windows
+// round a median, lowest to highest, rise with it: those medians' windows
+// span from the lowest's foot at the first to the highest's top at the last.
+void MakeToneSteps(const SToneWindow* table, const UInt16* start, const SInt16* reach,
+                   UInt8 (*span)[2]) {
+  for (int first = 0; first < 256; ++first) {
+    const int lowest = std::min(first + 1, 255), highest = std::min(first + 7, 255);
+    span[first][0] = UInt8(table[start[lowest]].firstEncoded);
+    span[first][1] = UInt8(table[start[std::max<int>(reach[highest], 0)]].lastEncoded);
+  }
+}
+
 namespace {
 
 // The pixel formats: samples per pixel and whether a sample is 16 bits, of
@@ -1350,12 +1362,21 @@ constexpr SStepsTogether kStepsTogether;
 #define VX_PLANES_TARGET \
   __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2,avx512vbmi,gfni,avx512bitalg")))
 
-// One row's step bytes, and its levels in [lo, hi] counted in `inRange`.
-template <bool Wide>
-VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(const UInt8* q,
-                                                                        UInt64 valid, __m512i lo,
-                                                                        __m512i hi, __m512i step,
-                                                                        __m512i& inRange) {
+// Counts the lanes in `valid` whose level `x` lies in [lo, hi].
+VX_PLANES_TARGET __attribute__((always_inline)) inline void CountLanesIn(__m512i x, UInt64 valid,
+                                                                         __m512i lo, __m512i hi,
+                                                                         __m512i& count) {
+  const __mmask64 in =
+      _mm512_mask_cmple_epu8_mask(_mm512_mask_cmpge_epu8_mask(valid, x, lo), x, hi);
+  count = _mm512_mask_sub_epi8(count, in, count, _mm512_set1_epi8(-1));
+}
+
+// One row's step bytes, and its levels in [lo, hi] counted in `inRange`;
+// with `Span`, those in [span[0], span[1]] in `inSpan` as well.
+template <bool Wide, bool Span>
+VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(
+    const UInt8* q, UInt64 valid, __m512i lo, __m512i hi, __m512i step, __m512i& inRange,
+    const __m512i* span, __m512i& inSpan) {
   NearLanes<64>::V v;
   if constexpr (Wide)
     HighBytes<64>(v, q, std::make_index_sequence<64>());
@@ -1363,9 +1384,8 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(const UI
     LoadLanes<64>(v, q);
   __m512i x;
   std::memcpy(&x, &v, 64);
-  const __mmask64 in =
-      _mm512_mask_cmple_epu8_mask(_mm512_mask_cmpge_epu8_mask(valid, x, lo), x, hi);
-  inRange = _mm512_mask_sub_epi8(inRange, in, inRange, _mm512_set1_epi8(-1));
+  CountLanesIn(x, valid, lo, hi, inRange);
+  if constexpr (Span) CountLanesIn(x, valid, span[0], span[1], inSpan);
   // Steps past the level, 0 to 8, to the bits of the steps it is at most.
   // The zero-masked forms here and in `GuessPlanes` select every lane: the
   // plain ones start from an undefined vector, which GCC 12 can report as
@@ -1387,31 +1407,40 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline void CarryInto(__m512i* p
   }
 }
 
+// Per-channel levels along a row's lanes.
+template <int Channels>
+VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i Spread(const UInt8* perChannel) {
+  using V = NearLanes<64>::V;
+  V lanes;
+  if constexpr (Channels == 3)
+    SpreadChannels<64>(lanes, perChannel, std::make_index_sequence<64>());
+  else
+    lanes = V{} + perChannel[0];
+  __m512i v;
+  std::memcpy(&v, &lanes, 64);
+  return v;
+}
+
 // The steps from `first` of a count's rows added into the planes, and the
-// levels in [low, high] of the lanes in `valid` counted in `inRange`.
-template <int Channels, bool Wide>
+// levels in [low, high] of the lanes in `valid` counted in `inRange`; with
+// `Span`, those in [spanLow, spanHigh] in `inSpan`.
+template <int Channels, bool Wide, bool Span = false>
 VX_PLANES_TARGET __attribute__((always_inline)) inline void AddPlanes(
     const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high,
-    const UInt8* first, UInt64 valid, __m512i* plane, __m512i& inRange) {
-  using V = NearLanes<64>::V;
-  V lo, hi, step;
-  if constexpr (Channels == 3) {
-    SpreadChannels<64>(lo, low, std::make_index_sequence<64>());
-    SpreadChannels<64>(hi, high, std::make_index_sequence<64>());
-    SpreadChannels<64>(step, first, std::make_index_sequence<64>());
-  } else {
-    lo = V{} + low[0];
-    hi = V{} + high[0];
-    step = V{} + first[0];
+    const UInt8* first, UInt64 valid, __m512i* plane, __m512i& inRange,
+    const UInt8* spanLow = nullptr, const UInt8* spanHigh = nullptr, __m512i* inSpan = nullptr) {
+  const __m512i vLo = Spread<Channels>(low), vHi = Spread<Channels>(high),
+                vStep = Spread<Channels>(first);
+  __m512i span[2] = {}, spanCount = _mm512_setzero_si512();
+  if constexpr (Span) {
+    span[0] = Spread<Channels>(spanLow);
+    span[1] = Spread<Channels>(spanHigh);
   }
-  __m512i vLo, vHi, vStep;
-  std::memcpy(&vLo, &lo, 64);
-  std::memcpy(&vHi, &hi, 64);
-  std::memcpy(&vStep, &step, 64);
   inRange = _mm512_setzero_si512();
   for (int p = 0; p < 5; ++p) plane[p] = _mm512_setzero_si512();
   const auto row = [&](int r) VX_PLANES_TARGET {
-    return PlaneRow<Wide>(corner + r * rowBytes, valid, vLo, vHi, vStep, inRange);
+    return PlaneRow<Wide, Span>(corner + r * rowBytes, valid, vLo, vHi, vStep, inRange, span,
+                                spanCount);
   };
   // Carry-save adders: 0x96 the sum of three, 0xE8 their majority.
   int r = 0;
@@ -1426,6 +1455,7 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline void AddPlanes(
     CarryInto(plane, 2, fours);
   }
   for (; r < side; ++r) CarryInto(plane, 0, row(r));
+  if constexpr (Span) *inSpan = spanCount;
 }
 
 template <int Channels, bool Wide>
@@ -1524,6 +1554,13 @@ struct SLaneCounts {
   // steps short of half is that step.
   alignas(64) UInt16 inRange[64];
   alignas(64) UInt8 halfStep[64];
+  // With `spanCounted`, each lane's levels in the span of the tone windows
+  // round every median the steps can find: a window with fewer than a
+  // cluster needs in it has no cluster whichever of them is its median.
+  // Once `spanSummed`, bit entry of `fewInSpan` says which windows do.
+  alignas(64) UInt8 inSpan[64];
+  bool spanCounted, spanSummed;
+  UInt64 fewInSpan;
 };
 
 #if defined(__x86_64__)
@@ -1927,6 +1964,25 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline SSliced SlicedBlocks(cons
   }
 }
 
+// The window sums in bytes held at 255 of a count a lane, for every lane:
+// the window's columns added in blocks of 2^j, as the planes' blocks.
+template <int Side, int Channels>
+VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i ByteWindowSums(__m512i lanes) {
+  constexpr int stride = Channels, kTop = BitsFor(Side) - 1;
+  __m512i blocks[kTop + 1];
+  blocks[0] = lanes;
+  for (int j = 1; j <= kTop; ++j)
+    blocks[j] =
+        _mm512_adds_epu8(blocks[j - 1], Down(LanesDown((1 << (j - 1)) * stride), blocks[j - 1]));
+  __m512i total = blocks[kTop];
+  for (int j = kTop - 1, done = 1 << kTop; j >= 0; --j) {
+    if ((Side >> j & 1) == 0) continue;
+    total = _mm512_adds_epu8(total, Down(LanesDown(done * stride), blocks[j]));
+    done += 1 << j;
+  }
+  return total;
+}
+
 // The window sums of a count whose rows fit one vector, for every lane,
 // from its column planes: the window's columns added as planes, so one pass
 // adds all 8 steps, and the steps short of half counted by bits; then the
@@ -1961,20 +2017,8 @@ VX_PLANES_TARGET void SlicedSums(const __m512i* plane, __m512i inRange, int entr
     _mm512_store_si512(counts->lane[0], inRange);
     LaneWindowSums<Channels>(counts, Side, entries, half, needed, false);
   } else {
-    // Blocks of 2^j columns, as the planes above.
-    __m512i range[kTop + 1];
-    range[0] = inRange;
-    for (int j = 1; j <= kTop; ++j)
-      range[j] =
-          _mm512_add_epi8(range[j - 1], Down(LanesDown((1 << (j - 1)) * stride), range[j - 1]));
-    __m512i total = range[kTop];
-    for (int j = kTop - 1, done = 1 << kTop; j >= 0; --j) {
-      if ((Side >> j & 1) == 0) continue;
-      total = _mm512_add_epi8(total, Down(LanesDown(done * stride), range[j]));
-      done += 1 << j;
-    }
     __m512i low = _mm512_setzero_si512(), high = low;
-    AddColumns(low, high, total, true);
+    AddColumns(low, high, ByteWindowSums<Side, Channels>(inRange), true);
     _mm512_store_si512(counts->inRange, low);
     _mm512_store_si512(counts->inRange + 32, high);
   }
@@ -1982,31 +2026,69 @@ VX_PLANES_TARGET void SlicedSums(const __m512i* plane, __m512i inRange, int entr
 
 using SlicedSumsFunction = void (*)(const __m512i*, __m512i, int, UInt32, UInt32, SLaneCounts*);
 
-// Null past the sides the planes' sums serve.
+// The sides the planes' sums serve.
+using PlaneSides = std::integer_sequence<int, 3, 5, 7, 9, 11, 13, 15, 17>;
+
+// `pick` of the side as a constant; null past the sides given.
+template <class Function, class Pick, int... Sides>
+Function ForSide(int side, Pick pick, std::integer_sequence<int, Sides...>) {
+  Function chosen = nullptr;
+  ((chosen = side == Sides ? pick(std::integral_constant<int, Sides>()) : chosen), ...);
+  return chosen;
+}
+
 template <int Channels>
 SlicedSumsFunction SlicedSumsFor(int side) {
-  switch (side) {
-    case 3: return SlicedSums<3, Channels>;
-    case 5: return SlicedSums<5, Channels>;
-    case 7: return SlicedSums<7, Channels>;
-    case 9: return SlicedSums<9, Channels>;
-    case 11: return SlicedSums<11, Channels>;
-    case 13: return SlicedSums<13, Channels>;
-    case 15: return SlicedSums<15, Channels>;
-    case 17: return SlicedSums<17, Channels>;
-    default: return nullptr;
-  }
+  return ForSide<SlicedSumsFunction>(
+      side, [](auto n) -> SlicedSumsFunction { return SlicedSums<decltype(n)::value, Channels>; },
+      PlaneSides());
 }
 
 // A guess count and its window sums for the pixels it serves, the steps
-// summed as planes: the range as `LanePlanes` keeps it, then its sums.
+// summed as planes: the range as `LanePlanes` keeps it, then its sums. With
+// `spans` (per channel, `MakeToneSteps`), each lane's levels in the span of
+// the tone windows round every median the steps can find are counted in the
+// same pass over the rows.
 template <int Channels, bool Wide>
 VX_PLANES_TARGET void SlicedCounts(const UInt8* corner, long rowBytes, int side, const UInt8* low,
-                                   const UInt8* high, const UInt8* first, int entries, UInt32 half,
+                                   const UInt8* high, const UInt8* first,
+                                   const UInt8 (*const* spans)[2], int entries, UInt32 half,
                                    UInt32 needed, SlicedSumsFunction sums, SLaneCounts* counts) {
   __m512i inRange, plane[5];
-  AddPlanes<Channels, Wide>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane, inRange);
+  counts->spanCounted = spans;
+  counts->spanSummed = false;
+  if (spans) {
+    UInt8 spanLow[Channels], spanHigh[Channels];
+    for (int c = 0; c < Channels; ++c) {
+      spanLow[c] = spans[c][first[c]][0];
+      spanHigh[c] = spans[c][first[c]][1];
+    }
+    __m512i inSpan;
+    AddPlanes<Channels, Wide, true>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane,
+                                    inRange, spanLow, spanHigh, &inSpan);
+    _mm512_store_si512(counts->inSpan, inSpan);
+  } else {
+    AddPlanes<Channels, Wide>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane, inRange);
+  }
   sums(plane, inRange, entries, half, needed, counts);
+}
+
+// Bit entry set where a channel of the window has fewer than `needed`
+// levels in the span the lanes counted, for every window the lanes hold
+// (sums held at 255 are exact below `needed`, at most 255).
+template <int Side, int Channels>
+VX_PLANES_TARGET UInt64 FewInSpan(const SLaneCounts& counts, UInt32 needed) {
+  return _mm512_cmplt_epu8_mask(ByteWindowSums<Side, Channels>(_mm512_load_si512(counts.inSpan)),
+                                _mm512_set1_epi8(char(needed)));
+}
+
+using FewInSpanFunction = UInt64 (*)(const SLaneCounts&, UInt32);
+
+template <int Channels>
+FewInSpanFunction FewInSpanFor(int side) {
+  return ForSide<FewInSpanFunction>(
+      side, [](auto n) -> FewInSpanFunction { return FewInSpan<decltype(n)::value, Channels>; },
+      PlaneSides());
 }
 #undef VX_PLANES_TARGET
 
@@ -2303,6 +2385,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   long laneX = -kLaneBytes - 1;
   UInt8 laneFirst[Channels] = {};
   SLaneCounts laneCounts;
+  laneCounts.spanCounted = false;
   // Window sums taken once at the count, for every pixel it serves.
 #if defined(__x86_64__)
   const bool summed =
@@ -2313,6 +2396,19 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   // And in windows of up to 17 columns, the steps' sums as planes.
   const SlicedSumsFunction slicedSums =
       summed && HasBitPlanes() ? SlicedSumsFor<Channels>(side) : nullptr;
+  // Where a window short of a cluster is told by its counts (a cluster of
+  // at least half the window), a guess count also counts the span of the
+  // tone windows round all its steps' medians: most of a speck's pixels
+  // then need no count of their own span. Only while the lines so far had a
+  // cluster test to every few guess counts: where specks are small beside
+  // the window, the tests are rare and the span would cost every count.
+  const FewInSpanFunction fewInSpan = slicedSums && needed >= window.h[0].half && needed <= 255 &&
+                                              s.clusterTests * 8 >= s.guessCounts
+                                          ? FewInSpanFor<Channels>(side)
+                                          : nullptr;
+  const UInt8(*stepSpans[3])[2] = {s.toneSteps[0], s.toneSteps[1], s.toneSteps[2]};
+  if (Channels == 1) stepSpans[0] = s.toneSteps[1];
+  const UInt8(*const* spanSteps)[2] = fewInSpan ? stepSpans : nullptr;
 #else
   const bool summed = false;
   const LaneCountsFunction countLanes = lanes.count;
@@ -2345,6 +2441,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
 #else
   const bool mapped = false;
 #endif
+  UInt32 clusterTests = 0, guessCounts = 0;
   int counter = 0;
   for (long x = x0; x < x1; ++x) {
     if (counter == 0 && mapped) {
@@ -2439,6 +2536,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       // From each channel's first step with half the window.
       UInt8 halfStep[Channels];
       UInt32 inRange[Channels];
+      long spanAt = -1;  // the entry whose lanes' span counts tell the cluster
       const auto decide = [&] {
         for (int c = 0; c < Channels; ++c) {
           const int k = halfStep[c];
@@ -2451,6 +2549,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       // The first steps with half the window and the levels in range: kept
       // for the window `dx` pixels right of the counted one, or from `counts`.
       const auto take = [&](long dx, const SWindowCounts* counts) {
+        if (summed && laneCounts.spanCounted) spanAt = dx;
         for (int c = 0; c < Channels; ++c) {
           if (summed) {
             halfStep[c] = laneCounts.halfStep[dx * Channels + c];
@@ -2581,10 +2680,11 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         }
         // A guess count and the window's counts from it.
         const auto count = [&]() __attribute__((always_inline)) {
+          ++guessCounts;
 #if defined(__x86_64__)
           if (slicedSums) {
-            SlicedCounts<Channels, Wide>(corner, rowBytes, side, low, high, laneFirst, sumEntries,
-                                         half, needed, slicedSums, &laneCounts);
+            SlicedCounts<Channels, Wide>(corner, rowBytes, side, low, high, laneFirst, spanSteps,
+                                         sumEntries, half, needed, slicedSums, &laneCounts);
             take(0, nullptr);
             return;
           }
@@ -2635,6 +2735,19 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       // Channels left unknown go to the histograms.
       if (verdict == kUnclustered && needed >= half && counted &&
           size_t(corner - held.buffer) + countReach <= held.bytes) {
+        ++clusterTests;
+#if defined(__x86_64__)
+        if (spanAt >= 0) {
+          if (!laneCounts.spanSummed) {
+            laneCounts.fewInSpan = fewInSpan(laneCounts, needed);
+            laneCounts.spanSummed = true;
+          }
+          if (laneCounts.fewInSpan >> (spanAt * Channels) & ((1u << Channels) - 1)) {
+            counter = 0;
+            continue;
+          }
+        }
+#endif
         const SToneWindow* lowest[Channels];
         const SToneWindow* highest[Channels];
         bool spanned = true;
@@ -2728,6 +2841,8 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
     }
   }
   window.Release();
+  s.clusterTests = s.clusterTests / 2 + clusterTests;
+  s.guessCounts = s.guessCounts / 2 + guessCounts;
   return 0;
 }
 

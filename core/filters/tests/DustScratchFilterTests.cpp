@@ -441,6 +441,59 @@ TEST(DustScratchPhoto, ClusterOnlyBetweenTheEndWindowsEqualsReferenceAtEachWidth
     }
 }
 
+// A guess count also counts the levels in the span of the tone windows
+// round every median its steps can find, and a window with fewer than a
+// cluster in it has none. Specks whose median is the first or the last step
+// (the guess 3 off it, from the pixel a far step left) and whose cluster
+// lies in the lowest or the highest window round it, reaching the span's
+// foot or top: with width 8 at gamma 2.2 the windows holding 90 run from
+// 78..90 to 90..100, and those holding 91 from 80..91, holding 88 up to
+// 99. The speck takes the median.
+TEST(DustScratchPhoto, ClusterAtTheEndOfTheStepsSpanEqualsReferenceAtEachWidth) {
+  Block k = PhotoBlock(30);  // 7 x 7: a cluster needs 39 of 49, half is 25
+  k.gammaNumerator = 11;
+  k.gammaDenominator = 5;
+  k.photo[0].widthR = k.photo[0].widthG = k.photo[0].widthB = 8;
+  k.photo[0].cluster = 80;
+  k.photo[0].edgeThreshold = 200;  // only the speck starts a run
+  const auto container = Container(k);
+  struct Case {
+    const char* name;
+    UInt8 ground;     // the guess, and 8 points of the window
+    UInt8 clustered;  // 24 points: with the median's 16, the cluster
+    UInt8 speck;
+  };
+  const Case cases[] = {
+      {"median at the first step, cluster down to the foot", 93, 78, 200},
+      {"median at the last step, cluster up to the top", 87, 100, 20},
+  };
+  const UInt32 px = 24, py = 12;
+  for (const Case& t : cases)
+    for (UInt32 bits : {24u, 48u, 8u, 16u}) {
+      SCOPED_TRACE(testing::Message() << t.name << ", " << bits << " bits");
+      Image in(48, 24, bits);
+      in.Fill(t.ground);
+      // The window's points but the speck and the guess's, row by row: 24
+      // at the cluster's end, 16 at the median, the rest left as ground.
+      int n = 0;
+      for (UInt32 y = py - 3; y <= py + 3; ++y)
+        for (UInt32 x = px - 3; x <= px + 3; ++x) {
+          if (y == py && (x == px || x == px - 3)) continue;
+          if (n < 40) in.Paint(x, y, n < 24 ? t.clustered : 90);
+          ++n;
+        }
+      in.Paint(px, py, t.speck);
+      const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+      ASSERT_EQ(expected.Level(px, py, 0), 90);
+      for (int width : kCountWidths) {
+        const ForcedCountWidth forced(width);
+        const RunResult r = Filter(in, container, {});
+        ASSERT_EQ(r.status, kMurl2OK);
+        EXPECT_TRUE(SameImage(r.out, expected)) << width;
+      }
+    }
+}
+
 // A w x h image of flat grey 120 with `paint` on it, at every forced vector
 // width and at 24, 48 and 8 bits: the photo output equals the reference,
 // once `check` has seen that the reference shows the case's verdict.

@@ -343,6 +343,8 @@ UInt8 RunLines(SModuleState& s, const SBandPlan& plan, SFillAhead* ahead = nullp
     if (UInt8 status = PrepareTextExtremes(plan.firstLine, plan.end)) return status;
   if (s.param.Mode == kMurl2Photo && plan.firstLine < plan.end && !PhotoWindowSorted(s.filter))
     PreparePhotoParking(width);
+  if (s.param.Mode == kMurl2Photo && plan.firstLine < plan.end)
+    PreparePhotoJumps(m.left, width - m.right);
   for (UInt32 y = plan.firstLine; y < plan.end; ++y) {
     if (ahead) {
       // The window's lower rows, and a line more for reads that run past
@@ -358,6 +360,7 @@ UInt8 RunLines(SModuleState& s, const SBandPlan& plan, SFillAhead* ahead = nullp
   }
   FreeTextExtremes();
   FreePhotoParking();
+  FreePhotoJumps();
   return kMurl2OK;
 }
 

@@ -115,6 +115,7 @@ struct SFilterScope {
 };
 
 struct SParking;
+struct SJumpRows;
 
 // The module's state: the settings and window of the current image, the
 // lines kept between bands, the buffers of the current call and the output
@@ -196,6 +197,9 @@ struct SModuleState {
   // Photo rule: the cluster tests and the guess counts of the lines so far,
   // halved a line, which tell whether a guess count's span is worth counting.
   UInt32 clusterTests = 0, guessCounts = 0;
+  // Photo rule, 48-bit colour: the levels of the last lines' rows as
+  // channel planes, for the jump maps of the next lines of the same call.
+  SJumpRows* jumpRows = nullptr;
 };
 
 SModuleState& State();
@@ -241,6 +245,10 @@ void ForceWindowCountWidth(int bytes, bool planes = true);
 // Prepares the parked windows of the photo rule for one call, and frees them.
 void PreparePhotoParking(UInt32 width);
 void FreePhotoParking();
+// Prepares the planes of the photo rule's jump maps for one call of lines
+// [x0, x1), and frees them.
+void PreparePhotoJumps(UInt32 x0, UInt32 x1);
+void FreePhotoJumps();
 
 // Fills the tone-window table of one channel.
 void MakeToneWindows(SToneWindow* table, UInt8 width, double gamma);

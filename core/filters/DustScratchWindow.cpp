@@ -361,6 +361,57 @@ void FreePhotoParking() {
   s.parking = nullptr;
 }
 
+// The rows of a call's last lines as channel planes of their levels, so
+// that a row of 48-bit colour is picked apart once and serves the jump maps
+// of its own line and of the lines NearDistance and FarDistance below it.
+// A row's planes are known by the address of its pixel x0: the work image
+// does not change within a call, and each call starts with none.
+struct SJumpRows {
+  // Bytes a plane holds left of pixel x0: room for FarDistance pixels, and
+  // pixel x0 on a vector's start.
+  static constexpr long kLead = 64;
+  static constexpr int kMostSlots = 33;  // distances up to 32
+  struct Row {
+    const UInt8* at;  // null: none
+    long lead;        // pixels held left of x0
+  };
+  long x0, x1;
+  long stride;  // bytes a plane
+  int slots;    // rows held, by line number: FarDistance + 1
+  Row row[kMostSlots];
+  UInt8* planes;  // slot i, channel c: from planes + (3 i + c) stride
+};
+
+void PreparePhotoJumps(UInt32 x0, UInt32 x1) {
+  SModuleState& s = State();
+  FreePhotoJumps();
+  // Only 48-bit colour pays: its rows take the most picking apart.
+  if (s.workInfo.BitsPerPixel != 48 || x1 <= x0) return;
+  const int slots = s.param.FarDistance + 1;
+  if (slots > SJumpRows::kMostSlots) return;
+  const long stride = SJumpRows::kLead + ((long(x1 - x0) + 63) & ~63L);
+  const size_t head = (sizeof(SJumpRows) + 63) & ~size_t(63);
+  const size_t bytes = head + 64 + size_t(slots) * 3 * stride;
+  // Without it each line picks its rows apart again: slower, the same map.
+  UInt8* block = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
+  if (!block) return;
+  SJumpRows& r = *reinterpret_cast<SJumpRows*>(block);
+  r.x0 = x0;
+  r.x1 = x1;
+  r.stride = stride;
+  r.slots = slots;
+  for (int i = 0; i < slots; ++i) r.row[i] = {nullptr, 0};
+  r.planes =
+      reinterpret_cast<UInt8*>((reinterpret_cast<uintptr_t>(block) + head + 63) & ~uintptr_t(63));
+  s.jumpRows = &r;
+}
+
+void FreePhotoJumps() {
+  SModuleState& s = State();
+  kDisposePtr(s.jumpRows);
+  s.jumpRows = nullptr;
+}
+
 namespace {
 
 // Starts line `y`: the windows parked on line y - 1 become the previous
@@ -2113,7 +2164,7 @@ alignas(64) constexpr UInt8 kLevelFeet[2][64] = {
 
 // The distance of two vectors' levels, byte by byte.
 VX_MAP_TARGET __m512i Apart(__m512i a, __m512i b) {
-  return _mm512_or_si512(_mm512_subs_epu8(a, b), _mm512_subs_epu8(b, a));
+  return _mm512_sub_epi8(_mm512_max_epu8(a, b), _mm512_min_epu8(a, b));
 }
 
 // The 48-bit colour pixels from `pixel` on, `count` of them (at most 8), each
@@ -2193,19 +2244,21 @@ VX_MAP_TARGET void ColourLevels(const UInt8* q, const __mmask64* in, __m512i* le
   }
 }
 
+// Channel c of 64 colour pixels: byte p of the result is byte 3p + c of the
+// three vectors.
+VX_MAP_TARGET __m512i ChannelPlane(const __m512i* v, int c) {
+  // Index 3p + c: its low 7 bits pick from the first two vectors, its low 6
+  // from the third, which the bytes from 128 on take.
+  const __m512i at = Strided(3, c);
+  const __mmask64 third = _mm512_cmpge_epu8_mask(at, _mm512_set1_epi8(char(128)));
+  return _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(v[0], at, v[1]), third, at, v[2]);
+}
+
 // The channels of 64 colour pixels added, held at 255: byte p of the result
 // adds bytes 3p, 3p + 1 and 3p + 2 of the three vectors.
 VX_MAP_TARGET __m512i ChannelSums(const __m512i* v) {
   __m512i sum = _mm512_setzero_si512();
-  for (int c = 0; c < 3; ++c) {
-    // Index 3p + c: its low 7 bits pick from the first two vectors, its
-    // low 6 from the third, which the bytes from 128 on take.
-    const __m512i at = Strided(3, c);
-    const __mmask64 third = _mm512_cmpge_epu8_mask(at, _mm512_set1_epi8(char(128)));
-    const __m512i channel =
-        _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(v[0], at, v[1]), third, at, v[2]);
-    sum = _mm512_adds_epu8(sum, channel);
-  }
+  for (int c = 0; c < 3; ++c) sum = _mm512_adds_epu8(sum, ChannelPlane(v, c));
   return sum;
 }
 
@@ -2258,6 +2311,64 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void JumpMap(const UInt8*
       bits = _mm512_cmpge_epu8_mask(_mm512_max_epu8(ChannelSums(left), ChannelSums(up)), lowest);
     }
     map[j] = bits;
+  }
+  map[j] = 1;
+}
+
+// The planes of a row of 48-bit colour whose pixel x0 lies at `at`, held
+// from `lead` pixels left of x0 on; picked apart unless its slot, that of
+// `line`, holds them already.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) const UInt8* RowPlanes(SJumpRows& r,
+                                                                             long line,
+                                                                             const UInt8* at,
+                                                                             long lead) {
+  constexpr int kBytes = 6;
+  const long slot = (line % r.slots + r.slots) % r.slots;
+  SJumpRows::Row& held = r.row[slot];
+  UInt8* planes = r.planes + slot * 3 * r.stride;
+  if (held.at == at && held.lead >= lead) return planes;
+  held = {at, lead};
+  // The block left of x0 reads only its last `lead` pixels.
+  const long pixels = r.x1 - r.x0;
+  for (long i = lead ? -64 : 0; i < pixels; i += 64) {
+    __mmask64 in[kBytes];
+    for (int v = 0; v < kBytes; ++v)
+      in[v] = i < 0 ? ~FirstBytes((64 - lead) * kBytes - 64 * v)
+                    : FirstBytes(std::min<long>(64, pixels - i) * kBytes - 64 * v);
+    __m512i levels[3];
+    ColourLevels<true>(at + i * kBytes, in, levels);
+    for (int c = 0; c < 3; ++c)
+      _mm512_store_si512(planes + c * r.stride + SJumpRows::kLead + i, ChannelPlane(levels, c));
+  }
+  return planes;
+}
+
+// The jump map of a line of 48-bit colour (see JumpMap) from the planes of
+// its row and of the rows `near` and `far` lines above, in pixels and lines.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void PlanesJumpMap(
+    SJumpRows& r, const UInt8* row, long line, long near, long far, long rowBytes, int threshold,
+    UInt64* map) {
+  constexpr int kBytes = 6;
+  const UInt8* first = row + r.x0 * kBytes;
+  // Its own row first, from `far` pixels left: with no distance up it is
+  // also the row above.
+  const UInt8* own = RowPlanes(r, line, first, far) + SJumpRows::kLead;
+  const UInt8* nearUp = RowPlanes(r, line - near, first - near * rowBytes, 0) + SJumpRows::kLead;
+  const UInt8* farUp = RowPlanes(r, line - far, first - far * rowBytes, 0) + SJumpRows::kLead;
+  const __m512i lowest = _mm512_set1_epi8(char(threshold));
+  const long pixels = r.x1 - r.x0;
+  long j = 0;
+  for (long i = 0; i < pixels; i += 64, ++j) {
+    __m512i left = _mm512_setzero_si512(), up = left;
+    for (int c = 0; c < 3; ++c) {
+      const long at = c * r.stride + i;
+      const __m512i v = _mm512_load_si512(own + at);
+      left = _mm512_adds_epu8(left, _mm512_adds_epu8(Apart(v, _mm512_loadu_si512(own + at - near)),
+                                                     Apart(v, _mm512_loadu_si512(own + at - far))));
+      up = _mm512_adds_epu8(up, _mm512_adds_epu8(Apart(v, _mm512_load_si512(nearUp + at)),
+                                                 Apart(v, _mm512_load_si512(farUp + at))));
+    }
+    map[j] = _mm512_mask_cmpge_epu8_mask(FirstBytes(pixels - i), _mm512_max_epu8(left, up), lowest);
   }
   map[j] = 1;
 }
@@ -2437,7 +2548,13 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
 #if defined(__x86_64__)
   const bool mapped = jumpWidth == 64 && HasVbmi() && x1 - x0 <= 64 * (kMapWords - 1) &&
                       (Channels == 1 || p.EdgeThreshold <= 255);
-  if (mapped) JumpMap<Channels, Wide>(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap);
+  SJumpRows* planes = Channels == 3 && Wide && mapped ? s.jumpRows : nullptr;
+  if (planes && (planes->x0 != x0 || planes->x1 != x1)) planes = nullptr;
+  if (planes)
+    PlanesJumpMap(*planes, row, long(line->y), p.NearDistance, p.FarDistance, rowBytes,
+                  p.EdgeThreshold, jumpMap);
+  else if (mapped)
+    JumpMap<Channels, Wide>(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap);
 #else
   const bool mapped = false;
 #endif

@@ -735,8 +735,11 @@ TEST(DustScratchPhoto, JumpsAtTheThresholdAlongLongLinesAtEachWidth) {
 // left alone, at the first and last examined pixels and either side of the
 // 64th; on lines of 64 examined pixels and one more and one less, and
 // (columns only) on the longest line whose jumps are worked out before its
-// walk and one pixel longer. At each width and pixel size the output is
-// the reference's.
+// walk and one pixel longer. 48-bit lines also in bands of a few lines
+// (of one height too, so that a band's rows lie where the last one's lay)
+// and with other distances (none up, both the same, the far one past four),
+// as their rows are picked apart once and held for the lines below within
+// a call. At each width and pixel size the output is the reference's.
 TEST(DustScratchPhoto, LargeJumpsAtTheLineEndsAtEachWidth) {
   struct Mark {
     int colour[3], grey;
@@ -750,21 +753,26 @@ TEST(DustScratchPhoto, LargeJumpsAtTheLineEndsAtEachWidth) {
     std::vector<UInt32> bits;
     size_t marks;  // the first of `large`
     bool rows;     // or only columns, which the reference examines much faster
+    UInt8 nearD = 1, farD = 3;
+    std::vector<UInt32> heights = {};
   };
   const std::vector<UInt32> every = {8, 16, 24, 48};
+  const std::vector<UInt32> bands = {5, 1, 3, 9, 2, 7, 4, 6, 8}, even(20, 4);
   for (const Case& c :
        {Case{127, 255, 765, every, 4, true}, Case{128, 256, 762, every, 4, true},
         Case{129, 254, 763, every, 4, true}, Case{32768, 255, 765, {8, 48}, 2, false},
-        Case{32769, 255, 765, {24}, 2, false}}) {
-    Block k = PhotoBlock(10);  // examined from x = 3 to the width less 1
+        Case{32769, 255, 765, {24}, 2, false}, Case{129, 255, 765, {48}, 4, true, 1, 3, even},
+        Case{127, 254, 765, {48}, 4, true, 0, 2, bands}, Case{128, 255, 765, {48}, 4, true, 2, 2},
+        Case{129, 255, 765, {48}, 4, true, 3, 7, even}}) {
+    Block k = PhotoBlock(10, c.nearD, c.farD);  // examined from x = the far distance on
     k.photo[0].medianDifference = 5;
-    const UInt32 first = 3, last = first + c.examined - 1;
+    const UInt32 first = c.farD, last = first + c.examined - 1;
     const UInt32 columns[] = {first, first + 63, first + 64, last};
     for (UInt32 bits : c.bits) {
       const bool grey = bits == 8 || bits == 16;
       k.photo[0].edgeThreshold = grey ? c.greyThreshold : c.colourThreshold;
       const auto container = Container(k);
-      Image in(c.examined + 4, 16 * UInt32(c.marks) + 4, bits);
+      Image in(c.examined + first + 1, 16 * UInt32(c.marks) + first + 1, bits);
       const auto set = [&](UInt32 x, UInt32 y, int ch, int level) {
         in.Set(x, y, ch,
                in.Wide() ? UInt16(level << 8 | ((x * 7 + y * 13 + UInt32(ch) * 5) & 255))
@@ -774,7 +782,7 @@ TEST(DustScratchPhoto, LargeJumpsAtTheLineEndsAtEachWidth) {
         for (UInt32 x = 0; x < in.width; ++x)
           for (int ch = 0; ch < in.Channels(); ++ch) set(x, y, ch, 0);
       for (size_t i = 0; i < c.marks; ++i) {
-        const UInt32 top = 4 + 16 * UInt32(i);
+        const UInt32 top = first + 1 + 16 * UInt32(i);
         const auto paint = [&](UInt32 x, UInt32 y) {
           for (int ch = 0; ch < in.Channels(); ++ch)
             set(x, y, ch, grey ? large[i].grey : large[i].colour[ch]);
@@ -790,10 +798,11 @@ TEST(DustScratchPhoto, LargeJumpsAtTheLineEndsAtEachWidth) {
       ASSERT_FALSE(SameImage(expected, in)) << bits;
       for (int width : kCountWidths) {
         const ForcedCountWidth forced(width);
-        const RunResult r = Filter(in, container, {});
+        const RunResult r = Filter(in, container, c.heights);
         ASSERT_EQ(r.status, kMurl2OK);
         EXPECT_TRUE(SameImage(r.out, expected))
-            << "width " << width << ", " << bits << " bits, " << c.examined << " pixels";
+            << "width " << width << ", " << bits << " bits, " << c.examined << " pixels, "
+            << "distances " << int(c.nearD) << " " << int(c.farD);
       }
     }
   }

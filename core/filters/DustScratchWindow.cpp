@@ -361,6 +361,10 @@ void FreePhotoParking() {
   s.parking = nullptr;
 }
 
+// Words of a line's jump map: lines up to 32768 pixels, and the word
+// that ends a walk.
+constexpr int kMapWords = 513;
+
 // The rows of a call's last lines as channel planes of their levels, so
 // that a row of 48-bit colour is picked apart once and serves the jump maps
 // of its own line and of the lines NearDistance and FarDistance below it.
@@ -386,7 +390,8 @@ void PreparePhotoJumps(UInt32 x0, UInt32 x1) {
   SModuleState& s = State();
   FreePhotoJumps();
   // Only 48-bit colour pays: its rows take the most picking apart.
-  if (s.workInfo.BitsPerPixel != 48 || x1 <= x0) return;
+  // Longer lines have no map.
+  if (s.workInfo.BitsPerPixel != 48 || x1 <= x0 || x1 - x0 > 64 * (kMapWords - 1)) return;
   const int slots = s.param.FarDistance + 1;
   if (slots > SJumpRows::kMostSlots) return;
   const long stride = SJumpRows::kLead + ((long(x1 - x0) + 63) & ~63L);
@@ -2424,10 +2429,6 @@ bool MoveGuesses(const UInt8* halfStep, const UInt8 (*const* around)[2], UInt8* 
   }
   return moved;
 }
-
-// Words of a line's jump map: lines up to 32768 pixels, and the word
-// that ends a walk.
-constexpr int kMapWords = 513;
 
 // The first pixel from `x` on whose bit is set in the map of pixels from `x0`.
 inline long NextJump(const UInt64* map, long x0, long x) {

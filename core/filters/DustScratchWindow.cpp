@@ -2134,8 +2134,8 @@ VX_PLANES_TARGET void SlicedCounts(const UInt8* corner, long rowBytes, int side,
 // (sums held at 255 are exact below `needed`, at most 255).
 template <int Side, int Channels>
 VX_PLANES_TARGET UInt64 FewInSpan(const SLaneCounts& counts, UInt32 needed) {
-  return _mm512_cmplt_epu8_mask(ByteWindowSums<Side, Channels>(_mm512_load_si512(counts.inSpan)),
-                                _mm512_set1_epi8(char(needed)));
+  const __m512i sums = ByteWindowSums<Side, Channels>(_mm512_load_si512(counts.inSpan));
+  return _mm512_cmplt_epu8_mask(sums, _mm512_set1_epi8(char(needed)));
 }
 
 using FewInSpanFunction = UInt64 (*)(const SLaneCounts&, UInt32);

@@ -2267,6 +2267,14 @@ VX_MAP_TARGET __m512i ChannelSums(const __m512i* v) {
   return sum;
 }
 
+// Bit j of `filled` tells whether word j of a jump map has a bit set, so a
+// walk finds the next such word without a loop whose end it mispredicts.
+// Words are marked in order from 0 on.
+inline void MarkFilled(UInt64* filled, long j, UInt64 bits) {
+  const UInt64 mark = UInt64(bits != 0) << (j & 63);
+  filled[j >> 6] = (j & 63) ? filled[j >> 6] | mark : mark;
+}
+
 // Every pixel of a line tested as the line tests one when no run is open,
 // 64 pixels at a time: bit i of map[j] is set when pixel x0 + 64 j + i jumps.
 // The word after the last has its first bit set, so a walk of the bits
@@ -2277,26 +2285,32 @@ template <int Channels, bool Wide>
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void JumpMap(const UInt8* row, long x0,
                                                                     long x1,
                                                                     const long neighbours[4],
-                                                                    int threshold, UInt64* map) {
+                                                                    int threshold, UInt64* map,
+                                                                    UInt64* filled, long next) {
   constexpr int kBytes = Channels * (Wide ? 2 : 1);  // vectors of 64 pixels
   const int least = Channels == 1 ? (threshold + 2) / 3 : threshold;
   // A 16-bit grey sample's low byte cannot lift its word to the next
   // multiple of 256.
   const __m512i lowest =
       Channels == 1 && Wide ? _mm512_set1_epi16(short(least << 8)) : _mm512_set1_epi8(char(least));
+  // Held apart from `neighbours`, which the map's stores could overwrite as
+  // far as the compiler knows.
+  const long back[4] = {neighbours[0], neighbours[1], neighbours[2], neighbours[3]};
   long j = 0;
   for (long x = x0; x < x1; x += 64, ++j) {
     const long count = std::min<long>(64, x1 - x);
     __mmask64 in[kBytes];
     for (int v = 0; v < kBytes; ++v) in[v] = FirstBytes(count * kBytes - 64 * v);
     const UInt8* q = row + x * kBytes;
+    for (int v = 0; v < kBytes; ++v)
+      _mm_prefetch(reinterpret_cast<const char*>(q + next + 64 * v), _MM_HINT_T0);
     UInt64 bits = 0;
     if constexpr (Channels == 1) {
       for (int v = 0; v < kBytes; ++v) {
         const UInt8* at = q + 64 * v;
         const __m512i own = _mm512_maskz_loadu_epi8(in[v], at);
         __m512i d[4];
-        for (int k = 0; k < 4; ++k) d[k] = Apart(own, _mm512_maskz_loadu_epi8(in[v], at - neighbours[k]));
+        for (int k = 0; k < 4; ++k) d[k] = Apart(own, _mm512_maskz_loadu_epi8(in[v], at - back[k]));
         const __m512i most =
             _mm512_max_epu8(_mm512_adds_epu8(d[0], d[1]), _mm512_adds_epu8(d[2], d[3]));
         bits |= Wide ? UInt64(_mm512_cmpge_epu16_mask(most, lowest)) << (32 * v)
@@ -2305,19 +2319,21 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void JumpMap(const UInt8*
     } else {
       __m512i own[3], left[3], up[3], n[3];
       ColourLevels<Wide>(q, in, own);
-      ColourLevels<Wide>(q - neighbours[0], in, n);
+      ColourLevels<Wide>(q - back[0], in, n);
       for (int i = 0; i < 3; ++i) left[i] = Apart(own[i], n[i]);
-      ColourLevels<Wide>(q - neighbours[1], in, n);
+      ColourLevels<Wide>(q - back[1], in, n);
       for (int i = 0; i < 3; ++i) left[i] = _mm512_adds_epu8(left[i], Apart(own[i], n[i]));
-      ColourLevels<Wide>(q - neighbours[2], in, n);
+      ColourLevels<Wide>(q - back[2], in, n);
       for (int i = 0; i < 3; ++i) up[i] = Apart(own[i], n[i]);
-      ColourLevels<Wide>(q - neighbours[3], in, n);
+      ColourLevels<Wide>(q - back[3], in, n);
       for (int i = 0; i < 3; ++i) up[i] = _mm512_adds_epu8(up[i], Apart(own[i], n[i]));
       bits = _mm512_cmpge_epu8_mask(_mm512_max_epu8(ChannelSums(left), ChannelSums(up)), lowest);
     }
     map[j] = bits;
+    MarkFilled(filled, j, bits);
   }
   map[j] = 1;
+  MarkFilled(filled, j, 1);
 }
 
 // The planes of a row of 48-bit colour whose pixel x0 lies at `at`, held
@@ -2326,7 +2342,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void JumpMap(const UInt8*
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) const UInt8* RowPlanes(SJumpRows& r,
                                                                              long line,
                                                                              const UInt8* at,
-                                                                             long lead) {
+                                                                             long lead,
+                                                                             long next = 0) {
   constexpr int kBytes = 6;
   const long slot = (line % r.slots + r.slots) % r.slots;
   SJumpRows::Row& held = r.row[slot];
@@ -2342,6 +2359,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) const UInt8* RowPlanes(SJ
                     : FirstBytes(std::min<long>(64, pixels - i) * kBytes - 64 * v);
     __m512i levels[3];
     ColourLevels<true>(at + i * kBytes, in, levels);
+    if (next)
+      for (int v = 0; v < kBytes; ++v)
+        _mm_prefetch(reinterpret_cast<const char*>(at + next + i * kBytes + 64 * v), _MM_HINT_T0);
     for (int c = 0; c < 3; ++c)
       _mm512_store_si512(planes + c * r.stride + SJumpRows::kLead + i, ChannelPlane(levels, c));
   }
@@ -2352,12 +2372,12 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) const UInt8* RowPlanes(SJ
 // its row and of the rows `near` and `far` lines above, in pixels and lines.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void PlanesJumpMap(
     SJumpRows& r, const UInt8* row, long line, long near, long far, long rowBytes, int threshold,
-    UInt64* map) {
+    UInt64* map, UInt64* filled) {
   constexpr int kBytes = 6;
   const UInt8* first = row + r.x0 * kBytes;
   // Its own row first, from `far` pixels left: with no distance up it is
   // also the row above.
-  const UInt8* own = RowPlanes(r, line, first, far) + SJumpRows::kLead;
+  const UInt8* own = RowPlanes(r, line, first, far, rowBytes) + SJumpRows::kLead;
   const UInt8* nearUp = RowPlanes(r, line - near, first - near * rowBytes, 0) + SJumpRows::kLead;
   const UInt8* farUp = RowPlanes(r, line - far, first - far * rowBytes, 0) + SJumpRows::kLead;
   const __m512i lowest = _mm512_set1_epi8(char(threshold));
@@ -2374,8 +2394,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void PlanesJumpMap(
                                                  Apart(v, _mm512_load_si512(farUp + at))));
     }
     map[j] = _mm512_mask_cmpge_epu8_mask(FirstBytes(pixels - i), _mm512_max_epu8(left, up), lowest);
+    MarkFilled(filled, j, map[j]);
   }
   map[j] = 1;
+  MarkFilled(filled, j, 1);
 }
 #undef VX_MAP_TARGET
 
@@ -2430,14 +2452,19 @@ bool MoveGuesses(const UInt8* halfStep, const UInt8 (*const* around)[2], UInt8* 
   return moved;
 }
 
-// The first pixel from `x` on whose bit is set in the map of pixels from `x0`.
-inline long NextJump(const UInt64* map, long x0, long x) {
+// The first pixel from `x` on whose bit is set in the map of pixels from `x0`
+// (`filled`: its words with a bit).
+inline long NextJump(const UInt64* map, const UInt64* filled, long x0, long x) {
   const long i = x - x0;
-  const UInt64* w = map + (i >> 6);
-  if (const UInt64 rest = *w >> (i & 63)) return x + __builtin_ctzll(rest);
-  while (!*++w) {
+  if (const UInt64 rest = map[i >> 6] >> (i & 63)) return x + __builtin_ctzll(rest);
+  long j = (i >> 6) + 1;
+  UInt64 f = filled[j >> 6] >> (j & 63);
+  while (!f) {
+    j = (j | 63) + 1;
+    f = filled[j >> 6];
   }
-  return x0 + (w - map) * 64 + __builtin_ctzll(*w);
+  j += __builtin_ctzll(f);
+  return x0 + j * 64 + __builtin_ctzll(map[j]);
 }
 
 template <int Channels, bool Wide>
@@ -2545,6 +2572,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   // The jumps of the whole line, a bit a pixel, worked out before the walk:
   // it reads only the work image. Wider lines scan for jumps as they go.
   alignas(64) UInt64 jumpMap[kMapWords];
+  UInt64 jumpWords[(kMapWords + 63) / 64];
   const long x0 = long(line->x0), x1 = long(line->x1);
 #if defined(__x86_64__)
   const bool mapped = jumpWidth == 64 && HasVbmi() && x1 - x0 <= 64 * (kMapWords - 1) &&
@@ -2553,9 +2581,9 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   if (planes && (planes->x0 != x0 || planes->x1 != x1)) planes = nullptr;
   if (planes)
     PlanesJumpMap(*planes, row, long(line->y), p.NearDistance, p.FarDistance, rowBytes,
-                  p.EdgeThreshold, jumpMap);
+                  p.EdgeThreshold, jumpMap, jumpWords);
   else if (mapped)
-    JumpMap<Channels, Wide>(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap);
+    JumpMap<Channels, Wide>(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords, rowBytes);
 #else
   const bool mapped = false;
 #endif
@@ -2563,7 +2591,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   int counter = 0;
   for (long x = x0; x < x1; ++x) {
     if (counter == 0 && mapped) {
-      x = NextJump(jumpMap, x0, x);
+      x = NextJump(jumpMap, jumpWords, x0, x);
       if (x >= x1) break;
       counter = runLength;
     } else if (counter == 0) {

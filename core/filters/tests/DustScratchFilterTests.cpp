@@ -735,7 +735,8 @@ TEST(DustScratchPhoto, JumpsAtTheThresholdAlongLongLinesAtEachWidth) {
 // left alone, at the first and last examined pixels and either side of the
 // 64th; on lines of 64 examined pixels and one more and one less, and
 // (columns only) on the longest line whose jumps are worked out before its
-// walk and one pixel longer. 48-bit lines also in bands of a few lines
+// walk and one pixel longer, and on one whose walk passes over more than 64
+// words of the map with no jump. 48-bit lines also in bands of a few lines
 // (of one height too, so that a band's rows lie where the last one's lay)
 // and with other distances (none up, both the same, the far one past four),
 // as their rows are picked apart once and held for the lines below within
@@ -761,7 +762,8 @@ TEST(DustScratchPhoto, LargeJumpsAtTheLineEndsAtEachWidth) {
   for (const Case& c :
        {Case{127, 255, 765, every, 4, true}, Case{128, 256, 762, every, 4, true},
         Case{129, 254, 763, every, 4, true}, Case{32768, 255, 765, {8, 48}, 2, false},
-        Case{32769, 255, 765, {24}, 2, false}, Case{129, 255, 765, {48}, 4, true, 1, 3, even},
+        Case{32769, 255, 765, {24}, 2, false}, Case{8191, 255, 765, {16, 24}, 2, false},
+        Case{129, 255, 765, {48}, 4, true, 1, 3, even},
         Case{127, 254, 765, {48}, 4, true, 0, 2, bands}, Case{128, 255, 765, {48}, 4, true, 2, 2},
         Case{129, 255, 765, {48}, 4, true, 3, 7, even}}) {
     Block k = PhotoBlock(10, c.nearD, c.farD);  // examined from x = the far distance on

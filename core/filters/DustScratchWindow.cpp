@@ -1427,12 +1427,9 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline void CountLanesIn(__m512i
   count = _mm512_mask_sub_epi8(count, in, count, _mm512_set1_epi8(-1));
 }
 
-// One row's step bytes, and its levels in [lo, hi] counted in `inRange`;
-// with `Span`, those in [span[0], span[1]] in `inSpan` as well.
-template <bool Wide, bool Span>
-VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(
-    const UInt8* q, UInt64 valid, __m512i lo, __m512i hi, __m512i step, __m512i& inRange,
-    const __m512i* span, __m512i& inSpan) {
+// The levels of a row's 64 samples from `q` on.
+template <bool Wide>
+VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i RowLevels(const UInt8* q) {
   NearLanes<64>::V v;
   if constexpr (Wide)
     HighBytes<64>(v, q, std::make_index_sequence<64>());
@@ -1440,6 +1437,16 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(
     LoadLanes<64>(v, q);
   __m512i x;
   std::memcpy(&x, &v, 64);
+  return x;
+}
+
+// One row's step bytes, and its levels in [lo, hi] counted in `inRange`;
+// with `Span`, those in [span[0], span[1]] in `inSpan` as well.
+template <bool Wide, bool Span>
+VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(
+    const UInt8* q, UInt64 valid, __m512i lo, __m512i hi, __m512i step, __m512i& inRange,
+    const __m512i* span, __m512i& inSpan) {
+  const __m512i x = RowLevels<Wide>(q);
   CountLanesIn(x, valid, lo, hi, inRange);
   if constexpr (Span) CountLanesIn(x, valid, span[0], span[1], inSpan);
   // Steps past the level, 0 to 8, to the bits of the steps it is at most.
@@ -2146,6 +2153,64 @@ FewInSpanFunction FewInSpanFor(int side) {
       side, [](auto n) -> FewInSpanFunction { return FewInSpan<decltype(n)::value, Channels>; },
       PlaneSides());
 }
+
+// The first two cluster tests of the windows a row's 64 samples hold, kept
+// for a speck's next pixels along the line while their windows stay the
+// same: bit entry of `fewInSpan` set where a channel has fewer than the
+// points a cluster needs in the span of the tone windows round its median,
+// of `fewInLowest` where it has fewer in the lowest of them.
+struct SClusterLanes {
+  long x;          // the pixel whose window starts the lanes
+  long reach;      // how far right of it they hold whole windows
+  UInt8 ends[9];   // per channel: the span's foot, its top, the lowest window's top
+  UInt64 fewInSpan, fewInLowest;
+};
+
+// The first two cluster tests of pixel `x`, counted in one pass over the
+// rows where the kept lanes do not hold them: bit c set where channel c has
+// too few in the span, bit Channels + c where it has too few in the lowest
+// window.
+template <int Side, int Channels, bool Wide>
+VX_PLANES_TARGET UInt32 FirstClusterTests(SClusterLanes& kept, const UInt8* corner, long rowBytes,
+                                          long x, const UInt8* ends, UInt32 needed) {
+  if (x - kept.x > kept.reach || std::memcmp(ends, kept.ends, 3 * Channels) != 0) {
+    const __m512i lo = Spread<Channels>(ends), hi = Spread<Channels>(ends + Channels),
+                  top = Spread<Channels>(ends + 2 * Channels);
+    __m512i inSpan = _mm512_setzero_si512(), inLowest = inSpan;
+    const __m512i one = _mm512_set1_epi8(1);
+    for (int r = 0; r < Side; ++r) {
+      const __m512i v = RowLevels<Wide>(corner + r * rowBytes);
+      const __mmask64 above = _mm512_cmpge_epu8_mask(v, lo);
+      inSpan = _mm512_mask_add_epi8(inSpan, _mm512_mask_cmple_epu8_mask(above, v, hi), inSpan, one);
+      inLowest =
+          _mm512_mask_add_epi8(inLowest, _mm512_mask_cmple_epu8_mask(above, v, top), inLowest, one);
+    }
+    const __m512i least = _mm512_set1_epi8(char(needed));
+    const __m512i spanSums = ByteWindowSums<Side, Channels>(inSpan);
+    const __m512i lowestSums = ByteWindowSums<Side, Channels>(inLowest);
+    kept.fewInSpan = _mm512_cmplt_epu8_mask(spanSums, least);
+    kept.fewInLowest = _mm512_cmplt_epu8_mask(lowestSums, least);
+    kept.x = x;
+    std::memcpy(kept.ends, ends, 3 * Channels);
+  }
+  const long entry = (x - kept.x) * Channels;
+  constexpr UInt32 kChannels = (1u << Channels) - 1;
+  return (UInt32(kept.fewInSpan >> entry) & kChannels) |
+         (UInt32(kept.fewInLowest >> entry) & kChannels) << Channels;
+}
+
+using FirstClusterTestsFunction = UInt32 (*)(SClusterLanes&, const UInt8*, long, long,
+                                             const UInt8*, UInt32);
+
+template <int Channels, bool Wide>
+FirstClusterTestsFunction FirstClusterTestsFor(int side) {
+  return ForSide<FirstClusterTestsFunction>(
+      side,
+      [](auto n) -> FirstClusterTestsFunction {
+        return FirstClusterTests<decltype(n)::value, Channels, Wide>;
+      },
+      PlaneSides());
+}
 #undef VX_PLANES_TARGET
 
 // Where lane i of 8 bytes takes its three levels from, at its foot: from
@@ -2548,6 +2613,10 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   const UInt8(*stepSpans[3])[2] = {s.toneSteps[0], s.toneSteps[1], s.toneSteps[2]};
   if (Channels == 1) stepSpans[0] = s.toneSteps[1];
   const UInt8(*const* spanSteps)[2] = fewInSpan ? stepSpans : nullptr;
+  // The first two cluster tests from lanes counted once for a speck's
+  // pixels along the line, while their windows stay the same.
+  const FirstClusterTestsFunction firstClusterTests =
+      slicedSums && needed <= 255 ? FirstClusterTestsFor<Channels, Wide>(side) : nullptr;
 #else
   const bool summed = false;
   const LaneCountsFunction countLanes = lanes.count;
@@ -2588,6 +2657,12 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   const bool mapped = false;
 #endif
   UInt32 clusterTests = 0, guessCounts = 0;
+#if defined(__x86_64__)
+  SClusterLanes clusterLanes = {};
+  // 64 lanes hold 21 whole pixels in colour, 64 in grey.
+  clusterLanes.reach = (Channels == 3 ? 63 : 64) / Channels - side;
+  clusterLanes.x = x0 - clusterLanes.reach - 1;
+#endif
   int counter = 0;
   for (long x = x0; x < x1; ++x) {
     if (counter == 0 && mapped) {
@@ -2939,9 +3014,33 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         };
         const auto spanLow = [&](int c) { return UInt8(lowest[c]->firstEncoded); };
         const auto spanHigh = [&](int c) { return UInt8(highest[c]->lastEncoded); };
+        const auto lowestTop = [&](int c) { return UInt8(lowest[c]->lastEncoded); };
+        bool firstTwo = false;  // the first two tests told by the lanes
+#if defined(__x86_64__)
+        if (firstClusterTests) {
+          UInt8 ends[3 * Channels];
+          for (int c = 0; c < Channels; ++c) {
+            ends[c] = spanLow(c);
+            ends[Channels + c] = spanHigh(c);
+            ends[2 * Channels + c] = lowestTop(c);
+          }
+          const UInt32 few = firstClusterTests(clusterLanes, corner, rowBytes, x, ends, needed);
+          // Too few in the span is none; enough in the lowest, in every
+          // channel, is one; else the lowest's verdicts go on.
+          if (few & ((1u << Channels) - 1)) {
+            counter = 0;
+            continue;
+          }
+          if (!few) {
+            correct();
+            continue;
+          }
+          for (int c = 0; c < Channels; ++c) one[c] = !(few >> (Channels + c) & 1);
+          firstTwo = true;
+        }
+#endif
         const bool known =
-            told(spanLow, spanHigh, true) ||
-            told(spanLow, [&](int c) { return UInt8(lowest[c]->lastEncoded); }, false) ||
+            (!firstTwo && (told(spanLow, spanHigh, true) || told(spanLow, lowestTop, false))) ||
             told([&](int c) { return UInt8(highest[c]->firstEncoded); }, spanHigh, false) ||
             told([&](int c) { return UInt8(pivot(c)->firstEncoded); },
                  [&](int c) { return UInt8(pivot(c)->lastEncoded); }, false) ||

@@ -441,6 +441,18 @@ TEST(DustScratchPhoto, ClusterOnlyBetweenTheEndWindowsEqualsReferenceAtEachWidth
     }
 }
 
+// 7 x 7 windows (a cluster needs 39 of 49, half is 25), tone windows of
+// width 8 at gamma 2.2 and a cluster of 80 %; only specks start a run.
+Block NarrowTonesBlock() {
+  Block k = PhotoBlock(30);
+  k.gammaNumerator = 11;
+  k.gammaDenominator = 5;
+  k.photo[0].widthR = k.photo[0].widthG = k.photo[0].widthB = 8;
+  k.photo[0].cluster = 80;
+  k.photo[0].edgeThreshold = 200;
+  return k;
+}
+
 // A guess count also counts the levels in the span of the tone windows
 // round every median its steps can find, and a window with fewer than a
 // cluster in it has none. Specks whose median is the first or the last step
@@ -450,13 +462,7 @@ TEST(DustScratchPhoto, ClusterOnlyBetweenTheEndWindowsEqualsReferenceAtEachWidth
 // 78..90 to 90..100, and those holding 91 from 80..91, holding 88 up to
 // 99. The speck takes the median.
 TEST(DustScratchPhoto, ClusterAtTheEndOfTheStepsSpanEqualsReferenceAtEachWidth) {
-  Block k = PhotoBlock(30);  // 7 x 7: a cluster needs 39 of 49, half is 25
-  k.gammaNumerator = 11;
-  k.gammaDenominator = 5;
-  k.photo[0].widthR = k.photo[0].widthG = k.photo[0].widthB = 8;
-  k.photo[0].cluster = 80;
-  k.photo[0].edgeThreshold = 200;  // only the speck starts a run
-  const auto container = Container(k);
+  const auto container = Container(NarrowTonesBlock());
   struct Case {
     const char* name;
     UInt8 ground;     // the guess, and 8 points of the window
@@ -492,6 +498,41 @@ TEST(DustScratchPhoto, ClusterAtTheEndOfTheStepsSpanEqualsReferenceAtEachWidth) 
         EXPECT_TRUE(SameImage(r.out, expected)) << width;
       }
     }
+}
+
+// The first two cluster tests of a speck's pixels along a line are counted
+// once for the windows a vector of samples holds, and taken by the pixels
+// right of the counted one while they lie within it. Two specks on grey 90,
+// the second just past those windows, each short of a cluster in the
+// centred tone window (85..96) but with one in the lowest round 90
+// (78..90): the first by two columns of 79 on its right, the second just
+// so, with 4 far levels in its window besides. Taken from lanes past the
+// counted ones, the second speck's last column would go missing, and with
+// 79s only the lowest holds, no other test finds its cluster.
+TEST(DustScratchPhoto, SpeckPastTheCountedClusterTestsEqualsReferenceAtEachWidth) {
+  const auto container = Container(NarrowTonesBlock());
+  const UInt32 py = 12, first = 10;
+  for (UInt32 bits : {24u, 48u, 8u, 16u}) {
+    SCOPED_TRACE(testing::Message() << bits << " bits");
+    // Whole windows: 21 pixels a vector in colour, 64 in grey.
+    const UInt32 second = first + (bits == 24 || bits == 48 ? 21 : 64) - 7 + 1;
+    Image in(second + 12, 24, bits);
+    in.Fill(90);
+    for (UInt32 y = py - 3; y <= py + 3; ++y)
+      for (UInt32 x : {first + 2, first + 3, second + 2, second + 3}) in.Paint(x, y, 79);
+    for (UInt32 y : {py - 3, py - 2, py + 2, py + 3}) in.Paint(second, y, 30);
+    in.Paint(first, py, 200);
+    in.Paint(second, py, 200);
+    const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+    ASSERT_EQ(expected.Level(first, py, 0), 90);
+    ASSERT_EQ(expected.Level(second, py, 0), 90);
+    for (int width : kCountWidths) {
+      const ForcedCountWidth forced(width);
+      const RunResult r = Filter(in, container, {});
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_TRUE(SameImage(r.out, expected)) << width;
+    }
+  }
 }
 
 // A w x h image of flat grey 120 with `paint` on it, at every forced vector

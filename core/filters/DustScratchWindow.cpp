@@ -386,12 +386,25 @@ struct SJumpRows {
   UInt8* planes;  // slot i, channel c: from planes + (3 i + c) stride
 };
 
+namespace {
+int VectorWidth();
+#if defined(__x86_64__)
+bool HasVbmi();
+#endif
+}  // namespace
+
 void PreparePhotoJumps(UInt32 x0, UInt32 x1) {
   SModuleState& s = State();
   FreePhotoJumps();
-  // Only 48-bit colour pays: its rows take the most picking apart.
-  // Longer lines have no map.
-  if (s.workInfo.BitsPerPixel != 48 || x1 <= x0 || x1 - x0 > 64 * (kMapWords - 1)) return;
+  // Only 48-bit colour pays: its rows take the most picking apart. Lines
+  // the map does not serve never read the planes.
+#if defined(__x86_64__)
+  const bool mapped = VectorWidth() == 64 && HasVbmi() && s.param.EdgeThreshold <= 255;
+#else
+  const bool mapped = false;
+#endif
+  if (!mapped || s.workInfo.BitsPerPixel != 48 || x1 <= x0 || x1 - x0 > 64 * (kMapWords - 1))
+    return;
   const int slots = s.param.FarDistance + 1;
   if (slots > SJumpRows::kMostSlots) return;
   const long stride = SJumpRows::kLead + ((long(x1 - x0) + 63) & ~63L);

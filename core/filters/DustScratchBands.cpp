@@ -344,15 +344,15 @@ UInt8 RunLines(SModuleState& s, const SBandPlan& plan, SFillAhead* ahead = nullp
   if (s.param.Mode == kMurl2Photo && plan.firstLine < plan.end && !PhotoWindowSorted(s.filter))
     PreparePhotoParking(width);
   if (s.param.Mode == kMurl2Photo && plan.firstLine < plan.end)
-    PreparePhotoJumps(m.left, width - m.right);
+    PreparePhotoJumps(m.left, width - m.right, plan.firstLine, plan.end, ahead != nullptr);
   for (UInt32 y = plan.firstLine; y < plan.end; ++y) {
     if (ahead) {
       // The window's lower rows, and a line more for reads that run past
       // a row's end.
       const UInt32 need = std::min(s.workInfo.ImageLength, y - s.workInfo.OriginY + m.bottom + 2);
-      if (ahead->filled < need) {
-        FillLines(s, plan, ahead->d, true, ahead->filled, need);
-        ahead->filled = need;
+      for (; ahead->filled < need; ++ahead->filled) {
+        FillLines(s, plan, ahead->d, true, ahead->filled, ahead->filled + 1);
+        MakePhotoJumps(ahead->filled, ahead->filled + 1);
       }
     }
     const tagLINE_INFO line{m.left, width - m.right, y};

@@ -247,8 +247,11 @@ void PreparePhotoParking(UInt32 width);
 void FreePhotoParking();
 // Prepares the planes of the photo rule's jump maps for one call of lines
 // [x0, x1), and frees them.
-void PreparePhotoJumps(UInt32 x0, UInt32 x1);
+void PreparePhotoJumps(UInt32 x0, UInt32 x1, UInt32 first, UInt32 end, bool ahead);
 void FreePhotoJumps();
+// Makes the jump maps of work lines [from, to), just filled, ahead of the
+// walk (with the maps made ahead prepared).
+void MakePhotoJumps(UInt32 from, UInt32 to);
 
 // Fills the tone-window table of one channel.
 void MakeToneWindows(SToneWindow* table, UInt8 width, double gamma);

@@ -384,6 +384,15 @@ struct SJumpRows {
   int slots;    // rows held, by line number: FarDistance + 1
   Row row[kMostSlots];
   UInt8* planes;  // slot i, channel c: from planes + (3 i + c) stride
+  // Maps of lines [first, end) made as their rows come in, while the rows
+  // are still in the cache: a ring of `maps` (none: 0), each `mapWords`
+  // words of map and then its marks; `made[k]` is 1 + the line entry k holds.
+  static constexpr int kMostMaps = kMaxHalf + 2;
+  int maps;
+  long mapWords, markWords;
+  UInt32 first, end;
+  UInt32 made[kMostMaps];
+  UInt64* map;
 };
 
 namespace {
@@ -393,7 +402,7 @@ bool HasVbmi();
 #endif
 }  // namespace
 
-void PreparePhotoJumps(UInt32 x0, UInt32 x1) {
+void PreparePhotoJumps(UInt32 x0, UInt32 x1, UInt32 first, UInt32 end, bool ahead) {
   SModuleState& s = State();
   FreePhotoJumps();
   // Only 48-bit colour pays: its rows take the most picking apart. Lines
@@ -409,7 +418,11 @@ void PreparePhotoJumps(UInt32 x0, UInt32 x1) {
   if (slots > SJumpRows::kMostSlots) return;
   const long stride = SJumpRows::kLead + ((long(x1 - x0) + 63) & ~63L);
   const size_t head = (sizeof(SJumpRows) + 63) & ~size_t(63);
-  const size_t bytes = head + 64 + size_t(slots) * 3 * stride;
+  // The walk runs the window's lower rows and a line behind the fill.
+  const int maps = ahead && s.scope.bottom + 2 <= SJumpRows::kMostMaps ? s.scope.bottom + 2 : 0;
+  const long mapWords = (long(x1 - x0) + 63) / 64 + 1, markWords = (mapWords + 63) / 64;
+  const size_t bytes =
+      head + 64 + size_t(slots) * 3 * stride + size_t(maps) * (mapWords + markWords) * 8;
   // Without it each line picks its rows apart again: slower, the same map.
   UInt8* block = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
   if (!block) return;
@@ -421,6 +434,13 @@ void PreparePhotoJumps(UInt32 x0, UInt32 x1) {
   for (int i = 0; i < slots; ++i) r.row[i] = {nullptr, 0};
   r.planes =
       reinterpret_cast<UInt8*>((reinterpret_cast<uintptr_t>(block) + head + 63) & ~uintptr_t(63));
+  r.maps = maps;
+  r.mapWords = mapWords;
+  r.markWords = markWords;
+  r.first = first;
+  r.end = end;
+  for (int k = 0; k < maps; ++k) r.made[k] = 0;
+  r.map = reinterpret_cast<UInt64*>(r.planes + size_t(slots) * 3 * stride);
   s.jumpRows = &r;
 }
 
@@ -2414,6 +2434,18 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void JumpMap(const UInt8*
   MarkFilled(filled, j, 1);
 }
 
+// The three channel planes of 64 pixels of 48-bit colour from `q`, `stride`
+// bytes apart from `to` on; the bytes `next` on are fetched for later.
+VX_MAP_TARGET void PackPlanes(const UInt8* q, const __mmask64* in, UInt8* to, long stride,
+                              long next) {
+  __m512i levels[3];
+  ColourLevels<true>(q, in, levels);
+  if (next)
+    for (int v = 0; v < 6; ++v)
+      _mm_prefetch(reinterpret_cast<const char*>(q + next + 64 * v), _MM_HINT_T0);
+  for (int c = 0; c < 3; ++c) _mm512_store_si512(to + c * stride, ChannelPlane(levels, c));
+}
+
 // The planes of a row of 48-bit colour whose pixel x0 lies at `at`, held
 // from `lead` pixels left of x0 on; picked apart unless its slot, that of
 // `line`, holds them already.
@@ -2430,18 +2462,20 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) const UInt8* RowPlanes(SJ
   held = {at, lead};
   // The block left of x0 reads only its last `lead` pixels.
   const long pixels = r.x1 - r.x0;
-  for (long i = lead ? -64 : 0; i < pixels; i += 64) {
-    __mmask64 in[kBytes];
-    for (int v = 0; v < kBytes; ++v)
-      in[v] = i < 0 ? ~FirstBytes((64 - lead) * kBytes - 64 * v)
-                    : FirstBytes(std::min<long>(64, pixels - i) * kBytes - 64 * v);
-    __m512i levels[3];
-    ColourLevels<true>(at + i * kBytes, in, levels);
-    if (next)
-      for (int v = 0; v < kBytes; ++v)
-        _mm_prefetch(reinterpret_cast<const char*>(at + next + i * kBytes + 64 * v), _MM_HINT_T0);
-    for (int c = 0; c < 3; ++c)
-      _mm512_store_si512(planes + c * r.stride + SJumpRows::kLead + i, ChannelPlane(levels, c));
+  UInt8* to = planes + SJumpRows::kLead;
+  // Blocks of the row's first and last pixels read only those; whole
+  // blocks between take plain loads, with no masks to work out.
+  __mmask64 in[kBytes];
+  if (lead) {
+    for (int v = 0; v < kBytes; ++v) in[v] = ~FirstBytes((64 - lead) * kBytes - 64 * v);
+    PackPlanes(at - 64 * kBytes, in, to - 64, r.stride, next);
+  }
+  static constexpr __mmask64 kWhole[kBytes] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
+  long i = 0;
+  for (; i + 64 <= pixels; i += 64) PackPlanes(at + i * kBytes, kWhole, to + i, r.stride, next);
+  if (i < pixels) {
+    for (int v = 0; v < kBytes; ++v) in[v] = FirstBytes((pixels - i) * kBytes - 64 * v);
+    PackPlanes(at + i * kBytes, in, to + i, r.stride, next);
   }
   return planes;
 }
@@ -2450,12 +2484,12 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) const UInt8* RowPlanes(SJ
 // its row and of the rows `near` and `far` lines above, in pixels and lines.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void PlanesJumpMap(
     SJumpRows& r, const UInt8* row, long line, long near, long far, long rowBytes, int threshold,
-    UInt64* map, UInt64* filled) {
+    UInt64* map, UInt64* filled, long next) {
   constexpr int kBytes = 6;
   const UInt8* first = row + r.x0 * kBytes;
   // Its own row first, from `far` pixels left: with no distance up it is
   // also the row above.
-  const UInt8* own = RowPlanes(r, line, first, far, rowBytes) + SJumpRows::kLead;
+  const UInt8* own = RowPlanes(r, line, first, far, next) + SJumpRows::kLead;
   const UInt8* nearUp = RowPlanes(r, line - near, first - near * rowBytes, 0) + SJumpRows::kLead;
   const UInt8* farUp = RowPlanes(r, line - far, first - far * rowBytes, 0) + SJumpRows::kLead;
   const __m512i lowest = _mm512_set1_epi8(char(threshold));
@@ -2499,6 +2533,27 @@ void ForceWindowCountWidth(int bytes, bool planes) {
   sBitPlanesAllowed = planes;
 #else
   (void)planes;
+#endif
+}
+
+void MakePhotoJumps(UInt32 from, UInt32 to) {
+#if defined(__x86_64__)
+  SModuleState& s = State();
+  if (!s.jumpRows || !s.jumpRows->maps) return;
+  SJumpRows& r = *s.jumpRows;
+  const tagMURL2_PARAM& p = s.param;
+  for (UInt32 i = from; i < to; ++i) {
+    const UInt32 y = s.workInfo.OriginY + i;
+    if (y < r.first || y >= r.end) continue;
+    const int k = int(y % UInt32(r.maps));
+    UInt64* map = r.map + k * (r.mapWords + r.markWords);
+    PlanesJumpMap(r, HeldLine(s, y).row, long(y), p.NearDistance, p.FarDistance,
+                  long(s.workInfo.BytesPerLine), p.EdgeThreshold, map, map + r.mapWords, 0);
+    r.made[k] = y + 1;
+  }
+#else
+  (void)from;
+  (void)to;
 #endif
 }
 
@@ -2661,9 +2716,14 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
                       (Channels == 1 || p.EdgeThreshold <= 255);
   SJumpRows* planes = Channels == 3 && Wide && mapped ? s.jumpRows : nullptr;
   if (planes && (planes->x0 != x0 || planes->x1 != x1)) planes = nullptr;
-  if (planes)
+  const UInt64* map = jumpMap;
+  const UInt64* mapMarks = jumpWords;
+  if (planes && planes->maps && planes->made[line->y % planes->maps] == line->y + 1) {
+    map = planes->map + (line->y % planes->maps) * (planes->mapWords + planes->markWords);
+    mapMarks = map + planes->mapWords;
+  } else if (planes)
     PlanesJumpMap(*planes, row, long(line->y), p.NearDistance, p.FarDistance, rowBytes,
-                  p.EdgeThreshold, jumpMap, jumpWords);
+                  p.EdgeThreshold, jumpMap, jumpWords, rowBytes);
   else if (mapped)
     JumpMap<Channels, Wide>(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords, rowBytes);
 #else
@@ -2679,7 +2739,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   int counter = 0;
   for (long x = x0; x < x1; ++x) {
     if (counter == 0 && mapped) {
-      x = NextJump(jumpMap, jumpWords, x0, x);
+      x = NextJump(map, mapMarks, x0, x);
       if (x >= x1) break;
       counter = runLength;
     } else if (counter == 0) {

@@ -781,7 +781,9 @@ TEST(DustScratchPhoto, JumpsAtTheThresholdAlongLongLinesAtEachWidth) {
 // (of one height too, so that a band's rows lie where the last one's lay)
 // and with other distances (none up, both the same, the far one past four),
 // as their rows are picked apart once and held for the lines below within
-// a call. At each width and pixel size the output is the reference's.
+// a call; and with the band in the destination buffer, whose lines' maps are
+// made as each is walked, not as its row comes in. At each width and pixel
+// size the output is the reference's.
 TEST(DustScratchPhoto, LargeJumpsAtTheLineEndsAtEachWidth) {
   struct Mark {
     int colour[3], grey;
@@ -839,14 +841,17 @@ TEST(DustScratchPhoto, LargeJumpsAtTheLineEndsAtEachWidth) {
       }
       const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
       ASSERT_FALSE(SameImage(expected, in)) << bits;
-      for (int width : kCountWidths) {
-        const ForcedCountWidth forced(width);
-        const RunResult r = Filter(in, container, c.heights);
-        ASSERT_EQ(r.status, kMurl2OK);
-        EXPECT_TRUE(SameImage(r.out, expected))
-            << "width " << width << ", " << bits << " bits, " << c.examined << " pixels, "
-            << "distances " << int(c.nearD) << " " << int(c.farD);
-      }
+      for (int width : kCountWidths)
+        for (const bool inPlace : {false, true}) {
+          if (inPlace && bits != 48) continue;
+          const ForcedCountWidth forced(width);
+          const RunResult r = Filter(in, container, c.heights, 0, 0x3000, 300, inPlace);
+          ASSERT_EQ(r.status, kMurl2OK);
+          EXPECT_TRUE(SameImage(r.out, expected))
+              << "width " << width << ", " << bits << " bits, " << c.examined << " pixels, "
+              << "distances " << int(c.nearD) << " " << int(c.farD)
+              << (inPlace ? ", in place" : "");
+        }
     }
   }
 }

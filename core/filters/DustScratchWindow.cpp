@@ -312,6 +312,22 @@ struct SParking {
   };
   Near* near;
   long nearSlots;
+  // The medians guess counts found on the line above (`above`) and on this
+  // one (`found`), by pixel, left to right. A speck's next row mostly
+  // starts below where its row above did, and its window there loses and
+  // gains a row: that median is a closer guess than the ground beside, which
+  // the speck pulls the median away from in a small window. Short lists in
+  // the walk's order: a line finds a few, and they stay in the first cache,
+  // where a word for every pixel cost more than the counts it saved.
+  struct Found {
+    UInt32 x;
+    UInt32 levels;  // channel c's level at bits 8 c
+  };
+  static constexpr int kMostFound = 256;  // more on a line are not kept
+  Found* above;
+  Found* found;
+  int aboveCount, foundCount;
+  int aboveNext;  // the first of `above` the walk has not passed
 };
 constexpr UInt32 kNoLine = 0xFFFFFFFF;
 // Columns a kept near count stands for. At 16 a pixel weighs two kept
@@ -329,7 +345,10 @@ void PreparePhotoParking(UInt32 width) {
       head + slots * (sizeof(SParking::Slot) + sizeof(bool) + sizeof(UInt16)) +
       2 * parked * sizeof(UInt16);
   const size_t nearHead = (nearAt + alignof(SParking::Near) - 1) & ~(alignof(SParking::Near) - 1);
-  const size_t bytes = nearHead + nearSlots * sizeof(SParking::Near);
+  const size_t nearEnd = nearHead + nearSlots * sizeof(SParking::Near);
+  const size_t foundHead =
+      (nearEnd + alignof(SParking::Found) - 1) & ~(alignof(SParking::Found) - 1);
+  const size_t bytes = foundHead + 2 * SParking::kMostFound * sizeof(SParking::Found);
   // Without it every run recounts its window: slower, the same result.
   UInt8* block = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
   if (!block) return;
@@ -353,6 +372,9 @@ void PreparePhotoParking(UInt32 width) {
   p.near = reinterpret_cast<SParking::Near*>(block + nearHead);
   p.nearSlots = nearSlots;
   for (long i = 0; i < nearSlots; ++i) p.near[i].line = kNoLine;
+  p.above = reinterpret_cast<SParking::Found*>(block + foundHead);
+  p.found = p.above + SParking::kMostFound;
+  p.aboveCount = p.foundCount = p.aboveNext = 0;
 }
 
 void FreePhotoParking() {
@@ -461,13 +483,25 @@ void StartParkingLine(SParking& p, UInt32 y) {
   if (p.started && p.line + 1 == y) {
     std::copy(p.current, p.current + p.currentCount, p.previous);
     p.previousCount = p.currentCount;
+    std::swap(p.above, p.found);
+    p.aboveCount = p.foundCount;
   } else {
     for (int i = 0; i < p.currentCount; ++i) p.spare[p.spareCount++] = p.current[i];
+    p.aboveCount = 0;
   }
+  p.foundCount = p.aboveNext = 0;
   p.currentCount = 0;
   p.previousNext = 0;
   p.line = y;
   p.started = true;
+}
+
+// The median found on the line above at `x`, if any; the walk asks left
+// to right.
+inline const SParking::Found* AboveAt(SParking& p, long x) {
+  while (p.aboveNext < p.aboveCount && long(p.above[p.aboveNext].x) < x) ++p.aboveNext;
+  return p.aboveNext < p.aboveCount && long(p.above[p.aboveNext].x) == x ? p.above + p.aboveNext
+                                                                          : nullptr;
 }
 
 // Whether a near count kept within reach shows that the pixel at `x` on
@@ -2997,10 +3031,15 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           lanes.sums(&laneCounts, side, laneWindow + kLaneBytes, half, &counts);
           take(0, &counts);
         };
-        // The median guessed from the last one found beside, or from the
-        // background a far step to the left.
+        // The median guessed from the last one found beside, or the one
+        // found at this pixel on the line above, or from the background a
+        // far step to the left.
+        const SParking::Found* above = s.parking ? AboveAt(*s.parking, x) : nullptr;
+        const bool fromAbove = foundAt != x - 1 && above;
         for (int c = 0; c < Channels; ++c) {
-          const int guess = foundAt == x - 1 ? found[c] : F::Level(pixel - far, c);
+          const int guess = foundAt == x - 1 ? found[c]
+                            : fromAbove      ? int(above->levels >> (8 * c) & 0xFF)
+                                             : F::Level(pixel - far, c);
           const int g = std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2);
           laneFirst[c] = UInt8(g - kGuessSteps / 2);
           low[c] = around[c][g][0];
@@ -3009,6 +3048,11 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         count();
         laneX = x;
         verdict = decide();
+        if (verdict != kMissed && s.parking && s.parking->foundCount < SParking::kMostFound) {
+          UInt32 levels = 0;
+          for (int c = 0; c < Channels; ++c) levels |= UInt32(median[c]) << (8 * c);
+          s.parking->found[s.parking->foundCount++] = {UInt32(x), levels};
+        }
         if (verdict == kSettled) continue;
         // A median just past the steps is mostly a guess a few levels off:
         // one more count, each channel that missed moved a step span towards

@@ -319,6 +319,26 @@ TEST(DustScratchPhoto, SpeckledLinesEqualReference) {
   }
 }
 
+// Specks on one pixel in six of wide lines: a line finds the medians of
+// more guess counts than it keeps for the line below, whose guesses past
+// those fall back to the ground beside, over bands cut anywhere (each band
+// starts with none kept).
+TEST(DustScratchPhoto, MoreMediansFoundThanALineKeepsEqualReferenceAtEachWidth) {
+  const auto container = Container(PhotoBlock(30));
+  const auto shade = [](UInt32 x, UInt32, int c) { return 90 + int(x / 50 % 9) + 9 * c; };
+  for (UInt32 bits : {24u, 48u, 8u}) {
+    const Image in = Specks(6000, 10, bits, bits, shade, 10000, 2, 30, 220);
+    const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+    ASSERT_FALSE(SameImage(expected, in)) << bits;
+    for (int width : kCountWidths) {
+      const ForcedCountWidth forced(width);
+      const RunResult r = Filter(in, container, RandomHeights(bits, 5));
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits;
+    }
+  }
+}
+
 // A guess count's window sums for the pixels it serves are taken at once
 // for every shift, the window's columns added in blocks of 8, 4, 2 and 1
 // (with the bit planes and up to 17 columns, the steps' counts as planes):

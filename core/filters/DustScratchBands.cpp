@@ -294,20 +294,24 @@ bool DestinationApart(const SModuleState& s, const SBandPlan& plan, const tagMUR
 
 // Work lines [from, to) from the kept lines or the band, and the destination
 // the same lines as they come in when it is apart: one read of each line for
-// both copies.
+// both copies, and with `jumps` for the photo rule's jump maps made ahead.
 void FillLines(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d, bool apart,
-               UInt32 from, UInt32 to) {
+               UInt32 from, UInt32 to, bool jumps = false) {
   const tagMURL2_IMAGE_INFO& w = s.workInfo;
   const size_t rowBytes = w.BytesPerLine;
   for (UInt32 i = from; i < to; ++i) {
     const UInt8* line =
         i < plan.kept ? plan.keptLines + i * rowBytes : plan.source + (i - plan.kept) * rowBytes;
     // Kept lines already in the work buffer stay where they are.
-    if (i < s.workLines && line != s.work + i * rowBytes)
-      std::memcpy(s.work + i * rowBytes, line, rowBytes);
+    UInt8* work = i < s.workLines && line != s.work + i * rowBytes ? s.work + i * rowBytes : nullptr;
     const UInt32 y = w.OriginY + i;
-    if (apart && y >= d.OriginY && y - d.OriginY < d.ImageLength)
-      std::memcpy(s.dest + size_t(y - d.OriginY) * rowBytes, line, rowBytes);
+    UInt8* out = apart && y >= d.OriginY && y - d.OriginY < d.ImageLength
+                     ? s.dest + size_t(y - d.OriginY) * rowBytes
+                     : nullptr;
+    if (jumps && CopyMakingPhotoJumps(i, line, work, out, rowBytes)) continue;
+    if (work) std::memcpy(work, line, rowBytes);
+    if (out) std::memcpy(out, line, rowBytes);
+    if (jumps) MakePhotoJumps(i, i + 1);
   }
 }
 
@@ -350,10 +354,8 @@ UInt8 RunLines(SModuleState& s, const SBandPlan& plan, SFillAhead* ahead = nullp
       // The window's lower rows, and a line more for reads that run past
       // a row's end.
       const UInt32 need = std::min(s.workInfo.ImageLength, y - s.workInfo.OriginY + m.bottom + 2);
-      for (; ahead->filled < need; ++ahead->filled) {
-        FillLines(s, plan, ahead->d, true, ahead->filled, ahead->filled + 1);
-        MakePhotoJumps(ahead->filled, ahead->filled + 1);
-      }
+      FillLines(s, plan, ahead->d, true, ahead->filled, std::max(ahead->filled, need), true);
+      ahead->filled = std::max(ahead->filled, need);
     }
     const tagLINE_INFO line{m.left, width - m.right, y};
     s.lineRoutine(&line);

@@ -252,6 +252,11 @@ void FreePhotoJumps();
 // Makes the jump maps of work lines [from, to), just filled, ahead of the
 // walk (with the maps made ahead prepared).
 void MakePhotoJumps(UInt32 from, UInt32 to);
+// Copies work line `i`, `bytes` bytes, from `from` to `to` and `also`
+// (either null) and makes its jump map from the same reads, when its map
+// is made ahead; false, copying nothing, when the caller is to copy it and
+// make its map with MakePhotoJumps.
+bool CopyMakingPhotoJumps(UInt32 i, const UInt8* from, UInt8* to, UInt8* also, size_t bytes);
 
 // Fills the tone-window table of one channel.
 void MakeToneWindows(SToneWindow* table, UInt8 width, double gamma);

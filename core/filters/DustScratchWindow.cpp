@@ -2366,18 +2366,22 @@ VX_MAP_TARGET __m512i Strided(int times, int plus) {
 // The levels of 64 colour pixels from `q`, as a line of 3 bytes a pixel
 // lays them out, in three vectors; `in`: the bytes of each vector of the
 // line to read.
+// The levels of 64 pixels of 48-bit colour, from the six vectors their
+// words fill, as a line of 3 bytes a pixel lays them out (the high bytes).
+VX_MAP_TARGET void HighBytes(const __m512i* words, __m512i* levels) {
+  const __m512i high = Strided(2, 1);
+  for (int j = 0; j < 3; ++j)
+    levels[j] = _mm512_permutex2var_epi8(words[2 * j], high, words[2 * j + 1]);
+}
+
 template <bool Wide>
 VX_MAP_TARGET void ColourLevels(const UInt8* q, const __mmask64* in, __m512i* levels) {
-  for (int j = 0; j < 3; ++j) {
-    if constexpr (Wide) {
-      // The high bytes of two vectors.
-      const __m512i high = Strided(2, 1);
-      levels[j] =
-          _mm512_permutex2var_epi8(_mm512_maskz_loadu_epi8(in[2 * j], q + 128 * j), high,
-                                   _mm512_maskz_loadu_epi8(in[2 * j + 1], q + 128 * j + 64));
-    } else {
-      levels[j] = _mm512_maskz_loadu_epi8(in[j], q + 64 * j);
-    }
+  if constexpr (Wide) {
+    __m512i words[6];
+    for (int v = 0; v < 6; ++v) words[v] = _mm512_maskz_loadu_epi8(in[v], q + 64 * v);
+    HighBytes(words, levels);
+  } else {
+    for (int j = 0; j < 3; ++j) levels[j] = _mm512_maskz_loadu_epi8(in[j], q + 64 * j);
   }
 }
 
@@ -2480,6 +2484,23 @@ VX_MAP_TARGET void PackPlanes(const UInt8* q, const __mmask64* in, UInt8* to, lo
   for (int c = 0; c < 3; ++c) _mm512_store_si512(to + c * stride, ChannelPlane(levels, c));
 }
 
+// Word i / 64 of a jump map (see PlanesJumpMap): pixels x0 + i on.
+VX_MAP_TARGET UInt64 PlanesJumpWord(const SJumpRows& r, const UInt8* own, const UInt8* nearUp,
+                                    const UInt8* farUp, long i, long near, long far,
+                                    __m512i lowest) {
+  __m512i left = _mm512_setzero_si512(), up = left;
+  for (int c = 0; c < 3; ++c) {
+    const long at = c * r.stride + i;
+    const __m512i v = _mm512_load_si512(own + at);
+    left = _mm512_adds_epu8(left, _mm512_adds_epu8(Apart(v, _mm512_loadu_si512(own + at - near)),
+                                                   Apart(v, _mm512_loadu_si512(own + at - far))));
+    up = _mm512_adds_epu8(up, _mm512_adds_epu8(Apart(v, _mm512_load_si512(nearUp + at)),
+                                               Apart(v, _mm512_load_si512(farUp + at))));
+  }
+  return _mm512_mask_cmpge_epu8_mask(FirstBytes(r.x1 - r.x0 - i), _mm512_max_epu8(left, up),
+                                     lowest);
+}
+
 // The planes of a row of 48-bit colour whose pixel x0 lies at `at`, held
 // from `lead` pixels left of x0 on; picked apart unless its slot, that of
 // `line`, holds them already.
@@ -2530,16 +2551,69 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void PlanesJumpMap(
   const long pixels = r.x1 - r.x0;
   long j = 0;
   for (long i = 0; i < pixels; i += 64, ++j) {
-    __m512i left = _mm512_setzero_si512(), up = left;
-    for (int c = 0; c < 3; ++c) {
-      const long at = c * r.stride + i;
-      const __m512i v = _mm512_load_si512(own + at);
-      left = _mm512_adds_epu8(left, _mm512_adds_epu8(Apart(v, _mm512_loadu_si512(own + at - near)),
-                                                     Apart(v, _mm512_loadu_si512(own + at - far))));
-      up = _mm512_adds_epu8(up, _mm512_adds_epu8(Apart(v, _mm512_load_si512(nearUp + at)),
-                                                 Apart(v, _mm512_load_si512(farUp + at))));
+    map[j] = PlanesJumpWord(r, own, nearUp, farUp, i, near, far, lowest);
+    MarkFilled(filled, j, map[j]);
+  }
+  map[j] = 1;
+  MarkFilled(filled, j, 1);
+}
+
+// PlanesJumpMap of a row as it is copied from `from` to `to` and `also`
+// (either null), `bytes` bytes: the copy's reads of the row also feed its
+// planes, and the map's work runs while the copy waits for memory. The
+// planes are held under the row's address `row`, which holds the same
+// levels. Needs `near` >= 1, so the rows above lie in other slots.
+constexpr long kFetchAhead = 6144, kWordsBehind = 4;
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyPlanesJumpMap(
+    SJumpRows& r, const UInt8* from, UInt8* to, UInt8* also, size_t bytes, const UInt8* row,
+    long line, long near, long far, long rowBytes, int threshold, UInt64* map, UInt64* filled) {
+  constexpr int kBytes = 6;
+  const UInt8* first = row + r.x0 * kBytes;
+  const UInt8* nearUp = RowPlanes(r, line - near, first - near * rowBytes, 0) + SJumpRows::kLead;
+  const UInt8* farUp = RowPlanes(r, line - far, first - far * rowBytes, 0) + SJumpRows::kLead;
+  const long slot = line % r.slots;
+  r.row[slot] = {first, far};
+  UInt8* own = r.planes + slot * 3 * r.stride + SJumpRows::kLead;
+  const long pixels = r.x1 - r.x0, whole = pixels / 64;
+  const size_t head = size_t(r.x0) * kBytes, body = head + size_t(whole) * 64 * kBytes;
+  if (to) std::memcpy(to, from, head);
+  if (also) std::memcpy(also, from, head);
+  __mmask64 in[kBytes];
+  for (int v = 0; v < kBytes; ++v) in[v] = ~FirstBytes((64 - far) * kBytes - 64 * v);
+  PackPlanes(from + head - 64 * kBytes, in, own - 64, r.stride, 0);
+  const __m512i lowest = _mm512_set1_epi8(char(threshold));
+  long j = 0;
+  for (long b = 0; b < whole; ++b) {
+    const size_t at = head + size_t(b) * 64 * kBytes;
+    // The copy's own loads find the row in memory: fetched well ahead,
+    // into the next row at the end, which the next fill reads.
+    for (int v = 0; v < kBytes; ++v)
+      _mm_prefetch(reinterpret_cast<const char*>(from + at + kFetchAhead + 64 * v), _MM_HINT_T0);
+    __m512i words[kBytes];
+    for (int v = 0; v < kBytes; ++v) words[v] = _mm512_loadu_si512(from + at + 64 * v);
+    if (to)
+      for (int v = 0; v < kBytes; ++v) _mm512_storeu_si512(to + at + 64 * v, words[v]);
+    if (also)
+      for (int v = 0; v < kBytes; ++v) _mm512_storeu_si512(also + at + 64 * v, words[v]);
+    __m512i levels[3];
+    HighBytes(words, levels);
+    for (int c = 0; c < 3; ++c)
+      _mm512_store_si512(own + b * 64 + c * r.stride, ChannelPlane(levels, c));
+    // Words a few blocks behind, so their reads left of a block find its
+    // planes stored, not still on their way.
+    for (; j + kWordsBehind <= b; ++j) {
+      map[j] = PlanesJumpWord(r, own, nearUp, farUp, j * 64, near, far, lowest);
+      MarkFilled(filled, j, map[j]);
     }
-    map[j] = _mm512_mask_cmpge_epu8_mask(FirstBytes(pixels - i), _mm512_max_epu8(left, up), lowest);
+  }
+  if (to) std::memcpy(to + body, from + body, bytes - body);
+  if (also) std::memcpy(also + body, from + body, bytes - body);
+  if (whole * 64 < pixels) {
+    for (int v = 0; v < kBytes; ++v) in[v] = FirstBytes((pixels - whole * 64) * kBytes - 64 * v);
+    PackPlanes(from + body, in, own + whole * 64, r.stride, 0);
+  }
+  for (; j * 64 < pixels; ++j) {
+    map[j] = PlanesJumpWord(r, own, nearUp, farUp, j * 64, near, far, lowest);
     MarkFilled(filled, j, map[j]);
   }
   map[j] = 1;
@@ -2588,6 +2662,31 @@ void MakePhotoJumps(UInt32 from, UInt32 to) {
 #else
   (void)from;
   (void)to;
+#endif
+}
+
+bool CopyMakingPhotoJumps(UInt32 i, const UInt8* from, UInt8* to, UInt8* also, size_t bytes) {
+#if defined(__x86_64__)
+  SModuleState& s = State();
+  const tagMURL2_PARAM& p = s.param;
+  if (!s.jumpRows || !s.jumpRows->maps || p.NearDistance == 0) return false;
+  SJumpRows& r = *s.jumpRows;
+  const UInt32 y = s.workInfo.OriginY + i;
+  if (y < r.first || y >= r.end) return false;
+  const int k = int(y % UInt32(r.maps));
+  UInt64* map = r.map + k * (r.mapWords + r.markWords);
+  CopyPlanesJumpMap(r, from, to, also, bytes, HeldLine(s, y).row, long(y), p.NearDistance,
+                    p.FarDistance, long(s.workInfo.BytesPerLine), p.EdgeThreshold, map,
+                    map + r.mapWords);
+  r.made[k] = y + 1;
+  return true;
+#else
+  (void)i;
+  (void)from;
+  (void)to;
+  (void)also;
+  (void)bytes;
+  return false;
 #endif
 }
 

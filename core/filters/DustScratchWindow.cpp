@@ -2844,6 +2844,14 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   alignas(64) UInt64 jumpMap[kMapWords];
   UInt64 jumpWords[(kMapWords + 63) / 64];
   const long x0 = long(line->x0), x1 = long(line->x1);
+  // A guess count's median guessed from the mean of the four pixels left of
+  // the pixel (every examined one has them from x0 = 4 on): one pixel's
+  // noise alone leaves a guess several levels off. Moved towards the pixel
+  // by a speck's pull on the median, about 32 / points of a level (`pull`
+  // in quarter levels). Four that differ by the median difference or more
+  // hold a speck themselves: then the pixel a far step left.
+  const bool leftMean = x0 >= 4;
+  const int pull = 128 / points;
 #if defined(__x86_64__)
   const bool mapped = jumpWidth == 64 && HasVbmi() && x1 - x0 <= 64 * (kMapWords - 1) &&
                       (Channels == 1 || p.EdgeThreshold <= 255);
@@ -3131,14 +3139,26 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           take(0, &counts);
         };
         // The median guessed from the last one found beside, or the one
-        // found at this pixel on the line above, or from the background a
-        // far step to the left.
+        // found at this pixel on the line above, or from the background
+        // just left of the pixel.
         const SParking::Found* above = s.parking ? AboveAt(*s.parking, x) : nullptr;
         const bool fromAbove = foundAt != x - 1 && above;
         for (int c = 0; c < Channels; ++c) {
-          const int guess = foundAt == x - 1 ? found[c]
-                            : fromAbove      ? int(above->levels >> (8 * c) & 0xFF)
-                                             : F::Level(pixel - far, c);
+          int guess = foundAt == x - 1 ? found[c]
+                      : fromAbove      ? int(above->levels >> (8 * c) & 0xFF)
+                                       : F::Level(pixel - far, c);
+          if (foundAt != x - 1 && !fromAbove && leftMean) {
+            int sum = 0, lo = 255, hi = 0;
+            for (int i = 1; i <= 4; ++i) {
+              const int v = F::Level(pixel - i * F::kBytes, c);
+              sum += v;
+              lo = std::min(lo, v);
+              hi = std::max(hi, v);
+            }
+            const int own = 4 * F::Level(pixel, c);
+            if (hi - lo < p.MedianDifference)
+              guess = (sum + (own > sum ? pull : own < sum ? -pull : 0)) >> 2;
+          }
           const int g = std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2);
           laneFirst[c] = UInt8(g - kGuessSteps / 2);
           low[c] = around[c][g][0];

@@ -668,28 +668,35 @@ TEST(DustScratchPhoto, MedianOneBelowTheOneFoundBesideAtEachWidth) {
       });
 }
 
-// A lone speck whose guessed median, the pixel a far step to its left, lies
-// 8 levels above or below the flat grey in its first channel and the other
-// way in its second: each of those medians falls just past the levels first
-// counted round the guess, on its own side, and the speck still takes the
-// grey.
+// A lone speck whose guessed median lies 8 levels above or below the flat
+// grey in its first channel and the other way in its second: each of those
+// medians falls just past the levels first counted round the guess, on its
+// own side, and the speck still takes the grey. The guess is the mean of the
+// four pixels left when they agree, else the pixel a far step left: the
+// first case moves all four, the second only that one, with one of the four
+// 21 levels under the grey in the first channel.
 TEST(DustScratchPhoto, GuessOffTheMedianEitherWayAtEachWidth) {
   const UInt32 px = 24, py = 20;  // far step 3
-  for (int off : {8, -8}) {
-    SCOPED_TRACE(off);
-    ExpectPhotoReferenceAtEachWidth(
-        Container(PhotoBlock(80)), 60, 42,
-        [off](Image& in) {
-          in.Paint(px, py, 20);
-          const int levels[3] = {120 + off, 120 - off, 120};
-          for (int c = 0; c < in.Channels(); ++c)
-            in.Set(px - 3, py, c, in.Wide() ? UInt16(levels[c] * 257) : UInt16(levels[c]));
-        },
-        [off](auto level) {
-          ASSERT_EQ(level(px, py), 120);
-          ASSERT_EQ(level(px - 3, py), 120 + off);
-        });
-  }
+  for (const bool four : {true, false})
+    for (int off : {8, -8}) {
+      SCOPED_TRACE(testing::Message() << "four " << four << ", off " << off);
+      ExpectPhotoReferenceAtEachWidth(
+          Container(PhotoBlock(80)), 60, 42,
+          [four, off](Image& in) {
+            in.Paint(px, py, 20);
+            const int levels[3] = {120 + off, 120 - off, 120};
+            const auto set = [&](UInt32 x, int c, int v) {
+              in.Set(x, py, c, in.Wide() ? UInt16(v * 257) : UInt16(v));
+            };
+            for (UInt32 x = four ? px - 4 : px - 3; x <= (four ? px - 1 : px - 3); ++x)
+              for (int c = 0; c < in.Channels(); ++c) set(x, c, levels[c]);
+            if (!four) set(px - 2, 0, 99);
+          },
+          [off](auto level) {
+            ASSERT_EQ(level(px, py), 120);
+            ASSERT_EQ(level(px - 3, py), 120 + off);
+          });
+    }
 }
 
 // A colour pixel 18 and 9 levels above the flat grey in red and green jumps

@@ -2363,9 +2363,6 @@ VX_MAP_TARGET __m512i Strided(int times, int plus) {
   return v;
 }
 
-// The levels of 64 colour pixels from `q`, as a line of 3 bytes a pixel
-// lays them out, in three vectors; `in`: the bytes of each vector of the
-// line to read.
 // The levels of 64 pixels of 48-bit colour, from the six vectors their
 // words fill, as a line of 3 bytes a pixel lays them out (the high bytes).
 VX_MAP_TARGET void HighBytes(const __m512i* words, __m512i* levels) {
@@ -2374,6 +2371,9 @@ VX_MAP_TARGET void HighBytes(const __m512i* words, __m512i* levels) {
     levels[j] = _mm512_permutex2var_epi8(words[2 * j], high, words[2 * j + 1]);
 }
 
+// The levels of 64 colour pixels from `q`, as a line of 3 bytes a pixel
+// lays them out, in three vectors; `in`: the bytes of each vector of the
+// line to read.
 template <bool Wide>
 VX_MAP_TARGET void ColourLevels(const UInt8* q, const __mmask64* in, __m512i* levels) {
   if constexpr (Wide) {

@@ -415,6 +415,8 @@ struct SJumpRows {
   UInt32 first, end;
   UInt32 made[kMostMaps];
   UInt64* map;
+  // The ring entry of line y: its map, then its marks.
+  UInt64* MapOf(UInt32 y) const { return map + (y % UInt32(maps)) * (mapWords + markWords); }
 };
 
 namespace {
@@ -2501,6 +2503,28 @@ VX_MAP_TARGET UInt64 PlanesJumpWord(const SJumpRows& r, const UInt8* own, const 
                                      lowest);
 }
 
+// The planes of the last `lead` pixels left of pixel x0 at `at`, stored
+// left of `to`, pixel x0's place in the planes.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void PackLead(const UInt8* at, long lead,
+                                                                     UInt8* to, long stride,
+                                                                     long next) {
+  constexpr int kBytes = 6;
+  __mmask64 in[kBytes];
+  for (int v = 0; v < kBytes; ++v) in[v] = ~FirstBytes((64 - lead) * kBytes - 64 * v);
+  PackPlanes(at - 64 * kBytes, in, to - 64, stride, next);
+}
+
+// The planes of a row's pixels from x0 + i to its end, fewer than 64, whose
+// reads stop at the row's last pixel.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void PackTail(const SJumpRows& r,
+                                                                     const UInt8* at, long i,
+                                                                     UInt8* to, long next) {
+  constexpr int kBytes = 6;
+  __mmask64 in[kBytes];
+  for (int v = 0; v < kBytes; ++v) in[v] = FirstBytes((r.x1 - r.x0 - i) * kBytes - 64 * v);
+  PackPlanes(at + i * kBytes, in, to + i, r.stride, next);
+}
+
 // The planes of a row of 48-bit colour whose pixel x0 lies at `at`, held
 // from `lead` pixels left of x0 on; picked apart unless its slot, that of
 // `line`, holds them already.
@@ -2520,18 +2544,11 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) const UInt8* RowPlanes(SJ
   UInt8* to = planes + SJumpRows::kLead;
   // Blocks of the row's first and last pixels read only those; whole
   // blocks between take plain loads, with no masks to work out.
-  __mmask64 in[kBytes];
-  if (lead) {
-    for (int v = 0; v < kBytes; ++v) in[v] = ~FirstBytes((64 - lead) * kBytes - 64 * v);
-    PackPlanes(at - 64 * kBytes, in, to - 64, r.stride, next);
-  }
+  if (lead) PackLead(at, lead, to, r.stride, next);
   static constexpr __mmask64 kWhole[kBytes] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
   long i = 0;
   for (; i + 64 <= pixels; i += 64) PackPlanes(at + i * kBytes, kWhole, to + i, r.stride, next);
-  if (i < pixels) {
-    for (int v = 0; v < kBytes; ++v) in[v] = FirstBytes((pixels - i) * kBytes - 64 * v);
-    PackPlanes(at + i * kBytes, in, to + i, r.stride, next);
-  }
+  if (i < pixels) PackTail(r, at, i, to, next);
   return planes;
 }
 
@@ -2578,9 +2595,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyPlanesJumpMap(
   const size_t head = size_t(r.x0) * kBytes, body = head + size_t(whole) * 64 * kBytes;
   if (to) std::memcpy(to, from, head);
   if (also) std::memcpy(also, from, head);
-  __mmask64 in[kBytes];
-  for (int v = 0; v < kBytes; ++v) in[v] = ~FirstBytes((64 - far) * kBytes - 64 * v);
-  PackPlanes(from + head - 64 * kBytes, in, own - 64, r.stride, 0);
+  PackLead(from + head, far, own, r.stride, 0);
   const __m512i lowest = _mm512_set1_epi8(char(threshold));
   long j = 0;
   for (long b = 0; b < whole; ++b) {
@@ -2608,10 +2623,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyPlanesJumpMap(
   }
   if (to) std::memcpy(to + body, from + body, bytes - body);
   if (also) std::memcpy(also + body, from + body, bytes - body);
-  if (whole * 64 < pixels) {
-    for (int v = 0; v < kBytes; ++v) in[v] = FirstBytes((pixels - whole * 64) * kBytes - 64 * v);
-    PackPlanes(from + body, in, own + whole * 64, r.stride, 0);
-  }
+  if (whole * 64 < pixels) PackTail(r, from + head, whole * 64, own, 0);
   for (; j * 64 < pixels; ++j) {
     map[j] = PlanesJumpWord(r, own, nearUp, farUp, j * 64, near, far, lowest);
     MarkFilled(filled, j, map[j]);
@@ -2654,7 +2666,7 @@ void MakePhotoJumps(UInt32 from, UInt32 to) {
     const UInt32 y = s.workInfo.OriginY + i;
     if (y < r.first || y >= r.end) continue;
     const int k = int(y % UInt32(r.maps));
-    UInt64* map = r.map + k * (r.mapWords + r.markWords);
+    UInt64* map = r.MapOf(y);
     PlanesJumpMap(r, HeldLine(s, y).row, long(y), p.NearDistance, p.FarDistance,
                   long(s.workInfo.BytesPerLine), p.EdgeThreshold, map, map + r.mapWords, 0);
     r.made[k] = y + 1;
@@ -2674,7 +2686,7 @@ bool CopyMakingPhotoJumps(UInt32 i, const UInt8* from, UInt8* to, UInt8* also, s
   const UInt32 y = s.workInfo.OriginY + i;
   if (y < r.first || y >= r.end) return false;
   const int k = int(y % UInt32(r.maps));
-  UInt64* map = r.map + k * (r.mapWords + r.markWords);
+  UInt64* map = r.MapOf(y);
   CopyPlanesJumpMap(r, from, to, also, bytes, HeldLine(s, y).row, long(y), p.NearDistance,
                     p.FarDistance, long(s.workInfo.BytesPerLine), p.EdgeThreshold, map,
                     map + r.mapWords);
@@ -2860,7 +2872,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   const UInt64* map = jumpMap;
   const UInt64* mapMarks = jumpWords;
   if (planes && planes->maps && planes->made[line->y % planes->maps] == line->y + 1) {
-    map = planes->map + (line->y % planes->maps) * (planes->mapWords + planes->markWords);
+    map = planes->MapOf(line->y);
     mapMarks = map + planes->mapWords;
   } else if (planes)
     PlanesJumpMap(*planes, row, long(line->y), p.NearDistance, p.FarDistance, rowBytes,

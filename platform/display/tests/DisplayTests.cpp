@@ -268,25 +268,30 @@ TEST_F(OnDisplay, AnAlertWaitsForThePersonsAnswer) {
   ASSERT_NE(docId, 0u);
 
   // The person, on a thread of their own while the alert holds this one:
-  // waits for the alert's window, then answers it.
+  // waits for the alert's window, then answers it, and answers again while
+  // it stays. The window maps before the alert sizes and centres it, so an
+  // answer sent at once can miss it on a busy machine.
   auto answer = [&](bool byClick) {
     return std::thread([this, docId, byClick] {
-      unsigned long alert = 0;
-      int x = 0, y = 0, width = 0, height = 0;
+      bool answered = false;
       PollUntil(
           [&] {
+            unsigned long alert = 0;
+            int x = 0, y = 0, width = 0, height = 0;
             for (unsigned long w : X().Stack())
               if (w != docId && X().IsMapped(w)) alert = w;
-            return alert != 0 && X().Geometry(alert, &x, &y, &width, &height);
+            if (!alert) return answered;
+            if (!X().Geometry(alert, &x, &y, &width, &height)) return false;
+            if (byClick) {
+              // The default button stands at the bottom right.
+              X().Click(x + width - 20 - 30, y + height - 20 - 10);
+            } else {
+              X().Key("Escape");
+            }
+            answered = true;
+            return PollUntil([&] { return !X().IsMapped(alert); }, [] {}, 3000);
           },
-          [] {}, 10000);
-      if (!alert) return;
-      if (byClick) {
-        // The default button stands at the bottom right.
-        X().Click(x + width - 20 - 30, y + height - 20 - 10);
-      } else {
-        X().Key("Escape");
-      }
+          [] {}, 30000);
     });
   };
   AlertStdAlertParamRec param;

@@ -34,6 +34,17 @@ bool OnPath(const char* program) {
   return false;
 }
 
+// The test asks about windows the front end may destroy at any moment: an
+// error on its own connection then means the window is gone, where Xlib's
+// own handler would end the process.
+XErrorHandler previousHandler = nullptr;
+Display* ownDisplay = nullptr;
+
+int IgnoreOwnErrors(Display* display, XErrorEvent* error) {
+  if (display == ownDisplay) return 0;
+  return previousHandler ? previousHandler(display, error) : 0;
+}
+
 }  // namespace
 
 XServer::XServer(int width, int height) {
@@ -96,10 +107,17 @@ XServer::XServer(int width, int height) {
     why_ = "the X server has no XTest extension";
     XCloseDisplay(display_);
     display_ = nullptr;
+    return;
   }
+  ownDisplay = display_;
+  previousHandler = XSetErrorHandler(IgnoreOwnErrors);
 }
 
 XServer::~XServer() {
+  if (display_ && display_ == ownDisplay) {
+    XSetErrorHandler(previousHandler);
+    ownDisplay = nullptr;
+  }
   if (display_) XCloseDisplay(display_);
   if (pid_ > 0) {
     kill(pid_, SIGTERM);

@@ -403,7 +403,7 @@ struct SJumpRows {
   };
   long x0, x1;
   long stride;  // bytes a plane
-  int slots;    // rows held, by line number: FarDistance + 1
+  int slots;    // rows held, by line number: FarDistance + 1 (24-bit colour: 0)
   Row row[kMostSlots];
   UInt8* planes;  // slot i, channel c: from planes + (3 i + c) stride
   // Maps of lines [first, end) made as their rows come in, while the rows
@@ -429,21 +429,26 @@ bool HasVbmi();
 void PreparePhotoJumps(UInt32 x0, UInt32 x1, UInt32 first, UInt32 end, bool ahead) {
   SModuleState& s = State();
   FreePhotoJumps();
-  // Only 48-bit colour pays: its rows take the most picking apart. Lines
-  // the map does not serve never read the planes.
+  // Planes pay only for 48-bit colour: its rows take the most picking
+  // apart. Lines the map does not serve never read them.
 #if defined(__x86_64__)
   const bool mapped = VectorWidth() == 64 && HasVbmi() && s.param.EdgeThreshold <= 255;
 #else
   const bool mapped = false;
 #endif
-  if (!mapped || s.workInfo.BitsPerPixel != 48 || x1 <= x0 || x1 - x0 > 64 * (kMapWords - 1))
+  // 24-bit colour keeps no planes, only maps made ahead, so the copy of a
+  // row feeds its map.
+  const bool narrow = s.workInfo.BitsPerPixel == 24;
+  if (!mapped || (s.workInfo.BitsPerPixel != 48 && !narrow) || x1 <= x0 ||
+      x1 - x0 > 64 * (kMapWords - 1))
     return;
-  const int slots = s.param.FarDistance + 1;
+  const int slots = narrow ? 0 : s.param.FarDistance + 1;
   if (slots > SJumpRows::kMostSlots) return;
   const long stride = SJumpRows::kLead + ((long(x1 - x0) + 63) & ~63L);
   const size_t head = (sizeof(SJumpRows) + 63) & ~size_t(63);
   // The walk runs the window's lower rows and a line behind the fill.
   const int maps = ahead && s.scope.bottom + 2 <= SJumpRows::kMostMaps ? s.scope.bottom + 2 : 0;
+  if (narrow && !maps) return;
   const long mapWords = (long(x1 - x0) + 63) / 64 + 1, markWords = (mapWords + 63) / 64;
   const size_t bytes =
       head + 64 + size_t(slots) * 3 * stride + size_t(maps) * (mapWords + markWords) * 8;
@@ -2405,6 +2410,23 @@ VX_MAP_TARGET __m512i ChannelSums(const __m512i* v) {
   return sum;
 }
 
+// Bit i set when colour pixel i of 64, levels `own`, jumps against the
+// pixels at `at` (left near and far, up near and far), as JumpMap tests it.
+template <bool Wide>
+VX_MAP_TARGET UInt64 ColourJumps(const __m512i* own, const UInt8* const at[4],
+                                 const __mmask64* in, __m512i lowest) {
+  __m512i left[3], up[3], n[3];
+  ColourLevels<Wide>(at[0], in, n);
+  for (int i = 0; i < 3; ++i) left[i] = Apart(own[i], n[i]);
+  ColourLevels<Wide>(at[1], in, n);
+  for (int i = 0; i < 3; ++i) left[i] = _mm512_adds_epu8(left[i], Apart(own[i], n[i]));
+  ColourLevels<Wide>(at[2], in, n);
+  for (int i = 0; i < 3; ++i) up[i] = Apart(own[i], n[i]);
+  ColourLevels<Wide>(at[3], in, n);
+  for (int i = 0; i < 3; ++i) up[i] = _mm512_adds_epu8(up[i], Apart(own[i], n[i]));
+  return _mm512_cmpge_epu8_mask(_mm512_max_epu8(ChannelSums(left), ChannelSums(up)), lowest);
+}
+
 // Bit j of `filled` tells whether word j of a jump map has a bit set, so a
 // walk finds the next such word without a loop whose end it mispredicts.
 // Words are marked in order from 0 on.
@@ -2455,17 +2477,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void JumpMap(const UInt8*
                      : UInt64(_mm512_cmpge_epu8_mask(most, lowest));
       }
     } else {
-      __m512i own[3], left[3], up[3], n[3];
+      __m512i own[3];
       ColourLevels<Wide>(q, in, own);
-      ColourLevels<Wide>(q - back[0], in, n);
-      for (int i = 0; i < 3; ++i) left[i] = Apart(own[i], n[i]);
-      ColourLevels<Wide>(q - back[1], in, n);
-      for (int i = 0; i < 3; ++i) left[i] = _mm512_adds_epu8(left[i], Apart(own[i], n[i]));
-      ColourLevels<Wide>(q - back[2], in, n);
-      for (int i = 0; i < 3; ++i) up[i] = Apart(own[i], n[i]);
-      ColourLevels<Wide>(q - back[3], in, n);
-      for (int i = 0; i < 3; ++i) up[i] = _mm512_adds_epu8(up[i], Apart(own[i], n[i]));
-      bits = _mm512_cmpge_epu8_mask(_mm512_max_epu8(ChannelSums(left), ChannelSums(up)), lowest);
+      const UInt8* const at[4] = {q - back[0], q - back[1], q - back[2], q - back[3]};
+      bits = ColourJumps<Wide>(own, at, in, lowest);
     }
     map[j] = bits;
     MarkFilled(filled, j, bits);
@@ -2575,12 +2590,29 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void PlanesJumpMap(
   MarkFilled(filled, j, 1);
 }
 
+constexpr long kFetchAhead = 6144, kWordsBehind = 4;
+
+// `Vectors` vectors of a row from byte `at` on, loaded into `words` from
+// `from` and stored to `to` and `also` (either null). The loads find the
+// row in memory: fetched well ahead, into the next row at the end, which
+// the next fill reads.
+template <int Vectors>
+VX_MAP_TARGET void CopyVectors(const UInt8* from, UInt8* to, UInt8* also, size_t at,
+                               __m512i* words) {
+  for (int v = 0; v < Vectors; ++v)
+    _mm_prefetch(reinterpret_cast<const char*>(from + at + kFetchAhead + 64 * v), _MM_HINT_T0);
+  for (int v = 0; v < Vectors; ++v) words[v] = _mm512_loadu_si512(from + at + 64 * v);
+  if (to)
+    for (int v = 0; v < Vectors; ++v) _mm512_storeu_si512(to + at + 64 * v, words[v]);
+  if (also)
+    for (int v = 0; v < Vectors; ++v) _mm512_storeu_si512(also + at + 64 * v, words[v]);
+}
+
 // PlanesJumpMap of a row as it is copied from `from` to `to` and `also`
 // (either null), `bytes` bytes: the copy's reads of the row also feed its
 // planes, and the map's work runs while the copy waits for memory. The
 // planes are held under the row's address `row`, which holds the same
 // levels. Needs `near` >= 1, so the rows above lie in other slots.
-constexpr long kFetchAhead = 6144, kWordsBehind = 4;
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyPlanesJumpMap(
     SJumpRows& r, const UInt8* from, UInt8* to, UInt8* also, size_t bytes, const UInt8* row,
     long line, long near, long far, long rowBytes, int threshold, UInt64* map, UInt64* filled) {
@@ -2599,17 +2631,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyPlanesJumpMap(
   const __m512i lowest = _mm512_set1_epi8(char(threshold));
   long j = 0;
   for (long b = 0; b < whole; ++b) {
-    const size_t at = head + size_t(b) * 64 * kBytes;
-    // The copy's own loads find the row in memory: fetched well ahead,
-    // into the next row at the end, which the next fill reads.
-    for (int v = 0; v < kBytes; ++v)
-      _mm_prefetch(reinterpret_cast<const char*>(from + at + kFetchAhead + 64 * v), _MM_HINT_T0);
     __m512i words[kBytes];
-    for (int v = 0; v < kBytes; ++v) words[v] = _mm512_loadu_si512(from + at + 64 * v);
-    if (to)
-      for (int v = 0; v < kBytes; ++v) _mm512_storeu_si512(to + at + 64 * v, words[v]);
-    if (also)
-      for (int v = 0; v < kBytes; ++v) _mm512_storeu_si512(also + at + 64 * v, words[v]);
+    CopyVectors<kBytes>(from, to, also, head + size_t(b) * 64 * kBytes, words);
     __m512i levels[3];
     HighBytes(words, levels);
     for (int c = 0; c < 3; ++c)
@@ -2627,6 +2650,48 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyPlanesJumpMap(
   for (; j * 64 < pixels; ++j) {
     map[j] = PlanesJumpWord(r, own, nearUp, farUp, j * 64, near, far, lowest);
     MarkFilled(filled, j, map[j]);
+  }
+  map[j] = 1;
+  MarkFilled(filled, j, 1);
+}
+
+// JumpMap of a line of 24-bit colour as its row is copied from `from` to
+// `to` and `also` (either null), `bytes` bytes, held at `row`: the copy's
+// loads are the map's own levels, and the map's work runs while the copy
+// waits for memory. Its rows above are read where the line holds them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyColourJumpMap(
+    const UInt8* from, UInt8* to, UInt8* also, size_t bytes, const UInt8* row, long x0, long x1,
+    const long neighbours[4], int threshold, UInt64* map, UInt64* filled) {
+  constexpr int kBytes = 3;
+  const long pixels = x1 - x0, whole = pixels / 64;
+  const size_t head = size_t(x0) * kBytes, body = head + size_t(whole) * 64 * kBytes;
+  if (to) std::memcpy(to, from, head);
+  if (also) std::memcpy(also, from, head);
+  const long back[4] = {neighbours[0], neighbours[1], neighbours[2], neighbours[3]};
+  const __m512i lowest = _mm512_set1_epi8(char(threshold));
+  static constexpr __mmask64 kWhole[kBytes] = {~0ull, ~0ull, ~0ull};
+  long j = 0;
+  for (; j < whole; ++j) {
+    const size_t at = head + size_t(j) * 64 * kBytes;
+    __m512i own[kBytes];
+    CopyVectors<kBytes>(from, to, also, at, own);
+    const UInt8* const near[4] = {from + at - back[0], from + at - back[1], row + at - back[2],
+                                  row + at - back[3]};
+    map[j] = ColourJumps<false>(own, near, kWhole, lowest);
+    MarkFilled(filled, j, map[j]);
+  }
+  if (to) std::memcpy(to + body, from + body, bytes - body);
+  if (also) std::memcpy(also + body, from + body, bytes - body);
+  if (whole < (pixels + 63) / 64) {
+    __mmask64 in[kBytes];
+    for (int v = 0; v < kBytes; ++v) in[v] = FirstBytes((pixels - whole * 64) * kBytes - 64 * v);
+    __m512i own[kBytes];
+    ColourLevels<false>(from + body, in, own);
+    const UInt8* const near[4] = {from + body - back[0], from + body - back[1],
+                                  row + body - back[2], row + body - back[3]};
+    map[j] = ColourJumps<false>(own, near, in, lowest);
+    MarkFilled(filled, j, map[j]);
+    ++j;
   }
   map[j] = 1;
   MarkFilled(filled, j, 1);
@@ -2659,7 +2724,8 @@ void ForceWindowCountWidth(int bytes, bool planes) {
 void MakePhotoJumps(UInt32 from, UInt32 to) {
 #if defined(__x86_64__)
   SModuleState& s = State();
-  if (!s.jumpRows || !s.jumpRows->maps) return;
+  // 24-bit lines are mapped as they are copied.
+  if (!s.jumpRows || !s.jumpRows->maps || !s.jumpRows->slots) return;
   SJumpRows& r = *s.jumpRows;
   const tagMURL2_PARAM& p = s.param;
   for (UInt32 i = from; i < to; ++i) {
@@ -2681,12 +2747,23 @@ bool CopyMakingPhotoJumps(UInt32 i, const UInt8* from, UInt8* to, UInt8* also, s
 #if defined(__x86_64__)
   SModuleState& s = State();
   const tagMURL2_PARAM& p = s.param;
-  if (!s.jumpRows || !s.jumpRows->maps || p.NearDistance == 0) return false;
+  if (!s.jumpRows || !s.jumpRows->maps) return false;
   SJumpRows& r = *s.jumpRows;
   const UInt32 y = s.workInfo.OriginY + i;
   if (y < r.first || y >= r.end) return false;
   const int k = int(y % UInt32(r.maps));
   UInt64* map = r.MapOf(y);
+  if (!r.slots) {
+    // 24-bit colour: every line in range is mapped here.
+    const long line = long(s.workInfo.BytesPerLine);
+    const long neighbours[4] = {3L * p.NearDistance, 3L * p.FarDistance, line * p.NearDistance,
+                                line * p.FarDistance};
+    CopyColourJumpMap(from, to, also, bytes, HeldLine(s, y).row, r.x0, r.x1, neighbours,
+                      p.EdgeThreshold, map, map + r.mapWords);
+    r.made[k] = y + 1;
+    return true;
+  }
+  if (p.NearDistance == 0) return false;
   CopyPlanesJumpMap(r, from, to, also, bytes, HeldLine(s, y).row, long(y), p.NearDistance,
                     p.FarDistance, long(s.workInfo.BytesPerLine), p.EdgeThreshold, map,
                     map + r.mapWords);
@@ -2867,14 +2944,14 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
 #if defined(__x86_64__)
   const bool mapped = jumpWidth == 64 && HasVbmi() && x1 - x0 <= 64 * (kMapWords - 1) &&
                       (Channels == 1 || p.EdgeThreshold <= 255);
-  SJumpRows* planes = Channels == 3 && Wide && mapped ? s.jumpRows : nullptr;
+  SJumpRows* planes = Channels == 3 && mapped ? s.jumpRows : nullptr;
   if (planes && (planes->x0 != x0 || planes->x1 != x1)) planes = nullptr;
   const UInt64* map = jumpMap;
   const UInt64* mapMarks = jumpWords;
   if (planes && planes->maps && planes->made[line->y % planes->maps] == line->y + 1) {
     map = planes->MapOf(line->y);
     mapMarks = map + planes->mapWords;
-  } else if (planes)
+  } else if (planes && Wide)
     PlanesJumpMap(*planes, row, long(line->y), p.NearDistance, p.FarDistance, rowBytes,
                   p.EdgeThreshold, jumpMap, jumpWords, rowBytes);
   else if (mapped)

@@ -442,6 +442,7 @@ UInt8 MURL2Copy(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination
 
 void CloseImage(SModuleState& s) {
   FreeKeep(s);
+  FreeNearBlocks();
   s.imageOpen = false;
 }
 

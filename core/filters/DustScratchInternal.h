@@ -116,6 +116,7 @@ struct SFilterScope {
 
 struct SParking;
 struct SJumpRows;
+struct SNearBlocks;
 
 // The module's state: the settings and window of the current image, the
 // lines kept between bands, the buffers of the current call and the output
@@ -200,6 +201,9 @@ struct SModuleState {
   // Photo rule, 48-bit colour: the levels of the last lines' rows as
   // channel planes, for the jump maps of the next lines of the same call.
   SJumpRows* jumpRows = nullptr;
+  // Photo rule, 48-bit colour: counts of the rows of blocks of a line,
+  // kept from call to call of an image.
+  SNearBlocks* nearBlocks = nullptr;
 };
 
 SModuleState& State();
@@ -249,6 +253,8 @@ void FreePhotoParking();
 // [x0, x1), and frees them.
 void PreparePhotoJumps(UInt32 x0, UInt32 x1, UInt32 first, UInt32 end, bool ahead);
 void FreePhotoJumps();
+// Frees the row counts the photo rule keeps for an image.
+void FreeNearBlocks();
 // Makes the jump maps of work lines [from, to), just filled, ahead of the
 // walk (with the maps made ahead prepared).
 void MakePhotoJumps(UInt32 from, UInt32 to);

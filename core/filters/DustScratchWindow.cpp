@@ -403,7 +403,9 @@ struct SJumpRows {
   };
   long x0, x1;
   long stride;  // bytes a plane
-  int slots;    // rows held, by line number: FarDistance + 1 (24-bit colour: 0)
+  int slots;    // rows held, by line number: FarDistance + 1, or a window's and more
+                // (24-bit colour: 0)
+  long lead;    // pixels a row's planes hold left of x0
   Row row[kMostSlots];
   UInt8* planes;  // slot i, channel c: from planes + (3 i + c) stride
   // Maps of lines [first, end) made as their rows come in, while the rows
@@ -417,6 +419,23 @@ struct SJumpRows {
   UInt64* map;
   // The ring entry of line y: its map, then its marks.
   UInt64* MapOf(UInt32 y) const { return map + (y % UInt32(maps)) * (mapWords + markWords); }
+};
+
+// Blocks of a jump map word's 64 pixels, for telling their background near
+// its median: the levels of their windows' rows counted in one range round
+// the block's level, a row at a time as the window moves down (see
+// TellNearBlocks). Kept from call to call of an image, as the rows above a
+// call's lines are the last call's.
+struct SNearBlocks {
+  struct Block {
+    UInt32 line;  // the window's rows are counted for this line (kNoLine: none)
+    UInt32 sum;   // points of those rows in the range
+    UInt8 low[3], high[3];
+  };
+  long words;
+  int side;
+  Block* block;
+  UInt8* rowCounts;  // row y of block j's window: rowCounts[(y % side) * words + j]
 };
 
 namespace {
@@ -442,8 +461,19 @@ void PreparePhotoJumps(UInt32 x0, UInt32 x1, UInt32 first, UInt32 end, bool ahea
   if (!mapped || (s.workInfo.BitsPerPixel != 48 && !narrow) || x1 <= x0 ||
       x1 - x0 > 64 * (kMapWords - 1))
     return;
-  const int slots = narrow ? 0 : s.param.FarDistance + 1;
-  if (slots > SJumpRows::kMostSlots) return;
+  const int far = s.param.FarDistance;
+  if (!narrow && far + 1 > SJumpRows::kMostSlots) return;
+  // The blocks read every row of the window from their planes, so the rows
+  // of the lines from FarDistance above to the window's foot are held, and
+  // a window's half left of x0. Past 15 the rows would leave the caches;
+  // below 6 the pixels they tell cost the walk little, and the rows held
+  // cost the copy more than that.
+  const int half = -s.filter.dx[0], side = 2 * half + 1;
+  const int tellSlots = std::max(far, half) + half + 2;
+  const bool tell = !narrow && !PhotoWindowSorted(s.filter) && s.filter.count[kAll] == side * side &&
+                    s.param.MedianDifference > 0 && half >= 6 && half <= 15 &&
+                    tellSlots <= SJumpRows::kMostSlots;
+  const int slots = narrow ? 0 : tell ? tellSlots : far + 1;
   const long stride = SJumpRows::kLead + ((long(x1 - x0) + 63) & ~63L);
   const size_t head = (sizeof(SJumpRows) + 63) & ~size_t(63);
   // The walk runs the window's lower rows and a line behind the fill.
@@ -460,6 +490,7 @@ void PreparePhotoJumps(UInt32 x0, UInt32 x1, UInt32 first, UInt32 end, bool ahea
   r.x1 = x1;
   r.stride = stride;
   r.slots = slots;
+  r.lead = tell ? std::max(far, half) : far;
   for (int i = 0; i < slots; ++i) r.row[i] = {nullptr, 0};
   r.planes =
       reinterpret_cast<UInt8*>((reinterpret_cast<uintptr_t>(block) + head + 63) & ~uintptr_t(63));
@@ -471,12 +502,32 @@ void PreparePhotoJumps(UInt32 x0, UInt32 x1, UInt32 first, UInt32 end, bool ahea
   for (int k = 0; k < maps; ++k) r.made[k] = 0;
   r.map = reinterpret_cast<UInt64*>(r.planes + size_t(slots) * 3 * stride);
   s.jumpRows = &r;
+  if (!tell || (s.nearBlocks && s.nearBlocks->words == mapWords && s.nearBlocks->side == side))
+    return;
+  FreeNearBlocks();
+  const size_t blocksBytes = size_t(mapWords) * (sizeof(SNearBlocks::Block) + size_t(side));
+  // Without them every pixel the map marks is walked: slower, the same result.
+  UInt8* at = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(sizeof(SNearBlocks) + blocksBytes)));
+  if (!at) return;
+  SNearBlocks& n = *reinterpret_cast<SNearBlocks*>(at);
+  n.words = mapWords;
+  n.side = side;
+  n.block = reinterpret_cast<SNearBlocks::Block*>(at + sizeof(SNearBlocks));
+  n.rowCounts = reinterpret_cast<UInt8*>(n.block + mapWords);
+  for (long j = 0; j < mapWords; ++j) n.block[j].line = kNoLine;
+  s.nearBlocks = &n;
 }
 
 void FreePhotoJumps() {
   SModuleState& s = State();
   kDisposePtr(s.jumpRows);
   s.jumpRows = nullptr;
+}
+
+void FreeNearBlocks() {
+  SModuleState& s = State();
+  kDisposePtr(s.nearBlocks);
+  s.nearBlocks = nullptr;
 }
 
 namespace {
@@ -2576,7 +2627,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void PlanesJumpMap(
   const UInt8* first = row + r.x0 * kBytes;
   // Its own row first, from `far` pixels left: with no distance up it is
   // also the row above.
-  const UInt8* own = RowPlanes(r, line, first, far, next) + SJumpRows::kLead;
+  const UInt8* own = RowPlanes(r, line, first, r.lead, next) + SJumpRows::kLead;
   const UInt8* nearUp = RowPlanes(r, line - near, first - near * rowBytes, 0) + SJumpRows::kLead;
   const UInt8* farUp = RowPlanes(r, line - far, first - far * rowBytes, 0) + SJumpRows::kLead;
   const __m512i lowest = _mm512_set1_epi8(char(threshold));
@@ -2621,13 +2672,13 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyPlanesJumpMap(
   const UInt8* nearUp = RowPlanes(r, line - near, first - near * rowBytes, 0) + SJumpRows::kLead;
   const UInt8* farUp = RowPlanes(r, line - far, first - far * rowBytes, 0) + SJumpRows::kLead;
   const long slot = line % r.slots;
-  r.row[slot] = {first, far};
+  r.row[slot] = {first, r.lead};
   UInt8* own = r.planes + slot * 3 * r.stride + SJumpRows::kLead;
   const long pixels = r.x1 - r.x0, whole = pixels / 64;
   const size_t head = size_t(r.x0) * kBytes, body = head + size_t(whole) * 64 * kBytes;
   if (to) std::memcpy(to, from, head);
   if (also) std::memcpy(also, from, head);
-  PackLead(from + head, far, own, r.stride, 0);
+  PackLead(from + head, r.lead, own, r.stride, 0);
   const __m512i lowest = _mm512_set1_epi8(char(threshold));
   long j = 0;
   for (long b = 0; b < whole; ++b) {
@@ -2695,6 +2746,106 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyColourJumpMap(
   }
   map[j] = 1;
   MarkFilled(filled, j, 1);
+}
+
+// The points of a row's planes from pixel x0 + `i` on, `n` of them, whose
+// levels lie in [low, high] in every channel.
+VX_MAP_TARGET UInt32 RowInRange(const UInt8* planes, long stride, long i, long n, const __m512i* low,
+                                const __m512i* width) {
+  __mmask64 in[2] = {FirstBytes(n), FirstBytes(n - 64)};
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 2; ++v) {
+      const __m512i levels = _mm512_maskz_loadu_epi8(in[v], planes + c * stride + i + 64 * v);
+      in[v] = _mm512_mask_cmple_epu8_mask(in[v], _mm512_sub_epi8(levels, low[c]), width[c]);
+    }
+  return UInt32(__builtin_popcountll(in[0]) + __builtin_popcountll(in[1]));
+}
+
+// Clears the bits of line `line`'s jump map (see PlanesJumpMap) whose pixels
+// are near their median, told a block of a word's 64 pixels at a time:
+// where the rows of all the block's windows hold enough points in a range
+// round the block's level, every pixel whose own range holds that range has
+// at least half its window in its own range, whatever the window's points
+// outside its own. A background pixel beside a speck is then never walked.
+// `row`: the line's row; `distance`: the median difference; `half`: the
+// points a median's side holds.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TellNearBlocks(
+    SJumpRows& r, SNearBlocks& blocks, const UInt8* row, long line, long rowBytes, int distance,
+    UInt32 half, UInt64* map, UInt64* filled) {
+  constexpr int kBytes = 6;
+  const long side = blocks.side, reach = side / 2, pixels = r.x1 - r.x0;
+  const UInt8* first = row + r.x0 * kBytes;
+  const UInt8* own = nullptr;  // the line's planes, once a block has a bit
+  // Half the distance for the range: the rest for the pixels' own levels
+  // about the block's.
+  const int spread = (distance - 1) / 2;
+  // Row k of the window from the top: its planes once needed, and its
+  // counts.
+  const UInt8* rows[2 * 15 + 1] = {};
+  UInt8* kept[2 * 15 + 1] = {};
+  for (long j = 0; j * 64 < pixels; ++j) {
+    if (!map[j]) continue;
+    const long i = j * 64;
+    // Pixels whose windows' right edges lie inside the row's planes.
+    const long n = std::min(64L, pixels - reach - i);
+    if (n <= 0) break;
+    if (!own) {
+      own = RowPlanes(r, line, first, r.lead) + SJumpRows::kLead;
+      for (long k = 0, at = (line - reach) % side; k < side; ++k, at = at + 1 < side ? at + 1 : 0)
+        kept[k] = blocks.rowCounts + at * blocks.words;
+    }
+    SNearBlocks::Block& b = blocks.block[j];
+    // A block is counted afresh when its rows were not counted for one of
+    // the lines just above.
+    if (b.line == kNoLine || long(b.line) >= line || line - long(b.line) >= side) {
+      // The block's level: the median of five of its pixels, in each channel.
+      for (int c = 0; c < 3; ++c) {
+        UInt8 v[5];
+        for (int k = 0; k < 5; ++k) v[k] = own[c * r.stride + i + k * (n - 1) / 4];
+        std::sort(v, v + 5);
+        b.low[c] = UInt8(std::max(0, v[2] - spread));
+        b.high[c] = UInt8(std::min(255, v[2] + spread));
+      }
+      b.line = kNoLine;
+    }
+    // The pixels whose own range holds the block's range.
+    __mmask64 holds = FirstBytes(n) & map[j];
+    for (int c = 0; c < 3 && holds; ++c) {
+      const __m512i v = _mm512_load_si512(own + c * r.stride + i);
+      const int most = std::min(255, b.low[c] + distance - 1);
+      const int least = std::max(0, b.high[c] - distance + 1);
+      holds = _mm512_mask_cmple_epu8_mask(holds, v, _mm512_set1_epi8(char(most)));
+      holds = _mm512_mask_cmpge_epu8_mask(holds, v, _mm512_set1_epi8(char(least)));
+    }
+    if (!holds) continue;
+    __m512i low[3], width[3];
+    for (int c = 0; c < 3; ++c) {
+      low[c] = _mm512_set1_epi8(char(b.low[c]));
+      width[c] = _mm512_set1_epi8(char(b.high[c] - b.low[c]));
+    }
+    // Rows entering the window since the block's last line, or all of them.
+    long from = line - reach;
+    if (b.line != kNoLine)
+      from = long(b.line) + reach + 1;
+    else
+      b.sum = 0;
+    for (long k = from - (line - reach); k < side; ++k) {
+      const UInt8*& planes = rows[k];
+      if (!planes)
+        planes = RowPlanes(r, line - reach + k, first + (k - reach) * rowBytes, r.lead) +
+                 SJumpRows::kLead;
+      const UInt32 count = RowInRange(planes, r.stride, i - reach, n + 2 * reach, low, width);
+      if (b.line != kNoLine) b.sum -= kept[k][j];
+      kept[k][j] = UInt8(count);
+      b.sum += count;
+    }
+    b.line = UInt32(line);
+    // Every window of the block loses the union's points outside it.
+    const UInt32 outside = UInt32((n + 2 * reach) * side - side * side);
+    if (b.sum < half + outside) continue;
+    map[j] &= ~holds;
+    if (!map[j]) filled[j >> 6] &= ~(UInt64(1) << (j & 63));
+  }
 }
 #undef VX_MAP_TARGET
 
@@ -2946,8 +3097,8 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
                       (Channels == 1 || p.EdgeThreshold <= 255);
   SJumpRows* planes = Channels == 3 && mapped ? s.jumpRows : nullptr;
   if (planes && (planes->x0 != x0 || planes->x1 != x1)) planes = nullptr;
-  const UInt64* map = jumpMap;
-  const UInt64* mapMarks = jumpWords;
+  UInt64* map = jumpMap;
+  UInt64* mapMarks = jumpWords;
   if (planes && planes->maps && planes->made[line->y % planes->maps] == line->y + 1) {
     map = planes->MapOf(line->y);
     mapMarks = map + planes->mapWords;
@@ -2956,6 +3107,13 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
                   p.EdgeThreshold, jumpMap, jumpWords, rowBytes);
   else if (mapped)
     JumpMap<Channels, Wide>(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords, rowBytes);
+  // Only with the whole window's rows in the buffer.
+  const long rowAt = long(row - held.buffer);
+  if (Wide && planes && s.nearBlocks && counted && s.nearBlocks->side == side &&
+      s.nearBlocks->words == planes->mapWords && rowAt >= halfSide * rowBytes &&
+      size_t(rowAt + (halfSide + 1) * rowBytes) <= held.bytes)
+    TellNearBlocks(*planes, *s.nearBlocks, row, long(line->y), rowBytes, p.MedianDifference,
+                   window.h[0].half, map, mapMarks);
 #else
   const bool mapped = false;
 #endif

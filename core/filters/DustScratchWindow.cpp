@@ -467,12 +467,13 @@ void PreparePhotoJumps(UInt32 x0, UInt32 x1, UInt32 first, UInt32 end, bool ahea
   // of the lines from FarDistance above to the window's foot are held, and
   // a window's half left of x0. Past 15 the rows would leave the caches;
   // below 6 the pixels they tell cost the walk little, and the rows held
-  // cost the copy more than that.
+  // cost the copy more than that. 24-bit colour reads its rows in place,
+  // with none held: there the blocks pay from 3 on.
   const int half = -s.filter.dx[0], side = 2 * half + 1;
   const int tellSlots = std::max(far, half) + half + 2;
-  const bool tell = !narrow && !PhotoWindowSorted(s.filter) && s.filter.count[kAll] == side * side &&
-                    s.param.MedianDifference > 0 && half >= 6 && half <= 15 &&
-                    tellSlots <= SJumpRows::kMostSlots;
+  const bool tell = !PhotoWindowSorted(s.filter) && s.filter.count[kAll] == side * side &&
+                    s.param.MedianDifference > 0 && half >= (narrow ? 3 : 6) && half <= 15 &&
+                    (narrow || tellSlots <= SJumpRows::kMostSlots);
   const int slots = narrow ? 0 : tell ? tellSlots : far + 1;
   const long stride = SJumpRows::kLead + ((long(x1 - x0) + 63) & ~63L);
   const size_t head = (sizeof(SJumpRows) + 63) & ~size_t(63);
@@ -2486,6 +2487,17 @@ inline void MarkFilled(UInt64* filled, long j, UInt64 bits) {
   filled[j >> 6] = (j & 63) ? filled[j >> 6] | mark : mark;
 }
 
+// The first word from `j` on that `filled` marks; a map's word after its
+// last always has a bit.
+inline long NextMarked(const UInt64* filled, long j) {
+  UInt64 f = filled[j >> 6] >> (j & 63);
+  while (!f) {
+    j = (j | 63) + 1;
+    f = filled[j >> 6];
+  }
+  return j + __builtin_ctzll(f);
+}
+
 // Every pixel of a line tested as the line tests one when no run is open,
 // 64 pixels at a time: bit i of map[j] is set when pixel x0 + 64 j + i jumps.
 // The word after the last has its first bit set, so a walk of the bits
@@ -2761,21 +2773,65 @@ VX_MAP_TARGET UInt32 RowInRange(const UInt8* planes, long stride, long i, long n
   return UInt32(__builtin_popcountll(in[0]) + __builtin_popcountll(in[1]));
 }
 
-// Clears the bits of line `line`'s jump map (see PlanesJumpMap) whose pixels
-// are near their median, told a block of a word's 64 pixels at a time:
-// where the rows of all the block's windows hold enough points in a range
-// round the block's level, every pixel whose own range holds that range has
-// at least half its window in its own range, whatever the window's points
+// Byte b of vector v of a line of 3 bytes a pixel holds channel (v + b) % 3,
+// so the channels' bytes repeat every three vectors.
+struct SColourPhases {
+  alignas(64) UInt8 channel[3][64];
+  UInt64 first[3];  // the bits of vector v % 3's bytes that start a pixel
+};
+constexpr SColourPhases ColourPhases() {
+  SColourPhases t = {};
+  for (int v = 0; v < 3; ++v)
+    for (int b = 0; b < 64; ++b) {
+      t.channel[v][b] = UInt8((v + b) % 3);
+      if ((v + b) % 3 == 0) t.first[v] |= UInt64(1) << b;
+    }
+  return t;
+}
+constexpr SColourPhases kColourPhases = ColourPhases();
+
+// The points of a row of 24-bit colour from `q` on whose levels lie in
+// [low, high] in every channel, `bytes`: the bytes of each vector to read
+// (whole points): read in place, a byte a level, with the channels' bounds
+// in the phases of the vectors' bytes (see SColourPhases).
+template <int Vectors>
+VX_MAP_TARGET UInt32 ColourRowInRange(const UInt8* q, const __mmask64* bytes, const __m512i* low,
+                                      const __m512i* width) {
+  UInt64 in[Vectors + 1];
+  for (int v = 0; v < Vectors; ++v) {
+    const __m512i levels = _mm512_maskz_loadu_epi8(bytes[v], q + 64 * v);
+    in[v] =
+        _mm512_mask_cmple_epu8_mask(bytes[v], _mm512_sub_epi8(levels, low[v % 3]), width[v % 3]);
+  }
+  in[Vectors] = 0;
+  // A point is in when its first byte and the two after it are.
+  UInt32 count = 0;
+  for (int v = 0; v < Vectors; ++v) {
+    const UInt64 all = in[v] & (in[v] >> 1 | in[v + 1] << 63) & (in[v] >> 2 | in[v + 1] << 62);
+    count += UInt32(__builtin_popcountll(all & kColourPhases.first[v % 3]));
+  }
+  return count;
+}
+
+// Clears the bits of line `line`'s jump map (see JumpMap) whose pixels are
+// near their median, told a block of a word's 64 pixels at a time: where
+// the rows of all the block's windows hold enough points in a range round
+// the block's level, every pixel whose own range holds that range has at
+// least half its window in its own range, whatever the window's points
 // outside its own. A background pixel beside a speck is then never walked.
 // `row`: the line's row; `distance`: the median difference; `half`: the
-// points a median's side holds.
+// points a median's side holds. 48-bit colour reads its rows' planes,
+// 24-bit colour its rows in place.
+template <bool Wide>
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TellNearBlocks(
     SJumpRows& r, SNearBlocks& blocks, const UInt8* row, long line, long rowBytes, int distance,
     UInt32 half, UInt64* map, UInt64* filled) {
-  constexpr int kBytes = 6;
+  constexpr int kBytes = Wide ? 6 : 3;
   const long side = blocks.side, reach = side / 2, pixels = r.x1 - r.x0;
   const UInt8* first = row + r.x0 * kBytes;
-  const UInt8* own = nullptr;  // the line's planes, once a block has a bit
+  const UInt8* own = nullptr;  // the line's planes or row, once a block has a bit
+  // Level of channel c of pixel x0 + p of the line.
+  const auto level = [&](int c, long p) { return Wide ? own[c * r.stride + p] : own[3 * p + c]; };
   // Half the distance for the range: the rest for the pixels' own levels
   // about the block's.
   const int spread = (distance - 1) / 2;
@@ -2783,14 +2839,20 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TellNearBlocks(
   // counts.
   const UInt8* rows[2 * 15 + 1] = {};
   UInt8* kept[2 * 15 + 1] = {};
-  for (long j = 0; j * 64 < pixels; ++j) {
-    if (!map[j]) continue;
+  // 24-bit colour: the bytes of a block's pixels and of a row of its
+  // windows, in vectors, worked out again only for a short last block.
+  constexpr int kRowVectors = 5;  // 64 + 2 x 15 pixels
+  __mmask64 ownBytes[3] = {}, rowBytesIn[kRowVectors] = {};
+  long bytesFor = -1;
+  const bool fourVectors = 3 * (64 + 2 * reach) <= 4 * 64;
+  // Only the words the marks show with a bit: on most lines few have one.
+  for (long j = NextMarked(filled, 0); j * 64 < pixels; j = NextMarked(filled, j + 1)) {
     const long i = j * 64;
     // Pixels whose windows' right edges lie inside the row's planes.
     const long n = std::min(64L, pixels - reach - i);
     if (n <= 0) break;
     if (!own) {
-      own = RowPlanes(r, line, first, r.lead) + SJumpRows::kLead;
+      own = Wide ? RowPlanes(r, line, first, r.lead) + SJumpRows::kLead : first;
       for (long k = 0, at = (line - reach) % side; k < side; ++k, at = at + 1 < side ? at + 1 : 0)
         kept[k] = blocks.rowCounts + at * blocks.words;
     }
@@ -2801,7 +2863,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TellNearBlocks(
       // The block's level: the median of five of its pixels, in each channel.
       for (int c = 0; c < 3; ++c) {
         UInt8 v[5];
-        for (int k = 0; k < 5; ++k) v[k] = own[c * r.stride + i + k * (n - 1) / 4];
+        for (int k = 0; k < 5; ++k) v[k] = level(c, i + k * (n - 1) / 4);
         std::sort(v, v + 5);
         b.low[c] = UInt8(std::max(0, v[2] - spread));
         b.high[c] = UInt8(std::min(255, v[2] + spread));
@@ -2810,18 +2872,37 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TellNearBlocks(
     }
     // The pixels whose own range holds the block's range.
     __mmask64 holds = FirstBytes(n) & map[j];
+    __m512i levels[3] = {};
+    if (!Wide) {
+      if (n != bytesFor) {
+        bytesFor = n;
+        for (int v = 0; v < 3; ++v) ownBytes[v] = FirstBytes(3 * n - 64 * v);
+        for (int v = 0; v < kRowVectors; ++v)
+          rowBytesIn[v] = FirstBytes(3 * (n + 2 * reach) - 64 * v);
+      }
+      ColourLevels<false>(own + 3 * i, ownBytes, levels);
+    }
     for (int c = 0; c < 3 && holds; ++c) {
-      const __m512i v = _mm512_load_si512(own + c * r.stride + i);
+      const __m512i v = Wide ? _mm512_load_si512(own + c * r.stride + i) : ChannelPlane(levels, c);
       const int most = std::min(255, b.low[c] + distance - 1);
       const int least = std::max(0, b.high[c] - distance + 1);
       holds = _mm512_mask_cmple_epu8_mask(holds, v, _mm512_set1_epi8(char(most)));
       holds = _mm512_mask_cmpge_epu8_mask(holds, v, _mm512_set1_epi8(char(least)));
     }
     if (!holds) continue;
+    // By channel, or for 24-bit rows by the phase of a vector's bytes.
     __m512i low[3], width[3];
     for (int c = 0; c < 3; ++c) {
-      low[c] = _mm512_set1_epi8(char(b.low[c]));
-      width[c] = _mm512_set1_epi8(char(b.high[c] - b.low[c]));
+      if constexpr (Wide) {
+        low[c] = _mm512_set1_epi8(char(b.low[c]));
+        width[c] = _mm512_set1_epi8(char(b.high[c] - b.low[c]));
+      } else {
+        const __m512i phase = _mm512_load_si512(kColourPhases.channel[c]);
+        const __mmask64 all = ~__mmask64(0);
+        low[c] = _mm512_maskz_permutexvar_epi8(all, phase, _mm512_maskz_loadu_epi8(7, b.low));
+        width[c] = _mm512_sub_epi8(
+            _mm512_maskz_permutexvar_epi8(all, phase, _mm512_maskz_loadu_epi8(7, b.high)), low[c]);
+      }
     }
     // Rows entering the window since the block's last line, or all of them.
     long from = line - reach;
@@ -2830,11 +2911,18 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TellNearBlocks(
     else
       b.sum = 0;
     for (long k = from - (line - reach); k < side; ++k) {
-      const UInt8*& planes = rows[k];
-      if (!planes)
-        planes = RowPlanes(r, line - reach + k, first + (k - reach) * rowBytes, r.lead) +
-                 SJumpRows::kLead;
-      const UInt32 count = RowInRange(planes, r.stride, i - reach, n + 2 * reach, low, width);
+      UInt32 count;
+      if constexpr (Wide) {
+        const UInt8*& planes = rows[k];
+        if (!planes)
+          planes = RowPlanes(r, line - reach + k, first + (k - reach) * rowBytes, r.lead) +
+                   SJumpRows::kLead;
+        count = RowInRange(planes, r.stride, i - reach, n + 2 * reach, low, width);
+      } else {
+        const UInt8* q = first + (k - reach) * rowBytes + (i - reach) * 3;
+        count = fourVectors ? ColourRowInRange<4>(q, rowBytesIn, low, width)
+                            : ColourRowInRange<kRowVectors>(q, rowBytesIn, low, width);
+      }
       if (b.line != kNoLine) b.sum -= kept[k][j];
       kept[k][j] = UInt8(count);
       b.sum += count;
@@ -2963,13 +3051,7 @@ bool MoveGuesses(const UInt8* halfStep, const UInt8 (*const* around)[2], UInt8* 
 inline long NextJump(const UInt64* map, const UInt64* filled, long x0, long x) {
   const long i = x - x0;
   if (const UInt64 rest = map[i >> 6] >> (i & 63)) return x + __builtin_ctzll(rest);
-  long j = (i >> 6) + 1;
-  UInt64 f = filled[j >> 6] >> (j & 63);
-  while (!f) {
-    j = (j | 63) + 1;
-    f = filled[j >> 6];
-  }
-  j += __builtin_ctzll(f);
+  const long j = NextMarked(filled, (i >> 6) + 1);
   return x0 + j * 64 + __builtin_ctzll(map[j]);
 }
 
@@ -3109,11 +3191,11 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
     JumpMap<Channels, Wide>(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords, rowBytes);
   // Only with the whole window's rows in the buffer.
   const long rowAt = long(row - held.buffer);
-  if (Wide && planes && s.nearBlocks && counted && s.nearBlocks->side == side &&
+  if (planes && s.nearBlocks && counted && s.nearBlocks->side == side &&
       s.nearBlocks->words == planes->mapWords && rowAt >= halfSide * rowBytes &&
       size_t(rowAt + (halfSide + 1) * rowBytes) <= held.bytes)
-    TellNearBlocks(*planes, *s.nearBlocks, row, long(line->y), rowBytes, p.MedianDifference,
-                   window.h[0].half, map, mapMarks);
+    TellNearBlocks<Wide>(*planes, *s.nearBlocks, row, long(line->y), rowBytes, p.MedianDifference,
+                         window.h[0].half, map, mapMarks);
 #else
   const bool mapped = false;
 #endif

@@ -648,56 +648,69 @@ TEST(DustScratchPhoto, NearCountOfTheLineAboveNotTakenPastItsRowsAtEachWidth) {
 // pixels at a time, from the levels of the rows of all their windows in one
 // range round the block's level (120: 111 to 129). At each bound one short
 // the pixel is far from its median and taken: far levels one more than its
-// window can lose (145 of 289 at 200, a cluster at half), above it or, at
-// the line's end, right of it, past the rows' last block; its own level one
-// past the range's reach above (131 on a ground of 111) or below (109 on
-// 129). In one band, in bands of a line, whose counts are kept from call to
-// call, and with the band in its destination buffer.
+// window can lose (at 200, a cluster at half), above it, above it in one
+// channel only, above it in the line's last block (fewer than 64 pixels,
+// with a speck in the first) or, at the line's end, right of it, past the
+// rows' last block; its own level one past the range's reach above (131 on
+// a ground of 111) or below (109 on 129). At radius 8 and 3 (24-bit rows
+// are told from 3 on), in one band, in bands of a line, whose counts are
+// kept from call to call, and with the band in its destination buffer.
 TEST(DustScratchPhoto, BackgroundBlocksOneShortOfNearAtEachWidth) {
   enum Far { kNone, kAbove, kRight };
   struct Case {
-    UInt32 px;
+    UInt32 px;  // 0: the line's last pixel
     UInt8 ground, pixel, median;
     Far far;
+    int channel;  // of the far levels; -1: all
   };
-  Block k = PhotoBlock(80);  // 17 x 17
-  k.photo[0].cluster = 50;
-  const auto container = Container(k);
   const UInt32 py = 20;
-  for (const Case& c : {Case{30, 120, 120, 200, kAbove}, Case{91, 120, 120, 200, kRight},
-                        Case{30, 111, 131, 111, kNone}, Case{30, 129, 109, 129, kNone}})
-    for (UInt32 bits : {48u, 24u}) {
-      SCOPED_TRACE(testing::Message() << c.px << ": " << int(c.pixel) << " on " << int(c.ground)
-                                      << ", " << bits << " bits");
-      Image in(100, 42, bits);  // pixels 8 to 91 examined
-      in.Fill(c.ground);
-      for (UInt32 x = 0; x < in.width; ++x) in.Paint(x, py, 120);
-      in.Paint(c.px, py, c.pixel);
-      const auto far = [&](UInt32 x0, UInt32 x1, UInt32 y0, UInt32 y1) {
-        for (UInt32 y = y0; y <= y1; ++y)
-          for (UInt32 x = x0; x <= x1; ++x) in.Paint(x, y, 200);
-      };
-      if (c.far == kAbove) {
-        far(c.px - 8, c.px + 8, py - 8, py - 1);
-        far(c.px - 4, c.px + 4, py + 1, py + 1);
-      } else if (c.far == kRight) {
-        far(c.px + 1, c.px + 8, py - 8, py + 8);
-        far(c.px, c.px, py - 8, py - 1);
-        far(c.px, c.px, py + 1, py + 1);
+  for (const UInt32 h : {8u, 3u}) {
+    Block k = PhotoBlock(UInt16(10 * h));
+    k.photo[0].cluster = 50;
+    const auto container = Container(k);
+    for (const Case& c : {Case{30, 120, 120, 200, kAbove, -1}, Case{30, 120, 120, 200, kAbove, 2},
+                          Case{80, 120, 120, 200, kAbove, -1}, Case{0, 120, 120, 200, kRight, -1},
+                          Case{30, 111, 131, 111, kNone, -1}, Case{30, 129, 109, 129, kNone, -1}})
+      for (UInt32 bits : {48u, 24u}) {
+        Image in(100, 42, bits);  // pixels h to 99 - h examined
+        const UInt32 px = c.px ? c.px : in.width - 1 - h;
+        SCOPED_TRACE(testing::Message()
+                     << "radius " << h << ", " << px << ": " << int(c.pixel) << " on "
+                     << int(c.ground) << ", far in " << c.channel << ", " << bits << " bits");
+        in.Fill(c.ground);
+        for (UInt32 x = 0; x < in.width; ++x) in.Paint(x, py, 120);
+        in.Paint(px, py, c.pixel);
+        // The line's first block then has bits too, and is told first.
+        if (px >= 64 + h) in.Paint(h + 2, py, 20);
+        // h (2h + 1) + h + 1 far levels: the window's half, one more than it can lose.
+        const auto far = [&](UInt32 x0, UInt32 x1, UInt32 y0, UInt32 y1) {
+          for (UInt32 y = y0; y <= y1; ++y)
+            for (UInt32 x = x0; x <= x1; ++x)
+              for (int ch = 0; ch < 3; ++ch)
+                if (c.channel < 0 || ch == c.channel) in.Set(x, y, ch, in.Wide() ? 200 * 257 : 200);
+        };
+        if (c.far == kAbove) {
+          far(px - h, px + h, py - h, py - 1);
+          far(px - h / 2, px - h / 2 + h, py + 1, py + 1);
+        } else if (c.far == kRight) {
+          far(px + 1, px + h, py - h, py + h);
+          far(px, px, py - h, py - 1);
+          far(px, px, py + 1, py + 1);
+        }
+        const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+        ASSERT_EQ(expected.Level(px, py, std::max(c.channel, 0)), c.median);
+        for (int width : kCountWidths) {
+          const ForcedCountWidth forced(width);
+          for (const bool inPlace : {false, true})
+            for (const auto& heights : {std::vector<UInt32>{}, std::vector<UInt32>(42, 1)}) {
+              const RunResult r = Filter(in, container, heights, 0, 0x3000, 300, inPlace);
+              ASSERT_EQ(r.status, kMurl2OK);
+              EXPECT_TRUE(SameImage(r.out, expected))
+                  << width << (inPlace ? " in place" : "") << " bands " << heights.size();
+            }
+        }
       }
-      const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
-      ASSERT_EQ(expected.Get(c.px, py, 0) >> (in.Wide() ? 8 : 0), c.median);
-      for (int width : kCountWidths) {
-        const ForcedCountWidth forced(width);
-        for (const bool inPlace : {false, true})
-          for (const auto& heights : {std::vector<UInt32>{}, std::vector<UInt32>(42, 1)}) {
-            const RunResult r = Filter(in, container, heights, 0, 0x3000, 300, inPlace);
-            ASSERT_EQ(r.status, kMurl2OK);
-            EXPECT_TRUE(SameImage(r.out, expected))
-                << width << (inPlace ? " in place" : "") << " bands " << heights.size();
-          }
-      }
-    }
+  }
 }
 
 // Two speck pixels side by side in 120 and 119: the window of the first

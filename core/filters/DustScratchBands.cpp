@@ -362,7 +362,6 @@ UInt8 RunLines(SModuleState& s, const SBandPlan& plan, SFillAhead* ahead = nullp
   }
   FreeTextExtremes();
   FreePhotoParking();
-  FreePhotoJumps();
   return kMurl2OK;
 }
 
@@ -442,6 +441,7 @@ UInt8 MURL2Copy(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination
 
 void CloseImage(SModuleState& s) {
   FreeKeep(s);
+  FreePhotoJumps();
   FreeNearBlocks();
   s.imageOpen = false;
 }

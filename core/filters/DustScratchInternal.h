@@ -199,7 +199,8 @@ struct SModuleState {
   // halved a line, which tell whether a guess count's span is worth counting.
   UInt32 clusterTests = 0, guessCounts = 0;
   // Photo rule, 48-bit colour: the levels of the last lines' rows as
-  // channel planes, for the jump maps of the next lines of the same call.
+  // channel planes, for the jump maps of the next lines, kept from call to
+  // call of an image.
   SJumpRows* jumpRows = nullptr;
   // Photo rule, 48-bit colour: counts of the rows of blocks of a line,
   // kept from call to call of an image.
@@ -250,7 +251,7 @@ void ForceWindowCountWidth(int bytes, bool planes = true);
 void PreparePhotoParking(UInt32 width);
 void FreePhotoParking();
 // Prepares the planes of the photo rule's jump maps for one call of lines
-// [x0, x1), and frees them.
+// [x0, x1), and frees them; they are kept from call to call of an image.
 void PreparePhotoJumps(UInt32 x0, UInt32 x1, UInt32 first, UInt32 end, bool ahead);
 void FreePhotoJumps();
 // Frees the row counts the photo rule keeps for an image.

@@ -6,6 +6,7 @@
 // run of the line above, when that is cheaper than a recount), and a flat
 // line costs one vector comparison per 16 bytes.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -390,16 +391,19 @@ constexpr int kMapWords = 513;
 // The rows of a call's last lines as channel planes of their levels, so
 // that a row of 48-bit colour is picked apart once and serves the jump maps
 // of its own line and of the lines NearDistance and FarDistance below it.
-// A row's planes are known by the address of its pixel x0: the work image
-// does not change within a call, and each call starts with none.
+// A row's planes are known by its line: a line holds the same levels in
+// every call of an image, in the work buffer and in the band alike. So the
+// lines round the band's first read in place, and a call's first lines,
+// whose rows above are the last call's last, pick no row apart again.
 struct SJumpRows {
   // Bytes a plane holds left of pixel x0: room for FarDistance pixels, and
   // pixel x0 on a vector's start.
   static constexpr long kLead = 64;
   static constexpr int kMostSlots = 33;  // distances up to 32
+  static constexpr long kNoRow = LONG_MIN;
   struct Row {
-    const UInt8* at;  // null: none
-    long lead;        // pixels held left of x0
+    long line;  // kNoRow: none
+    long lead;  // pixels held left of x0
   };
   long x0, x1;
   long stride;  // bytes a plane
@@ -447,7 +451,6 @@ bool HasVbmi();
 
 void PreparePhotoJumps(UInt32 x0, UInt32 x1, UInt32 first, UInt32 end, bool ahead) {
   SModuleState& s = State();
-  FreePhotoJumps();
   // Planes pay only for 48-bit colour: its rows take the most picking
   // apart. Lines the map does not serve never read them.
 #if defined(__x86_64__)
@@ -458,11 +461,10 @@ void PreparePhotoJumps(UInt32 x0, UInt32 x1, UInt32 first, UInt32 end, bool ahea
   // 24-bit colour keeps no planes, only maps made ahead, so the copy of a
   // row feeds its map.
   const bool narrow = s.workInfo.BitsPerPixel == 24;
-  if (!mapped || (s.workInfo.BitsPerPixel != 48 && !narrow) || x1 <= x0 ||
-      x1 - x0 > 64 * (kMapWords - 1))
-    return;
   const int far = s.param.FarDistance;
-  if (!narrow && far + 1 > SJumpRows::kMostSlots) return;
+  if (!mapped || (s.workInfo.BitsPerPixel != 48 && !narrow) || x1 <= x0 ||
+      x1 - x0 > 64 * (kMapWords - 1) || (!narrow && far + 1 > SJumpRows::kMostSlots))
+    return FreePhotoJumps();
   // The blocks read every row of the window from their planes, so the rows
   // of the lines from FarDistance above to the window's foot are held, and
   // a window's half left of x0. Past 15 the rows would leave the caches;
@@ -479,30 +481,38 @@ void PreparePhotoJumps(UInt32 x0, UInt32 x1, UInt32 first, UInt32 end, bool ahea
   const size_t head = (sizeof(SJumpRows) + 63) & ~size_t(63);
   // The walk runs the window's lower rows and a line behind the fill.
   const int maps = ahead && s.scope.bottom + 2 <= SJumpRows::kMostMaps ? s.scope.bottom + 2 : 0;
-  if (narrow && !maps) return;
+  if (narrow && !maps) return FreePhotoJumps();
   const long mapWords = (long(x1 - x0) + 63) / 64 + 1, markWords = (mapWords + 63) / 64;
-  const size_t bytes =
-      head + 64 + size_t(slots) * 3 * stride + size_t(maps) * (mapWords + markWords) * 8;
-  // Without it each line picks its rows apart again: slower, the same map.
-  UInt8* block = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
-  if (!block) return;
-  SJumpRows& r = *reinterpret_cast<SJumpRows*>(block);
-  r.x0 = x0;
-  r.x1 = x1;
-  r.stride = stride;
-  r.slots = slots;
-  r.lead = tell ? std::max(far, half) : far;
-  for (int i = 0; i < slots; ++i) r.row[i] = {nullptr, 0};
-  r.planes =
-      reinterpret_cast<UInt8*>((reinterpret_cast<uintptr_t>(block) + head + 63) & ~uintptr_t(63));
-  r.maps = maps;
-  r.mapWords = mapWords;
-  r.markWords = markWords;
+  const long lead = tell ? std::max(far, half) : far;
+  // The last call's rows stay held for this one's, on lines alike.
+  const SJumpRows* last = s.jumpRows;
+  if (!last || last->x1 != x1 || last->x0 != x0 || last->slots != slots || last->lead != lead ||
+      last->maps != maps) {
+    FreePhotoJumps();
+    const size_t bytes =
+        head + 64 + size_t(slots) * 3 * stride + size_t(maps) * (mapWords + markWords) * 8;
+    // Without it each line picks its rows apart again: slower, the same map.
+    UInt8* block = reinterpret_cast<UInt8*>(kNewPtrUncleared(UInt32(bytes)));
+    if (!block) return;
+    SJumpRows& r = *reinterpret_cast<SJumpRows*>(block);
+    r.x0 = x0;
+    r.x1 = x1;
+    r.stride = stride;
+    r.slots = slots;
+    r.lead = lead;
+    for (int i = 0; i < slots; ++i) r.row[i] = {SJumpRows::kNoRow, 0};
+    r.planes =
+        reinterpret_cast<UInt8*>((reinterpret_cast<uintptr_t>(block) + head + 63) & ~uintptr_t(63));
+    r.maps = maps;
+    r.mapWords = mapWords;
+    r.markWords = markWords;
+    r.map = reinterpret_cast<UInt64*>(r.planes + size_t(slots) * 3 * stride);
+    s.jumpRows = &r;
+  }
+  SJumpRows& r = *s.jumpRows;
   r.first = first;
   r.end = end;
   for (int k = 0; k < maps; ++k) r.made[k] = 0;
-  r.map = reinterpret_cast<UInt64*>(r.planes + size_t(slots) * 3 * stride);
-  s.jumpRows = &r;
   if (!tell || (s.nearBlocks && s.nearBlocks->words == mapWords && s.nearBlocks->side == side))
     return;
   FreeNearBlocks();
@@ -2615,8 +2625,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) const UInt8* RowPlanes(SJ
   const long slot = (line % r.slots + r.slots) % r.slots;
   SJumpRows::Row& held = r.row[slot];
   UInt8* planes = r.planes + slot * 3 * r.stride;
-  if (held.at == at && held.lead >= lead) return planes;
-  held = {at, lead};
+  if (held.line == line && held.lead >= lead) return planes;
+  held = {line, lead};
   // The block left of x0 reads only its last `lead` pixels.
   const long pixels = r.x1 - r.x0;
   UInt8* to = planes + SJumpRows::kLead;
@@ -2684,7 +2694,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyPlanesJumpMap(
   const UInt8* nearUp = RowPlanes(r, line - near, first - near * rowBytes, 0) + SJumpRows::kLead;
   const UInt8* farUp = RowPlanes(r, line - far, first - far * rowBytes, 0) + SJumpRows::kLead;
   const long slot = line % r.slots;
-  r.row[slot] = {first, r.lead};
+  r.row[slot] = {line, r.lead};
   UInt8* own = r.planes + slot * 3 * r.stride + SJumpRows::kLead;
   const long pixels = r.x1 - r.x0, whole = pixels / 64;
   const size_t head = size_t(r.x0) * kBytes, body = head + size_t(whole) * 64 * kBytes;

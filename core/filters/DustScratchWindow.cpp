@@ -435,7 +435,10 @@ struct SNearBlocks {
     UInt32 line;  // the window's rows are counted for this line (kNoLine: none)
     UInt32 sum;   // points of those rows in the range
     UInt8 low[3], high[3];
+    UInt8 most[3], least[3];  // the levels a pixel's own range holds the range within
   };
+  // Past this half a window's rows would leave the caches.
+  static constexpr int kMostHalf = 15;
   long words;
   int side;
   Block* block;
@@ -467,14 +470,12 @@ void PreparePhotoJumps(UInt32 x0, UInt32 x1, UInt32 first, UInt32 end, bool ahea
     return FreePhotoJumps();
   // The blocks read every row of the window from their planes, so the rows
   // of the lines from FarDistance above to the window's foot are held, and
-  // a window's half left of x0. Past 15 the rows would leave the caches;
-  // below 6 the pixels they tell cost the walk little, and the rows held
-  // cost the copy more than that. 24-bit colour reads its rows in place,
-  // with none held: there the blocks pay from 3 on.
+  // a window's half left of x0. 24-bit colour reads its rows in place, with
+  // none held.
   const int half = -s.filter.dx[0], side = 2 * half + 1;
   const int tellSlots = std::max(far, half) + half + 2;
   const bool tell = !PhotoWindowSorted(s.filter) && s.filter.count[kAll] == side * side &&
-                    s.param.MedianDifference > 0 && half >= (narrow ? 3 : 6) && half <= 15 &&
+                    s.param.MedianDifference > 0 && half <= SNearBlocks::kMostHalf &&
                     (narrow || tellSlots <= SJumpRows::kMostSlots);
   const int slots = narrow ? 0 : tell ? tellSlots : far + 1;
   const long stride = SJumpRows::kLead + ((long(x1 - x0) + 63) & ~63L);
@@ -2774,13 +2775,17 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyColourJumpMap(
 // levels lie in [low, high] in every channel.
 VX_MAP_TARGET UInt32 RowInRange(const UInt8* planes, long stride, long i, long n, const __m512i* low,
                                 const __m512i* width) {
-  __mmask64 in[2] = {FirstBytes(n), FirstBytes(n - 64)};
+  // Each channel's loads under the row's own masks, not the last channel's
+  // result: the six loads and compares then run side by side.
+  const __mmask64 row[2] = {FirstBytes(n), FirstBytes(n - 64)};
+  __mmask64 in[3][2];
   for (int c = 0; c < 3; ++c)
     for (int v = 0; v < 2; ++v) {
-      const __m512i levels = _mm512_maskz_loadu_epi8(in[v], planes + c * stride + i + 64 * v);
-      in[v] = _mm512_mask_cmple_epu8_mask(in[v], _mm512_sub_epi8(levels, low[c]), width[c]);
+      const __m512i levels = _mm512_maskz_loadu_epi8(row[v], planes + c * stride + i + 64 * v);
+      in[c][v] = _mm512_mask_cmple_epu8_mask(row[v], _mm512_sub_epi8(levels, low[c]), width[c]);
     }
-  return UInt32(__builtin_popcountll(in[0]) + __builtin_popcountll(in[1]));
+  return UInt32(__builtin_popcountll(in[0][0] & in[1][0] & in[2][0]) +
+                __builtin_popcountll(in[0][1] & in[1][1] & in[2][1]));
 }
 
 // Byte b of vector v of a line of 3 bytes a pixel holds channel (v + b) % 3,
@@ -2847,11 +2852,11 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TellNearBlocks(
   const int spread = (distance - 1) / 2;
   // Row k of the window from the top: its planes once needed, and its
   // counts.
-  const UInt8* rows[2 * 15 + 1] = {};
-  UInt8* kept[2 * 15 + 1] = {};
+  const UInt8* rows[2 * SNearBlocks::kMostHalf + 1] = {};
+  UInt8* kept[2 * SNearBlocks::kMostHalf + 1] = {};
   // 24-bit colour: the bytes of a block's pixels and of a row of its
   // windows, in vectors, worked out again only for a short last block.
-  constexpr int kRowVectors = 5;  // 64 + 2 x 15 pixels
+  constexpr int kRowVectors = (3 * (64 + 2 * SNearBlocks::kMostHalf) + 63) / 64;
   __mmask64 ownBytes[3] = {}, rowBytesIn[kRowVectors] = {};
   long bytesFor = -1;
   const bool fourVectors = 3 * (64 + 2 * reach) <= 4 * 64;
@@ -2870,13 +2875,21 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TellNearBlocks(
     // A block is counted afresh when its rows were not counted for one of
     // the lines just above.
     if (b.line == kNoLine || long(b.line) >= line || line - long(b.line) >= side) {
-      // The block's level: the median of five of its pixels, in each channel.
+      // The block's level: the median of five of its pixels, in each
+      // channel, by a network of minima and maxima that does not branch.
       for (int c = 0; c < 3; ++c) {
-        UInt8 v[5];
+        int v[5];
         for (int k = 0; k < 5; ++k) v[k] = level(c, i + k * (n - 1) / 4);
-        std::sort(v, v + 5);
+        const auto order = [&v](int a, int z) {
+          const int low = std::min(v[a], v[z]);
+          v[z] = std::max(v[a], v[z]);
+          v[a] = low;
+        };
+        order(0, 1), order(3, 4), order(0, 3), order(1, 4), order(1, 2), order(2, 3), order(1, 2);
         b.low[c] = UInt8(std::max(0, v[2] - spread));
         b.high[c] = UInt8(std::min(255, v[2] + spread));
+        b.most[c] = UInt8(std::min(255, b.low[c] + distance - 1));
+        b.least[c] = UInt8(std::max(0, b.high[c] - distance + 1));
       }
       b.line = kNoLine;
     }
@@ -2894,10 +2907,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void TellNearBlocks(
     }
     for (int c = 0; c < 3 && holds; ++c) {
       const __m512i v = Wide ? _mm512_load_si512(own + c * r.stride + i) : ChannelPlane(levels, c);
-      const int most = std::min(255, b.low[c] + distance - 1);
-      const int least = std::max(0, b.high[c] - distance + 1);
-      holds = _mm512_mask_cmple_epu8_mask(holds, v, _mm512_set1_epi8(char(most)));
-      holds = _mm512_mask_cmpge_epu8_mask(holds, v, _mm512_set1_epi8(char(least)));
+      holds = _mm512_mask_cmple_epu8_mask(holds, v, _mm512_set1_epi8(char(b.most[c])));
+      holds = _mm512_mask_cmpge_epu8_mask(holds, v, _mm512_set1_epi8(char(b.least[c])));
     }
     if (!holds) continue;
     // By channel, or for 24-bit rows by the phase of a vector's bytes.

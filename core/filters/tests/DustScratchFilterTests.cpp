@@ -644,50 +644,60 @@ TEST(DustScratchPhoto, NearCountOfTheLineAboveNotTakenPastItsRowsAtEachWidth) {
       });
 }
 
-// A line's background beside specks is told near its median a block of 64
+// Background pixels beside a speck are told near their median a block of 64
 // pixels at a time, from the levels of the rows of all their windows in one
 // range round the block's level (120: 111 to 129). At each bound one short
 // the pixel is far from its median and taken: far levels one more than its
-// window can lose (at 200, a cluster at half), above it, above it in one
-// channel only, above it in the line's last block (fewer than 64 pixels,
-// with a speck in the first) or, at the line's end, right of it, past the
-// rows' last block; its own level one past the range's reach above (131 on
-// a ground of 111) or below (109 on 129). At radius 8 and 3 (24-bit rows
-// are told from 3 on), in one band, in bands of a line, whose counts are
-// kept from call to call, and with the band in its destination buffer.
+// window can lose (at 200, a cluster at half), above it, above it in the
+// line's last block (fewer than 64 pixels, with a speck in the first) or, at
+// the line's end, right of it, past the rows' last block; its own level one
+// past the range's reach above (131 on a ground of 111) or below (109 on
+// 129). In one channel alone, the others at 120: the far levels above, or
+// the pixel itself at 200. At each radius the blocks are told at, in one
+// band, in bands of a line, whose counts are kept from call to call, and
+// with the band in its destination buffer.
 TEST(DustScratchPhoto, BackgroundBlocksOneShortOfNearAtEachWidth) {
   enum Far { kNone, kAbove, kRight };
   struct Case {
-    UInt32 px;  // 0: the line's last pixel
+    UInt32 px;  // 0: the line's last examined pixel
     UInt8 ground, pixel, median;
     Far far;
-    int channel;  // of the far levels; -1: all
+    int channel;  // the one channel the case sets (-1: all)
   };
   const UInt32 py = 20;
-  for (const UInt32 h : {8u, 3u}) {
+  for (const UInt32 h : {3u, 5u, 8u}) {
     Block k = PhotoBlock(UInt16(10 * h));
     k.photo[0].cluster = 50;
     const auto container = Container(k);
-    for (const Case& c : {Case{30, 120, 120, 200, kAbove, -1}, Case{30, 120, 120, 200, kAbove, 2},
-                          Case{80, 120, 120, 200, kAbove, -1}, Case{0, 120, 120, 200, kRight, -1},
-                          Case{30, 111, 131, 111, kNone, -1}, Case{30, 129, 109, 129, kNone, -1}})
+    for (const Case& c :
+         {Case{30, 120, 120, 200, kAbove, -1}, Case{30, 120, 120, 200, kAbove, 0},
+          Case{30, 120, 120, 200, kAbove, 1}, Case{30, 120, 120, 200, kAbove, 2},
+          Case{80, 120, 120, 200, kAbove, -1}, Case{0, 120, 120, 200, kRight, -1},
+          Case{30, 111, 131, 111, kNone, -1}, Case{30, 129, 109, 129, kNone, -1},
+          Case{30, 120, 200, 120, kNone, 2}})
       for (UInt32 bits : {48u, 24u}) {
         Image in(100, 42, bits);  // pixels h to 99 - h examined
         const UInt32 px = c.px ? c.px : in.width - 1 - h;
         SCOPED_TRACE(testing::Message()
                      << "radius " << h << ", " << px << ": " << int(c.pixel) << " on "
-                     << int(c.ground) << ", far in " << c.channel << ", " << bits << " bits");
-        in.Fill(c.ground);
+                     << int(c.ground) << ", channel " << c.channel << ", " << bits << " bits");
+        const auto paint = [&](UInt32 x, UInt32 y, UInt8 v) {
+          if (c.channel < 0)
+            in.Paint(x, y, v);
+          else
+            in.Set(x, y, c.channel, in.Wide() ? UInt16(v * 257) : UInt16(v));
+        };
+        in.Fill(120);
+        for (UInt32 y = 0; y < in.height; ++y)
+          for (UInt32 x = 0; x < in.width; ++x) paint(x, y, c.ground);
         for (UInt32 x = 0; x < in.width; ++x) in.Paint(x, py, 120);
-        in.Paint(px, py, c.pixel);
+        paint(px, py, c.pixel);
         // The line's first block then has bits too, and is told first.
         if (px >= 64 + h) in.Paint(h + 2, py, 20);
         // h (2h + 1) + h + 1 far levels: the window's half, one more than it can lose.
         const auto far = [&](UInt32 x0, UInt32 x1, UInt32 y0, UInt32 y1) {
           for (UInt32 y = y0; y <= y1; ++y)
-            for (UInt32 x = x0; x <= x1; ++x)
-              for (int ch = 0; ch < 3; ++ch)
-                if (c.channel < 0 || ch == c.channel) in.Set(x, y, ch, in.Wide() ? 200 * 257 : 200);
+            for (UInt32 x = x0; x <= x1; ++x) paint(x, y, 200);
         };
         if (c.far == kAbove) {
           far(px - h, px + h, py - h, py - 1);

@@ -19,7 +19,7 @@ namespace {
 // The window counts at one vector width while it lives and at the
 // processor's own after, also when an assertion ends a test early, so that
 // no later test runs at a width forced here.
-// -64 stands for 64 bytes without the bit planes.
+// -64 stands for 64 bytes without the byte permutes and the bit planes.
 struct ForcedCountWidth {
   explicit ForcedCountWidth(int bytes) { murl2::ForceWindowCountWidth(std::abs(bytes), bytes > 0); }
   ~ForcedCountWidth() { murl2::ForceWindowCountWidth(0); }

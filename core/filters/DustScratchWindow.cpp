@@ -1812,6 +1812,18 @@ __attribute__((always_inline)) inline void LaneCountsBody(const UInt8* corner, l
   for (int k = 1; k < kGuessSteps; ++k) step[k] = step[k - 1] + 1;
   // Lanes past the window are summed under a mask later.
   const V all = V{} + 255;
+#if defined(__x86_64__)
+  // Rows of 16-bit samples lie far apart and mostly miss the cache: asked
+  // for all at once, not a few rows at a time as the loop reaches them.
+  if constexpr (W == 64 && Wide) {
+    const long bytes = vectors * W * kSampleBytes;
+    for (int r = 0; r < side; ++r) {
+      const char* q = reinterpret_cast<const char*>(corner + r * rowBytes);
+      for (long b = 0; b < bytes; b += 64) _mm_prefetch(q + b, _MM_HINT_T0);
+      _mm_prefetch(q + bytes - 1, _MM_HINT_T0);
+    }
+  }
+#endif
   for (int k = 0; k < vectors; ++k) {
     V inRange{}, atMost[kGuessSteps] = {};
     const UInt8* q = corner + k * kLanes * kSampleBytes;

@@ -3752,6 +3752,62 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ReadRowLevelsVbmi(co
   for (; x < width; ++x) out[x] = row[size_t(x) * Bytes + At];
 }
 
+// The same without byte permutes: the pixels' words (bytes widened to
+// words) are picked by word permutes, 32 at a time, then narrowed to the
+// level bytes.
+template <int Bytes, int At>
+struct SWordPick {
+  static constexpr bool kWide = Bytes % 2 == 0;
+  static constexpr int kWords = kWide ? Bytes / 2 : Bytes;  // words a pixel
+  static constexpr int kWord = kWide ? At / 2 : At;
+  static constexpr int kShift = kWide ? 8 * (At % 2) : 0;
+  // Indices into the first two vectors, and into the last two for the
+  // lanes of `upper`.
+  UInt16 first[32] = {}, second[32] = {};
+  UInt32 upper = 0;
+  constexpr SWordPick() {
+    for (int j = 0; j < 32; ++j) {
+      const int w = kWords * j + kWord;
+      first[j] = UInt16(w & 63);
+      second[j] = UInt16((w + 32) & 63);
+      if (w >= 64) upper |= UInt32(1) << j;
+    }
+  }
+};
+
+template <int Bytes, int At>
+__attribute__((target("avx512f,avx512bw"))) void ReadRowLevelsBw(const UInt8* row, UInt32 width,
+                                                                 UInt8* out) {
+  using P = SWordPick<Bytes, At>;
+  static_assert(P::kWords == 1 || P::kWords == 3);
+  static constexpr P kPick;
+  const __m512i first = _mm512_loadu_si512(kPick.first);
+  const __m512i second = _mm512_loadu_si512(kPick.second);
+  UInt32 x = 0;
+  for (; x + 64 <= width; x += 64) {
+    const UInt8* q = row + size_t(x) * Bytes;
+    for (int h = 0; h < 2; ++h) {
+      __m512i v[P::kWords];
+      for (int k = 0; k < P::kWords; ++k) {
+        const int i = h * P::kWords + k;
+        if constexpr (P::kWide)
+          v[k] = _mm512_loadu_si512(q + 64 * i);
+        else
+          v[k] = _mm512_maskz_cvtepu8_epi16(
+              ~UInt32(0), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * i)));
+      }
+      __m512i words = v[0];
+      if constexpr (P::kWords == 3)
+        words = _mm512_mask_blend_epi16(kPick.upper, _mm512_permutex2var_epi16(v[0], first, v[1]),
+                                        _mm512_permutex2var_epi16(v[1], second, v[2]));
+      if constexpr (P::kShift != 0) words = _mm512_srli_epi16(words, P::kShift);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 32 * h),
+                          _mm512_maskz_cvtepi16_epi8(~UInt32(0), words));
+    }
+  }
+  for (; x < width; ++x) out[x] = row[size_t(x) * Bytes + At];
+}
+
 bool HasVbmi() {
   static const bool vbmi = __builtin_cpu_supports("avx512vbmi");
   return vbmi && sBitPlanesAllowed;
@@ -3765,11 +3821,17 @@ void ReadLevels(const SModuleState& s, UInt32 first, UInt32 rows, UInt8* out) {
   const UInt32 width = s.workInfo.ImageWidth;
 #if defined(__x86_64__)
   if constexpr (F::kBytes > 1) {
+    constexpr int kAt = F::kBytes / Channels * (F::kDecision + 1) - 1;  // the level byte
     if (VectorWidth() == 64 && HasVbmi()) {
-      constexpr int kAt = F::kBytes / Channels * (F::kDecision + 1) - 1;  // the level byte
       for (UInt32 r = 0; r < rows; ++r)
         ReadRowLevelsVbmi<F::kBytes, kAt>(WorkLine(s, first - s.workInfo.OriginY + r), width,
                                           out + size_t(r) * width);
+      return;
+    }
+    if (VectorWidth() == 64) {
+      for (UInt32 r = 0; r < rows; ++r)
+        ReadRowLevelsBw<F::kBytes, kAt>(WorkLine(s, first - s.workInfo.OriginY + r), width,
+                                        out + size_t(r) * width);
       return;
     }
   }

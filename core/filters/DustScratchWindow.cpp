@@ -4015,6 +4015,11 @@ void RunningExtremes(PairExtremesFn pair, const UInt8* in, UInt32 count, UInt32 
   }
 }
 
+// How many rows ahead a strip's levels are fetched, and its outputs made
+// ready for writing: a strip's rows lie a line apart, a stride the hardware
+// does not foresee.
+constexpr UInt32 kColumnAhead = 8;
+
 // The same a strip of W columns at a time, the strips' last one flush with
 // the right edge (so strips may overlap, and the width must be at least W).
 // Per strip, the prefixes go down the rows into `prefix` (2 x W bytes a
@@ -4035,6 +4040,11 @@ __attribute__((always_inline)) inline void ColumnExtremesBody(const UInt8* in, U
     V lo{}, hi{};
     for (UInt32 r = 0, k = 0; r < count; ++r, k = k + 1 == span ? 0 : k + 1) {
       V v;
+      if (r + kColumnAhead < count) {
+        const UInt8* ahead = column + size_t(r + kColumnAhead) * width;
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + W - 1);
+      }
       LoadLanes<W>(v, column + size_t(r) * width);
       if (k == 0) {
         lo = hi = v;
@@ -4056,6 +4066,13 @@ __attribute__((always_inline)) inline void ColumnExtremesBody(const UInt8* in, U
         hi = hi > v ? hi : v;
       }
       if (r < windows) {
+        if (r >= kColumnAhead) {
+          const size_t ahead = size_t(r - kColumnAhead) * width + at;
+          __builtin_prefetch(outMin + ahead, 1);
+          __builtin_prefetch(outMin + ahead + W - 1, 1);
+          __builtin_prefetch(outMax + ahead, 1);
+          __builtin_prefetch(outMax + ahead + W - 1, 1);
+        }
         V a, b;
         LoadLanes<W>(a, prefix + size_t(2 * (r + span - 1)) * W);
         LoadLanes<W>(b, prefix + size_t(2 * (r + span - 1) + 1) * W);

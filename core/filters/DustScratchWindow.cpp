@@ -1556,9 +1556,12 @@ constexpr SStepsTogether kStepsTogether;
 
 #define VX_PLANES_TARGET \
   __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2,avx512vbmi,gfni,avx512bitalg")))
+// The row sums below need 64-byte vectors alone, so that the planes also
+// serve processors without the byte permutes.
+#define VX_ROWS_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2")))
 
 // Counts the lanes in `valid` whose level `x` lies in [lo, hi].
-VX_PLANES_TARGET __attribute__((always_inline)) inline void CountLanesIn(__m512i x, UInt64 valid,
+VX_ROWS_TARGET __attribute__((always_inline)) inline void CountLanesIn(__m512i x, UInt64 valid,
                                                                          __m512i lo, __m512i hi,
                                                                          __m512i& count) {
   const __mmask64 in =
@@ -1568,7 +1571,7 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline void CountLanesIn(__m512i
 
 // The levels of a row's 64 samples from `q` on.
 template <bool Wide>
-VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i RowLevels(const UInt8* q) {
+VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i RowLevels(const UInt8* q) {
   NearLanes<64>::V v;
   if constexpr (Wide)
     HighBytes<64>(v, q, std::make_index_sequence<64>());
@@ -1582,7 +1585,7 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i RowLevels(const U
 // One row's step bytes, and its levels in [lo, hi] counted in `inRange`;
 // with `Span`, those in [span[0], span[1]] in `inSpan` as well.
 template <bool Wide, bool Span>
-VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(
+VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(
     const UInt8* q, UInt64 valid, __m512i lo, __m512i hi, __m512i step, __m512i& inRange,
     const __m512i* span, __m512i& inSpan) {
   const __m512i x = RowLevels<Wide>(q);
@@ -1600,7 +1603,7 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(
 }
 
 // Adds `c`, of weight 2^from, to the planes.
-VX_PLANES_TARGET __attribute__((always_inline)) inline void CarryInto(__m512i* plane, int from,
+VX_ROWS_TARGET __attribute__((always_inline)) inline void CarryInto(__m512i* plane, int from,
                                                                       __m512i c) {
   for (int p = from; p < 5; ++p) {
     const __m512i next = _mm512_and_si512(plane[p], c);
@@ -1611,7 +1614,7 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline void CarryInto(__m512i* p
 
 // Per-channel levels along a row's lanes.
 template <int Channels>
-VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i Spread(const UInt8* perChannel) {
+VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i Spread(const UInt8* perChannel) {
   using V = NearLanes<64>::V;
   V lanes;
   if constexpr (Channels == 3)
@@ -1627,7 +1630,7 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i Spread(const UInt
 // levels in [low, high] of the lanes in `valid` counted in `inRange`; with
 // `Span`, those in [spanLow, spanHigh] in `inSpan`.
 template <int Channels, bool Wide, bool Span = false>
-VX_PLANES_TARGET __attribute__((always_inline)) inline void AddPlanes(
+VX_ROWS_TARGET __attribute__((always_inline)) inline void AddPlanes(
     const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high,
     const UInt8* first, UInt64 valid, __m512i* plane, __m512i& inRange,
     const UInt8* spanLow = nullptr, const UInt8* spanHigh = nullptr, __m512i* inSpan = nullptr) {
@@ -1640,7 +1643,7 @@ VX_PLANES_TARGET __attribute__((always_inline)) inline void AddPlanes(
   }
   inRange = _mm512_setzero_si512();
   for (int p = 0; p < 5; ++p) plane[p] = _mm512_setzero_si512();
-  const auto row = [&](int r) VX_PLANES_TARGET {
+  const auto row = [&](int r) VX_ROWS_TARGET __attribute__((always_inline)) {
     return PlaneRow<Wide, Span>(corner + r * rowBytes, valid, vLo, vHi, vStep, inRange, span,
                                 spanCount);
   };
@@ -1784,6 +1787,30 @@ VX_PLANES_TARGET void LanePlanes(const UInt8* corner, long rowBytes, int side, c
       // Result bit p is the parity of the source byte under matrix byte 7 - p.
       const __m512i pick = _mm512_set1_epi64(SInt64(UInt64(1) << k << (8 * (7 - p))));
       count = _mm512_or_si512(count, _mm512_gf2p8affine_epi64_epi8(plane[p], pick, 0));
+    }
+    _mm512_store_si512(counts->lane[1 + k], count);
+  }
+}
+
+// The same without the bit gathers: bit k of each byte of plane p moved to
+// bit p by a shift of the 16-bit words, the bits from the next byte masked.
+template <int Channels, bool Wide>
+VX_ROWS_TARGET void LanePlanesShifted(const UInt8* corner, long rowBytes, int side,
+                                      const UInt8* low, const UInt8* high, const UInt8* first,
+                                      SLaneCounts* counts) {
+  __m512i inRange, plane[5];
+  AddPlanes<Channels, Wide>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane, inRange);
+  _mm512_store_si512(counts->lane[0], inRange);
+  // At most the five planes held.
+  const int planes = std::min(5, 32 - __builtin_clz(unsigned(side)));
+#pragma GCC unroll 8
+  for (int k = 0; k < kGuessSteps; ++k) {
+    __m512i count = _mm512_setzero_si512();
+    for (int p = 0; p < planes; ++p) {
+      const __m512i at = k >= p ? _mm512_maskz_srli_epi16(~0u, plane[p], unsigned(k - p))
+                                : _mm512_maskz_slli_epi16(~0u, plane[p], unsigned(p - k));
+      // count | (at & bit p)
+      count = _mm512_ternarylogic_epi64(count, at, _mm512_set1_epi8(char(1 << p)), 0xF8);
     }
     _mm512_store_si512(counts->lane[1 + k], count);
   }
@@ -2340,6 +2367,7 @@ FirstClusterTestsFunction FirstClusterTestsFor(int side) {
       PlaneSides());
 }
 #undef VX_PLANES_TARGET
+#undef VX_ROWS_TARGET
 
 
 #endif
@@ -2524,7 +2552,9 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       laneReach >= 0 && lanes.lanes >= 63 && laneVectors == 1 && side <= 31;
   // Such a count's rows also fit the planes.
   const LaneCountsFunction countLanes =
-      summed && HasBitPlanes() ? LanePlanes<Channels, Wide> : lanes.count;
+      !summed ? lanes.count
+      : HasBitPlanes() ? LanePlanes<Channels, Wide>
+                       : LanePlanesShifted<Channels, Wide>;
   // And in windows of up to 17 columns, the steps' sums as planes.
   const SlicedSumsFunction slicedSums =
       summed && HasBitPlanes() ? SlicedSumsFor<Channels>(side) : nullptr;

@@ -2114,134 +2114,6 @@ struct SSliced {
 // The bits a count up to `n` takes.
 constexpr int BitsFor(int n) { return n ? 1 + BitsFor(n / 2) : 0; }
 
-// `a` (N planes) plus `b` (M planes), in R planes: one adder per plane adds
-// a bit of every lane and step.
-template <int R, int N, int M>
-VX_PLANES_TARGET __attribute__((always_inline)) inline SSliced SlicedAdd(const SSliced& a,
-                                                                         const SSliced& b) {
-  SSliced sum = {};
-  __m512i carry = _mm512_setzero_si512();
-#pragma GCC unroll 10
-  for (int i = 0; i < R; ++i) {
-    const bool x = i < N, y = i < M, c = i > 0;
-    if (x && y && c) {
-      sum.p[i] = _mm512_ternarylogic_epi64(a.p[i], b.p[i], carry, 0x96);
-      carry = _mm512_ternarylogic_epi64(a.p[i], b.p[i], carry, 0xE8);
-    } else if (x && y) {
-      sum.p[i] = _mm512_xor_si512(a.p[i], b.p[i]);
-      carry = _mm512_and_si512(a.p[i], b.p[i]);
-    } else if (x || y) {
-      const __m512i v = x ? a.p[i] : b.p[i];
-      sum.p[i] = _mm512_xor_si512(v, carry);
-      carry = _mm512_and_si512(v, carry);
-    } else {
-      sum.p[i] = carry;
-    }
-  }
-  return sum;
-}
-
-// The counts of the lanes `by` lanes on (zero past the last).
-template <int N>
-VX_PLANES_TARGET __attribute__((always_inline)) inline SSliced SlicedDown(int by,
-                                                                          const SSliced& a) {
-  const vbmi::SLanesDown d = vbmi::LanesDown(by);
-  SSliced moved = {};
-#pragma GCC unroll 10
-  for (int i = 0; i < N; ++i) moved.p[i] = vbmi::Down(d, a.p[i]);
-  return moved;
-}
-
-// Blocks of 2^J columns and up to 2^Top, each two of the one below.
-template <int Side, int J, int Top>
-VX_PLANES_TARGET __attribute__((always_inline)) inline void SlicedDoublings(SSliced* blocks,
-                                                                           int stride) {
-  if constexpr (J <= Top) {
-    constexpr int kHalf = 1 << (J - 1), kBits = BitsFor(kHalf * Side);
-    blocks[J] = SlicedAdd<BitsFor(2 * kHalf * Side), kBits, kBits>(
-        blocks[J - 1], SlicedDown<kBits>(kHalf * stride, blocks[J - 1]));
-    SlicedDoublings<Side, J + 1, Top>(blocks, stride);
-  }
-}
-
-// Adds to `sum`, the window's first `Done` columns, its blocks of 2^J
-// columns and below that its width holds (`blocks[j]`: 2^j columns).
-template <int Side, int J, int Done>
-VX_PLANES_TARGET __attribute__((always_inline)) inline SSliced SlicedBlocks(const SSliced* blocks,
-                                                                            const SSliced& sum,
-                                                                            int stride) {
-  if constexpr (J < 0) {
-    return sum;
-  } else if constexpr ((Side >> J & 1) == 0) {
-    return SlicedBlocks<Side, J - 1, Done>(blocks, sum, stride);
-  } else {
-    constexpr int kBlock = 1 << J, kBlockBits = BitsFor(kBlock * Side);
-    const SSliced more = SlicedAdd<BitsFor((Done + kBlock) * Side), BitsFor(Done * Side), kBlockBits>(
-        sum, SlicedDown<kBlockBits>(Done * stride, blocks[J]));
-    return SlicedBlocks<Side, J - 1, Done + kBlock>(blocks, more, stride);
-  }
-}
-
-// The window sums in bytes held at 255 of a count a lane, for every lane:
-// the window's columns added in blocks of 2^j, as the planes' blocks.
-template <int Side, int Channels>
-VX_PLANES_TARGET __attribute__((always_inline)) inline __m512i ByteWindowSums(__m512i lanes) {
-  constexpr int stride = Channels, kTop = BitsFor(Side) - 1;
-  __m512i blocks[kTop + 1];
-  blocks[0] = lanes;
-  for (int j = 1; j <= kTop; ++j)
-    blocks[j] =
-        _mm512_adds_epu8(blocks[j - 1], vbmi::Down(vbmi::LanesDown((1 << (j - 1)) * stride), blocks[j - 1]));
-  __m512i total = blocks[kTop];
-  for (int j = kTop - 1, done = 1 << kTop; j >= 0; --j) {
-    if ((Side >> j & 1) == 0) continue;
-    total = _mm512_adds_epu8(total, vbmi::Down(vbmi::LanesDown(done * stride), blocks[j]));
-    done += 1 << j;
-  }
-  return total;
-}
-
-// The window sums of a count whose rows fit one vector, for every lane,
-// from its column planes: the window's columns added as planes, so one pass
-// adds all 8 steps, and the steps short of half counted by bits; then the
-// levels in range, in bytes where the window's sums fit them. Equal to the
-// sums `LaneWindowSums` gives, for sides up to 17.
-template <int Side, int Channels>
-VX_PLANES_TARGET void SlicedSums(const __m512i* plane, __m512i inRange, int entries, UInt32 half,
-                                 UInt32 needed, SLaneCounts* counts) {
-  constexpr int stride = Channels;
-  constexpr int kTop = BitsFor(Side) - 1, kBits = BitsFor(Side * Side);
-  SSliced blocks[kTop + 1] = {};
-  for (int i = 0; i < BitsFor(Side); ++i) blocks[0].p[i] = plane[i];
-  static_assert(kTop <= 4 && Side <= 17, "blocks of at most 16 columns, sums of 10 bits");
-  SlicedDoublings<Side, 1, kTop>(blocks, stride);
-  const SSliced sum = SlicedBlocks<Side, kTop - 1, (1 << kTop)>(blocks, blocks[kTop], stride);
-  // Below half: lower at the highest bit where they differ.
-  __m512i below = _mm512_set1_epi8(char(half >> kBits ? 0xFF : 0));
-  __m512i same = _mm512_set1_epi8(char(half >> kBits ? 0 : 0xFF));
-#pragma GCC unroll 10
-  for (int i = kBits - 1; i >= 0; --i) {
-    if (half >> i & 1) {
-      below = _mm512_ternarylogic_epi64(below, same, sum.p[i], 0xF4);  // below | (same & ~bit)
-      same = _mm512_and_si512(same, sum.p[i]);
-    } else {
-      same = _mm512_ternarylogic_epi64(same, sum.p[i], same, 0x30);  // same & ~bit
-    }
-  }
-  // The sums rise with the step, so the steps below half are the first
-  // step with half.
-  _mm512_store_si512(counts->halfStep, _mm512_popcnt_epi8(below));
-  if constexpr (Side * Side > 255) {
-    _mm512_store_si512(counts->lane[0], inRange);
-    vbmi::LaneWindowSums<Channels>(counts, Side, entries, half, needed, false);
-  } else {
-    __m512i low = _mm512_setzero_si512(), high = low;
-    vbmi::AddColumns(low, high, ByteWindowSums<Side, Channels>(inRange), true);
-    _mm512_store_si512(counts->inRange, low);
-    _mm512_store_si512(counts->inRange + 32, high);
-  }
-}
-
 using SlicedSumsFunction = void (*)(const __m512i*, __m512i, int, UInt32, UInt32, SLaneCounts*);
 
 // The sides the planes' sums serve.
@@ -2255,59 +2127,7 @@ Function ForSide(int side, Pick pick, std::integer_sequence<int, Sides...>) {
   return chosen;
 }
 
-template <int Channels>
-SlicedSumsFunction SlicedSumsFor(int side) {
-  return ForSide<SlicedSumsFunction>(
-      side, [](auto n) -> SlicedSumsFunction { return SlicedSums<decltype(n)::value, Channels>; },
-      PlaneSides());
-}
-
-// A guess count and its window sums for the pixels it serves, the steps
-// summed as planes: the range as `LanePlanes` keeps it, then its sums. With
-// `spans` (per channel, `MakeToneSteps`), each lane's levels in the span of
-// the tone windows round every median the steps can find are counted in the
-// same pass over the rows.
-template <int Channels, bool Wide>
-VX_PLANES_TARGET void SlicedCounts(const UInt8* corner, long rowBytes, int side, const UInt8* low,
-                                   const UInt8* high, const UInt8* first,
-                                   const UInt8 (*const* spans)[2], int entries, UInt32 half,
-                                   UInt32 needed, SlicedSumsFunction sums, SLaneCounts* counts) {
-  __m512i inRange, plane[5];
-  counts->spanCounted = spans;
-  counts->spanSummed = false;
-  if (spans) {
-    UInt8 spanLow[Channels], spanHigh[Channels];
-    for (int c = 0; c < Channels; ++c) {
-      spanLow[c] = spans[c][first[c]][0];
-      spanHigh[c] = spans[c][first[c]][1];
-    }
-    __m512i inSpan;
-    AddPlanes<Channels, Wide, true>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane,
-                                    inRange, spanLow, spanHigh, &inSpan);
-    _mm512_store_si512(counts->inSpan, inSpan);
-  } else {
-    AddPlanes<Channels, Wide>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane, inRange);
-  }
-  sums(plane, inRange, entries, half, needed, counts);
-}
-
-// Bit entry set where a channel of the window has fewer than `needed`
-// levels in the span the lanes counted, for every window the lanes hold
-// (sums held at 255 are exact below `needed`, at most 255).
-template <int Side, int Channels>
-VX_PLANES_TARGET UInt64 FewInSpan(const SLaneCounts& counts, UInt32 needed) {
-  const __m512i sums = ByteWindowSums<Side, Channels>(_mm512_load_si512(counts.inSpan));
-  return _mm512_cmplt_epu8_mask(sums, _mm512_set1_epi8(char(needed)));
-}
-
 using FewInSpanFunction = UInt64 (*)(const SLaneCounts&, UInt32);
-
-template <int Channels>
-FewInSpanFunction FewInSpanFor(int side) {
-  return ForSide<FewInSpanFunction>(
-      side, [](auto n) -> FewInSpanFunction { return FewInSpan<decltype(n)::value, Channels>; },
-      PlaneSides());
-}
 
 // The first two cluster tests of the windows a row's 64 samples hold, kept
 // for a speck's next pixels along the line while their windows stay the
@@ -2321,51 +2141,28 @@ struct SClusterLanes {
   UInt64 fewInSpan, fewInLowest;
 };
 
-// The first two cluster tests of pixel `x`, counted in one pass over the
-// rows where the kept lanes do not hold them: bit c set where channel c has
-// too few in the span, bit Channels + c where it has too few in the lowest
-// window.
-template <int Side, int Channels, bool Wide>
-VX_PLANES_TARGET UInt32 FirstClusterTests(SClusterLanes& kept, const UInt8* corner, long rowBytes,
-                                          long x, const UInt8* ends, UInt32 needed) {
-  if (x - kept.x > kept.reach || std::memcmp(ends, kept.ends, 3 * Channels) != 0) {
-    const __m512i lo = Spread<Channels>(ends), hi = Spread<Channels>(ends + Channels),
-                  top = Spread<Channels>(ends + 2 * Channels);
-    __m512i inSpan = _mm512_setzero_si512(), inLowest = inSpan;
-    const __m512i one = _mm512_set1_epi8(1);
-    for (int r = 0; r < Side; ++r) {
-      const __m512i v = RowLevels<Wide>(corner + r * rowBytes);
-      const __mmask64 above = _mm512_cmpge_epu8_mask(v, lo);
-      inSpan = _mm512_mask_add_epi8(inSpan, _mm512_mask_cmple_epu8_mask(above, v, hi), inSpan, one);
-      inLowest =
-          _mm512_mask_add_epi8(inLowest, _mm512_mask_cmple_epu8_mask(above, v, top), inLowest, one);
-    }
-    const __m512i least = _mm512_set1_epi8(char(needed));
-    const __m512i spanSums = ByteWindowSums<Side, Channels>(inSpan);
-    const __m512i lowestSums = ByteWindowSums<Side, Channels>(inLowest);
-    kept.fewInSpan = _mm512_cmplt_epu8_mask(spanSums, least);
-    kept.fewInLowest = _mm512_cmplt_epu8_mask(lowestSums, least);
-    kept.x = x;
-    std::memcpy(kept.ends, ends, 3 * Channels);
-  }
-  const long entry = (x - kept.x) * Channels;
-  constexpr UInt32 kChannels = (1u << Channels) - 1;
-  return (UInt32(kept.fewInSpan >> entry) & kChannels) |
-         (UInt32(kept.fewInLowest >> entry) & kChannels) << Channels;
-}
-
 using FirstClusterTestsFunction = UInt32 (*)(SClusterLanes&, const UInt8*, long, long,
                                              const UInt8*, UInt32);
 
-template <int Channels, bool Wide>
-FirstClusterTestsFunction FirstClusterTestsFor(int side) {
-  return ForSide<FirstClusterTestsFunction>(
-      side,
-      [](auto n) -> FirstClusterTestsFunction {
-        return FirstClusterTests<decltype(n)::value, Channels, Wide>;
-      },
-      PlaneSides());
-}
+namespace vbmi {
+#define VX_SLICED_TARGET VX_PLANES_TARGET
+#define VX_SLICED_BITALG 1
+#include "core/filters/DustScratchSliced.inc"
+#undef VX_SLICED_BITALG
+#undef VX_SLICED_TARGET
+}  // namespace vbmi
+
+namespace bw {
+#define VX_SLICED_TARGET VX_ROWS_TARGET
+#define VX_SLICED_BITALG 0
+#include "core/filters/DustScratchSliced.inc"
+#undef VX_SLICED_BITALG
+#undef VX_SLICED_TARGET
+}  // namespace bw
+
+// The build of the planes' sums for this processor.
+#define VX_PLANES(...) (HasBitPlanes() ? vbmi::__VA_ARGS__ : bw::__VA_ARGS__)
+
 #undef VX_PLANES_TARGET
 #undef VX_ROWS_TARGET
 
@@ -2556,8 +2353,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       : HasBitPlanes() ? LanePlanes<Channels, Wide>
                        : LanePlanesShifted<Channels, Wide>;
   // And in windows of up to 17 columns, the steps' sums as planes.
-  const SlicedSumsFunction slicedSums =
-      summed && HasBitPlanes() ? SlicedSumsFor<Channels>(side) : nullptr;
+  const SlicedSumsFunction slicedSums = summed ? VX_PLANES(SlicedSumsFor<Channels>)(side) : nullptr;
   // Where a window short of a cluster is told by its counts (a cluster of
   // at least half the window), a guess count also counts the span of the
   // tone windows round all its steps' medians: most of a speck's pixels
@@ -2566,7 +2362,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   // the window, the tests are rare and the span would cost every count.
   const FewInSpanFunction fewInSpan = slicedSums && needed >= window.h[0].half && needed <= 255 &&
                                               s.clusterTests * 8 >= s.guessCounts
-                                          ? FewInSpanFor<Channels>(side)
+                                          ? VX_PLANES(FewInSpanFor<Channels>)(side)
                                           : nullptr;
   const UInt8(*stepSpans[3])[2] = {s.toneSteps[0], s.toneSteps[1], s.toneSteps[2]};
   if (Channels == 1) stepSpans[0] = s.toneSteps[1];
@@ -2574,7 +2370,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   // The first two cluster tests from lanes counted once for a speck's
   // pixels along the line, while their windows stay the same.
   const FirstClusterTestsFunction firstClusterTests =
-      slicedSums && needed <= 255 ? FirstClusterTestsFor<Channels, Wide>(side) : nullptr;
+      slicedSums && needed <= 255 ? VX_PLANES(FirstClusterTestsFor<Channels, Wide>)(side) : nullptr;
 #else
   const bool summed = false;
   const LaneCountsFunction countLanes = lanes.count;
@@ -2884,8 +2680,9 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           ++guessCounts;
 #if defined(__x86_64__)
           if (slicedSums) {
-            SlicedCounts<Channels, Wide>(corner, rowBytes, side, low, high, laneFirst, spanSteps,
-                                         sumEntries, half, needed, slicedSums, &laneCounts);
+            const auto sliced = VX_PLANES(SlicedCounts<Channels, Wide>);
+            sliced(corner, rowBytes, side, low, high, laneFirst, spanSteps, sumEntries, half,
+                   needed, slicedSums, &laneCounts);
             take(0, nullptr);
             return;
           }

@@ -1801,12 +1801,12 @@ VX_ROWS_TARGET void LanePlanesShifted(const UInt8* corner, long rowBytes, int si
   __m512i inRange, plane[5];
   AddPlanes<Channels, Wide>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane, inRange);
   _mm512_store_si512(counts->lane[0], inRange);
-  // At most the five planes held.
-  const int planes = std::min(5, 32 - __builtin_clz(unsigned(side)));
+  const int planes = 32 - __builtin_clz(unsigned(side));
 #pragma GCC unroll 8
   for (int k = 0; k < kGuessSteps; ++k) {
     __m512i count = _mm512_setzero_si512();
-    for (int p = 0; p < planes; ++p) {
+    // Bounded by the planes held as well, which the compiler can see.
+    for (int p = 0; p < 5 && p < planes; ++p) {
       const __m512i at = k >= p ? _mm512_maskz_srli_epi16(~0u, plane[p], unsigned(k - p))
                                 : _mm512_maskz_slli_epi16(~0u, plane[p], unsigned(p - k));
       // count | (at & bit p)

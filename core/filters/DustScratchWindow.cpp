@@ -3113,6 +3113,55 @@ __attribute__((target("avx512f,avx512bw"))) long NextCandidatesAvx512(const SCan
   *bits = 0;
   return end;
 }
+
+// 32 bytes from `q`, and where a >= b lane by lane (unsigned).
+__attribute__((target("avx2"), always_inline)) inline __m256i Load256(const UInt8* q) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+}
+__attribute__((target("avx2"), always_inline)) inline __m256i AtLeast256(__m256i a, __m256i b) {
+  return _mm256_cmpeq_epi8(_mm256_max_epu8(a, b), a);
+}
+
+// The same on 32-byte vectors, two to the 64 pixels; the line's last
+// pixels short of 64 go to the narrower search, which reads no further.
+__attribute__((target("avx2"))) long NextCandidatesAvx2(const SCandidates& c, long x, long end,
+                                                        UInt64* bits) {
+  const __m256i darkLimit = _mm256_set1_epi8(char(c.dark));
+  const __m256i lightLimit = _mm256_set1_epi8(char(c.light));
+  const __m256i darkWidth = _mm256_set1_epi8(char(c.darkWidth));
+  const __m256i lightWidth = _mm256_set1_epi8(char(c.lightWidth));
+  for (; x + 64 <= end; x += 64) {
+    UInt64 found = 0;
+    for (long h = 0; h < 64; h += 32) {
+      const long i = x + h;
+      const __m256i lo = Load256(c.windowMin + i), hi = Load256(c.windowMax + i),
+                    v = Load256(c.levels + i);
+      const __m256i spread = _mm256_subs_epu8(hi, lo);
+      const __m256i darkest =
+          _mm256_and_si256(_mm256_cmpeq_epi8(v, lo), AtLeast256(spread, darkLimit));
+      const __m256i lightest =
+          _mm256_and_si256(_mm256_cmpeq_epi8(v, hi), AtLeast256(spread, lightLimit));
+      // Flat and noisy lines mostly stop here, without the side columns' loads.
+      if (_mm256_testz_si256(_mm256_or_si256(darkest, lightest), _mm256_set1_epi8(-1))) continue;
+      const __m256i darkLow = _mm256_subs_epu8(hi, darkWidth);
+      const __m256i lightHigh = _mm256_adds_epu8(lo, lightWidth);
+      const __m256i dark =
+          _mm256_and_si256(darkest, _mm256_and_si256(AtLeast256(Load256(c.leftMin + i), darkLow),
+                                                     AtLeast256(Load256(c.rightMin + i), darkLow)));
+      const __m256i light = _mm256_and_si256(
+          lightest, _mm256_and_si256(AtLeast256(lightHigh, Load256(c.leftMax + i)),
+                                     AtLeast256(lightHigh, Load256(c.rightMax + i))));
+      found |= UInt64(UInt32(_mm256_movemask_epi8(_mm256_or_si256(dark, light)))) << h;
+    }
+    if (found) {
+      *bits = found;
+      return x;
+    }
+  }
+  if (x < end) return NextCandidates(c, x, end, bits);
+  *bits = 0;
+  return end;
+}
 #endif
 
 // Bit i set for each of `length` (at most 64) levels from `q` that lies
@@ -3151,6 +3200,8 @@ struct SPaintedWindow {
   long width;     // of a row of levels
   OutsideBitsFunction outside;
   int squareHalf;  // of a square window tested a wide vector at a time, else -1
+  // That test, for the vector width (with `squareHalf` set).
+  bool (*square)(const UInt8*, long, long, long, int, int, int, UInt64*);
   // Square windows with column extremes: those of the work image at the
   // examined line, which are the output's in a column no window has painted
   // in the window's rows; else null.
@@ -3204,6 +3255,29 @@ __attribute__((target("avx512f,avx512bw"))) bool SquareOutsideAvx512(
   }
   return any != 0;
 }
+// The same on 32-byte vectors. Each row reads 32 or 64 bytes from `start`,
+// past the window's last column: the caller keeps that inside the plane and
+// the room after it (the painted ends, four bytes a column).
+__attribute__((target("avx2"))) bool SquareOutsideAvx2(const UInt8* levels, long width, long start,
+                                                       long length, int half, int low, int high,
+                                                       UInt64* bits) {
+  const UInt64 lanes = length >= 64 ? ~UInt64(0) : (UInt64(1) << length) - 1;
+  const __m256i lo = _mm256_set1_epi8(char(low)), range = _mm256_set1_epi8(char(high - low));
+  // Bit i for each level of 32 from `q` above the range once `lo` is taken off.
+#define VX_ABOVE(q) \
+  ~UInt32(_mm256_movemask_epi8(AtLeast256(range, _mm256_sub_epi8(Load256(q), lo))))
+  const UInt8* q = levels - half * width + start;
+  UInt64 any = 0;
+  for (int k = 0; k <= 2 * half; ++k, q += width) {
+    UInt64 b = VX_ABOVE(q);
+    if (length > 32) b |= UInt64(VX_ABOVE(q + 32)) << 32;
+    b &= lanes;
+    if (bits) bits[k] = b;
+    any |= b;
+  }
+#undef VX_ABOVE
+  return any != 0;
+}
 #endif
 
 constexpr long kFewColumns = 4;
@@ -3233,8 +3307,8 @@ bool PaintChanges(const SPaintedWindow& w, long x, long firstColumn, const SSpec
 #if defined(__x86_64__)
   if (const int h = w.squareHalf; h >= 0) {
     for (long start = std::max(x - h, firstColumn), end = x + h + 1; start < end; start += 64)
-      if (SquareOutsideAvx512(w.levels, w.width, start, std::min(end - start, 64L), h,
-                              speck.keepLow, speck.keepHigh, nullptr))
+      if (w.square(w.levels, w.width, start, std::min(end - start, 64L), h, speck.keepLow,
+                   speck.keepHigh, nullptr))
         return true;
     return false;
   }
@@ -3268,8 +3342,8 @@ void PaintWindow(const SPaintedWindow& w, long x, UInt32 y, long firstColumn, co
   if (const int h = w.squareHalf; h >= 0) {
     for (long start = std::max(x - h, firstColumn), end = x + h + 1; start < end; start += 64) {
       UInt64 bits[2 * kMaxHalf + 1];
-      if (!SquareOutsideAvx512(w.levels, w.width, start, std::min(end - start, 64L), h,
-                               speck.keepLow, speck.keepHigh, bits))
+      if (!w.square(w.levels, w.width, start, std::min(end - start, 64L), h, speck.keepLow,
+                    speck.keepHigh, bits))
         continue;
       for (int k = 0; k <= 2 * h; ++k)
         if (bits[k]) paint(k - h, start, bits[k]);
@@ -3322,13 +3396,26 @@ UInt8 TextLine(const tagLINE_INFO* line) {
 #endif
   const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
   const bool paintWide = VectorWidth() == 64;
-  SPaintedWindow output{s,  s.outputLevels + at, long(s.workInfo.ImageWidth), OutsideBits, -1,
-                        nullptr, nullptr, nullptr, 0};
+  // 32-byte rows read up to 31 levels past a window: lines that narrow
+  // leave too little room after the plane.
+  [[maybe_unused]] const bool paintAvx2 = VectorWidth() == 32 && s.workInfo.ImageWidth >= 32;
+  SPaintedWindow output{s,
+                        s.outputLevels + at,
+                        long(s.workInfo.ImageWidth),
+                        OutsideBits,
+                        -1,
+                        nullptr,
+                        nullptr,
+                        nullptr,
+                        nullptr,
+                        0};
 #if defined(__x86_64__)
   if (paintWide) {
     output.outside = OutsideBitsAvx512;
-    if (counted) output.squareHalf = halfSide;
+    output.square = SquareOutsideAvx512;
   }
+  if (paintAvx2) output.square = SquareOutsideAvx2;
+  if (counted && output.square) output.squareHalf = halfSide;
 #endif
   // The last speck painted on the line: its place, band and medians.
   long paintedAt = -1;
@@ -3347,6 +3434,7 @@ UInt8 TextLine(const tagLINE_INFO* line) {
     next = NextCandidatesAvx512;
     rowsInBand = RowsInBandAvx512;
   }
+  if (paintAvx2) next = NextCandidatesAvx2;
 #endif
   const bool ringPlanes = counted && halfSide == int(s.scope.top) && s.columnMin;
   const UInt8* columnMin = ringPlanes ? s.columnMin + at : nullptr;
@@ -3635,6 +3723,41 @@ __attribute__((target("avx512f,avx512bw"))) void ReadRowLevelsBw(const UInt8* ro
   for (; x < width; ++x) out[x] = row[size_t(x) * Bytes + At];
 }
 
+// The same on 32-byte vectors: each 16 bytes of 16 pixels' bytes give their
+// level bytes by a byte shuffle, 16 pixels to a 128-bit half.
+template <int Bytes, int At>
+struct SShufflePick {
+  UInt8 index[Bytes][16] = {};
+  constexpr SShufflePick() {
+    for (int k = 0; k < Bytes; ++k)
+      for (int i = 0; i < 16; ++i) {
+        const int b = Bytes * i + At;
+        index[k][i] = b / 16 == k ? UInt8(b % 16) : UInt8(0x80);
+      }
+  }
+};
+
+template <int Bytes, int At>
+__attribute__((target("avx2"))) void ReadRowLevelsAvx2(const UInt8* row, UInt32 width, UInt8* out) {
+  static constexpr SShufflePick<Bytes, At> kPick;
+  const auto load = [](const UInt8* q) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  };
+  UInt32 x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const UInt8* q = row + size_t(x) * Bytes;
+    __m256i levels = _mm256_setzero_si256();
+    for (int k = 0; k < Bytes; ++k) {
+      const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(load(q + 16 * k)),
+                                                load(q + 16 * (Bytes + k)), 1);
+      const __m256i index = _mm256_broadcastsi128_si256(load(kPick.index[k]));
+      levels = _mm256_or_si256(levels, _mm256_shuffle_epi8(v, index));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), levels);
+  }
+  for (; x < width; ++x) out[x] = row[size_t(x) * Bytes + At];
+}
+
 bool HasVbmi() {
   static const bool vbmi = __builtin_cpu_supports("avx512vbmi");
   return vbmi && sBitPlanesAllowed;
@@ -3659,6 +3782,12 @@ void ReadLevels(const SModuleState& s, UInt32 first, UInt32 rows, UInt8* out) {
       for (UInt32 r = 0; r < rows; ++r)
         ReadRowLevelsBw<F::kBytes, kAt>(WorkLine(s, first - s.workInfo.OriginY + r), width,
                                         out + size_t(r) * width);
+      return;
+    }
+    if (VectorWidth() == 32) {
+      for (UInt32 r = 0; r < rows; ++r)
+        ReadRowLevelsAvx2<F::kBytes, kAt>(WorkLine(s, first - s.workInfo.OriginY + r), width,
+                                          out + size_t(r) * width);
       return;
     }
   }

@@ -2012,6 +2012,41 @@ VX_LANE_COUNTS_FORMATS(Avx512, 64,
 #undef VX_LANE_COUNTS
 
 #if defined(__x86_64__)
+// The window sums of a count kept by columns on 32-byte vectors (at most
+// four of them), taken at the count for the first `entries` (at most 32)
+// of every window it serves, as the 64-byte counts take them: each step's
+// lanes laid end to end, then a window's columns added as words, one
+// column of every entry at a time.
+template <int Channels>
+__attribute__((target("avx2"))) void LaneWindowSumsAvx2(SLaneCounts* counts, int side,
+                                                        UInt32 half) {
+  constexpr int kLanes = Channels == 3 ? 30 : 32;
+  const int vectors = (side * Channels + kLanes - 1) / kLanes;
+  // Read up to 32 bytes past the last column of the last entry.
+  alignas(32) UInt8 row[4 * 32 + 32] = {};
+  const __m256i halfWords = _mm256_set1_epi16(short(half));
+  __m256i below[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+  for (int t = 0; t <= kGuessSteps; ++t) {
+    for (int k = 0; k < vectors; ++k) std::memcpy(row + k * kLanes, counts->lane[t] + k * 32, 32);
+    __m256i sum[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+    for (int j = 0; j < side; ++j)
+      for (int h = 0; h < 2; ++h)
+        sum[h] = _mm256_add_epi16(
+            sum[h], _mm256_cvtepu8_epi16(_mm_loadu_si128(
+                        reinterpret_cast<const __m128i*>(row + Channels * j + 16 * h))));
+    for (int h = 0; h < 2; ++h) {
+      if (t == 0)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(counts->inRange + 16 * h), sum[h]);
+      else  // a step short of half counts one more towards the first with half
+        below[h] = _mm256_sub_epi16(below[h], _mm256_cmpgt_epi16(halfWords, sum[h]));
+    }
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(counts->halfStep),
+                     _mm256_permute4x64_epi64(_mm256_packus_epi16(below[0], below[1]), 0xD8));
+}
+#endif
+
+#if defined(__x86_64__)
 bool HasVbmi();
 
 // Where lane i of 8 bytes takes its three levels from, at its foot: from
@@ -2345,15 +2380,18 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   laneCounts.spanCounted = false;
   // Window sums taken once at the count, for every pixel it serves.
 #if defined(__x86_64__)
-  const bool summed =
-      laneReach >= 0 && lanes.lanes >= 63 && laneVectors == 1 && side <= 31;
+  const bool wideSums = laneReach >= 0 && lanes.lanes >= 63 && laneVectors == 1 && side <= 31;
+  // On 32-byte vectors, from the lanes kept as they are.
+  const bool narrowSums =
+      laneReach >= 0 && lanes.lanes >= 30 && lanes.lanes < 63 && laneVectors <= 4 && side <= 31;
+  const bool summed = wideSums || narrowSums;
   // Such a count's rows also fit the planes.
-  const LaneCountsFunction countLanes =
-      !summed ? lanes.count
-      : HasBitPlanes() ? LanePlanes<Channels, Wide>
-                       : LanePlanesShifted<Channels, Wide>;
+  const LaneCountsFunction countLanes = !wideSums        ? lanes.count
+                                        : HasBitPlanes() ? LanePlanes<Channels, Wide>
+                                                         : LanePlanesShifted<Channels, Wide>;
   // And in windows of up to 17 columns, the steps' sums as planes.
-  const SlicedSumsFunction slicedSums = summed ? VX_PLANES(SlicedSumsFor<Channels>)(side) : nullptr;
+  const SlicedSumsFunction slicedSums =
+      wideSums ? VX_PLANES(SlicedSumsFor<Channels>)(side) : nullptr;
   // Where a window short of a cluster is told by its counts (a cluster of
   // at least half the window), a guess count also counts the span of the
   // tone windows round all its steps' medians: most of a speck's pixels
@@ -2572,7 +2610,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
         // of 3 bytes a pixel, whose own tests cost little.
         if constexpr (Channels == 3 && Wide) {
           const long ahead = std::min({8L, laneReach - (x - laneX), long(line->x1) - x - 1});
-          if (verdict == kSettled && !farEnough && laneReach >= 8 && ahead > 0) {
+          if (verdict == kSettled && !farEnough && wideSums && laneReach >= 8 && ahead > 0) {
             UInt32 jumped;
             const UInt32 missed = VX_MAPS(SumsMissNear)(
                 pixel + F::kBytes, int(ahead), neighbours, p.EdgeThreshold, laneCounts,
@@ -2689,6 +2727,11 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
 #endif
           countLanes(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
 #if defined(__x86_64__)
+          if (narrowSums) {
+            LaneWindowSumsAvx2<Channels>(&laneCounts, side, half);
+            take(0, nullptr);
+            return;
+          }
           if (summed) {
             if constexpr (Channels == 3)
               VX_MAPS(LaneWindowSums<3>)(&laneCounts, side, sumEntries, half, needed, true);

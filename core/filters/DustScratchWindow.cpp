@@ -1582,6 +1582,18 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i RowLevels(const UIn
   return x;
 }
 
+// Steps past each level `x`, 0 to 8, to the bits of the steps it is at most.
+VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i StepBits(__m512i x, __m512i step) {
+  // The zero-masked forms here and in `GuessPlanes` select every lane: the
+  // plain ones start from an undefined vector, which GCC 12 can report as
+  // used uninitialised in the sanitizer build (it does for this broadcast).
+  const __m512i thermometer = _mm512_maskz_broadcast_i32x4(
+      0xFFFF, _mm_setr_epi8(char(0xFF), char(0xFE), char(0xFC), char(0xF8), char(0xF0), char(0xE0),
+                            char(0xC0), char(0x80), 0, 0, 0, 0, 0, 0, 0, 0));
+  return _mm512_shuffle_epi8(thermometer,
+                             _mm512_min_epu8(_mm512_subs_epu8(x, step), _mm512_set1_epi8(8)));
+}
+
 // One row's step bytes, and its levels in [lo, hi] counted in `inRange`;
 // with `Span`, those in [span[0], span[1]] in `inSpan` as well.
 template <bool Wide, bool Span>
@@ -1591,15 +1603,7 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(
   const __m512i x = RowLevels<Wide>(q);
   CountLanesIn(x, valid, lo, hi, inRange);
   if constexpr (Span) CountLanesIn(x, valid, span[0], span[1], inSpan);
-  // Steps past the level, 0 to 8, to the bits of the steps it is at most.
-  // The zero-masked forms here and in `GuessPlanes` select every lane: the
-  // plain ones start from an undefined vector, which GCC 12 can report as
-  // used uninitialised in the sanitizer build (it does for this broadcast).
-  const __m512i thermometer = _mm512_maskz_broadcast_i32x4(
-      0xFFFF, _mm_setr_epi8(char(0xFF), char(0xFE), char(0xFC), char(0xF8), char(0xF0), char(0xE0),
-                            char(0xC0), char(0x80), 0, 0, 0, 0, 0, 0, 0, 0));
-  return _mm512_shuffle_epi8(thermometer,
-                             _mm512_min_epu8(_mm512_subs_epu8(x, step), _mm512_set1_epi8(8)));
+  return StepBits(x, step);
 }
 
 // Adds `c`, of weight 2^from, to the planes.
@@ -1626,6 +1630,26 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i Spread(const UInt8*
   return v;
 }
 
+// The step bytes of a count's `side` rows, `row(r)`, added into the planes
+// by carry-save adders: 0x96 the sum of three, 0xE8 their majority.
+template <typename Row>
+VX_ROWS_TARGET __attribute__((always_inline)) inline void SumRowPlanes(int side, __m512i* plane,
+                                                                         Row row) {
+  for (int p = 0; p < 5; ++p) plane[p] = _mm512_setzero_si512();
+  int r = 0;
+  for (; r + 4 <= side; r += 4) {
+    const __m512i a = row(r), b = row(r + 1), c = row(r + 2), d = row(r + 3);
+    const __m512i twosA = _mm512_ternarylogic_epi64(plane[0], a, b, 0xE8);
+    plane[0] = _mm512_ternarylogic_epi64(plane[0], a, b, 0x96);
+    const __m512i twosB = _mm512_ternarylogic_epi64(plane[0], c, d, 0xE8);
+    plane[0] = _mm512_ternarylogic_epi64(plane[0], c, d, 0x96);
+    const __m512i fours = _mm512_ternarylogic_epi64(plane[1], twosA, twosB, 0xE8);
+    plane[1] = _mm512_ternarylogic_epi64(plane[1], twosA, twosB, 0x96);
+    CarryInto(plane, 2, fours);
+  }
+  for (; r < side; ++r) CarryInto(plane, 0, row(r));
+}
+
 // The steps from `first` of a count's rows added into the planes, and the
 // levels in [low, high] of the lanes in `valid` counted in `inRange`; with
 // `Span`, those in [spanLow, spanHigh] in `inSpan`.
@@ -1642,26 +1666,63 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline void AddPlanes(
     span[1] = Spread<Channels>(spanHigh);
   }
   inRange = _mm512_setzero_si512();
-  for (int p = 0; p < 5; ++p) plane[p] = _mm512_setzero_si512();
-  const auto row = [&](int r) VX_ROWS_TARGET __attribute__((always_inline)) {
+  SumRowPlanes(side, plane, [&](int r) VX_ROWS_TARGET __attribute__((always_inline)) {
     return PlaneRow<Wide, Span>(corner + r * rowBytes, valid, vLo, vHi, vStep, inRange, span,
                                 spanCount);
-  };
-  // Carry-save adders: 0x96 the sum of three, 0xE8 their majority.
-  int r = 0;
-  for (; r + 4 <= side; r += 4) {
-    const __m512i a = row(r), b = row(r + 1), c = row(r + 2), d = row(r + 3);
-    const __m512i twosA = _mm512_ternarylogic_epi64(plane[0], a, b, 0xE8);
-    plane[0] = _mm512_ternarylogic_epi64(plane[0], a, b, 0x96);
-    const __m512i twosB = _mm512_ternarylogic_epi64(plane[0], c, d, 0xE8);
-    plane[0] = _mm512_ternarylogic_epi64(plane[0], c, d, 0x96);
-    const __m512i fours = _mm512_ternarylogic_epi64(plane[1], twosA, twosB, 0xE8);
-    plane[1] = _mm512_ternarylogic_epi64(plane[1], twosA, twosB, 0x96);
-    CarryInto(plane, 2, fours);
-  }
-  for (; r < side; ++r) CarryInto(plane, 0, row(r));
+  });
   if constexpr (Span) *inSpan = spanCount;
 }
+
+// The qwords of a vector in the order `_mm512_packus_epi16` leaves the
+// bytes of two: from the lanes' order (VX_TO_PACKED) and back.
+#define VX_TO_PACKED _mm512_set_epi64(7, 3, 6, 2, 5, 1, 4, 0)
+#define VX_FROM_PACKED _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0)
+
+// AddPlanes of 16-bit samples for every lane, without the byte permutes: a
+// row's high bytes packed a 16-byte quarter at a time, in that order, the
+// bounds and steps moved to it once and the planes and counts moved back
+// once. A level lies in a range when its distance above the range's low end
+// is at most the range's width: one compare in place of two, so only for
+// ranges that are not empty (false: some is, nothing done).
+template <int Channels, bool Span = false>
+VX_ROWS_TARGET __attribute__((always_inline)) inline bool AddPackedPlanes(
+    const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high,
+    const UInt8* first, __m512i* plane, __m512i& inRange, const UInt8* spanLow = nullptr,
+    const UInt8* spanHigh = nullptr, __m512i* inSpan = nullptr) {
+  for (int c = 0; c < Channels; ++c)
+    if (low[c] > high[c] || (Span && spanLow[c] > spanHigh[c])) return false;
+  const __m512i toPacked = VX_TO_PACKED;
+  const auto packed = [&](const UInt8* perChannel) VX_ROWS_TARGET __attribute__((always_inline)) {
+    return _mm512_maskz_permutexvar_epi64(0xFF, toPacked, Spread<Channels>(perChannel));
+  };
+  const __m512i lo = packed(low), width = _mm512_sub_epi8(packed(high), lo), step = packed(first);
+  __m512i spanLo = _mm512_setzero_si512(), spanWidth = spanLo, spanCount = spanLo;
+  if constexpr (Span) {
+    spanLo = packed(spanLow);
+    spanWidth = _mm512_sub_epi8(packed(spanHigh), spanLo);
+  }
+  __m512i count = _mm512_setzero_si512();
+  const __m512i one = _mm512_set1_epi8(1);
+  SumRowPlanes(side, plane, [&](int r) VX_ROWS_TARGET __attribute__((always_inline)) {
+    const UInt8* q = corner + r * rowBytes;
+    const __m512i x = _mm512_packus_epi16(_mm512_srli_epi16(_mm512_loadu_si512(q), 8),
+                                          _mm512_srli_epi16(_mm512_loadu_si512(q + 64), 8));
+    count = _mm512_mask_add_epi8(
+        count, _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, lo), width), count, one);
+    if constexpr (Span)
+      spanCount = _mm512_mask_add_epi8(
+          spanCount, _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, spanLo), spanWidth), spanCount,
+          one);
+    return StepBits(x, step);
+  });
+  const __m512i fromPacked = VX_FROM_PACKED;
+  for (int p = 0; p < 5; ++p) plane[p] = _mm512_maskz_permutexvar_epi64(0xFF, fromPacked, plane[p]);
+  inRange = _mm512_maskz_permutexvar_epi64(0xFF, fromPacked, count);
+  if constexpr (Span) *inSpan = _mm512_maskz_permutexvar_epi64(0xFF, fromPacked, spanCount);
+  return true;
+}
+#undef VX_TO_PACKED
+#undef VX_FROM_PACKED
 
 template <int Channels, bool Wide>
 VX_PLANES_TARGET void GuessPlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low,

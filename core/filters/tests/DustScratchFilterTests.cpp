@@ -520,6 +520,46 @@ TEST(DustScratchPhoto, ClusterAtTheEndOfTheStepsSpanEqualsReferenceAtEachWidth) 
     }
 }
 
+// A guess count counts the levels in the tone window round its guess from
+// its foot to its top, both held: a speck on grey 90 whose 7 x 7 window
+// holds just a cluster in the centred window (85..96) with 6 levels at each
+// end takes the median; one level past either end, no window holds a
+// cluster and the speck stays.
+TEST(DustScratchPhoto, ClusterAtBothEndsOfTheToneWindowAtEachWidth) {
+  const auto container = Container(NarrowTonesBlock());
+  struct Case {
+    UInt8 foot, top;
+    bool corrected;
+  };
+  const Case cases[] = {{85, 96, true}, {84, 96, false}, {85, 97, false}};
+  const UInt32 px = 24, py = 12;
+  for (const Case& t : cases)
+    for (UInt32 bits : {48u, 16u, 24u, 8u}) {
+      SCOPED_TRACE(testing::Message() << int(t.foot) << ".." << int(t.top) << ", " << bits
+                                      << " bits");
+      Image in(48, 24, bits);
+      in.Fill(90);
+      // Past the speck and the pixels left of it that make the guess: 9 far
+      // levels, 6 at the foot, 6 at the top, the rest ground.
+      int n = 0;
+      for (UInt32 y = py - 3; y <= py + 3; ++y)
+        for (UInt32 x = px - 3; x <= px + 3; ++x) {
+          if (y == py && x <= px) continue;
+          if (n < 21) in.Paint(x, y, n < 9 ? 200 : n < 15 ? t.foot : t.top);
+          ++n;
+        }
+      in.Paint(px, py, 200);
+      const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
+      ASSERT_EQ(expected.Level(px, py, 0), t.corrected ? 90 : 200);
+      for (int width : kCountWidths) {
+        const ForcedCountWidth forced(width);
+        const RunResult r = Filter(in, container, {});
+        ASSERT_EQ(r.status, kMurl2OK);
+        EXPECT_TRUE(SameImage(r.out, expected)) << width;
+      }
+    }
+}
+
 // The first two cluster tests of a speck's pixels along a line are counted
 // once for the windows a vector of samples holds, and taken by the pixels
 // right of the counted one while they lie within it. Two specks on grey 90,

@@ -294,9 +294,10 @@ bool DestinationApart(const SModuleState& s, const SBandPlan& plan, const tagMUR
 
 // Work lines [from, to) from the kept lines or the band, and the destination
 // the same lines as they come in when it is apart: one read of each line for
-// both copies, and with `jumps` for the photo rule's jump maps made ahead.
+// both copies, and with `jumps` for the photo rule's jump maps made ahead,
+// with `levels` for the text rule's levels.
 void FillLines(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d, bool apart,
-               UInt32 from, UInt32 to, bool jumps = false) {
+               UInt32 from, UInt32 to, bool jumps = false, bool levels = false) {
   const tagMURL2_IMAGE_INFO& w = s.workInfo;
   const size_t rowBytes = w.BytesPerLine;
   for (UInt32 i = from; i < to; ++i) {
@@ -309,6 +310,7 @@ void FillLines(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO
                      ? s.dest + size_t(y - d.OriginY) * rowBytes
                      : nullptr;
     if (jumps && CopyMakingPhotoJumps(i, line, work, out, rowBytes)) continue;
+    if (levels && CopyReadingTextLevels(i, line, work, out, rowBytes)) continue;
     if (work) std::memcpy(work, line, rowBytes);
     if (out) std::memcpy(out, line, rowBytes);
     if (jumps) MakePhotoJumps(i, i + 1);
@@ -327,8 +329,9 @@ void FinishFill(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INF
     CopyLines(s, s.keepInfo, s.keep);
 }
 
-void FillWork(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d, bool apart) {
-  FillLines(s, plan, d, apart, 0, s.workInfo.ImageLength);
+void FillWork(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d, bool apart,
+              bool levels = false) {
+  FillLines(s, plan, d, apart, 0, s.workInfo.ImageLength, false, levels);
   FinishFill(s, plan, d, apart);
 }
 
@@ -339,10 +342,15 @@ struct SFillAhead {
   UInt32 filled = 0;
 };
 
+// Whether the lines are wide enough for the window to be run along them.
+bool WindowFits(const SModuleState& s) {
+  return s.workInfo.ImageWidth >= UInt32(s.scope.left) + s.scope.right + 1;
+}
+
 UInt8 RunLines(SModuleState& s, const SBandPlan& plan, SFillAhead* ahead = nullptr) {
   const SFilterScope& m = s.scope;
   const UInt32 width = s.workInfo.ImageWidth;
-  if (width < UInt32(m.left) + m.right + 1) return kMurl2OK;
+  if (!WindowFits(s)) return kMurl2OK;
   if (s.param.Mode == kMurl2Text)
     if (UInt8 status = PrepareTextExtremes(plan.firstLine, plan.end)) return status;
   if (s.param.Mode == kMurl2Photo && plan.firstLine < plan.end && !PhotoWindowSorted(s.filter))
@@ -416,10 +424,14 @@ UInt8 MURL2Text(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination
   *dstInfo = d;
   s.destInfo = dstInfo;
   s.dest = static_cast<UInt8*>(destination);
-  FillWork(s, plan, d, apart);
+  // The levels' block is set up first, so that the fill reads the levels of
+  // the lines it copies; not in the last call, whose fill frees the block.
+  UInt8 status =
+      !plan.last && WindowFits(s) ? StartTextLevels(plan.firstLine, plan.end) : UInt8(kMurl2OK);
+  FillWork(s, plan, d, apart, true);
   // Corrections of lines from the keep start on go into the keep buffer and
   // so into the next call's work image.
-  const UInt8 status = RunLines(s, plan);
+  if (!status) status = RunLines(s, plan);
   FreeWork(s);
   if (status) return status;
   s.lastDestInfo = d;

@@ -192,6 +192,12 @@ struct SModuleState {
   UInt32 extremesRoom = 0;
   const UInt8* keptLevels = nullptr;
   UInt32 keptLevelsFirst = 0, keptLevelsRows = 0;
+  // Text rule: the levels' `levelRows` rows from line `levelsFirstLine` on
+  // start at `levelPlane` once the block is set up for the call
+  // (`levelsStarted`); rows before `levelsNext` hold their levels.
+  bool levelsStarted = false;
+  UInt8* levelPlane = nullptr;
+  UInt32 levelsFirstLine = 0, levelRows = 0, levelsNext = 0;
   // Photo rule: histograms of windows left at the end of runs, for the runs
   // of the next line of the same call.
   SParking* parking = nullptr;
@@ -239,6 +245,13 @@ inline const UInt8* WorkLine(const SModuleState& s, UInt32 i) {
 // Prepares the window extremes of the text rule for lines [firstLine, end)
 // of the work image, and frees them.
 UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end);
+// Sets up the same block ahead of the fill, so that the fill can read the
+// levels of the lines as it copies them.
+UInt8 StartTextLevels(UInt32 firstLine, UInt32 end);
+// Copies work line `i`, `bytes` bytes, from `from` to `to` and `also`
+// (either null) and reads its levels from the same reads, when they are the
+// next ones the text rule wants; false, copying nothing, otherwise.
+bool CopyReadingTextLevels(UInt32 i, const UInt8* from, UInt8* to, UInt8* also, size_t bytes);
 void FreeTextExtremes();
 // Frees the block of the planes, held between the calls of an image.
 void FreeKeptLevels();

@@ -3794,9 +3794,13 @@ struct SWordPick {
   }
 };
 
-template <int Bytes, int At>
+// With `Copy`, the row's `bytes` bytes also go to `to` and `also` (either
+// null) from the same loads, so that a line copied in is read once.
+template <int Bytes, int At, bool Copy = false>
 __attribute__((target("avx512f,avx512bw"))) void ReadRowLevelsBw(const UInt8* row, UInt32 width,
-                                                                 UInt8* out) {
+                                                                 UInt8* out, UInt8* to = nullptr,
+                                                                 UInt8* also = nullptr,
+                                                                 size_t bytes = 0) {
   using P = SWordPick<Bytes, At>;
   static_assert(P::kWords == 1 || P::kWords == 3);
   static constexpr P kPick;
@@ -3809,11 +3813,22 @@ __attribute__((target("avx512f,avx512bw"))) void ReadRowLevelsBw(const UInt8* ro
       __m512i v[P::kWords];
       for (int k = 0; k < P::kWords; ++k) {
         const int i = h * P::kWords + k;
-        if constexpr (P::kWide)
+        if constexpr (P::kWide) {
           v[k] = _mm512_loadu_si512(q + 64 * i);
-        else
-          v[k] = _mm512_maskz_cvtepu8_epi16(
-              ~UInt32(0), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * i)));
+          if constexpr (Copy) {
+            const size_t b = size_t(x) * Bytes + 64 * i;
+            if (to) _mm512_storeu_si512(to + b, v[k]);
+            if (also) _mm512_storeu_si512(also + b, v[k]);
+          }
+        } else {
+          const __m256i part = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * i));
+          if constexpr (Copy) {
+            const size_t b = size_t(x) * Bytes + 32 * i;
+            if (to) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + b), part);
+            if (also) _mm256_storeu_si256(reinterpret_cast<__m256i*>(also + b), part);
+          }
+          v[k] = _mm512_maskz_cvtepu8_epi16(~UInt32(0), part);
+        }
       }
       __m512i words = v[0];
       if constexpr (P::kWords == 3)
@@ -3823,6 +3838,11 @@ __attribute__((target("avx512f,avx512bw"))) void ReadRowLevelsBw(const UInt8* ro
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 32 * h),
                           _mm512_maskz_cvtepi16_epi8(~UInt32(0), words));
     }
+  }
+  if constexpr (Copy) {
+    const size_t b = size_t(x) * Bytes;
+    if (to) std::memcpy(to + b, row + b, bytes - b);
+    if (also) std::memcpy(also + b, row + b, bytes - b);
   }
   for (; x < width; ++x) out[x] = row[size_t(x) * Bytes + At];
 }
@@ -3866,7 +3886,48 @@ bool HasVbmi() {
   static const bool vbmi = __builtin_cpu_supports("avx512vbmi");
   return vbmi && sBitPlanesAllowed;
 }
+
+// The level byte of a pixel format.
+template <int Channels, bool Wide>
+constexpr int LevelAt() {
+  using F = Format<Channels, Wide>;
+  return F::kBytes / Channels * (F::kDecision + 1) - 1;
+}
 #endif
+
+}  // namespace
+
+bool CopyReadingTextLevels(UInt32 i, const UInt8* from, UInt8* to, UInt8* also, size_t bytes) {
+#if defined(__x86_64__)
+  SModuleState& s = State();
+  const UInt32 r = s.workInfo.OriginY + i - s.levelsFirstLine;
+  // With the byte permutes the levels are read after the fill.
+  if (!s.levelsStarted || r != s.levelsNext || r >= s.levelRows || VectorWidth() != 64 || HasVbmi())
+    return false;
+  const UInt32 width = s.workInfo.ImageWidth;
+  UInt8* out = s.levelPlane + size_t(r) * width;
+  switch (s.workInfo.BitsPerPixel) {
+    case 16:
+      ReadRowLevelsBw<2, LevelAt<1, true>(), true>(from, width, out, to, also, bytes);
+      break;
+    case 24:
+      ReadRowLevelsBw<3, LevelAt<3, false>(), true>(from, width, out, to, also, bytes);
+      break;
+    case 48:
+      ReadRowLevelsBw<6, LevelAt<3, true>(), true>(from, width, out, to, also, bytes);
+      break;
+    default:
+      return false;
+  }
+  ++s.levelsNext;
+  return true;
+#else
+  (void)i, (void)from, (void)to, (void)also, (void)bytes;
+  return false;
+#endif
+}
+
+namespace {
 
 // The deciding channel's levels of rows [first, first + rows) of the work image.
 template <int Channels, bool Wide>
@@ -3875,7 +3936,7 @@ void ReadLevels(const SModuleState& s, UInt32 first, UInt32 rows, UInt8* out) {
   const UInt32 width = s.workInfo.ImageWidth;
 #if defined(__x86_64__)
   if constexpr (F::kBytes > 1) {
-    constexpr int kAt = F::kBytes / Channels * (F::kDecision + 1) - 1;  // the level byte
+    constexpr int kAt = LevelAt<Channels, Wide>();
     if (VectorWidth() == 64 && HasVbmi()) {
       for (UInt32 r = 0; r < rows; ++r)
         ReadRowLevelsVbmi<F::kBytes, kAt>(WorkLine(s, first - s.workInfo.OriginY + r), width,
@@ -4291,13 +4352,13 @@ void MakeLineWindows(const SModuleState& s, UInt32 y) {
 
 }  // namespace
 
-UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
+UInt8 StartTextLevels(UInt32 firstLine, UInt32 end) {
   SModuleState& s = State();
   UInt32 keptRows = s.keptLevelsRows;
   s.keptLevelsRows = 0;
   if (end <= firstLine) return kMurl2OK;
   const UInt32 width = s.workInfo.ImageWidth, lines = end - firstLine;
-  const UInt32 n = s.scope.top, span = 2 * n + 1, rows = lines + 2 * n;
+  const UInt32 n = s.scope.top, rows = lines + 2 * n;
   const UInt64 plane = UInt64(width) * lines, rowPlane = UInt64(width) * rows;
   const UInt64 blockPlane = UInt64(std::min(width, kExtremesStrip)) * rows;
   // The cross's window extremes are made for every line at once.
@@ -4321,8 +4382,6 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   UInt8* columnMax = columnMin + plane;
   s.columnMin = s.columnMax = nullptr;
   UInt8* levels = columnMax + plane;
-  UInt8* block[4];
-  for (int k = 0; k < 4; ++k) block[k] = levels + rowPlane + size_t(k) * blockPlane;
   UInt8* lineWork = levels + rowPlane + 4 * blockPlane;
   s.lineWork = lineWork;
   s.levels = levels + size_t(n) * width;
@@ -4335,22 +4394,47 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   if (kept) std::memmove(levels, s.keptLevels, size_t(kept) * width);
   s.paintedEnd = reinterpret_cast<UInt32*>(s.extremes + (bytes - 4 * UInt64(width)) / 4 * 4);
   std::fill_n(s.paintedEnd, width, 0u);
-  const UInt32 from = firstLine - n + kept;
-  UInt8* out = levels + size_t(kept) * width;
+  s.levelPlane = levels;
+  s.levelsFirstLine = firstLine - n;
+  s.levelRows = rows;
+  s.levelsNext = kept;
+  s.levelsStarted = true;
+  return kMurl2OK;
+}
+
+UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
+  SModuleState& s = State();
+  if (!s.levelsStarted)
+    if (UInt8 status = StartTextLevels(firstLine, end)) return status;
+  if (!s.levelsStarted) return kMurl2OK;
+  const UInt32 width = s.workInfo.ImageWidth, lines = end - firstLine;
+  const UInt32 n = s.scope.top, span = 2 * n + 1, rows = lines + 2 * n;
+  const bool cross = s.filter.count[kAll] == 5;
+  UInt8* levels = s.levelPlane;
+  UInt8* columnMin = s.windowMax + (cross ? UInt64(width) * lines : width);
+  UInt8* columnMax = columnMin + UInt64(width) * lines;
+  // The four blocks of the running extremes follow the levels.
+  const UInt64 blockPlane = UInt64(std::min(width, kExtremesStrip)) * rows;
+  UInt8* block0 = levels + UInt64(width) * rows;
+  // The rows the fill has not read.
+  const UInt32 next = s.levelsNext;
+  const UInt32 from = s.levelsFirstLine + next;
+  UInt8* out = levels + size_t(next) * width;
   switch (s.workInfo.BitsPerPixel) {
     case 8:
-      ReadLevels<1, false>(s, from, rows - kept, out);
+      ReadLevels<1, false>(s, from, rows - next, out);
       break;
     case 16:
-      ReadLevels<1, true>(s, from, rows - kept, out);
+      ReadLevels<1, true>(s, from, rows - next, out);
       break;
     case 24:
-      ReadLevels<3, false>(s, from, rows - kept, out);
+      ReadLevels<3, false>(s, from, rows - next, out);
       break;
     default:
-      ReadLevels<3, true>(s, from, rows - kept, out);
+      ReadLevels<3, true>(s, from, rows - next, out);
       break;
   }
+  s.levelsNext = rows;
   s.extremesEnd = end;
   if (cross) {  // five points, counted directly
     for (UInt32 i = 0; i < lines; ++i) {
@@ -4368,10 +4452,10 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
   // Down the columns here, along each line as it is examined.
   const ExtremesFns fns = ExtremesFor(VectorWidth());
   if (const ColumnExtremesFn columns = ColumnExtremesFor(VectorWidth(), width))
-    columns(levels, rows, width, span, block[0], columnMin, columnMax);
+    columns(levels, rows, width, span, block0, columnMin, columnMax);
   else
-    RunningExtremes(fns.pair, levels, rows, width, span, block[0], block[1], block[2], block[3],
-                    columnMin, columnMax);
+    RunningExtremes(fns.pair, levels, rows, width, span, block0, block0 + blockPlane,
+                    block0 + 2 * blockPlane, block0 + 3 * blockPlane, columnMin, columnMax);
   s.columnMin = columnMin;
   s.columnMax = columnMax;
   s.windowsByLine = true;
@@ -4411,6 +4495,8 @@ void FreeTextExtremes() {
   s.outputLevels = nullptr;
   s.outputLevelsFilled = false;
   s.paintedEnd = nullptr;
+  s.levelsStarted = false;
+  s.levelPlane = nullptr;
 }
 
 namespace {}  // namespace

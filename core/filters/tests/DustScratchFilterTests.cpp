@@ -1262,6 +1262,39 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
   }
 }
 
+// Green decides: specks in red or blue alone are no specks, and the levels
+// read as the lines are copied in are green's. In one band the output is the
+// reference's; in bands (whose kept lines are painted before the next band
+// reads them) it is the same at every width.
+TEST(DustScratchText, SpecksOfOneChannelAtEachWidth) {
+  const auto container = Container(TextBlock(50));
+  for (UInt32 bits : {24u, 48u}) {
+    Image in = SpeckledPaper(150, 70, bits, bits + 7, 2, 400);
+    std::mt19937 rng(bits);
+    for (int i = 0; i < 60; ++i) {
+      const UInt32 x = rng() % 148, y = rng() % 68, c = i % 2 ? 0 : 2;
+      for (UInt32 d = 0; d < 4; ++d)
+        in.Set(x + d % 2, y + d / 2, int(c), UInt16(in.Wide() ? 20 * 257 : 20));
+    }
+    const Image expected = TextReference(in, ParamOf(container, 0x1000));
+    ASSERT_FALSE(SameImage(expected, in)) << bits;
+    const std::vector<UInt32> heights = RandomHeights(bits + 7, 9);
+    RunResult banded;
+    for (int width : {16, 32, -64, 64}) {
+      const ForcedCountWidth forced(width);
+      const RunResult whole = Filter(in, container, {}, 0, 0x1000);
+      const RunResult r = Filter(in, container, heights, 0, 0x1000);
+      ASSERT_EQ(whole.status, kMurl2OK);
+      ASSERT_EQ(r.status, kMurl2OK);
+      EXPECT_TRUE(SameImage(whole.out, expected)) << width << " " << bits;
+      if (width == 16)
+        banded = r;
+      else
+        EXPECT_TRUE(SameImage(r.out, banded.out)) << width << " " << bits << " in bands";
+    }
+  }
+}
+
 // The extremes down the columns go a strip of a vector at a time, the last
 // strip flush with the right edge, and end at the block of rows holding the
 // last window: pages a column either side of one, two and four vectors

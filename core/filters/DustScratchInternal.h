@@ -257,9 +257,9 @@ void FreeTextExtremes();
 void FreeKeptLevels();
 // Forces the vector width in bytes (16, 32 or 64) of the photo rule's
 // window counts; 0 lets the processor decide. Without `planes` 64-byte
-// vectors run as on a processor without the byte permutes and the bit
-// planes (the counts take the compares, the maps their own build), so both
-// stay tested on a processor that has them.
+// vectors run as on a processor without the byte permutes, bit gathers and
+// byte popcounts (the maps, the plane sums and the text rule's levels take
+// their second build), so both stay tested on a processor that has them.
 void ForceWindowCountWidth(int bytes, bool planes = true);
 // Prepares the parked windows of the photo rule for one call, and frees them.
 void PreparePhotoParking(UInt32 width);

@@ -3577,6 +3577,19 @@ UInt8 TextLine(const tagLINE_INFO* line) {
     std::copy_n(filter.offset[kBoundary], ringCount, ring);
     std::fill_n(ring + ringCount, 16, ring[0]);
   }
+  // The rows of a window that painting changes mostly lie in lines long gone
+  // from the caches: on 64-byte vectors without the byte permutes they are
+  // all asked for at once, from the byte before the border gathers to the
+  // end of the counts' vectors, so the border and the counts wait for them
+  // together, not a few rows at a time. A window a few pixels right of one
+  // asked for reads mostly the same lines.
+#if defined(__x86_64__)
+  const bool fetchWindows = counted && paintWide && !HasVbmi();
+#else
+  const bool fetchWindows = false;
+#endif
+  const long fetchBytes = 2 + std::max(long(side) * F::kBytes, Wide ? 128L : 64L);
+  long fetchedAt = first - 4;
   // The candidates of 64 pixels from `at` not looked at yet, and where the
   // search goes on after them.
   UInt64 bits = 0;
@@ -3636,6 +3649,14 @@ UInt8 TextLine(const tagLINE_INFO* line) {
       cleanAt = x;
       clean = speck;
       continue;
+    }
+    if (fetchWindows && x >= fetchedAt + 4) {
+      fetchedAt = x;
+      const UInt8* q = pixel - halfSide * (rowBytes + F::kBytes) - 2;
+      for (int r = 0; r < side; ++r, q += rowBytes) {
+        for (long b = 0; b < fetchBytes - 1; b += 64) __builtin_prefetch(q + b);
+        __builtin_prefetch(q + fetchBytes - 1);
+      }
     }
     if (ringPlanes) {
       if (!rowsInBand(levels + left - ringRows, levels + left + ringRows, side, low, high))

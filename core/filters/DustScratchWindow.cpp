@@ -1903,7 +1903,7 @@ __attribute__((always_inline)) inline void LaneCountsBody(const UInt8* corner, l
 #if defined(__x86_64__)
   // Rows of 16-bit samples lie far apart and mostly miss the cache: asked
   // for all at once, not a few rows at a time as the loop reaches them.
-  if constexpr (W == 64 && Wide) {
+  if constexpr (W >= 32 && Wide) {
     const long bytes = vectors * W * kSampleBytes;
     for (int r = 0; r < side; ++r) {
       const char* q = reinterpret_cast<const char*>(corner + r * rowBytes);
@@ -2381,6 +2381,116 @@ inline long NextJump(const UInt64* map, const UInt64* filled, long x0, long x) {
   return x0 + j * 64 + __builtin_ctzll(map[j]);
 }
 
+#if defined(__x86_64__)
+// 32 bytes from `q`, and where a >= b lane by lane (unsigned).
+__attribute__((target("avx2"), always_inline)) inline __m256i Load256(const UInt8* q) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+}
+__attribute__((target("avx2"), always_inline)) inline __m256i AtLeast256(__m256i a, __m256i b) {
+  return _mm256_cmpeq_epi8(_mm256_max_epu8(a, b), a);
+}
+
+// The distance of two vectors' levels, byte by byte.
+__attribute__((target("avx2"), always_inline)) inline __m256i Apart256(__m256i a, __m256i b) {
+  return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+}
+
+// Byte b of pick[k][c] (in either 16-byte lane) takes byte 3b + c of 48
+// bytes laid out in three 16-byte blocks, if block k holds it; else zero.
+struct SThirdPicks {
+  alignas(32) UInt8 pick[3][3][32];
+};
+constexpr SThirdPicks MakeThirdPicks() {
+  SThirdPicks t{};
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < 3; ++c)
+      for (int b = 0; b < 32; ++b) {
+        const int i = 3 * (b & 15) + c;
+        t.pick[k][c][b] = i / 16 == k ? UInt8(i % 16) : UInt8(0x80);
+      }
+  return t;
+}
+constexpr SThirdPicks kThirdPicks = MakeThirdPicks();
+
+// The channels of 32 colour pixels added, held at 255: byte p of the result
+// adds bytes 3p, 3p + 1 and 3p + 2 of the 96 in `v`.
+__attribute__((target("avx2"), always_inline)) inline __m256i ChannelSums256(const __m256i* v) {
+  // Byte shuffles stay within a lane, so each lane gets the 48 bytes of 16
+  // pixels: pixels 0-15 in the low lanes, 16-31 in the high ones.
+  const __m256i block[3] = {_mm256_permute2x128_si256(v[0], v[1], 0x30),
+                           _mm256_permute2x128_si256(v[0], v[2], 0x21),
+                           _mm256_permute2x128_si256(v[1], v[2], 0x30)};
+  __m256i sum = _mm256_setzero_si256();
+  for (int c = 0; c < 3; ++c) {
+    __m256i plane = _mm256_setzero_si256();
+    for (int k = 0; k < 3; ++k)
+      plane = _mm256_or_si256(plane, _mm256_shuffle_epi8(block[k], Load256(kThirdPicks.pick[k][c])));
+    sum = _mm256_adds_epu8(sum, plane);
+  }
+  return sum;
+}
+
+// The levels of 32 pixels of 48-bit colour from `q` (their high bytes), 3
+// bytes a pixel in three vectors, packed with their 8-byte quarters in the
+// order 0, 2, 1, 3: distances taken byte by byte keep that order, so it is
+// put right once on the sums of distances.
+__attribute__((target("avx2"), always_inline)) inline void ColourLevels256(const UInt8* q,
+                                                                          __m256i* levels) {
+  for (int j = 0; j < 3; ++j)
+    levels[j] = _mm256_packus_epi16(_mm256_srli_epi16(Load256(q + 64 * j), 8),
+                                    _mm256_srli_epi16(Load256(q + 64 * j + 32), 8));
+}
+
+// JumpMap on 32-byte vectors, for 48-bit colour only: at 3 bytes a pixel
+// the scan for possible jumps costs no more than the map and passes over a
+// plain background faster. The same map, with the same limits (a threshold
+// of at most 255). The line's last pixels short of 32 are tested one by
+// one, so the reads stop at its last byte.
+__attribute__((target("avx2"))) void ColourJumpMapAvx2(const UInt8* row, long x0, long x1,
+                                                       const long neighbours[4], int threshold,
+                                                       UInt64* map, UInt64* filled) {
+  using F = Format<3, true>;
+  const __m256i lowest = _mm256_set1_epi8(char(threshold));
+  const long back[4] = {neighbours[0], neighbours[1], neighbours[2], neighbours[3]};
+  long j = 0;
+  for (long x = x0; x < x1; x += 64, ++j) {
+    UInt64 bits = 0;
+    for (int h = 0; h < 2; ++h) {
+      const long at = x + 32 * h;
+      if (at + 32 > x1) {
+        for (long i = at; i < x1; ++i) {
+          const UInt8* pixel = row + i * F::kBytes;
+          int sums[2] = {};
+          for (int c = 0; c < 3; ++c) {
+            const int v = F::Level(pixel, c);
+            for (int k = 0; k < 4; ++k) sums[k / 2] += std::abs(v - F::Level(pixel - back[k], c));
+          }
+          if (sums[0] >= threshold || sums[1] >= threshold) bits |= UInt64(1) << (i - x);
+        }
+        break;
+      }
+      const UInt8* q = row + at * F::kBytes;
+      __m256i own[3], n[3], d[2][3];
+      ColourLevels256(q, own);
+      for (int k = 0; k < 4; ++k) {
+        ColourLevels256(q - back[k], n);
+        for (int v = 0; v < 3; ++v)
+          d[k / 2][v] = k % 2 ? _mm256_adds_epu8(d[k / 2][v], Apart256(own[v], n[v]))
+                              : Apart256(own[v], n[v]);
+      }
+      for (int v = 0; v < 6; ++v)
+        d[v / 3][v % 3] = _mm256_permute4x64_epi64(d[v / 3][v % 3], 0xD8);
+      const __m256i most = _mm256_max_epu8(ChannelSums256(d[0]), ChannelSums256(d[1]));
+      bits |= UInt64(UInt32(_mm256_movemask_epi8(AtLeast256(most, lowest)))) << (32 * h);
+    }
+    map[j] = bits;
+    MarkFilled(filled, j, bits);
+  }
+  map[j] = 1;
+  MarkFilled(filled, j, 1);
+}
+#endif
+
 template <int Channels, bool Wide>
 UInt8 PhotoLine(const tagLINE_INFO* line) {
   using F = Format<Channels, Wide>;
@@ -2505,9 +2615,9 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   const bool leftMean = x0 >= 4;
   const int pull = 128 / points;
 #if defined(__x86_64__)
-  const bool mapped = jumpWidth == 64 && x1 - x0 <= 64 * (kMapWords - 1) &&
-                      (Channels == 1 || p.EdgeThreshold <= 255);
-  SJumpRows* planes = Channels == 3 && mapped ? s.jumpRows : nullptr;
+  const bool mapped = (jumpWidth == 64 || (jumpWidth == 32 && Channels == 3 && Wide)) &&
+                      x1 - x0 <= 64 * (kMapWords - 1) && (Channels == 1 || p.EdgeThreshold <= 255);
+  SJumpRows* planes = Channels == 3 && mapped && jumpWidth == 64 ? s.jumpRows : nullptr;
   if (planes && (planes->x0 != x0 || planes->x1 != x1)) planes = nullptr;
   UInt64* map = jumpMap;
   UInt64* mapMarks = jumpWords;
@@ -2517,7 +2627,10 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   } else if (planes && Wide)
     VX_MAPS(PlanesJumpMap)(*planes, row, long(line->y), p.NearDistance, p.FarDistance, rowBytes,
                   p.EdgeThreshold, jumpMap, jumpWords, rowBytes);
-  else if (mapped)
+  else if (mapped && jumpWidth == 32) {
+    if constexpr (Channels == 3 && Wide)
+      ColourJumpMapAvx2(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords);
+  } else if (mapped)
     VX_MAPS(JumpMap<Channels, Wide>)(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords,
                                      rowBytes);
   // Only with the whole window's rows in the buffer.
@@ -3216,14 +3329,6 @@ __attribute__((target("avx512f,avx512bw"))) long NextCandidatesAvx512(const SCan
   }
   *bits = 0;
   return end;
-}
-
-// 32 bytes from `q`, and where a >= b lane by lane (unsigned).
-__attribute__((target("avx2"), always_inline)) inline __m256i Load256(const UInt8* q) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-}
-__attribute__((target("avx2"), always_inline)) inline __m256i AtLeast256(__m256i a, __m256i b) {
-  return _mm256_cmpeq_epi8(_mm256_max_epu8(a, b), a);
 }
 
 // The same on 32-byte vectors, two to the 64 pixels; the line's last

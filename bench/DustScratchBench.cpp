@@ -12,6 +12,12 @@
 // (MAGICK_THREAD_LIMIT=1). The tools read a PPM file and write their result,
 // so a plain copy through each tool is timed too; the difference is the
 // median alone.
+//
+// One iteration of a cell swings with the machine's load by as much as the
+// margins it measures; for the ratios, compare the medians of a few
+// repetitions run interleaved:
+//   --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//   --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -2395,22 +2395,33 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Apart256(__m256i a
   return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
 }
 
-// Byte b of pick[k][c] (in either 16-byte lane) takes byte 3b + c of 48
-// bytes laid out in three 16-byte blocks, if block k holds it; else zero.
-struct SThirdPicks {
-  alignas(32) UInt8 pick[3][3][32];
-};
-constexpr SThirdPicks MakeThirdPicks() {
-  SThirdPicks t{};
-  for (int k = 0; k < 3; ++k)
-    for (int c = 0; c < 3; ++c)
-      for (int b = 0; b < 32; ++b) {
-        const int i = 3 * (b & 15) + c;
-        t.pick[k][c][b] = i / 16 == k ? UInt8(i % 16) : UInt8(0x80);
+// Byte i of index[k] takes byte `At` of pixel i of 16 pixels of `Bytes`
+// bytes, if their block k of 16 bytes holds it; else zero (a shuffle's 0x80).
+template <int Bytes, int At>
+struct SShufflePick {
+  UInt8 index[Bytes][16] = {};
+  constexpr SShufflePick() {
+    for (int k = 0; k < Bytes; ++k)
+      for (int i = 0; i < 16; ++i) {
+        const int b = Bytes * i + At;
+        index[k][i] = b / 16 == k ? UInt8(b % 16) : UInt8(0x80);
       }
-  return t;
+  }
+};
+
+// Channel `C` of the 16 colour pixels in each lane of `block`.
+template <int C>
+__attribute__((target("avx2"), always_inline)) inline __m256i ChannelPlane256(
+    const __m256i* block) {
+  static constexpr SShufflePick<3, C> kPick;
+  __m256i plane = _mm256_setzero_si256();
+  for (int k = 0; k < 3; ++k) {
+    const __m128i* at = reinterpret_cast<const __m128i*>(kPick.index[k]);
+    const __m256i index = _mm256_broadcastsi128_si256(_mm_loadu_si128(at));
+    plane = _mm256_or_si256(plane, _mm256_shuffle_epi8(block[k], index));
+  }
+  return plane;
 }
-constexpr SThirdPicks kThirdPicks = MakeThirdPicks();
 
 // The channels of 32 colour pixels added, held at 255: byte p of the result
 // adds bytes 3p, 3p + 1 and 3p + 2 of the 96 in `v`.
@@ -2420,14 +2431,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i ChannelSums256(con
   const __m256i block[3] = {_mm256_permute2x128_si256(v[0], v[1], 0x30),
                            _mm256_permute2x128_si256(v[0], v[2], 0x21),
                            _mm256_permute2x128_si256(v[1], v[2], 0x30)};
-  __m256i sum = _mm256_setzero_si256();
-  for (int c = 0; c < 3; ++c) {
-    __m256i plane = _mm256_setzero_si256();
-    for (int k = 0; k < 3; ++k)
-      plane = _mm256_or_si256(plane, _mm256_shuffle_epi8(block[k], Load256(kThirdPicks.pick[k][c])));
-    sum = _mm256_adds_epu8(sum, plane);
-  }
-  return sum;
+  return _mm256_adds_epu8(_mm256_adds_epu8(ChannelPlane256<0>(block), ChannelPlane256<1>(block)),
+                          ChannelPlane256<2>(block));
 }
 
 // The levels of 32 pixels of 48-bit colour from `q` (their high bytes), 3
@@ -3975,18 +3980,6 @@ __attribute__((target("avx512f,avx512bw"))) void ReadRowLevelsBw(const UInt8* ro
 
 // The same on 32-byte vectors: each 16 bytes of 16 pixels' bytes give their
 // level bytes by a byte shuffle, 16 pixels to a 128-bit half.
-template <int Bytes, int At>
-struct SShufflePick {
-  UInt8 index[Bytes][16] = {};
-  constexpr SShufflePick() {
-    for (int k = 0; k < Bytes; ++k)
-      for (int i = 0; i < 16; ++i) {
-        const int b = Bytes * i + At;
-        index[k][i] = b / 16 == k ? UInt8(b % 16) : UInt8(0x80);
-      }
-  }
-};
-
 template <int Bytes, int At>
 __attribute__((target("avx2"))) void ReadRowLevelsAvx2(const UInt8* row, UInt32 width, UInt8* out) {
   static constexpr SShufflePick<Bytes, At> kPick;

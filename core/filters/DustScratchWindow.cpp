@@ -2381,6 +2381,52 @@ inline long NextJump(const UInt64* map, const UInt64* filled, long x0, long x) {
   return x0 + j * 64 + __builtin_ctzll(map[j]);
 }
 
+// A pixel's level distances from its near and far neighbours to the left
+// and above, at the byte offsets `back` (left near, left far, up near, up
+// far), summed over its channels: what the photo rule's jump test compares
+// with the edge threshold.
+template <int Channels, bool Wide>
+__attribute__((always_inline)) inline void JumpSums(const UInt8* pixel, const long back[4],
+                                                    UInt32* left, UInt32* up) {
+  using F = Format<Channels, Wide>;
+#if defined(__SSE2__)
+  if constexpr (Channels == 3) {
+    // The levels of a pixel in one word, summed against each neighbour in
+    // one sum of absolute differences. The word reads into the next pixel,
+    // which an examined one always has.
+    const auto levels = [](const UInt8* q) -> SInt64 {
+      if constexpr (Wide) {
+        UInt64 w;
+        std::memcpy(&w, q, sizeof w);
+        return SInt64(w & 0x0000FF00FF00FF00ull);
+      } else {
+        UInt32 w;
+        std::memcpy(&w, q, sizeof w);
+        return SInt64(w & 0x00FFFFFFu);
+      }
+    };
+    const __m128i own = _mm_set1_epi64x(levels(pixel));
+    const __m128i l =
+        _mm_sad_epu8(own, _mm_set_epi64x(levels(pixel - back[1]), levels(pixel - back[0])));
+    const __m128i u =
+        _mm_sad_epu8(own, _mm_set_epi64x(levels(pixel - back[3]), levels(pixel - back[2])));
+    *left = UInt32(_mm_cvtsi128_si32(_mm_add_epi64(l, _mm_unpackhi_epi64(l, l))));
+    *up = UInt32(_mm_cvtsi128_si32(_mm_add_epi64(u, _mm_unpackhi_epi64(u, u))));
+  } else
+#endif
+  {
+    const auto apart = [](int a, int b) { return UInt32(std::abs(a - b)); };
+    UInt32 l = 0, u = 0;
+    for (int c = 0; c < Channels; ++c) {
+      const int v = F::Level(pixel, c);
+      l += apart(v, F::Level(pixel - back[0], c)) + apart(v, F::Level(pixel - back[1], c));
+      u += apart(v, F::Level(pixel - back[2], c)) + apart(v, F::Level(pixel - back[3], c));
+    }
+    *left = l;
+    *up = u;
+  }
+}
+
 #if defined(__x86_64__)
 // 32 bytes from `q`, and where a >= b lane by lane (unsigned).
 __attribute__((target("avx2"), always_inline)) inline __m256i Load256(const UInt8* q) {
@@ -2450,7 +2496,7 @@ __attribute__((target("avx2"), always_inline)) inline void ColourLevels256(const
 // the scan for possible jumps costs no more than the map and passes over a
 // plain background faster. The same map, with the same limits (a threshold
 // of at most 255). The line's last pixels short of 32 are tested one by
-// one, so the reads stop at its last byte.
+// one, as the walk tests them, so the reads stop within the line.
 __attribute__((target("avx2"))) void ColourJumpMapAvx2(const UInt8* row, long x0, long x1,
                                                        const long neighbours[4], int threshold,
                                                        UInt64* map, UInt64* filled) {
@@ -2464,13 +2510,9 @@ __attribute__((target("avx2"))) void ColourJumpMapAvx2(const UInt8* row, long x0
       const long at = x + 32 * h;
       if (at + 32 > x1) {
         for (long i = at; i < x1; ++i) {
-          const UInt8* pixel = row + i * F::kBytes;
-          int sums[2] = {};
-          for (int c = 0; c < 3; ++c) {
-            const int v = F::Level(pixel, c);
-            for (int k = 0; k < 4; ++k) sums[k / 2] += std::abs(v - F::Level(pixel - back[k], c));
-          }
-          if (sums[0] >= threshold || sums[1] >= threshold) bits |= UInt64(1) << (i - x);
+          UInt32 left, up;
+          JumpSums<3, true>(row + i * F::kBytes, back, &left, &up);
+          if (int(left) >= threshold || int(up) >= threshold) bits |= UInt64(1) << (i - x);
         }
         break;
       }
@@ -2668,38 +2710,8 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
     }
     const UInt8* pixel = row + x * F::kBytes;
     if (counter == 0) {
-      UInt32 left = 0, up = 0;
-#if defined(__SSE2__)
-      if constexpr (Channels == 3) {
-        // The levels of a pixel in one word, summed against each neighbour
-        // in one sum of absolute differences. The word reads into the next
-        // pixel, which an examined one always has.
-        const auto levels = [](const UInt8* q) -> SInt64 {
-          if constexpr (Wide) {
-            UInt64 w;
-            std::memcpy(&w, q, sizeof w);
-            return SInt64(w & 0x0000FF00FF00FF00ull);
-          } else {
-            UInt32 w;
-            std::memcpy(&w, q, sizeof w);
-            return SInt64(w & 0x00FFFFFFu);
-          }
-        };
-        const __m128i own = _mm_set1_epi64x(levels(pixel));
-        const __m128i l = _mm_sad_epu8(own, _mm_set_epi64x(levels(pixel - far), levels(pixel - near)));
-        const __m128i u =
-            _mm_sad_epu8(own, _mm_set_epi64x(levels(pixel - farUp), levels(pixel - nearUp)));
-        left = UInt32(_mm_cvtsi128_si32(_mm_add_epi64(l, _mm_unpackhi_epi64(l, l))));
-        up = UInt32(_mm_cvtsi128_si32(_mm_add_epi64(u, _mm_unpackhi_epi64(u, u))));
-      } else
-#endif
-      {
-        for (int c = 0; c < Channels; ++c) {
-          const int v = F::Level(pixel, c);
-          left += diff(v, F::Level(pixel - near, c)) + diff(v, F::Level(pixel - far, c));
-          up += diff(v, F::Level(pixel - nearUp, c)) + diff(v, F::Level(pixel - farUp, c));
-        }
-      }
+      UInt32 left, up;
+      JumpSums<Channels, Wide>(pixel, neighbours, &left, &up);
       if (factor * left >= p.EdgeThreshold || factor * up >= p.EdgeThreshold) counter = runLength;
     }
     if (counter == 0) continue;

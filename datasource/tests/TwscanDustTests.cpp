@@ -6,7 +6,6 @@
 // rest of the picture must stay as the scan without dust removal has it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -17,6 +16,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/files/Files.h"
+#include "platform/quickdraw/Png.h"
 
 extern char** environ;
 
@@ -90,23 +92,21 @@ bool WriteGlass(const std::string& path, int dpi) {
       }
     }
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(side);
-  image.height = png_uint_32(side);
-  image.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+  return kit::WriteRGBPNG(rgb, side, side, path);
 }
 
 bool ReadScan(const std::string& path, Picture* out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out->width = int(image.width);
-  out->height = int(image.height);
-  out->rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
+  std::vector<UInt8> bytes;
+  kit::PngImage image;
+  if (vx::files::ReadWholeFile(path, &bytes, size_t(1) << 24) != noErr ||
+      !kit::DecodePNG(bytes.data(), bytes.size(), image))
+    return false;
+  out->width = image.width;
+  out->height = image.height;
+  out->rgb.clear();
+  for (size_t i = 0; i < image.rgba.size(); i += 4)
+    out->rgb.insert(out->rgb.end(), &image.rgba[i], &image.rgba[i + 3]);
+  return true;
 }
 
 class TwscanDust : public ::testing::TestWithParam<int> {

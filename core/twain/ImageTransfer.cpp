@@ -40,7 +40,6 @@ constexpr UInt32 kColorModeGray8 = 1;
 constexpr UInt32 kColorModeGray16 = 2;
 constexpr UInt32 kMaxBandStoreRows = 50;
 constexpr TW_INT16 kPixelTypeRGB = 2;
-constexpr UInt32 kSoundPlayTicks = 300;
 constexpr PaneIDT kProgressBar = Fcc("Prog");
 constexpr PaneIDT kProgressPercent = Fcc("Perc");
 

@@ -84,7 +84,8 @@ TEST(Regions, SetOperationsOffsetAndInsetMatchBitmaps) {
         ASSERT_EQ(moved[y * kW + x], was) << x << "," << y;
       }
     // Inset inward and outward by (dh, dv): every neighbour within reach.
-    for (auto [dh, dv] : {std::pair{1, 2}, std::pair{-2, -1}, std::pair{2, 0}, std::pair{0, -3}}) {
+    for (auto inset : {std::pair{1, 2}, std::pair{-2, -1}, std::pair{2, 0}, std::pair{0, -3}}) {
+      const int dh = inset.first, dv = inset.second;
       CopyRgn(a, out);
       InsetRgn(out, SInt16(dh), SInt16(dv));
       Bits got = Paint(out);

@@ -573,7 +573,6 @@ class Session {
     }
     std::vector<uint8_t> buffer(std::max<TW_UINT32>(setup.Preferred, setup.MinBufSize));
     const uint32_t bitsPerPixel = img.samples * img.bitsPerSample;
-    uint64_t rowsSeen = 0;
     for (;;) {
       TW_IMAGEMEMXFER xfer{};
       xfer.Compression = TWON_DONTCARE16;
@@ -605,7 +604,6 @@ class Session {
           dst[whole] = uint8_t((dst[whole] & keep) | (src[whole] & ~keep));
         }
       }
-      rowsSeen += xfer.Rows;
       if (rc == TWRC_XFERDONE) {
         std::printf("MSG_GET image memory transfer: TWRC_XFERDONE\n");
         return true;

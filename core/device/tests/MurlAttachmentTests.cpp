@@ -147,7 +147,7 @@ class MurlAttachmentTest : public ::testing::Test {
   FilmScanner& Scanner() { return iop_.Scanner(); }
 
   // A colour film scan of width x height pixels at dpi.
-  void Setup(UInt32 dpi, UInt32 width, UInt32 height, SInt32 dust, UInt8 film = 1) {
+  void SetUpScan(UInt32 dpi, UInt32 width, UInt32 height, SInt32 dust, UInt8 film = 1) {
     SScanParam param;
     param.xResolution = param.yResolution = float(dpi);
     param.area = TRect<double>(40, 20, 40 + width, 20 + height);
@@ -190,7 +190,7 @@ class MurlAttachmentTest : public ::testing::Test {
 
 TEST_F(MurlAttachmentTest, ReflectiveScansAndDustOffPassEveryHookUntouched) {
   for (auto [film, dust] : {std::pair<UInt8, SInt32>{0, kRemoveDustMiddle}, {1, kRemoveDustOff}}) {
-    Setup(300, 30, 20, dust, film);
+    SetUpScan(300, 30, 20, dust, film);
     for (MessageT m : {kScanHookStart, kScanHookBeforeSpool, kScanHookSpoolRead, kScanHookEnd}) {
       SScanHookParam hook{};
       EXPECT_TRUE(attachment_->Execute(m, &hook)) << m;
@@ -203,7 +203,7 @@ TEST_F(MurlAttachmentTest, ReflectiveScansAndDustOffPassEveryHookUntouched) {
 
 TEST_F(MurlAttachmentTest, FilmScanDeliversTheRepairedVisiblePass) {
   const UInt32 dpi = 1200, width = 60, height = 50;
-  Setup(dpi, width, height, kRemoveDustMiddle);
+  SetUpScan(dpi, width, height, kRemoveDustMiddle);
   SScanInfo visible;
   Scanner().GetScanInfo(&visible);
   const auto got = Drain();
@@ -247,7 +247,7 @@ TEST_F(MurlAttachmentTest, FilmScanDeliversTheRepairedVisiblePass) {
 }
 
 TEST_F(MurlAttachmentTest, At2400DpiTheInfraredPassIsReadAt1200AndZoomed) {
-  Setup(2400, 48, 24, kRemoveDustLow);  // setting 0: the library's level 2
+  SetUpScan(2400, 48, 24, kRemoveDustLow);  // setting 0: the library's level 2
   Drain();
   EXPECT_EQ(Scanner().GetScanError(), noErr);
   ASSERT_EQ(Scanner().passes.size(), 2u);
@@ -278,7 +278,7 @@ TEST_F(MurlAttachmentTest, LibraryStatusesMapAsTheScanTakesThem) {
   // Through a whole scan: a refused repair ends it with the driver's error,
   // and the too-small image of status 21 goes on as a success.
   for (const auto& c : {cases[3], cases[6], cases[4]}) {
-    Setup(600, 30, 20, kRemoveDustLow);
+    SetUpScan(600, 30, 20, kRemoveDustLow);
     gCall.status = c.status;
     const auto got = Drain();
     EXPECT_EQ(Scanner().GetScanError(), c.want) << int(c.status);
@@ -324,7 +324,7 @@ TEST_F(MurlAttachmentTest, FailuresEndTheScanAndRemoveEveryFile) {
     Scanner().passes.clear();
     Scanner().startError = noErr;
     Scanner().onLine = nullptr;
-    Setup(600, 30, 24, kRemoveDustMiddle);
+    SetUpScan(600, 30, 24, kRemoveDustMiddle);
     c.arm();
     const auto got = Drain();
     EXPECT_EQ(Scanner().GetScanError(), c.want);
@@ -334,7 +334,7 @@ TEST_F(MurlAttachmentTest, FailuresEndTheScanAndRemoveEveryFile) {
 }
 
 TEST_F(MurlAttachmentTest, ProgressMovesTowards80AndAsksToStopOnARecordedError) {
-  Setup(600, 30, 20, kRemoveDustMiddle);
+  SetUpScan(600, 30, 20, kRemoveDustMiddle);
   Drain();
   EXPECT_EQ(gCall.progressAnswer, 0);
   EXPECT_EQ(CMurlOneAttachment::GetCurrentMurlObject(), attachment_);

@@ -142,7 +142,8 @@ class ScanThreadTest : public ::testing::Test {
   ChartScanner& Scanner() { return iop_.Scanner(); }
   CScanThread& Thread() { return *Scanner().GetScanThread(); }
 
-  void Setup(const SScanSetup& s, SInt32 colorSetting = kColorSettingAutoTone, UInt32 film = 0) {
+  void SetUpScan(const SScanSetup& s, SInt32 colorSetting = kColorSettingAutoTone,
+                 UInt32 film = 0) {
     SScanParam param;
     param.xResolution = param.yResolution = float(s.output);
     param.area = TRect<double>(0, 0, s.width, s.height);
@@ -222,7 +223,7 @@ TEST_F(ScanThreadTest, ChartScansDeliverTheChartThroughTheSameResamplerAndSteps)
   for (const SScanSetup& c : cases) {
     SCOPED_TRACE(testing::Message() << c.deviceX << "x" << c.deviceY << " to " << c.output
                                     << " dpi, " << int(c.bits) << " bits");
-    Setup(c);
+    SetUpScan(c);
     expectedRows = c.height;
     const UInt32 rowBytes = Scanner().GetImageWidthBytes();
     const auto got = Drain(rowBytes);
@@ -242,7 +243,7 @@ TEST_F(ScanThreadTest, UserCurvesOfA48BitScanAreApplied) {
   std::vector<UInt16> inverse(65536);
   for (UInt32 i = 0; i < 65536; ++i) inverse[i] = UInt16(65535 - i);
   Scanner().SetUserGamma(inverse.data(), inverse.data(), inverse.data());
-  Setup({300, 300, 150, 300, 200, 2, 48}, kColorSettingUserOnly);
+  SetUpScan({300, 300, 150, 300, 200, 2, 48}, kColorSettingUserOnly);
   ASSERT_NE(CScanFlow::Current(), nullptr);
   ASSERT_NE(CScanFlow::Current()->softGamma, 0u);
   expectedRows = 200;
@@ -252,7 +253,7 @@ TEST_F(ScanThreadTest, UserCurvesOfA48BitScanAreApplied) {
 }
 
 TEST_F(ScanThreadTest, SpoolLivesInTheTemporaryFolderOnlyDuringTheScan) {
-  Setup({300, 300, 300, 100, 80, 2, 24});
+  SetUpScan({300, 300, 300, 100, 80, 2, 24});
   bool seen = false;
   Scanner().onRead = [&](UInt32) { seen = seen || fs::exists(SpoolPath()); };
   auto* hooks = new RecordingAttachment;
@@ -270,7 +271,7 @@ TEST_F(ScanThreadTest, SpoolLivesInTheTemporaryFolderOnlyDuringTheScan) {
 }
 
 TEST_F(ScanThreadTest, HooksComeInOrderOncePerStage) {
-  Setup({300, 300, 300, 40, 100, 1, 8});  // 40-byte rows: bands of 64
+  SetUpScan({300, 300, 300, 40, 100, 1, 8});  // 40-byte rows: bands of 64
   auto* hooks = new RecordingAttachment;
   Thread().AddAttachment(hooks);
   Drain(Scanner().GetImageWidthBytes());
@@ -288,7 +289,7 @@ TEST_F(ScanThreadTest, HooksComeInOrderOncePerStage) {
 TEST_F(ScanThreadTest, BandHeightFollowsTheDeviceRowBytes) {
   const struct { UInt32 rowBytes, bandRows; } cases[] = {{30000, 24}, {10000, 48}, {6000, 64}};
   for (const auto& c : cases) {
-    Setup({300, 300, 300, c.rowBytes, 100, 1, 8});
+    SetUpScan({300, 300, 300, c.rowBytes, 100, 1, 8});
     std::vector<UInt32> bands;
     auto* hooks = new RecordingAttachment;
     hooks->answer = [&](MessageT m, void* p) {
@@ -307,7 +308,7 @@ TEST_F(ScanThreadTest, BandHeightFollowsTheDeviceRowBytes) {
 }
 
 TEST_F(ScanThreadTest, AttachmentsTakeStagesOver) {
-  Setup({300, 300, 300, 60, 50, 1, 8});
+  SetUpScan({300, 300, 300, 60, 50, 1, 8});
   // Hook 10001 taken: the device is not started by the thread; the hook
   // makes the row buffer as a multi-document start does.
   auto* hooks = new RecordingAttachment;
@@ -377,7 +378,7 @@ TEST_F(ScanThreadTest, EveryEndRemovesTheSpoolAndRecordsItsError) {
     Scanner().startError = noErr;
     Scanner().onRead = nullptr;
     Scanner().finishes = 0;
-    Setup({300, 300, 300, 200, 150, 2, 24});
+    SetUpScan({300, 300, 300, 200, 150, 2, 24});
     auto* hooks = new RecordingAttachment;
     c.arm(Scanner(), *hooks);
     Thread().AddAttachment(hooks);
@@ -404,7 +405,7 @@ TEST_F(ScanThreadTest, EveryEndRemovesTheSpoolAndRecordsItsError) {
 }
 
 TEST_F(ScanThreadTest, WithoutAFlowRowTheScanIsRefusedBeforeTheDeviceMoves) {
-  Setup({300, 300, 300, 100, 80, 2, 24});
+  SetUpScan({300, 300, 300, 100, 80, 2, 24});
   CScanFlow::GetScanFlow()->Change({99, 0, 0});
   ASSERT_EQ(CScanFlow::Current(), nullptr);
   const auto got = Drain(Scanner().GetImageWidthBytes());
@@ -446,7 +447,7 @@ TEST_F(ScanThreadTest, GrainLevelsLeaveLessNoiseOnAFlatPatch) {
     std::vector<double> deviation;
     for (EGercG level : {kGercGOff, kGercGLow, kGercGMiddle, kGercGHigh}) {
       Scanner().SetGercG(level);
-      Setup({300, 300, 300, width, height, c.colorMode, c.bits}, kColorSettingAutoTone, c.film);
+      SetUpScan({300, 300, 300, width, height, c.colorMode, c.bits}, kColorSettingAutoTone, c.film);
       ASSERT_NE(CScanFlow::Current(), nullptr);
       expectedRows = height;
       const UInt32 rowBytes = Scanner().GetImageWidthBytes();

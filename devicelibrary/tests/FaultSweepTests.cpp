@@ -240,11 +240,12 @@ class FaultSweep : public ::testing::Test {
   };
 
   // The sweep: one clean scan forking at each planned request, once for each
-  // fault. Reports every run to the tally.
-  void Sweep(const Plan& plan) {
+  // fault. Reports every run to the tally. A sweep dealt among shards takes
+  // the planned requests shard, shard + shards, ... of it.
+  void Sweep(const Plan& plan, uint32_t shard = 0, uint32_t shards = 1) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    sSweep = {this, &plan, fds[1], 0, kVxEmuHookNone};
+    sSweep = {this, &plan, fds[1], 0, kVxEmuHookNone, shard, shards};
     const pid_t pid = fork();
     if (pid == 0) {
       close(fds[0]);
@@ -270,7 +271,8 @@ class FaultSweep : public ::testing::Test {
     const Plan& plan = *sSweep.plan;
     // A faulted run forks no further.
     if (sSweep.fault != kVxEmuHookNone || n < plan.first || n > plan.last ||
-        (n - plan.first) % plan.stride != 0)
+        (n - plan.first) % plan.stride != 0 ||
+        (n - plan.first) / plan.stride % sSweep.shards != sSweep.shard)
       return kVxEmuHookNone;
     const Files before = FolderFiles(sSweep.test->folder_);
     for (const VxEmuHookFault fault : plan.faults) {
@@ -298,6 +300,7 @@ class FaultSweep : public ::testing::Test {
     int pipe;
     uint32_t request;
     VxEmuHookFault fault;
+    uint32_t shard, shards;
   };
   static inline SweepState sSweep{};
   static inline uint32_t sCounted = 0, sLightStart = 0, sLightEnd = 0;
@@ -385,9 +388,20 @@ const Area kFilm{150, 6242, 3600, 2400, 2400, 1};
 // every phase at close range) and every 53rd of the 2400-dpi one.
 uint32_t Stride(uint32_t sampled) { return std::getenv("VX_FULL_FAULT_SWEEP") ? 1 : sampled; }
 
-// A short 150-dpi scan; each fault in a test of its own so that they run side
+// The long sweeps are each dealt among four tests that run side by side, so
+// that no one of them holds up the run; together they take every request the
+// sweep plans.
+class ShardedFaultSweep : public FaultSweep, public ::testing::WithParamInterface<uint32_t> {
+ protected:
+  static constexpr uint32_t kShards = 4;
+  void Sweep(const Plan& plan) { FaultSweep::Sweep(plan, GetParam(), kShards); }
+};
+INSTANTIATE_TEST_SUITE_P(Shards, ShardedFaultSweep,
+                         ::testing::Range(uint32_t(0), uint32_t(ShardedFaultSweep::kShards)));
+
+// A short 150-dpi scan; each fault in tests of its own so that they run side
 // by side.
-TEST_F(FaultSweep, FailedRequestsThroughA150DpiScan) {
+TEST_P(ShardedFaultSweep, FailedRequestsThroughA150DpiScan) {
   ASSERT_NO_FATAL_FAILURE(Clean(kSmall));
   Sweep({kSmall, {kVxEmuHookFail}, Stride(17), 1, 16});
   ExpectNoWrongSuccess("fail");
@@ -402,34 +416,34 @@ TEST_F(FaultSweep, FailedRequestsThroughTheFrontEndSetUpOfACalibration) {
   ExpectNoWrongSuccess("fail, front-end set-up");
 }
 
-TEST_F(FaultSweep, DisconnectsThroughA150DpiScan) {
+TEST_P(ShardedFaultSweep, DisconnectsThroughA150DpiScan) {
   ASSERT_NO_FATAL_FAILURE(Clean(kSmall));
   Sweep({kSmall, {kVxEmuHookDisconnect}, Stride(17), 5, 16});
   ExpectNoWrongSuccess("disconnect");
 }
 
-TEST_F(FaultSweep, ShortReadsThroughA150DpiScan) {
+TEST_P(ShardedFaultSweep, ShortReadsThroughA150DpiScan) {
   ASSERT_NO_FATAL_FAILURE(Clean(kSmall));
   Sweep({kSmall, {kVxEmuHookShortRead}, Stride(17), 9, 16});
   ExpectNoWrongSuccess("shortread");
 }
 
-TEST_F(FaultSweep, DropsThroughA150DpiScan) {
+TEST_P(ShardedFaultSweep, DropsThroughA150DpiScan) {
   ASSERT_NO_FATAL_FAILURE(Clean(kSmall));
   Sweep({kSmall, {kVxEmuHookDrop}, Stride(17), 13, 16});
   ExpectNoWrongSuccess("drop");
 }
 
 // At the optical resolution the calibration is written to the user's folder;
-// two tests, so that they run side by side.
-TEST_F(FaultSweep, FailedRequestsAndShortReadsThroughA2400DpiScanWithItsCalibration) {
+// two sweeps, so that they run side by side.
+TEST_P(ShardedFaultSweep, FailedRequestsAndShortReadsThroughA2400DpiScanWithItsCalibration) {
   ASSERT_NO_FATAL_FAILURE(Clean(kOptical));
   ASSERT_TRUE(cleanFiles_.count("TKQ5316.shd")) << "the clean scan wrote no calibration";
   Sweep({kOptical, {kVxEmuHookFail, kVxEmuHookShortRead}, Stride(53), 1, 8});
   ExpectNoWrongSuccess("2400 dpi, fail and shortread");
 }
 
-TEST_F(FaultSweep, DisconnectsAndDropsThroughA2400DpiScanWithItsCalibration) {
+TEST_P(ShardedFaultSweep, DisconnectsAndDropsThroughA2400DpiScanWithItsCalibration) {
   ASSERT_NO_FATAL_FAILURE(Clean(kOptical));
   ASSERT_TRUE(cleanFiles_.count("TKQ5316.shd")) << "the clean scan wrote no calibration";
   Sweep({kOptical, {kVxEmuHookDisconnect, kVxEmuHookDrop}, Stride(53), 27, 8});

@@ -66,7 +66,8 @@ Block PhotoBlock(UInt16 radius10, UInt8 nearD = 1, UInt8 farD = 3) {
 }
 
 // The photo rule written plainly: every window counted afresh, medians by
-// sorting, clusters by counting each tone window.
+// selection, clusters by counting each tone window in the window's
+// cumulative histogram.
 Image PhotoReference(const Image& in, const tagMURL2_PARAM& p) {
   Image out = in;
   const bool cross = p.PhotoRadius < 1.0;
@@ -77,7 +78,8 @@ Image PhotoReference(const Image& in, const tagMURL2_PARAM& p) {
     for (int dx = -n; dx <= n; ++dx)
       if (!cross || dx * dx + dy * dy <= 1) points.push_back({dx, dy});
   const int nPoints = int(points.size());
-  const auto encode = [&](int v) { return int(255.0 * std::pow(v / 255.0, 1.0 / p.Gamma)); };
+  int encode[256];
+  for (int v = 0; v < 256; ++v) encode[v] = int(255.0 * std::pow(v / 255.0, 1.0 / p.Gamma));
   const UInt8 widths[3] = {p.WindowWidthR, p.WindowWidthG, p.WindowWidthB};
   const int channels = in.Channels();
   for (int y = top; y < int(in.height) - bottom; ++y) {
@@ -101,17 +103,20 @@ Image PhotoReference(const Image& in, const tagMURL2_PARAM& p) {
       int median[3];
       for (int c = 0; c < channels; ++c) {
         std::vector<int> v;
-        for (auto [dx, dy] : points) v.push_back(in.Level(x + dx, y + dy, c));
+        int below[257] = {};  // below[l]: levels of the window under l
+        for (auto [dx, dy] : points) {
+          v.push_back(in.Level(x + dx, y + dy, c));
+          ++below[v.back() + 1];
+        }
+        for (int l = 1; l <= 256; ++l) below[l] += below[l - 1];
         const int width = widths[channels == 1 ? 1 : c];
         int cluster = 0;
         for (int i = 0; i + width - 1 <= 255; ++i) {
-          const int a = encode(i), b = encode(i + width - 1);
-          cluster = std::max<int>(
-              cluster,
-              int(std::count_if(v.begin(), v.end(), [&](int l) { return l >= a && l <= b; })));
+          const int a = encode[i], b = encode[i + width - 1];
+          if (a <= b) cluster = std::max(cluster, below[b + 1] - below[a]);
         }
         uniform &= cluster >= nPoints * p.ClusterPercent / 100;
-        std::sort(v.begin(), v.end());
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         median[c] = v[v.size() / 2];
         far |= std::abs(in.Level(x, y, c) - median[c]) >= p.MedianDifference;
       }

@@ -13,11 +13,36 @@ if(VX_SANITIZE OR VX_FUZZ)
 endif()
 if(VX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    message(FATAL_ERROR "VX_FUZZ needs clang (scripts/fuzz configures it)")
+    message(FATAL_ERROR "VX_FUZZ needs clang (scripts/test configures it)")
   endif()
   # Every library the targets reach is instrumented for coverage; only the
-  # targets link libFuzzer's main.
+  # targets link libFuzzer's main. The tests' own code is not (vx_add_test).
   add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Debug information: "full", or "lines" (line tables only: enough for the
+# sanitizers' and debuggers' stack traces, and a third cheaper to compile).
+set(VX_DEBUG_INFO "full" CACHE STRING "Debug information: full or lines")
+set_property(CACHE VX_DEBUG_INFO PROPERTY STRINGS full lines)
+if(VX_DEBUG_INFO STREQUAL "lines")
+  # Comes after the build type's -g on the command line, so it wins.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-gline-tables-only)
+  else()
+    add_compile_options(-g1)
+  endif()
+elseif(NOT VX_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "VX_DEBUG_INFO is full or lines, not ${VX_DEBUG_INFO}")
+endif()
+
+# LLVM's linker, where it is installed: the tests' executables link in a
+# fraction of the time.
+option(VX_LLD "Link with lld when it is installed" ON)
+if(VX_LLD)
+  find_program(VX_LLD_PROGRAM NAMES ld.lld)
+  if(VX_LLD_PROGRAM)
+    add_link_options(-fuse-ld=lld)
+  endif()
 endif()
 
 # The local domain laid out by the build, so everything runs uninstalled.
@@ -111,9 +136,16 @@ function(vx_add_test name)
   endif()
   # TIMEOUT: seconds for each of its tests, where the run's default is too
   # short (long sweeps). RESOURCE_LOCK: a resource its tests hold alone.
-  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  # COST: started before the others, as its tests are among the longest (a
+  # run without timings of an earlier one starts the tests in order).
+  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK;COST" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE vxtestmain ${T_LIBS} GTest::gtest GTest::gmock)
+  if(VX_FUZZ)
+    # The libraries keep their coverage counters for the fuzz targets; the
+    # tests' own code needs none, and compiles and runs faster without.
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
@@ -126,6 +158,9 @@ function(vx_add_test name)
   endif()
   if(T_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  if(T_COST)
+    list(APPEND properties COST ${T_COST})
   endif()
   if(properties)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})

@@ -811,6 +811,7 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
   const auto* const uv = a.uv;
   const auto* const tables = a.tables;
   TableSet set;
+  set.words = nullptr;  // read only when there are tables, which the optimiser cannot see
   if (tables) Prepare<k16>(tables, &set);
   const bool toned = a.tone, shone = a.shine;
   const bool narrow = shone && __builtin_fabs(shine[0]) <= 16384 &&

@@ -8,7 +8,6 @@
 #include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/LineAlignment.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
-#include "devicelibrary/Set_reg/MotorProfiles.h"
 #include "devicelibrary/Set_reg/MotorTables.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/Registers.h"
@@ -126,23 +125,27 @@ TEST_F(Carriage, CountedMovesSetMMVTAboveSixHundredStepsAndReportAMoveThatNeverE
   EXPECT_EQ(si_gErrorCode, kDevStatusUsbFailure);
 }
 
+// The first and last steps in 20.8 ns units: Tamsu_75_new's entry 1,
+// 5418400 / 20.8 = 260500, its entry 1184, 83200 / 20.8 = 4000, and the
+// silent cut-off at 296, 167730 / 20.8 = 8063.94; MAU_300's first,
+// 5415228 / 20.8 = 260347.5, and its last (215, 210221 ns past the ramp's
+// fixed point 213) 10106.78.
 TEST_F(Carriage, GoHomeTablesCarryTheirLengthCodes) {
   const struct {
     int (*build)();
     int code, entries, stepMode;
-    const UInt32* first;
-  } cases[] = {{build_gohome_motor, 138, 1184, 1, Tamsu_75_new + 1},
-               {build_silent_motor, 27, 296, 2, Tamsu_75_new + 1},
-               {build_short_gohome_motor, 17, 216, 2, MAU_300}};  // step mode unchanged
+    UInt32 first, last;
+  } cases[] = {{build_gohome_motor, 138, 1184, 1, 260500, 4000},
+               {build_silent_motor, 27, 296, 2, 260500, 8063},
+               {build_short_gohome_motor, 17, 216, 2, 260347, 10106}};  // step mode unchanged
   for (const auto& c : cases) {
     emu->Trace(1);
     ASSERT_EQ(c.build(), 1);
     EXPECT_EQ(emu->WrittenRegister(0x36), c.code);
     EXPECT_EQ(emu->WrittenRegister(0x20) >> 6, c.stepMode);
     EXPECT_EQ(BulkWrites(), std::vector<uint32_t>{uint32_t(c.entries) * 4});
-    EXPECT_EQ(Memory32(kGoHomeTableAddress), uint32_t(c.first[0] / 20.8f) | 0x80000000u);
-    EXPECT_EQ(Memory32(kGoHomeTableAddress + 4 * (c.entries - 1)),
-              uint32_t(c.first[c.entries - 1] / 20.8f) | 0x80000000u);
+    EXPECT_EQ(Memory32(kGoHomeTableAddress), c.first | 0x80000000u);
+    EXPECT_EQ(Memory32(kGoHomeTableAddress + 4 * (c.entries - 1)), c.last | 0x80000000u);
     EXPECT_EQ(Memory32(kGoHomeTableAddress + 4 * (c.entries - 2)) >> 31, 0u);
   }
   vx::FailNextAllocations(1);

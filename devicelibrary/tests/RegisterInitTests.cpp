@@ -11,7 +11,6 @@
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/Set_reg/Lamps.h"
 #include "devicelibrary/Set_reg/MemoryTables.h"
-#include "devicelibrary/Set_reg/MotorProfiles.h"
 #include "devicelibrary/Set_reg/RegisterInit.h"
 #include "devicelibrary/Set_reg/Registers.h"
 #include "devicelibrary/Set_reg/ScanRecords.h"
@@ -53,12 +52,14 @@ TEST_F(RegisterInit, LoadsTheTablesAndTheLampOffTimeIntoTheScanner) {
     for (uint32_t i : {0u, 1u, 2u, 16383u})
       EXPECT_EQ(Memory16(base + 2 * i), 4 * i) << std::hex << base << " " << i;
   }
-  // The normal go-home table: Tamsu_75_new entries 1 to 1184, first and
-  // last flagged, its length code 138 in register 0x36, step mode 1.
-  EXPECT_EQ(Memory32(kGoHomeTableAddress), uint32_t(Tamsu_75_new[1] / 20.8f) | 0x80000000u);
-  EXPECT_EQ(Memory32(kGoHomeTableAddress + 4), uint32_t(Tamsu_75_new[2] / 20.8f));
-  EXPECT_EQ(Memory32(kGoHomeTableAddress + 4 * 1183),
-            uint32_t(Tamsu_75_new[1184] / 20.8f) | 0x80000000u);
+  // The normal go-home table: Tamsu_75_new entries 1 to 1184 in 20.8 ns
+  // units, first and last flagged, its length code 138 in register 0x36,
+  // step mode 1. Entry 1: 5418400 / 20.8 = 260500. Entry 2: 1/t^2 a 295th
+  // of the way from 1/5418400^2 to 1/167730^2, 1.5444e-13, t = 2544627 ns,
+  // 122337.8 units. Entry 1184: 83200 / 20.8 = 4000.
+  EXPECT_EQ(Memory32(kGoHomeTableAddress), 260500u | 0x80000000u);
+  EXPECT_EQ(Memory32(kGoHomeTableAddress + 4), 122337u);
+  EXPECT_EQ(Memory32(kGoHomeTableAddress + 4 * 1183), 4000u | 0x80000000u);
   EXPECT_EQ(emu->WrittenRegister(0x36), 138);
   EXPECT_EQ(emu->WrittenRegister(0x20) & 0xF0, 0x50);  // go-home and scan step modes 1
 

@@ -160,12 +160,6 @@ TEST_F(ImageStreamTest, TheStaggeredSensorsOddPixelsTrailByItsLineDelay) {
 // The 8-bit output of a linear light share under a lit signal of 60000.
 int Output(double share) { return int(60000.0 * share) >> 8; }
 
-// The sensor's fall-off at position u (1/2400 inch).
-double Falloff(int u) {
-  const double d = (u - 10600.0) / 10600.0;
-  return 1.0 - 0.08 * d * d;
-}
-
 double Linear(int srgb) {
   const double c = srgb / 255.0;
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -229,14 +223,18 @@ TEST_F(ImageStreamTest, ContentComesFromAPngFileAndItsAlphaIsTheFilmsInfrared) {
   Start(p);
   std::vector<uint8_t> line = Read(3 * 5000);
   const auto glass = [&](int x, int c) { return int(line[size_t(3 * ((x + 288) / 2) + c)]); };
-  const auto lit = [](int x, double share) {
-    return Output(share * Falloff((x + 288) / 2 * 2 + 1));
-  };
-  EXPECT_NEAR(glass(1200, 0), lit(1200, 1.0), 1);  // red
+  // 60000 x share x fall-off / 256, the fall-off 1 - 0.08 d^2 with d =
+  // (u - 10600) / 10600 at the pixel's u = (x + 288) / 2 x 2 + 1:
+  //   x 1200: u 1489, d -0.8595, 1 - 0.08 x 0.7388 = 0.9409, 56454 / 256 = 220
+  //   x 3600: u 3889, d -0.6331, 1 - 0.08 x 0.4008 = 0.9679, 58076 / 256 = 226
+  //   x 6000: u 6289, d -0.4067, 1 - 0.08 x 0.1654 = 0.9868, 59206 / 256 = 231
+  //   x 8400: u 8689, d -0.1803, 1 - 0.08 x 0.0325 = 0.9974, with the
+  //           share 0.2159 of sRGB 128: 12918 / 256 = 50
+  EXPECT_NEAR(glass(1200, 0), 220, 1);  // red
   EXPECT_EQ(glass(1200, 1), 0);
-  EXPECT_NEAR(glass(3600, 1), lit(3600, 1.0), 1);  // green
-  EXPECT_NEAR(glass(6000, 2), lit(6000, 1.0), 1);  // blue
-  EXPECT_NEAR(glass(8400, 0), lit(8400, Linear(128)), 1);
+  EXPECT_NEAR(glass(3600, 1), 226, 1);  // green
+  EXPECT_NEAR(glass(6000, 2), 231, 1);  // blue
+  EXPECT_NEAR(glass(8400, 0), 50, 1);
 
   // Under the infrared light the film's alpha: the film at glass x + 46 -
   // 6768 and glass y - 3159; travel 8601 is film y 26.
@@ -256,11 +254,12 @@ TEST_F(ImageStreamTest, ContentComesFromAPngFileAndItsAlphaIsTheFilmsInfrared) {
   Out(0x83, 0x24);
   line = Read(9000);
   const auto film = [&](int x) { return int(line[size_t((x - 46 + 6768 + 288) / 2)]); };
-  const auto filmLit = [](int x, double share) {
-    return Output(share * Falloff((x - 46 + 6768 + 288) / 2 * 2 + 1));
-  };
-  EXPECT_NEAR(film(1200), filmLit(1200, 1.0), 1);
-  EXPECT_NEAR(film(3600), filmLit(3600, 128 / 255.0), 1);
+  // As above at u = (x - 46 + 6768 + 288) / 2 x 2 + 1:
+  //   x 1200: u 8211, d -0.2254, 1 - 0.08 x 0.0508 = 0.9959, 59756 / 256 = 233
+  //   x 3600: u 10611, d 0.001, fall-off 1.0, alpha 128 / 255:
+  //           30118 / 256 = 117
+  EXPECT_NEAR(film(1200), 233, 1);
+  EXPECT_NEAR(film(3600), 117, 1);
   EXPECT_EQ(film(6000), 0);
   std::filesystem::remove(png);
 }

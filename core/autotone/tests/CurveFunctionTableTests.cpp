@@ -120,27 +120,37 @@ TEST(StadCurveTables, SecondFormIgnoresGammaAndBase) {
 }
 
 // Every table layout the argument check admits is written inside the
-// caller's buffer, whatever the points (the buffers are exactly the table's
-// size, so a stray write is caught).
+// caller's buffer, whatever the points: guard bytes on either side of the
+// table must come back untouched (and a sanitizer build sees any stray
+// write further out).
 TEST(StadCurveTables, EveryLayoutStaysInsideItsTable) {
   std::vector<UInt16> base(65536);
   for (UInt32 j = 0; j < 65536; ++j) base[j] = UInt16(j);
   const UInt16 points[][8] = {{65535, 65535, 65000, 65535, 0, 500, 0, 0},
                               {60000, 0, 50000, 55000, 1000, 3000, 0, 100},
                               {65535, 0, 1, 2, 0, 65534, 0, 65535}};
+  constexpr size_t kGuard = 64;
+  constexpr UInt8 kMark = 0xA5;
   for (int in : {8, 12, 14, 16}) {
     for (int out : {8, 12, 14, 16}) {
       const int size = 1 << in, unit = out > 8 ? 2 : 1, range = out > 8 ? 65535 : 255;
       for (const auto& p : points) {
-        std::vector<UInt8> table(size_t(size) * unit);
-        CalculatePowerFuncTable(1.7, unit, range, size, p[3], p[4], table.data());
+        const size_t bytes = size_t(size) * unit;
+        std::vector<UInt8> guarded(kGuard + bytes + kGuard, kMark);
+        UInt8* const table = guarded.data() + kGuard;
+        CalculatePowerFuncTable(1.7, unit, range, size, p[3], p[4], table);
         CalculateHyperboraFuncTable(1.7, unit, range, size, p[0], p[1], p[2], p[3], p[4], p[5],
-                                    p[6], p[7], 0.01, 100, 0, 0, 100, 0, 0, table.data());
-        CalculateLineFuncTable(unit, range, size, p[3], p[4], table.data());
-        CalculatePowerFuncTable2(0.8, unit, range, size, p[3], p[4], base.data(), table.data());
+                                    p[6], p[7], 0.01, 100, 0, 0, 100, 0, 0, table);
+        CalculateLineFuncTable(unit, range, size, p[3], p[4], table);
+        CalculatePowerFuncTable2(0.8, unit, range, size, p[3], p[4], base.data(), table);
         CalculateHyperboraFuncTable2(0.8, unit, range, size, p[0], p[1], p[2], p[3], p[4], p[5],
-                                     p[6], p[7], 0.01, 100, 0, 0, 100, 0, 0, base.data(),
-                                     table.data());
+                                     p[6], p[7], 0.01, 100, 0, 0, 100, 0, 0, base.data(), table);
+        for (size_t k = 0; k < kGuard; ++k) {
+          ASSERT_EQ(guarded[k], kMark)
+              << in << " to " << out << " bits, byte " << k << " before the table";
+          ASSERT_EQ(guarded[kGuard + bytes + k], kMark)
+              << in << " to " << out << " bits, byte " << k << " after the table";
+        }
       }
     }
   }

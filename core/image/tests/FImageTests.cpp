@@ -170,7 +170,7 @@ TEST_F(FImageTest, RowsOf25000PixelsAreMatchedInThreeCalls) {
   const UInt32 start = cmm_MatchCount();
   EXPECT_EQ(image.DoColorSync(world), noErr);
   EXPECT_EQ(cmm_MatchCount() - start, 6u) << "10,000 + 10,000 + 5,000 pixels, two rows";
-  EXPECT_GE(start - before, 0u);
+  EXPECT_EQ(start - before, 0u) << "without a world nothing is matched";
   cmm_Close(world);
 }
 

@@ -296,11 +296,10 @@ TEST_F(CapabilityStore, EveryRowTakesBackWhatItAnswered) {
     EXPECT_EQ(get.cap.ConType, row.conType);
     // An array's current value is the array itself; any other answers one value.
     EXPECT_EQ(current.cap.ConType, row.conType == TWON_ARRAY ? TWON_ARRAY : TWON_ONEVALUE);
-    const size_t getSize = TWHandleCapacity(GetCapContainer(&get.cap));
-    const size_t currentSize = TWHandleCapacity(GetCapContainer(&current.cap));
-    const size_t defSize = TWHandleCapacity(GetCapContainer(&def.cap));
+    const size_t getSize = get.Size();
+    const size_t defSize = def.Size();
 
-    HostSet same(current, currentSize);
+    HostSet same(current);
     EXPECT_EQ(Codes([&] { c->SetItem(&same.cap); }), kSuccess);
     EXPECT_EQ(c->GetApplicationSettingFlag(), 1);
     Answer again, defAgain;
@@ -310,7 +309,7 @@ TEST_F(CapabilityStore, EveryRowTakesBackWhatItAnswered) {
     EXPECT_EQ(defAgain.Head(defSize), def.Head(defSize));
 
     if (row.conType != TWON_ONEVALUE || !c->IsReadOnly()) continue;
-    HostSet other(current, currentSize);
+    HostSet other(current);
     // Every byte of the slot changed, so no way of reading it gives the old value.
     for (size_t k = 0; k < 4; ++k) static_cast<UInt8*>(GetCapContainer(&other.cap))[kOneValueItem + k] ^= 1;
     EXPECT_EQ(Codes([&] { c->SetItem(&other.cap); }), kBadOperation);

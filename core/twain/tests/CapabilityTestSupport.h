@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -42,6 +43,29 @@ struct Answer {
   ~Answer() { TWDisposeHandle(GetCapContainer(&cap)); }
   const UInt8* data() const { return static_cast<const UInt8*>(GetCapContainer(&cap)); }
   bool has() const { return GetCapContainer(&cap) != nullptr; }
+  // The bytes the container holds, from its own fields as a host reads them
+  // (a one value's item as wide as its type names): the block's size is the
+  // allocator's and may be rounded up past them.
+  size_t Size() const {
+    TW_UINT16 type;
+    std::memcpy(&type, data(), 2);
+    const size_t item = CCapability::GetCapSize(type);
+    const auto list = [&](size_t header, size_t record) {
+      TW_UINT32 count;
+      std::memcpy(&count, data() + (header == kEnumItems ? kEnumNumItems : kArrayNumItems), 4);
+      return std::max(header + item * count, record);
+    };
+    switch (cap.ConType) {
+      case TWON_ONEVALUE:
+        return kOneValueItem + std::max<size_t>(item, 4);
+      case TWON_ARRAY:
+        return list(kArrayItems, sizeof(TW_ARRAY));
+      case TWON_ENUMERATION:
+        return list(kEnumItems, sizeof(TW_ENUMERATION));
+      default:
+        return sizeof(TW_RANGE);
+    }
+  }
   // The first n bytes, after checking the block holds them.
   std::vector<UInt8> Head(size_t n) const {
     EXPECT_GE(TWHandleCapacity(GetCapContainer(&cap)), n);
@@ -59,10 +83,10 @@ struct HostSet {
     SetCapContainer(&cap, h);
   }
   // The host sends back what the source answered.
-  HostSet(const Answer& a, size_t n) {
+  explicit HostSet(const Answer& a) {
     cap.ConType = a.cap.ConType;
-    TW_HANDLE h = TWNewHandle(n);
-    std::memcpy(h, a.data(), n);
+    TW_HANDLE h = TWNewHandle(a.Size());
+    std::memcpy(h, a.data(), a.Size());
     SetCapContainer(&cap, h);
   }
   HostSet(const HostSet&) = delete;

@@ -184,7 +184,7 @@ TEST(RestoreReader, DamagedContainers) {
   good.records.push_back({});
   const auto bytes = good.Bytes();
   auto patch32 = [](std::vector<std::uint8_t> b, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) b[at + k] = std::uint8_t(v >> 8 * k);
+    for (int k = 0; k < 4; ++k) b.at(at + k) = std::uint8_t(v >> 8 * k);
     return b;
   };
   // The block starts at 48, its product entry at 80, the sub-block at 112.

@@ -228,9 +228,11 @@ TEST_F(FaultCases, EachEndsInAClearErrorOrTheCorrectImage) {
     }
     fs::remove_all(paths_.folder);
   }
+}
 
-  // A device whose writes fail is written in place and never removed.
-  if (!fs::exists("/dev/full")) return;
+// A device whose writes fail is written in place and never removed.
+TEST_F(FaultCases, ADeviceWhoseWritesFailIsKept) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to write to";
   std::string log;
   EXPECT_EQ(Run("", {"--res", "150", "--area", "0,0,2400,2400", "--out", "/dev/full"}, &log), 1)
       << log;

@@ -392,8 +392,10 @@ uint32_t Stride(uint32_t sampled) { return std::getenv("VX_FULL_FAULT_SWEEP") ? 
 // that no one of them holds up the run; together they take every request the
 // sweep plans.
 class ShardedFaultSweep : public FaultSweep, public ::testing::WithParamInterface<uint32_t> {
- protected:
+ public:
   static constexpr uint32_t kShards = 4;
+
+ protected:
   void Sweep(const Plan& plan) { FaultSweep::Sweep(plan, GetParam(), kShards); }
 };
 INSTANTIATE_TEST_SUITE_P(Shards, ShardedFaultSweep,

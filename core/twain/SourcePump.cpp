@@ -1,6 +1,8 @@
-// Module state: the one pump thread of the loaded source and its stop flag,
-// shared with the thread under gLock; the time of the host's last event is
-// an atomic, so the thread reads it without the baton.
+// Module state: the pump thread of the loaded source and its stop flag,
+// shared with the thread under its lock; the time of the host's last event
+// is an atomic, so the thread reads it without the baton. Each thread has a
+// stop flag of its own: a thread that ended its own pumping (and was let go)
+// finishes its pass and ends even when a new thread has started meanwhile.
 
 #include "core/twain/SourcePump.h"
 
@@ -9,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -30,9 +33,18 @@ constexpr auto kHostQuiet = std::chrono::milliseconds(50);
 // Between two passes: the person sees a frame about every pass.
 constexpr auto kPassInterval = std::chrono::milliseconds(8);
 
-std::mutex gLock;
-std::condition_variable gWake;
-bool gStop = false;
+struct Stop {
+  std::mutex lock;
+  std::condition_variable wake;
+  bool stop = false;
+
+  bool Asked() {
+    std::lock_guard<std::mutex> g(lock);
+    return stop;
+  }
+};
+
+std::shared_ptr<Stop> gStop;
 std::thread gThread;
 std::atomic<Clock::rep> gLastHostEvent{0};
 
@@ -54,15 +66,11 @@ bool SomethingToPump() {
 }
 
 // Runs with the baton taken by Run, and gives it back.
-void Pass() {
+void Pass(Stop& stop) {
   struct GiveBack {
     ~GiveBack() { vx::GiveBaton(); }
   } give;
-  {
-    std::lock_guard<std::mutex> g(gLock);
-    if (gStop) return;
-  }
-  if (!SomethingToPump()) return;
+  if (stop.Asked() || !SomethingToPump()) return;
   // As a triplet does: the framework's resources first in the chain.
   StCurResAndSetVXResFile resources;
   try {
@@ -74,21 +82,21 @@ void Pass() {
   }
 }
 
-void Run() {
+void Run(std::shared_ptr<Stop> stop) {
   struct Ending {
     ~Ending() { kit::display::ThreadEnds(); }
   } ending;
   for (;;) {
     {
-      std::unique_lock<std::mutex> lk(gLock);
-      gWake.wait_for(lk, kPassInterval, [] { return gStop; });
-      if (gStop) return;
+      std::unique_lock<std::mutex> lk(stop->lock);
+      stop->wake.wait_for(lk, kPassInterval, [&] { return stop->stop; });
+      if (stop->stop) return;
     }
     // The host is inside a triplet (it holds the baton) or pumps itself.
     // Never waits for the baton: whoever holds it may be waiting for this
     // thread to end.
     if (HostIsPumping() || !vx::TryTakeBaton()) continue;
-    Pass();
+    Pass(*stop);
   }
 }
 
@@ -96,20 +104,17 @@ void Run() {
 
 void StartSourcePump() {
   if (gThread.joinable()) return;
-  {
-    std::lock_guard<std::mutex> g(gLock);
-    gStop = false;
-  }
-  gThread = std::thread(Run);
+  gStop = std::make_shared<Stop>();
+  gThread = std::thread(Run, gStop);
 }
 
 void StopSourcePump() {
   if (!gThread.joinable()) return;
   {
-    std::lock_guard<std::mutex> g(gLock);
-    gStop = true;
+    std::lock_guard<std::mutex> g(gStop->lock);
+    gStop->stop = true;
   }
-  gWake.notify_all();
+  gStop->wake.notify_all();
   if (gThread.get_id() == std::this_thread::get_id()) {
     // A pass of its own disabled the source (a host answering a close
     // request from its callback): it ends when the pass returns.

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "datasource/SourceResources.h"
 #include "datasource/tests/SourceFixture.h"
+#include "platform/bundles/Bundles.h"
 #include "platform/events/Responder.h"
 
 using namespace dstest;
@@ -169,7 +171,13 @@ TEST_F(DataSourceTest, CopyOutsideTheBundleFindsItsBundleInTheLocalDomain) {
   EXPECT_STREQ(id.ProductName, "Quillect 7100R");
   EXPECT_STREQ(id.Version.Info, "1.0");
   ASSERT_EQ(OpenDs(), TWRC_SUCCESS);
-  EXPECT_TRUE(ReadGuard(nullptr));  // keyed by the bundle's path, as for the bundle's own object
+  // Keyed by the bundle's path, as for the bundle's own object. The process
+  // keeps the first bundle it found by identifier: this test's copy unless an
+  // earlier test of the process found one.
+  CFBundleRef found = CFBundleGetBundleWithIdentifier(kDataSourceBundleID);
+  ASSERT_NE(found, nullptr);
+  bundle = vx::BundlePath(found);
+  EXPECT_TRUE(ReadGuard(nullptr));
   ASSERT_EQ(CloseDs(), TWRC_SUCCESS);
   EXPECT_EQ(LogLines().front(), "load");
 }

@@ -155,9 +155,12 @@ TEST_F(GuardTest, ClaimOfAHostThatEndedIsTakenOver) {
 // A holder of another user cannot be signalled (EPERM): it still holds the
 // source. Process 1 belongs to root, and a test run as root asks as nobody.
 TEST_F(GuardTest, HolderOfAnotherUserStillHoldsTheSource) {
-  // The other user must reach the copied bundle.
-  for (fs::path p = bundle; p != scratch.parent_path(); p = p.parent_path())
-    fs::permissions(p, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+  // The other user must reach the copied bundle: every folder above it that
+  // keeps others out is opened.
+  constexpr fs::perms kReach = fs::perms::others_exec | fs::perms::others_read;
+  for (fs::path p = bundle; p.has_relative_path(); p = p.parent_path())
+    if ((fs::status(p).permissions() & kReach) != kReach)
+      fs::permissions(p, kReach, fs::perm_options::add);
   int id = shmget(GuardKey(), sizeof(GuardBlock), IPC_CREAT | 0666);
   ASSERT_NE(id, -1);
   auto* block = static_cast<GuardBlock*>(shmat(id, nullptr, 0));  // the holder stays attached

@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "core/twain/Twain.h"
+#include "datasource/tests/PrivateBundle.h"
 #include "emulator/tests/EmulatorAccess.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr TW_UINT32 kHostId = 1;
 constexpr TW_UINT32 kSourceId = 2;
@@ -53,7 +56,14 @@ class Road : public ::testing::Test {
     ASSERT_TRUE(emu.Loaded());
     setenv("VELLUMIX_TRANSPORT", EmulatorAccess::Bundle().c_str(), 1);
     setenv("VELLUMIX_EMULATOR", "clock=virtual", 1);
-    source_ = dlopen(VX_DATASOURCE_EXECUTABLE, RTLD_NOW | RTLD_LOCAL);
+    // A copy of the built bundle: its guard is this test's alone.
+    const fs::path executable(VX_DATASOURCE_EXECUTABLE);
+    const fs::path built = executable.parent_path().parent_path().parent_path();
+    const fs::path scratch(std::getenv("VELLUMIX_TEST_ROOT"));
+    const fs::path copy = scratch / built.filename();
+    ASSERT_TRUE(dstest::CopyPrivateBundle(built, copy, scratch));
+    source_ =
+        dlopen((copy / "Contents/MacOS" / executable.filename()).c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(source_, nullptr) << dlerror();
     entry_ = reinterpret_cast<DSENTRYPROC>(dlsym(source_, "DS_Entry"));
     ASSERT_NE(entry_, nullptr);

@@ -1,6 +1,6 @@
 // A scratch local domain holding a copy of the built data source bundle (so
-// each test process has a guard of its own: the guard's key comes from the
-// bundle's path) and, when asked, one of the framework stand-ins, and the
+// each test has a guard of its own: the guard's key comes from the bundle's
+// path) and, when asked, one of the framework stand-ins, and the
 // source's shared object loaded from the copy as the source manager loads it.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/twain/Twain.h"
+#include "datasource/tests/PrivateBundle.h"
 
 namespace dstest {
 
@@ -51,27 +52,13 @@ class SourceFixture : public ::testing::Test {
     fs::create_directories(domain / "Library/Image Capture/TWAIN Data Sources");
     setenv("VELLUMIX_LOCAL_DOMAIN", domain.c_str(), 1);
     bundle = domain / "Library/Image Capture/TWAIN Data Sources/Quillect 7100R.ds";
-    CopyBundle();
-    // The guard's key keeps only 16 bits of the copy's inode, so another test
-    // process's copy can share it: such a copy is set aside (its inode stays
-    // taken) and made again.
-    for (int i = 0; i < 8 && shmget(GuardKey(), 0, 0) != -1; ++i) {
-      fs::rename(bundle, scratch / ("set-aside-" + std::to_string(i)));
-      CopyBundle();
-    }
-    ASSERT_EQ(shmget(GuardKey(), 0, 0), -1) << "no guard key of this process's own";
+    ASSERT_TRUE(CopyPrivateBundle(VX_DATASOURCE_BUNDLE, bundle, scratch))
+        << "no guard key of this test's own";
     object = bundle / "Contents/MacOS/Quillect 7100R";
     log = scratch / "tpm.log";
     setenv("VELLUMIX_TEST_TPM_LOG", log.c_str(), 1);
     unsetenv("VELLUMIX_TEST_TPM_REFUSE_OPEN");
     unsetenv("VELLUMIX_TEST_TPM_THROW_CLOSE");
-  }
-
-  void CopyBundle() {
-    for (const char* part : {"Contents/Info", "Contents/MacOS", "Contents/Resources"}) {
-      fs::create_directories((bundle / part).parent_path());
-      fs::copy(fs::path(VX_DATASOURCE_BUNDLE) / part, bundle / part, fs::copy_options::recursive);
-    }
   }
 
   void TearDown() override {
@@ -111,7 +98,7 @@ class SourceFixture : public ::testing::Test {
     return lines;
   }
 
-  key_t GuardKey() { return ftok(fs::canonical(bundle).c_str(), 3); }
+  key_t GuardKey() { return GuardKeyOf(bundle); }
   // The guard's block, or false when there is none.
   bool ReadGuard(GuardBlock* out) {
     int id = shmget(GuardKey(), 0, 0);

@@ -59,8 +59,20 @@ TEST(SourceVersion, ShortVersionTextIsCutToItsFieldAndNeverReadPastTheResource) 
 }
 
 namespace {
-using SourcePartsTest = SourceFixture;
-}
+// Linked directly, the parts find their bundle by identifier, and the
+// process keeps the first bundle it found (Bundles.h): the guard is that
+// bundle's, which is this test's copy only in the process's first test.
+class SourcePartsTest : public SourceFixture {
+ protected:
+  void SetUp() override {
+    SourceFixture::SetUp();
+    if (HasFatalFailure()) return;
+    StSourceResources resources;
+    ASSERT_FALSE(resources.BundlePath().empty());
+    bundle = resources.BundlePath();
+  }
+};
+}  // namespace
 
 TEST_F(SourcePartsTest, LoadFailureAlertsReadTheirTextsFromTheBundle) {
   size_t before = kit::Alerts().size();

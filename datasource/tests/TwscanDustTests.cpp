@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "datasource/tests/PrivateBundle.h"
 #include "platform/files/Files.h"
 #include "platform/quickdraw/Png.h"
 
@@ -113,6 +115,10 @@ class TwscanDust : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     dir_ = std::string(std::getenv("TMPDIR")) + "/";
+    // A copy of the built bundle: its guard is this test's alone.
+    const std::filesystem::path scratch(std::getenv("VELLUMIX_TEST_ROOT"));
+    bundle_ = scratch / std::filesystem::path(VX_DATASOURCE_BUNDLE).filename();
+    ASSERT_TRUE(dstest::CopyPrivateBundle(VX_DATASOURCE_BUNDLE, bundle_, scratch));
     glass_ = dir_ + "glass.png";
     ASSERT_TRUE(WriteGlass(glass_, GetParam()));
     setenv("VELLUMIX_TRANSPORT", EMULATOR_BUNDLE, 1);
@@ -133,7 +139,7 @@ class TwscanDust : public ::testing::TestWithParam<int> {
                              std::to_string(kSide * step);
     std::vector<std::string> args = {TWSCAN_EXECUTABLE,
                                      "--ds",
-                                     VX_DATASOURCE_BUNDLE,
+                                     bundle_,
                                      "--res",
                                      std::to_string(GetParam()),
                                      "--pixeltype",
@@ -174,7 +180,7 @@ class TwscanDust : public ::testing::TestWithParam<int> {
     ASSERT_EQ(out->height, kSide);
   }
 
-  std::string dir_, glass_;
+  std::string dir_, glass_, bundle_;
 };
 
 // The median of each channel on the square ring 6 to 8 pixels out from the

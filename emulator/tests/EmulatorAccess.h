@@ -4,8 +4,10 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "emulator/EmulatorControl.h"
@@ -25,6 +27,7 @@ class EmulatorAccess : public TransportExports {
     control_ = get ? get() : nullptr;
     std::string missing;
     BindExports(library_, &missing);
+    if (control_ && FirstAccessOfTheTest()) control_->PowerCycle();
   }
   ~EmulatorAccess() {
     if (library_) dlclose(library_);
@@ -53,6 +56,22 @@ class EmulatorAccess : public TransportExports {
   }
 
  private:
+  // The bundle stays loaded, and its scanner with it, from one test of a
+  // process to the next: each test meets the scanner just switched on, as a
+  // test process of its own does.
+  static bool FirstAccessOfTheTest() {
+    struct Watch : ::testing::EmptyTestEventListener {
+      void OnTestStart(const ::testing::TestInfo&) override { fresh = true; }
+      bool fresh = true;
+    };
+    static Watch* watch = [] {
+      auto* w = new Watch;
+      ::testing::UnitTest::GetInstance()->listeners().Append(w);
+      return w;
+    }();
+    return std::exchange(watch->fresh, false);
+  }
+
   void* library_ = nullptr;
   const VxEmulatorControl* control_ = nullptr;
 };

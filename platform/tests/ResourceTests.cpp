@@ -347,6 +347,8 @@ TEST(ResourceManager, TheFileOfAnOpenResourceFileReopensAsTheSameFile) {
 
   EXPECT_EQ(vx::GetResFileSpec(12345, &fileSpec), rfNumErr);
   EXPECT_EQ(vx::GetResFileSpec(fork, nullptr), paramErr);
+  // The guard closes from the current file down: the newest first.
+  UseResFile(bundle);
 }
 
 TEST(ResourceManager, IndexedStringsFromStringLists) {

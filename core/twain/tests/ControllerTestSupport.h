@@ -19,6 +19,7 @@
 #include "core/twain/TpmEntry.h"
 #include "core/twain/TwainProtocol.h"
 #include "core/twain/tests/TwainHostStandIn.h"
+#include "platform/threads/Threads.h"
 #include "platform/uitest/TestSession.h"
 
 // The test image's sample at (x, y) for sample s: every row and column
@@ -228,6 +229,12 @@ class ControllerTest : public ::testing::Test {
     CCapMgr::SetCapValue(id, static_cast<CapValue>(static_cast<UInt32>(value)), -1);
   }
 
+  // The test is the host, and between triplets it touches the controller,
+  // the kit's windows, queue and alerts directly: it holds the application's
+  // turn from before the session is made until after it is gone, as a
+  // host's thread inside a triplet does, so the source's own pump thread
+  // never pumps under it.
+  vx::StBaton turn_;
   kit::TestSession session;
   TW_IDENTITY source = Identity(7, "ORVEL", "Quillect", "Quillect 7100R");
   TW_IDENTITY host = Identity(1, "Someone", "Scanning", "Scanning App");

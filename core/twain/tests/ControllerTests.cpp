@@ -15,12 +15,12 @@
 #include "core/twain/CMultiMode.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
+#include "core/twain/SourcePump.h"
 #include "core/twain/TpmEntry.h"
 #include "core/twain/TwainProtocol.h"
 #include "core/twain/tests/ControllerTestSupport.h"
 #include "core/twain/tests/TwainHostStandIn.h"
 #include "platform/classlib/LWindow.h"
-#include "platform/threads/Threads.h"
 #include "platform/uitest/TestSession.h"
 
 namespace fs = std::filesystem;
@@ -183,8 +183,9 @@ TEST_F(ControllerTest, ClicksIntoTheHostBehindTheDriverWindowAreSwallowed) {
   ASSERT_EQ(Open(), TWRC_SUCCESS);
   ASSERT_EQ(Enable(0), TWRC_SUCCESS);
   // The windows are touched here directly, not through triplets: the
-  // source's pump thread must not pump them meanwhile.
-  vx::StBaton turn;
+  // fixture holds the application's turn, so the source's pump thread does
+  // not pump them meanwhile.
+  ASSERT_TRUE(tpm::IsSourcePumpRunning());
   WindowRef hostWindow = nullptr;
   Rect hostBounds{40, 10, 240, 310};
   ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &hostBounds, &hostWindow), noErr);

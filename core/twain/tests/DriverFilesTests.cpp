@@ -81,6 +81,7 @@ TEST_F(DriverFilesTest, LocalDomainFirstUsesTheLocalPreferences) {
 TEST_F(DriverFilesTest, AFileWhereTheFolderBelongsIsAnError) {
   TestIop iop;
   std::FILE* f = std::fopen((UserPrefs() + "/Quillect 7100R").c_str(), "w");
+  ASSERT_NE(f, nullptr) << "the driver folder was made before the test";
   std::fclose(f);
   SInt16 v;
   SInt32 d;

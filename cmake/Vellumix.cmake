@@ -35,16 +35,6 @@ elseif(NOT VX_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "VX_DEBUG_INFO is full or lines, not ${VX_DEBUG_INFO}")
 endif()
 
-# LLVM's linker, where it is installed: the tests' executables link in a
-# fraction of the time.
-option(VX_LLD "Link with lld when it is installed" ON)
-if(VX_LLD)
-  find_program(VX_LLD_PROGRAM NAMES ld.lld)
-  if(VX_LLD_PROGRAM)
-    add_link_options(-fuse-ld=lld)
-  endif()
-endif()
-
 # The local domain laid out by the build, so everything runs uninstalled.
 set(VX_LOCAL_DOMAIN ${CMAKE_BINARY_DIR}/local)
 set(VX_LIBRARY ${VX_LOCAL_DOMAIN}/Library)
@@ -145,6 +135,11 @@ function(vx_add_test name)
     # The libraries keep their coverage counters for the fuzz targets; the
     # tests' own code needs none, and compiles and runs faster without.
     target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # GoogleTest's headers are near a third of a test file's compilation: read
+    # once a test program. (gcc's precompiled headers are ten times larger.)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})

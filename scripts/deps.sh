@@ -8,9 +8,9 @@ VX_PACKAGES=(
   libusb-1.0-0-dev umockdev libumockdev-dev
   libsdl2-dev xvfb libx11-dev libxtst-dev
 )
-# The sanitizer tree's compiler: clang with libFuzzer, the sanitizer runtimes
-# and LLVM's linker.
-VX_CLANG_PACKAGES=(clang libclang-rt-dev lld)
+# The sanitizer tree's compiler: clang with libFuzzer and the sanitizer
+# runtimes.
+VX_CLANG_PACKAGES=(clang libclang-rt-dev)
 
 vx_install_deps() {
   local missing=()

@@ -9,6 +9,7 @@
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
+#include "devicelibrary/ModuleState.h"
 #include "devicelibrary/OperationSupport.h"
 #include "devicelibrary/Operations.h"
 #include "devicelibrary/Set_reg/Delays.h"
@@ -207,4 +208,9 @@ UInt32 SetTPUMode(tagTPUParameter* tpu) {
   Light().WaitForLampWarmupFlag = 0;
   Light().wait_ChgMode_flag = 1;
   return 1;
+}
+
+void ResetLightSourceState() {
+  gFirstAnswers = 0;
+  gRememberedSource = 0;
 }

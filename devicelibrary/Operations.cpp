@@ -13,6 +13,7 @@
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
+#include "devicelibrary/ModuleState.h"
 #include "devicelibrary/OperationSupport.h"
 #include "devicelibrary/Records.h"
 #include "devicelibrary/ScanDataPath.h"
@@ -321,4 +322,10 @@ UInt32 SetMaskingTable(uint8_t* table) {
     copy[2 * i + 1] = UInt8(c);
   }
   return TableResult(DownLoadMaskingTable(copy));
+}
+
+void ResetOperationsState() {
+  Interface() = InterfaceState{};
+  gAbility = {};
+  gAbilityValid = false;
 }

@@ -13,6 +13,7 @@
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
+#include "devicelibrary/ModuleState.h"
 #include "devicelibrary/OperationSupport.h"
 #include "devicelibrary/Set_reg/Carriage.h"
 #include "devicelibrary/Set_reg/ImageStream.h"
@@ -340,3 +341,13 @@ void MarkAllScanDataRead() {
 }
 
 UInt32 EndScan() { return si_CancelScan(0) ? kDevStatusOK : kDevStatusUsbFailure; }
+
+void ResetScanDataPathState() {
+  FreeImageBlock();
+  ReleaseScanBuffer();
+  gScanGeometry = {};
+  gBudget = kStartBudget;
+  gStartRecord = {};
+  gRawLeft = gDelivered = 0;
+  gStarted = gAllRead = false;
+}

@@ -143,7 +143,8 @@ UInt32 GetDataStatus(tagDataStatus* status) {
 
 UInt32 GetCalibrationStatus(uint8_t* status) {
   // The flatbed and the film lamp share one shading file: a lamp's shading
-  // holds only while the file is still that lamp's.
+  // holds only while the file is still that lamp's. Any shading holds only
+  // while its file is there for the scan to read.
   const ShadingLamp stored = StoredShadingLamp();
   if (Light().gTPUParam.lightSource == 0) {
     *status = Calibration().gBookShadingDataExist && stored == kShadingLampFlatbed
@@ -151,7 +152,7 @@ UInt32 GetCalibrationStatus(uint8_t* status) {
                   : kNeedsCalibration;
   } else if (Light().gTPUParam.lightSource == 1) {
     const bool calibrated = Light().gTPUParam.infrared
-                                ? Calibration().gIRShadingDataExist != 0
+                                ? Calibration().gIRShadingDataExist && InfraredShadingOnFile()
                                 : Calibration().gFAUShadingDataExist && stored == kShadingLampFilm;
     *status = calibrated ? kCalibrated : kNeedsCalibration;
   }

@@ -10,6 +10,7 @@
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
+#include "devicelibrary/ModuleState.h"
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/USBCHIP/UsbBridge.h"
@@ -255,4 +256,11 @@ int get_one_line(int colour, UInt16* red, UInt16* green, UInt16* blue, UInt16 pi
     for (UInt32 c = 0; c < 3; ++c, p += sample) out[c][i] = wide ? Word(p) : *p;
   }
   return 1;
+}
+
+void ResetImageStreamState() {
+  gHeldCount = 0;
+  DisposePtr(reinterpret_cast<Ptr>(gLine));
+  gLine = nullptr;
+  gLineSize = 0;
 }

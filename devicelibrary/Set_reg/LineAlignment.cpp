@@ -7,6 +7,7 @@
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
+#include "devicelibrary/ModuleState.h"
 #include "devicelibrary/Set_reg/ImageStream.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/Set_reg/ScanRecords.h"
@@ -164,3 +165,5 @@ void read_image(unsigned short lines, unsigned char* image, unsigned char* block
   }
   for (auto& s : samples) DisposePtr(reinterpret_cast<Ptr>(s));
 }
+
+void ResetLineAlignmentState() { gDelay = 0; }

@@ -135,3 +135,5 @@ int ReadVisibleShading(ShadingLamp lamp);
 // The lamp "TKQ5316.shd" holds a calibration of: unknown when the file or its
 // sidecar is missing or the file is not whole.
 ShadingLamp StoredShadingLamp();
+// "TKQ5316I.shd" is there and whole.
+bool InfraredShadingOnFile();

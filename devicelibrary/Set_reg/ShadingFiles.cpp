@@ -121,6 +121,12 @@ ShadingLamp StoredShadingLamp() {
   return kShadingLampUnknown;
 }
 
+bool InfraredShadingOnFile() {
+  FSSpec data;
+  return DriverFile(kDontCreateFolder, kInfraredFile, &data) == noErr &&
+         FileLength(data) == kShadingFileBytes;
+}
+
 int ReadVisibleShading(ShadingLamp lamp) {
   if (StoredShadingLamp() != lamp)
     return ReportFileError(kVisibleFile,

@@ -13,6 +13,7 @@
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
+#include "devicelibrary/ModuleState.h"
 #include "devicelibrary/Set_reg/Carriage.h"
 #include "devicelibrary/Set_reg/Delays.h"
 #include "devicelibrary/Set_reg/FrontEnd.h"
@@ -255,4 +256,14 @@ int lamp_warmup_procedure(unsigned char* ready, int cancel) {
     default:
       return Finish(ready);
   }
+}
+
+void ResetWarmUpState() {
+  step0_end = step1_end = step2_end = step3_end = step4_end = step41_end = step5_end = step6_end =
+      step7_end = 0;
+  start_time = 0;
+  new_R = new_G = new_B = old_R = old_G = old_B = oldold_R = oldold_G = oldold_B = 0;
+  i = i1 = 0;
+  LLWaitTime = 80000;
+  lampPar = {};
 }

@@ -8,6 +8,7 @@
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
+#include "devicelibrary/ModuleState.h"
 #include "devicelibrary/Set_reg/Carriage.h"
 #include "devicelibrary/Set_reg/Delays.h"
 #include "devicelibrary/Set_reg/Lamps.h"
@@ -170,3 +171,5 @@ int si_Cancel_warmup() {
   write_warmup();
   return StatusCheck();
 }
+
+void ResetWarmUpChecksState() { gBookCalls = entry_cnt = 0; }

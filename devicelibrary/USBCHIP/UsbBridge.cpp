@@ -7,6 +7,7 @@
 
 #include "devicelibrary/DeviceStatus.h"
 #include "devicelibrary/InnerStatus.h"
+#include "devicelibrary/ModuleState.h"
 #include "devicelibrary/USBCHIP/TransportBinding.h"
 #include "platform/memory/Memory.h"
 
@@ -208,4 +209,10 @@ void USB_ClearStaleSetUp() {
 void USB_Init(UsbInterface** state) {
   gUsbInterface = {0, 0, 0, 0xFFFFFFFFu};
   if (state) *state = &gUsbInterface;
+}
+
+void ResetUsbBridgeState() {
+  gUsbInterface = {0, 0, 0, 0xFFFFFFFFu};
+  gDeviceFaults = 0;
+  gFirstFault = 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devicelibrary/InnerStatus.h"
+#include "devicelibrary/ModuleState.h"
 #include "devicelibrary/Operations.h"
 #include "devicelibrary/USBCHIP/UsbBridge.h"
 #include "emulator/tests/EmulatorAccess.h"
@@ -16,6 +17,9 @@ class OnEmulator : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(emu.Loaded());
+    // The layers are linked in and outlive each test: each starts from the
+    // state a freshly loaded plug-in has.
+    ResetModuleState();
     unsetenv("VELLUMIX_TRANSPORT");
     unsetenv("VELLUMIX_EMULATOR");
     ASSERT_EQ(FindScannerEx(EmulatorAccess::Bundle().c_str()), 1u);

@@ -319,10 +319,14 @@ TEST_F(Operations, GetCalibrationStatusFollowsTheLampOfTheSharedFile) {
     EXPECT_EQ(GetCalibrationStatus(&s), 1u);
     return int(s);
   };
+  EXPECT_EQ(status(1, 1), 2);  // the flag alone: no file for the scan to read
+  ASSERT_EQ(write_shading_file("TKQ5316I.shd", white.data(), black.data()), 1);
   file(false);
   EXPECT_EQ(status(0, 0), 0);
   EXPECT_EQ(status(1, 0), 2);  // the film lamp's was overwritten
   EXPECT_EQ(status(1, 1), 0);  // the infrared light has its own file
+  std::filesystem::resize_file(DriverFile("TKQ5316I.shd"), 1000);
+  EXPECT_EQ(status(1, 1), 2);  // not whole
   file(true);
   EXPECT_EQ(status(0, 0), 2);
   EXPECT_EQ(status(1, 0), 0);

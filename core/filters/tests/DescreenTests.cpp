@@ -193,6 +193,33 @@ TEST_F(DescreenTest, MatchesTheReferenceInOneBandAndInBands) {
   }
 }
 
+// The last band drops the image's open group of rows, so no earlier band
+// may let a tap read them: each band here ends inside that group.
+TEST_F(DescreenTest, RowsTheLastBandDropsReachNoEarlierOutput) {
+  struct Case {
+    UInt8 pattern;
+    UInt32 xr, yr, height;
+    std::vector<UInt32> bands;
+  };
+  const Case cases[] = {
+      {2, 3, 3, 23, {22, 1}},            // the first band ends on a dropped row
+      {9, 4, 4, 23, {21, 1, 1}},         // the last band drops kept rows too
+      {11, 4, 4, 27, {9, 14, 2, 1, 1}},  // a tap five rows down, read two bands later
+  };
+  unsigned seed = 40;
+  for (const Case& k : cases) {
+    StRow row(k.xr, k.yr, k.pattern);
+    UInt8 weights[kMoirePatternBytes];
+    MoireGetFilterPattern(k.pattern, weights);
+    for (const auto& [channels, bits] : {std::pair<UInt16, UInt16>{1, 8}, {3, 16}}) {
+      const Image im = Random(26, k.height, channels, bits, ++seed);
+      EXPECT_EQ(Descreen(im, k.xr, k.yr, k.bands).v, Reference(im, weights, k.xr, k.yr).v)
+          << "pattern " << int(k.pattern) << " " << k.xr << "x" << k.yr << " "
+          << channels * bits << " bits";
+    }
+  }
+}
+
 // Rows wider than the stretches the centre works in, of black and full-scale
 // samples only (the largest sums and changes there are), and a heavy
 // pattern of weight 32 everywhere, equal the reference in every format.

@@ -177,7 +177,11 @@ TEST_F(DescreenTest, MatchesTheReferenceInOneBandAndInBands) {
     for (const auto& [xr, yr] : reductions) {
       StRow row(xr, yr, pattern);
       for (const auto& [channels, bits] : formats) {
-        const Image im = Random(23 + rng() % 9, 20 + rng() % 13, channels, bits, ++seed);
+        // Drawn one after the other: the order of a call's arguments is left
+        // to the compiler, and the images must not change with it.
+        const UInt32 width = 23 + rng() % 9;
+        const UInt32 height = 20 + rng() % 13;
+        const Image im = Random(width, height, channels, bits, ++seed);
         const Image want = Reference(im, weights, xr, yr);
         std::vector<UInt32> heights;
         for (int i = 0; i < 40; ++i) heights.push_back(1 + rng() % 9);

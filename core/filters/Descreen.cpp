@@ -658,15 +658,16 @@ UInt8 MoireExecute(tagMOIRE_IMAGE_INFO* destination, void* destinationBuffer,
   const UInt32 combinedEnd = combinedFirst + height;
 
   // Zones, and the rows to compute: a group of yRatio rows is computed once
-  // all its rows are in hand and its first row has the taps below it.
+  // its first row has the taps below it inside whole groups. Rows of a group
+  // still open may be the ones the last band drops, so no tap may read them.
   const UInt32 bottomRows = std::min<UInt32>(UInt32(f.bottom), height);
   const UInt32 bottomStart = height - bottomRows;
   const UInt32 topEnd = std::min<UInt32>(UInt32(f.top), bottomStart);
   const UInt32 start = run.nextRow - combinedFirst;
   const UInt32 groupsEnd = combinedEnd / yr * yr;
+  const UInt32 wholeRows = groupsEnd > combinedFirst ? groupsEnd - combinedFirst : 0;
   const UInt32 end =
-      last ? height
-           : std::min(bottomStart, groupsEnd > combinedFirst ? groupsEnd - combinedFirst : 0);
+      last ? height : (wholeRows > UInt32(f.bottom) ? wholeRows - UInt32(f.bottom) : 0);
   const UInt32 count = start < end ? RoundUp(end - start, yr) : 0;
 
   tagMOIRE_IMAGE_INFO out = band;

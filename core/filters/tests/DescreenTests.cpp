@@ -177,7 +177,11 @@ TEST_F(DescreenTest, MatchesTheReferenceInOneBandAndInBands) {
     for (const auto& [xr, yr] : reductions) {
       StRow row(xr, yr, pattern);
       for (const auto& [channels, bits] : formats) {
-        const Image im = Random(23 + rng() % 9, 20 + rng() % 13, channels, bits, ++seed);
+        // Drawn one after the other: the order of a call's arguments is left
+        // to the compiler, and the images must not change with it.
+        const UInt32 width = 23 + rng() % 9;
+        const UInt32 height = 20 + rng() % 13;
+        const Image im = Random(width, height, channels, bits, ++seed);
         const Image want = Reference(im, weights, xr, yr);
         std::vector<UInt32> heights;
         for (int i = 0; i < 40; ++i) heights.push_back(1 + rng() % 9);
@@ -189,6 +193,33 @@ TEST_F(DescreenTest, MatchesTheReferenceInOneBandAndInBands) {
         EXPECT_EQ(banded.v, want.v) << "pattern " << int(pattern) << " " << xr << "x" << yr << " "
                                     << channels * bits << " bits, in bands";
       }
+    }
+  }
+}
+
+// The last band drops the image's open group of rows, so no earlier band
+// may let a tap read them: each band here ends inside that group.
+TEST_F(DescreenTest, RowsTheLastBandDropsReachNoEarlierOutput) {
+  struct Case {
+    UInt8 pattern;
+    UInt32 xr, yr, height;
+    std::vector<UInt32> bands;
+  };
+  const Case cases[] = {
+      {2, 3, 3, 23, {22, 1}},            // the first band ends on a dropped row
+      {9, 4, 4, 23, {21, 1, 1}},         // the last band drops kept rows too
+      {11, 4, 4, 27, {9, 14, 2, 1, 1}},  // a tap five rows down, read two bands later
+  };
+  unsigned seed = 40;
+  for (const Case& k : cases) {
+    StRow row(k.xr, k.yr, k.pattern);
+    UInt8 weights[kMoirePatternBytes];
+    MoireGetFilterPattern(k.pattern, weights);
+    for (const auto& [channels, bits] : {std::pair<UInt16, UInt16>{1, 8}, {3, 16}}) {
+      const Image im = Random(26, k.height, channels, bits, ++seed);
+      EXPECT_EQ(Descreen(im, k.xr, k.yr, k.bands).v, Reference(im, weights, k.xr, k.yr).v)
+          << "pattern " << int(k.pattern) << " " << k.xr << "x" << k.yr << " "
+          << channels * bits << " bits";
     }
   }
 }

@@ -323,8 +323,12 @@ class FaultSweep : public ::testing::Test {
       const auto clean = cleanFiles_.find(name);
       if (clean == cleanFiles_.end() || clean->second != bytes) report.filesDamaged = 1;
     }
+    // Every nextEvery-th run of each shard, at an offset of its own, so the
+    // next scans are spread over the shards and the scan as they were over
+    // the sweep.
     const Plan& plan = *sSweep.plan;
-    if ((sSweep.request - plan.first) / plan.stride % plan.nextEvery == 0) {
+    const uint32_t run = (sSweep.request - plan.first) / plan.stride / sSweep.shards;
+    if ((run + sSweep.shard) % plan.nextEvery == 0) {
       emu->Configure("");  // faults and hook gone, the scanner back
       const ScanResult next = Driver(device_).Scan(plan.area);
       report.nextWrong = next.step || !next.imageRead || next.image != clean_;
@@ -388,12 +392,11 @@ const Area kFilm{150, 6242, 3600, 2400, 2400, 1};
 // every phase at close range) and every 53rd of the 2400-dpi one.
 uint32_t Stride(uint32_t sampled) { return std::getenv("VX_FULL_FAULT_SWEEP") ? 1 : sampled; }
 
-// The long sweeps are each dealt among four tests that run side by side, so
-// that no one of them holds up the run; together they take every request the
-// sweep plans.
+// Each sweep is dealt among eight tests that run side by side, so that no one
+// of them holds up the run; together they take every request the sweep plans.
 class ShardedFaultSweep : public FaultSweep, public ::testing::WithParamInterface<uint32_t> {
  public:
-  static constexpr uint32_t kShards = 4;
+  static constexpr uint32_t kShards = 8;
 
  protected:
   void Sweep(const Plan& plan) { FaultSweep::Sweep(plan, GetParam(), kShards); }
@@ -412,7 +415,7 @@ TEST_P(ShardedFaultSweep, FailedRequestsThroughA150DpiScan) {
 // Every request of the front end's set-up in the 150-dpi scan's calibration,
 // each followed by the next scan: a lost gain write once made the lamp search
 // dim the lamp for every later scan.
-TEST_F(FaultSweep, FailedRequestsThroughTheFrontEndSetUpOfACalibration) {
+TEST_P(ShardedFaultSweep, FailedRequestsThroughTheFrontEndSetUpOfACalibration) {
   ASSERT_NO_FATAL_FAILURE(Clean(kSmall));
   Sweep({kSmall, {kVxEmuHookFail}, 1, 2205, 1, 2236});
   ExpectNoWrongSuccess("fail, front-end set-up");
@@ -454,7 +457,7 @@ TEST_P(ShardedFaultSweep, DisconnectsAndDropsThroughA2400DpiScanWithItsCalibrati
 
 // A film lamp still warm from the scan before is measured once when chosen:
 // the requests of choosing the light source.
-TEST_F(FaultSweep, FailedRequestsAndDisconnectsWhileAWarmFilmLampIsChecked) {
+TEST_P(ShardedFaultSweep, FailedRequestsAndDisconnectsWhileAWarmFilmLampIsChecked) {
   const ScanResult first = Driver(device_).Scan(kFilm);
   ASSERT_TRUE(first.imageRead && !first.step) << (first.step ? first.step : "");
   ASSERT_NO_FATAL_FAILURE(Clean(kFilm));

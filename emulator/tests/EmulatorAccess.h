@@ -27,7 +27,10 @@ class EmulatorAccess : public TransportExports {
     control_ = get ? get() : nullptr;
     std::string missing;
     BindExports(library_, &missing);
-    if (control_ && FirstAccessOfTheTest()) control_->PowerCycle();
+    if (control_ && FirstAccessOfTheTest()) {
+      control_->Configure("");  // an earlier test's model (a stuck carriage) gone
+      control_->PowerCycle();
+    }
   }
   ~EmulatorAccess() {
     if (library_) dlclose(library_);
@@ -57,8 +60,8 @@ class EmulatorAccess : public TransportExports {
 
  private:
   // The bundle stays loaded, and its scanner with it, from one test of a
-  // process to the next: each test meets the scanner just switched on, as a
-  // test process of its own does.
+  // process to the next: each test meets the scanner with its default settings
+  // and just switched on, as a test process of its own does.
   static bool FirstAccessOfTheTest() {
     struct Watch : ::testing::EmptyTestEventListener {
       void OnTestStart(const ::testing::TestInfo&) override { fresh = true; }

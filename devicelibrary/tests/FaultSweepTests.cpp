@@ -440,19 +440,30 @@ TEST_P(ShardedFaultSweep, DropsThroughA150DpiScan) {
 }
 
 // At the optical resolution the calibration is written to the user's folder;
-// two sweeps, so that they run side by side.
-TEST_P(ShardedFaultSweep, FailedRequestsAndShortReadsThroughA2400DpiScanWithItsCalibration) {
-  ASSERT_NO_FATAL_FAILURE(Clean(kOptical));
-  ASSERT_TRUE(cleanFiles_.count("TKQ5316.shd")) << "the clean scan wrote no calibration";
-  Sweep({kOptical, {kVxEmuHookFail, kVxEmuHookShortRead}, Stride(53), 1, 8});
-  ExpectNoWrongSuccess("2400 dpi, fail and shortread");
-}
+// each fault in tests of its own, so that they run side by side.
+class OpticalFaultSweep : public ShardedFaultSweep {
+ protected:
+  void SweepWith(VxEmuHookFault fault, uint32_t first, const char* title) {
+    ASSERT_NO_FATAL_FAILURE(Clean(kOptical));
+    ASSERT_TRUE(cleanFiles_.count("TKQ5316.shd")) << "the clean scan wrote no calibration";
+    Sweep({kOptical, {fault}, Stride(53), first, 8});
+    ExpectNoWrongSuccess(title);
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Shards, OpticalFaultSweep,
+                         ::testing::Range(uint32_t(0), uint32_t(ShardedFaultSweep::kShards)));
 
-TEST_P(ShardedFaultSweep, DisconnectsAndDropsThroughA2400DpiScanWithItsCalibration) {
-  ASSERT_NO_FATAL_FAILURE(Clean(kOptical));
-  ASSERT_TRUE(cleanFiles_.count("TKQ5316.shd")) << "the clean scan wrote no calibration";
-  Sweep({kOptical, {kVxEmuHookDisconnect, kVxEmuHookDrop}, Stride(53), 27, 8});
-  ExpectNoWrongSuccess("2400 dpi, disconnect and drop");
+TEST_P(OpticalFaultSweep, FailedRequestsThroughA2400DpiScanWithItsCalibration) {
+  SweepWith(kVxEmuHookFail, 1, "2400 dpi, fail");
+}
+TEST_P(OpticalFaultSweep, ShortReadsThroughA2400DpiScanWithItsCalibration) {
+  SweepWith(kVxEmuHookShortRead, 1, "2400 dpi, shortread");
+}
+TEST_P(OpticalFaultSweep, DisconnectsThroughA2400DpiScanWithItsCalibration) {
+  SweepWith(kVxEmuHookDisconnect, 27, "2400 dpi, disconnect");
+}
+TEST_P(OpticalFaultSweep, DropsThroughA2400DpiScanWithItsCalibration) {
+  SweepWith(kVxEmuHookDrop, 27, "2400 dpi, drop");
 }
 
 // A film lamp still warm from the scan before is measured once when chosen:

@@ -125,10 +125,10 @@ function(vx_add_test name)
     return()
   endif()
   # TIMEOUT: seconds for each of its tests, where the run's default is too
-  # short (long sweeps). RESOURCE_LOCK: a resource its tests hold alone.
+  # short (long sweeps).
   # COST: started before the others, as its tests are among the longest (a
   # run without timings of an earlier one starts the tests in order).
-  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK;COST" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;COST" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE vxtestmain ${T_LIBS} GTest::gtest GTest::gmock)
   if(VX_FUZZ)
@@ -150,9 +150,6 @@ function(vx_add_test name)
   set(properties "")
   if(T_TIMEOUT)
     list(APPEND properties TIMEOUT ${T_TIMEOUT})
-  endif()
-  if(T_RESOURCE_LOCK)
-    list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
   if(T_COST)
     list(APPEND properties COST ${T_COST})

@@ -38,6 +38,10 @@ bool sIdentityMade = false;
 // for the status query that follows; 0 none.
 TW_UINT16 sIdentityCondition = 0;
 bool sOpend = false;
+// The protocol layer has the source open (MSG_OPENDS succeeded, no
+// MSG_CLOSEDS yet): a further MSG_OPENDS is the layer's to refuse, and its
+// failure closes nothing.
+bool sSourceOpen = false;
 // The condition of the last failed MSG_OPENDS until a status query takes it:
 // the source manager asks right after the failure, when the source has
 // already closed itself, and hands the answer to the host.
@@ -90,6 +94,7 @@ void CloseSource() {
   struct ReleaseGuard {
     ~ReleaseGuard() { DeleteSharedMemory(); }
   } release;
+  sSourceOpen = false;
   if (sOpend) {
     sOpend = false;
     try {
@@ -200,10 +205,15 @@ TW_UINT16 DS_Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 m
       }
     }
 
-    if (openDs && result != TWRC_SUCCESS) {
+    if (openDs && result == TWRC_SUCCESS) {
+      sSourceOpen = true;
+    } else if (openDs && !sSourceOpen) {
       sFailedOpenCondition = FailedOpenCondition(err, origin);
       CloseSource();
-    } else if (Is(dg, dat, msg, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS)) {
+    } else if (Is(dg, dat, msg, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS) &&
+               (result == TWRC_SUCCESS || !sSourceOpen)) {
+      // A close the protocol layer refused (the source still enabled) leaves
+      // the source open: the host disables it and closes again.
       CloseSource();
     }
     return result;

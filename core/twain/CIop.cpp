@@ -472,17 +472,24 @@ void CIop::GetWaitNextevent() {
 
 // The user interface.
 
-Boolean CIop::OpenUserInterface() {
-  // The main window is not part of this build: the source runs without
-  // user interface only.
+// The main window is not part of this build: the source runs without user
+// interface only, and says so when a host asks for the window.
+namespace {
+void SayNoMainWindow() {
   std::fprintf(stderr,
                "Quillect 7100R: the scanner's own window is not part of this build; "
                "enable the source without its user interface\n");
+}
+}  // namespace
+
+Boolean CIop::OpenUserInterface() {
+  SayNoMainWindow();
   mState = kStateUIFailed;
   return false;
 }
 
 OSErr CIop::ShowUserInterface() {
+  SayNoMainWindow();
   mState = kStateUIFailed;
   return kNotAvailable;
 }

@@ -351,6 +351,7 @@ class CIop : public LCommander, public CMessageHandler {
   Boolean IsReversePixelMode(TW_UINT16 pixelType);
   void HandlePixelFlaver(const TW_IMAGEINFO& info, TW_IMAGEMEMXFER* xfer, UInt8* data);
   void EndOfTransfer(TW_UINT16 result);
+  void StopTransfer();
   void PlaySound(const FSSpec& sound);
   static void IdleTimerProc(EventLoopTimerRef timer, void* controller);
 

@@ -453,6 +453,20 @@ void CIop::EndOfTransfer(TW_UINT16 result) {
   }
 }
 
+// The host ended the transfer before its last block (MSG_ENDXFER or
+// MSG_RESET): the scan stops, the device is finished (the carriage goes
+// home), the band store and its file go, and the next memory block starts a
+// new image.
+void CIop::StopTransfer() {
+  if (!mTransferring || !mScanner) return;
+  mScanner->SetScanError(userCanceledErr);
+  mScanner->WaitThreadClosed(false);
+  EndOfTransfer(TWRC_CANCEL);
+  delete mBandStore;
+  mBandStore = nullptr;
+  mScanner->ClearScanError();
+}
+
 // The scan-finished sound. There is no sound thread yet: the request is
 // recorded, and a machine without a sound device plays nothing anyway. The
 // file is only ever named, never handed to a shell.
@@ -467,11 +481,17 @@ const FSSpec* CIop::GetLastSoundPlayed() { return sSoundPlayed ? &sLastSound : n
 
 OSErr CIop::GetPendingGet(TW_UINT16* count) {
   SHookCount hook{};
-  *count = ExecuteAttachments(kHookPendingGet, &hook) ? 1 : hook.value;
+  if (!ExecuteAttachments(kHookPendingGet, &hook)) {
+    *count = hook.value;
+  } else {
+    // One image until the host has ended or reset the transfers.
+    *count = static_cast<SInt16>(CapUInt(CAP_XFERCOUNT)) == 0 ? 0 : 1;
+  }
   return noErr;
 }
 
 OSErr CIop::GetPendingXfer(TW_UINT16* count) {
+  StopTransfer();
   SHookCount hook{};
   if (!ExecuteAttachments(kHookPendingXfer, &hook)) {
     *count = hook.value;
@@ -494,12 +514,11 @@ OSErr CIop::GetPendingXfer(TW_UINT16* count) {
 OSErr CIop::GetPendingReset() {
   AppliedIdleHalt();
   ScanThreadClosed();
+  StopTransfer();
   ExecuteAttachments(kHookPendingReset, nullptr);
   mTransferFinished = 1;
-  if (IsRealUIOffScanMode()) {
-    SetCapInt(CAP_XFERCOUNT, 0);
-    EndTransferCycleNow();
-  }
+  SetCapInt(CAP_XFERCOUNT, 0);  // nothing pending; the idle work may ask for more
+  if (IsRealUIOffScanMode()) EndTransferCycleNow();
   if (!CompactFilmWindowShown() && !tpm::IsPermitted(kAskAdobeWindowHandling, nullptr)) {
     CanceledIdleHalt();
   }

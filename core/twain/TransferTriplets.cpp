@@ -92,13 +92,18 @@ TW_UINT16 PendingEndXfer(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* da
     WriteCount(data, count);
     return answer;
   });
-  // Back to enabled after the last image, and after any failure.
+  // Back to enabled after the last image, and after any failure; ready for
+  // the next image otherwise.
   bool lastImage = true;
   try {
     lastImage = static_cast<SInt16>(CapUInt(CAP_XFERCOUNT)) == 0;
   } catch (const CTwException&) {
   }
-  if (lastImage || result != TWRC_SUCCESS) sState = kTwainStateEnabled;
+  if (lastImage || result != TWRC_SUCCESS) {
+    sState = kTwainStateEnabled;
+  } else {
+    sState = kTwainStateXferReady;
+  }
   return result;
 }
 
@@ -178,6 +183,12 @@ TW_UINT16 ImageMemXferGet(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* d
       result = iop->ImageMemXfer(&xfer);
     } while (noEmptyBlock && result == TWRC_SUCCESS && xfer.Rows == 0);
     WriteRecord(data, xfer);
+    // Transferring from the first block until the host ends or resets the
+    // transfer, also after the last block.
+    if ((result == TWRC_SUCCESS || result == TWRC_XFERDONE) &&
+        InStates(kTwainStateXferReady, kTwainStateTransferring)) {
+      sState = kTwainStateTransferring;
+    }
     return result;
   });
 }

@@ -93,20 +93,30 @@ TW_UINT16 EnableSource(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* data
     SetCapInt(kCapUIOffMode, uiOff);
 
     CIop* iop = CIop::GetIop();
-    OSErr err = iop ? iop->Enable() : CIop::kNotAvailable;
-    if (iop) {
-      sState = kTwainStateEnabled;
-      StartSourcePump();
-    }
-    ThrowIfTwNot_(err == noErr, TWRC_FAILURE, TWCC_OPERATIONERROR);
-    if (openUI) {
-      ThrowIfTwNot_(iop->OpenUserInterface(), TWRC_FAILURE, TWCC_LOWMEMORY);
-      SetCapInt(CAP_XFERCOUNT, -1);
-    }
-    if (!uiOff) return TWRC_SUCCESS;
-    err = iop->SetUIOffCapabilities();
-    if (err != noErr) {
-      CTwException::Throw(err == userCanceledErr ? TWRC_CANCEL : TWRC_FAILURE, TWCC_OPERATIONERROR);
+    ThrowIfTwNot_(iop != nullptr, TWRC_FAILURE, TWCC_OPERATIONERROR);
+    sState = kTwainStateEnabled;
+    StartSourcePump();
+    try {
+      ThrowIfTwNot_(iop->Enable() == noErr, TWRC_FAILURE, TWCC_OPERATIONERROR);
+      if (openUI) {
+        // The controller has said why it cannot show its window.
+        ThrowIfTwNot_(iop->OpenUserInterface(), TWRC_FAILURE, TWCC_OPERATIONERROR);
+        SetCapInt(CAP_XFERCOUNT, -1);
+      }
+      if (!uiOff) return TWRC_SUCCESS;
+      OSErr err = iop->SetUIOffCapabilities();
+      if (err != noErr) {
+        CTwException::Throw(err == userCanceledErr ? TWRC_CANCEL : TWRC_FAILURE,
+                            TWCC_OPERATIONERROR);
+      }
+    } catch (...) {
+      // A refused enable leaves the source open, not enabled, with nothing
+      // of the enabling left: the host can set, enable again or close.
+      StopSourcePump();
+      iop->CloseUserInterface();
+      iop->Disable();
+      sState = kTwainStateOpen;
+      throw;
     }
     if (openUI) return TWRC_SUCCESS;  // the compact film window is up
 
@@ -125,10 +135,16 @@ TW_UINT16 EnableUIOnly(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* data
   return Guarded([&]() -> TW_UINT16 {
     ThrowIfTwNot_(InStates(kTwainStateOpen, kTwainStateXferReady), TWRC_FAILURE, TWCC_SEQERROR);
     TakeUserInterface(data);
-    sState = kTwainStateEnabled;
     CIop* iop = CIop::GetIop();
     ThrowIfTwNot_(iop != nullptr, TWRC_FAILURE, TWCC_OPERATIONERROR);
-    return iop->ShowUserInterface() != noErr ? TWRC_FAILURE : TWRC_SUCCESS;
+    const ETwainState before = sState;
+    sState = kTwainStateEnabled;
+    if (iop->ShowUserInterface() != noErr) {
+      // Refused: the source stays as it was, and the host hears why.
+      sState = before;
+      CTwException::Throw(TWRC_FAILURE, TWCC_OPERATIONERROR);
+    }
+    return TWRC_SUCCESS;
   });
 }
 
@@ -179,7 +195,11 @@ TW_UINT16 OpenFailureCondition(SInt32 err) {
 }  // namespace
 
 TW_UINT16 IdentityOpenDs(TW_IDENTITY* origin, TW_UINT32, TW_UINT16, TW_UINT16, char* data) {
-  if (sState != kTwainStateLoaded) return TWRC_FAILURE;
+  // Already open: out of sequence, and the open source is left as it is.
+  if (sState != kTwainStateLoaded) {
+    sTwStatus = TWCC_SEQERROR;
+    return TWRC_FAILURE;
+  }
   if (origin) {
     std::memcpy(&sAppIdentity, origin, sizeof sAppIdentity);
   } else {

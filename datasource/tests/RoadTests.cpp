@@ -357,3 +357,100 @@ TEST_F(Road, SixteenBitGreyIsRefusedWithTheSourcesMessage) {
   EXPECT_NE(said.find("no processing order"), std::string::npos) << said;
   EXPECT_EQ(Close(), TWRC_SUCCESS);
 }
+
+// The host stops a memory transfer after its first, a middle or its last
+// block, by ending it (MSG_ENDXFER) or resetting the pending transfers
+// (MSG_RESET): nothing is pending, the scan stops with the carriage home and
+// its temporary files gone, and the next scan delivers the same image as a
+// scan nobody stopped.
+TEST_F(Road, AStoppedTransferEndsItsScanAndTheNextScanIsRight) {
+  constexpr int kDpi = 150, kLeft = 240, kTop = 2640, kWidth = 2400, kLength = 2400;
+  const std::filesystem::path temporary =
+      std::filesystem::path(std::getenv("TMPDIR")) / ("vellumix-" + std::to_string(getuid()));
+  ASSERT_EQ(Open(), TWRC_SUCCESS);
+  Negotiate(kDpi, TWPT_GRAY, 8, kLeft, kTop, kWidth, kLength);
+  Image reference;
+  ASSERT_EQ(Scan(reference), TWRC_XFERDONE);
+
+  const uint32_t length = reference.length;
+  const struct {
+    TW_UINT16 msg;
+    uint32_t rowsBefore;
+  } cases[] = {
+      {MSG_ENDXFER, 1}, {MSG_ENDXFER, length / 2}, {MSG_ENDXFER, length - 10},
+      {MSG_RESET, 1},   {MSG_RESET, length / 2},   {MSG_RESET, length - 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.msg == MSG_RESET ? "reset" : "end") << " after "
+                                    << c.rowsBefore << " of " << length << " rows");
+    ASSERT_EQ(Enable(), TWRC_SUCCESS);
+    ASSERT_TRUE(WaitFor(MSG_XFERREADY));
+    TW_IMAGEINFO info{};
+    ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+    // Ten rows a block.
+    std::vector<uint8_t> buffer(size_t(reference.RowBytes()) * 10);
+    uint32_t rows = 0;
+    while (rows < c.rowsBefore) {
+      TW_IMAGEMEMXFER x{};
+      x.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, TW_UINT32(buffer.size()), buffer.data()};
+      ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x), TWRC_SUCCESS)
+          << "the transfer is not over yet";
+      rows += x.Rows;
+      Turn();
+    }
+    TW_PENDINGXFERS pending{9, 0};
+    EXPECT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, c.msg, &pending), TWRC_SUCCESS);
+    EXPECT_EQ(pending.Count, 0);
+    pending.Count = 9;
+    EXPECT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
+    EXPECT_EQ(pending.Count, 0) << "nothing is pending any more";
+    EXPECT_EQ(emu->CarriagePosition(), 0u) << "the carriage is home";
+    std::error_code ec;
+    EXPECT_TRUE(!std::filesystem::exists(temporary, ec) || std::filesystem::is_empty(temporary, ec))
+        << "temporary files left in " << temporary;
+    EXPECT_TRUE(WaitFor(MSG_CLOSEDSREQ));
+    ASSERT_EQ(Disable(), TWRC_SUCCESS);
+
+    Image img;
+    ASSERT_EQ(Scan(img), TWRC_XFERDONE);
+    ASSERT_EQ(img.length, length);
+    EXPECT_TRUE(img.data == reference.data) << "the next scan is the image nobody stopped";
+  }
+  EXPECT_EQ(Close(), TWRC_SUCCESS);
+}
+
+// The window is not part of this build: enabling with it, or enabling it
+// alone, is refused with a condition that says so, and the source stays
+// open: the host sets, enables without the window, disables and closes.
+TEST_F(Road, ARefusedEnableLeavesTheSourceOpen) {
+  for (TW_UINT16 msg : {TW_UINT16(MSG_ENABLEDS), TW_UINT16(MSG_ENABLEDSUIONLY)}) {
+    SCOPED_TRACE(msg == MSG_ENABLEDS ? "MSG_ENABLEDS with the window" : "MSG_ENABLEDSUIONLY");
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    TW_USERINTERFACE ui{1, 0, nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Call(DG_CONTROL, DAT_USERINTERFACE, msg, &ui), TWRC_FAILURE);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("enable the source without its user interface"), std::string::npos) << said;
+    EXPECT_EQ(Condition(), TWCC_OPERATIONERROR) << "the source has said why";
+    EXPECT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_GRAY), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(), TWRC_SUCCESS);
+    EXPECT_TRUE(WaitFor(MSG_XFERREADY));
+    EXPECT_EQ(Disable(), TWRC_SUCCESS);
+    EXPECT_EQ(Close(), TWRC_SUCCESS);
+  }
+}
+
+// A second opening by the same host is out of sequence and leaves the open
+// source as it was; so is a close while the source is enabled.
+TEST_F(Road, ASecondOpeningOrAnEarlyCloseLeavesTheSourceOpen) {
+  ASSERT_EQ(Open(), TWRC_SUCCESS);
+  EXPECT_EQ(Open(), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_SEQERROR);
+  EXPECT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_GRAY), TWRC_SUCCESS) << "still open";
+  ASSERT_EQ(Enable(), TWRC_SUCCESS);
+  EXPECT_TRUE(WaitFor(MSG_XFERREADY));
+  EXPECT_EQ(Close(), TWRC_FAILURE) << "enabled";
+  EXPECT_NE(Condition(), TWCC_SUCCESS);
+  EXPECT_EQ(Disable(), TWRC_SUCCESS) << "still enabled";
+  EXPECT_EQ(Close(), TWRC_SUCCESS);
+}

@@ -79,6 +79,7 @@ class FakeScanner : public CScanner {
     mImageBuffer = new CImageBuffer(rowBytes, plan_.bufferRows);
     mScanError = 0;
     fed_ = 0;
+    ++generation_;
     (new Feeder(*this))->Resume();
     return noErr;
   }
@@ -100,10 +101,13 @@ class FakeScanner : public CScanner {
   class Feeder : public CThread {
    public:
     explicit Feeder(FakeScanner& scanner)
-        : CThread(kNewSuspend | kCreateIfNeeded, 0x20000), s_(scanner) {}
+        : CThread(kNewSuspend | kCreateIfNeeded, 0x20000),
+          s_(scanner),
+          generation_(scanner.generation_) {}
     void Run() override {
       const Plan& p = s_.plan_;
-      while (s_.fed_ < p.rows && s_.GetScanError() == noErr) {
+      // A feeder of an earlier scan never feeds the next scan's buffer.
+      while (s_.fed_ < p.rows && s_.GetScanError() == noErr && generation_ == s_.generation_) {
         for (UInt32 n = 0; n < p.rowsPerTurn && s_.fed_ < p.rows; ++n) {
           if (p.failAfterRows >= 0 && s_.fed_ == UInt32(p.failAfterRows)) {
             s_.SetScanError(176);  // the carriage stopped
@@ -120,10 +124,12 @@ class FakeScanner : public CScanner {
 
    private:
     FakeScanner& s_;
+    const int generation_;
   };
 
   Plan plan_;
   UInt32 fed_ = 0;
+  int generation_ = 0;
 };
 
 // The controller of an opened source, with the fake scanner.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -339,6 +340,62 @@ TEST_F(TransferTest, CancelAndDeviceErrorEndTheTransfer) {
   EXPECT_TRUE(CIop::GetExitDriverFlag());
   EndXfer();
   EXPECT_EQ(HostMessages().back(), MSG_CLOSEDSREQ) << "the driver closes itself";
+}
+
+// The host ends (MSG_ENDXFER) or resets (MSG_RESET) a memory transfer after
+// its first, a middle or its last block, straight or through the band store:
+// the scan is finished, its files are gone, nothing is pending, the source is
+// back in state 5, and the next image arrives whole.
+TEST_F(TransferTest, EndingOrResettingATransferStopsItsScan) {
+  struct Case {
+    TW_UINT16 msg;
+    UInt32 rowsBefore;  // rows delivered before the host stops (60 in all)
+    UInt32 orientation;
+  };
+  const Case cases[] = {
+      {MSG_ENDXFER, 1, 0}, {MSG_ENDXFER, 30, 0}, {MSG_ENDXFER, 50, 0}, {MSG_ENDXFER, 0, 1},
+      {MSG_RESET, 1, 0},   {MSG_RESET, 30, 0},   {MSG_RESET, 50, 0},   {MSG_RESET, 0, 1},
+  };
+  const fs::path temporary =
+      fs::path(std::getenv("TMPDIR")) / ("vellumix-" + std::to_string(getuid()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.msg == MSG_RESET ? "reset" : "end") << " after "
+                                    << c.rowsBefore << " rows, orientation " << c.orientation);
+    HostNotifications().clear();
+    Start(1, 8, 40, 60, c.orientation);
+    UInt32 rows = 0;
+    int blocks = 0;
+    do {
+      Block b = Next(400);
+      ASSERT_EQ(b.result, TWRC_SUCCESS) << "the transfer is not over yet";
+      rows += b.xfer.Rows;
+      ++blocks;
+    } while (rows < c.rowsBefore || blocks < 2);
+    ASSERT_EQ(tpm::GetState(), kTwainStateTransferring);
+    FakeScanner* scanner = gController->Fake();
+    const int finished = scanner->finished;
+
+    TW_PENDINGXFERS pending{9, 0};
+    EXPECT_EQ(Call(DAT_PENDINGXFERS, c.msg, &pending), TWRC_SUCCESS);
+    EXPECT_EQ(pending.Count, 0);
+    EXPECT_EQ(tpm::GetState(), kTwainStateEnabled);
+    EXPECT_GT(scanner->finished, finished) << "the scan is finished";
+    std::error_code ec;
+    EXPECT_TRUE(!fs::exists(temporary, ec) || fs::is_empty(temporary, ec))
+        << "the band store's file is gone";
+    pending.Count = 9;
+    EXPECT_EQ(Call(DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
+    EXPECT_EQ(pending.Count, 0) << "nothing pending";
+    EXPECT_EQ(WaitingMessage(), MSG_CLOSEDSREQ);
+    ASSERT_EQ(Disable(), TWRC_SUCCESS);
+
+    Start(1, 8, 40, 60, c.orientation);
+    Image got;
+    ASSERT_EQ(TransferAll(400, got).back().result, TWRC_XFERDONE);
+    EXPECT_EQ(got.data, Turned(Scanned(TestController::sPlan), c.orientation).data);
+    ASSERT_EQ(EndXfer(), TWRC_SUCCESS);
+    ASSERT_EQ(Disable(), TWRC_SUCCESS);
+  }
 }
 
 // Closes the scan's progress window, as an event the progress pump

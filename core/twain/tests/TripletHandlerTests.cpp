@@ -229,33 +229,60 @@ TEST_F(TripletHandlerTest, TheCompactFilmWindowOpensWithoutAnnouncingAScan) {
   EXPECT_EQ(Cap(kCapUIOffMode), 1);
 }
 
-TEST_F(TripletHandlerTest, EnablingFailuresAnswerTheirCodes) {
+// A refused enable leaves the source open, with what Enable made released,
+// and a condition that says why: the host can set, enable without the
+// window and close.
+TEST_F(TripletHandlerTest, EnablingFailuresAnswerTheirCodesAndLeaveTheSourceOpen) {
   struct Case {
+    TW_UINT16 msg;
     OSErr enable;
     Boolean openUI;
+    OSErr showUI;
     OSErr uiOff;
-    TW_BOOL showUI;
+    TW_BOOL showUIFlag;
     TW_UINT16 result, condition;
   };
   const Case cases[] = {
-      {-50, true, noErr, 1, TWRC_FAILURE, TWCC_OPERATIONERROR},
-      {noErr, false, noErr, 1, TWRC_FAILURE, TWCC_LOWMEMORY},
-      {noErr, true, userCanceledErr, 0, TWRC_CANCEL, TWCC_OPERATIONERROR},
-      {noErr, true, -1, 0, TWRC_FAILURE, TWCC_OPERATIONERROR},
+      {MSG_ENABLEDS, -50, true, noErr, noErr, 1, TWRC_FAILURE, TWCC_OPERATIONERROR},
+      {MSG_ENABLEDS, noErr, false, noErr, noErr, 1, TWRC_FAILURE, TWCC_OPERATIONERROR},
+      {MSG_ENABLEDS, noErr, true, noErr, userCanceledErr, 0, TWRC_CANCEL, TWCC_OPERATIONERROR},
+      {MSG_ENABLEDS, noErr, true, noErr, -1, 0, TWRC_FAILURE, TWCC_OPERATIONERROR},
+      {MSG_ENABLEDSUIONLY, noErr, true, CIop::kNotAvailable, noErr, 1, TWRC_FAILURE,
+       TWCC_OPERATIONERROR},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "msg " << c.msg << " enable " << c.enable << " openUI "
+                                    << int(c.openUI) << " uiOff " << c.uiOff);
     Open();
+    gScript = {};
     gScript.enable = c.enable;
     gScript.openUI = c.openUI;
+    gScript.showUI = c.showUI;
     gScript.uiOff = c.uiOff;
-    EXPECT_EQ(EnableDs(c.showUI), c.result);
+    ui = TW_USERINTERFACE{c.showUIFlag, 1, nullptr};
+    EXPECT_EQ(Call(DG_CONTROL, DAT_USERINTERFACE, c.msg, &ui), c.result);
     EXPECT_EQ(Status(), c.condition);
-    EXPECT_EQ(tpm::GetState(), kTwainStateEnabled) << "enabled even when Enable failed";
+    EXPECT_EQ(tpm::GetState(), kTwainStateOpen);
     EXPECT_TRUE(HostNotifications().empty());
+    if (c.msg == MSG_ENABLEDS) {
+      EXPECT_EQ(gCalls.back(), "Disable") << "what Enable made is released";
+    }
+
+    gScript = {};
+    TW_HANDLE container = TWNewHandle(sizeof(TW_ONEVALUE));
+    TW_ONEVALUE one{TWTY_INT16, 1};
+    std::memcpy(container, &one, sizeof one);
+    TW_CAPABILITY set{CAP_XFERCOUNT, TWON_ONEVALUE, nullptr};
+    SetCapContainer(&set, container);
+    EXPECT_EQ(Call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &set), TWRC_SUCCESS) << "state 4";
+    TWDisposeHandle(container);
+    EXPECT_EQ(EnableDs(0), TWRC_SUCCESS);
+    EXPECT_EQ(tpm::GetState(), kTwainStateXferReady);
+    EXPECT_EQ(Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
     TW_IDENTITY ds{};
-    tpm::SetState(kTwainStateOpen);
-    Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &ds);
+    EXPECT_EQ(Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &ds), TWRC_SUCCESS);
     sTPM.Open(source);
+    HostNotifications().clear();
   }
 }
 
@@ -268,8 +295,6 @@ TEST_F(TripletHandlerTest, EnablingTheInterfaceOnly) {
   EXPECT_EQ(+(only.ModalUI), 0);
   EXPECT_EQ(tpm::GetState(), kTwainStateEnabled);
   EXPECT_EQ(gCalls, std::vector<std::string>{"ShowUserInterface"});
-  gScript.showUI = -23;
-  EXPECT_EQ(Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, &only), TWRC_FAILURE);
 }
 
 TEST_F(TripletHandlerTest, DisablingLowersTheStateFirst) {
@@ -392,10 +417,11 @@ TEST_F(TripletHandlerTest, MemoryTransfersMoveTheStateByTheirAnswers) {
   tpm::SetState(kTwainStateXferReady);
   EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_SUCCESS);
   EXPECT_EQ(+(xfer.Rows), 0u) << "an ordinary host takes an empty block";
-  tpm::SetState(kTwainStateTransferring);
+  EXPECT_EQ(tpm::GetState(), kTwainStateTransferring) << "from the first block on";
   EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_SUCCESS);
   EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), TWRC_XFERDONE);
   EXPECT_EQ(+(xfer.Rows), 4u);
+  EXPECT_EQ(tpm::GetState(), kTwainStateTransferring) << "until the host ends the transfer";
 
   struct Case {
     TW_UINT16 answer;
@@ -475,7 +501,7 @@ TEST_F(TripletHandlerTest, EndingTheLastTransferReturnsToState5) {
   tpm::SetState(kTwainStateTransferring);
   EXPECT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
   EXPECT_EQ(+(pending.Count), 1);
-  EXPECT_EQ(tpm::GetState(), kTwainStateTransferring);
+  EXPECT_EQ(tpm::GetState(), kTwainStateXferReady);
 
   tpm::SetState(kTwainStateCancelled);
   EXPECT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_CANCEL);

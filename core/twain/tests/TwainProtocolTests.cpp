@@ -193,10 +193,11 @@ TEST_F(TwainProtocolTest, OpenKeepsTheHostAndCloseForgetsIt) {
   EXPECT_EQ(gIop.resFileDuringInitialize, StBundleRes::GetBundleRes());
   EXPECT_EQ(CurResFile(), tpm::GetAppResRefNum());  // the host's file is current again
 
-  // Opening twice is refused without a condition.
+  // Opening twice is out of sequence, and the open source stays as it is.
   EXPECT_EQ(OpenDs(), TWRC_FAILURE);
-  EXPECT_EQ(Status(), TWCC_SUCCESS);
+  EXPECT_EQ(Status(), TWCC_SEQERROR);
   EXPECT_EQ(gIop.made, 1);
+  EXPECT_EQ(tpm::GetState(), kTwainStateOpen);
 
   ASSERT_EQ(CloseDs(), TWRC_SUCCESS);
   EXPECT_EQ(tpm::GetState(), kTwainStateLoaded);

@@ -101,6 +101,7 @@ TW_UINT16 PendingEndXfer(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* da
   }
   if (lastImage || result != TWRC_SUCCESS) {
     sState = kTwainStateEnabled;
+    sTransfersEnded = true;
   } else {
     sState = kTwainStateXferReady;
   }
@@ -119,6 +120,7 @@ TW_UINT16 PendingReset(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* data
     return TWRC_SUCCESS;
   });
   sState = kTwainStateEnabled;
+  sTransfersEnded = true;
   return result;
 }
 

@@ -33,6 +33,7 @@ TW_USERINTERFACE TakeUserInterface(char* data) {
   auto ui = ReadRecord<TW_USERINTERFACE>(data);
   WriteField(data, offsetof(TW_USERINTERFACE, ModalUI), TW_BOOL{0});
   sIsUiLess = ui.ShowUI == 0;
+  sTransfersEnded = false;
   return ui;
 }
 

@@ -22,9 +22,11 @@ inline TW_UINT16 WrongState() {
 inline bool InStates(ETwainState low, ETwainState high) { return sState >= low && sState <= high; }
 
 // A source without user interface is ready to transfer from the first
-// transfer-side triplet on.
+// transfer-side triplet on, until the host has ended or reset its transfers.
 inline void Promote() {
-  if (sIsUiLess && sState < kTwainStateXferReady) sState = kTwainStateXferReady;
+  if (sIsUiLess && !sTransfersEnded && sState < kTwainStateXferReady) {
+    sState = kTwainStateXferReady;
+  }
 }
 
 // A controller operation answering a TWAIN code, asked while there is no

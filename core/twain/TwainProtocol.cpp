@@ -23,6 +23,7 @@ ETwainState sState = kTwainStateLoaded;
 TW_UINT16 sTwStatus = TWCC_SUCCESS;
 TW_UINT16 sTwMessage = kNoMessage;
 bool sIsUiLess = false;
+bool sTransfersEnded = false;
 TW_IDENTITY sIdentity{};
 TW_IDENTITY sAppIdentity{};
 SInt16 sResRefNum = -1;
@@ -111,6 +112,7 @@ SInt32 Open(const TW_IDENTITY& identity) {
   std::memcpy(&sIdentity, &identity, sizeof sIdentity);
   std::qsort(sTripletTable, kTripletCount, sizeof(STriplet), CompareTriplets);
   sState = kTwainStateLoaded;
+  sTransfersEnded = false;
   UseResFile(sAppResRefNum);
   return 0;
 }
@@ -183,6 +185,7 @@ void NotifyHandler(UInt32 code, void* param) {
     case kNotifyScan:
       sTwMessage = MSG_XFERREADY;
       sState = kTwainStateXferReady;
+      sTransfersEnded = false;
       NotifyHost(MSG_XFERREADY);
       break;
     case kNotifyClose: {

@@ -14,6 +14,9 @@ extern ETwainState sState;
 extern TW_UINT16 sTwStatus;   // condition of the last failure, until DAT_STATUS reads it
 extern TW_UINT16 sTwMessage;  // waiting for the next DAT_EVENT answer, or kNoMessage
 extern bool sIsUiLess;
+// The host ended the last transfer or reset the pending ones: nothing is
+// ready until the source announces a scan again.
+extern bool sTransfersEnded;
 extern TW_IDENTITY sIdentity;
 extern TW_IDENTITY sAppIdentity;
 extern SInt16 sResRefNum;

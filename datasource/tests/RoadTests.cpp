@@ -404,6 +404,12 @@ TEST_F(Road, AStoppedTransferEndsItsScanAndTheNextScanIsRight) {
     pending.Count = 9;
     EXPECT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
     EXPECT_EQ(pending.Count, 0) << "nothing is pending any more";
+    TW_IMAGEMEMXFER after{};
+    after.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, TW_UINT32(buffer.size()), buffer.data()};
+    EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &after), TWRC_FAILURE)
+        << "no rows after the host stopped";
+    EXPECT_EQ(Condition(), TWCC_SEQERROR);
+    EXPECT_EQ(+after.Rows, 0u);
     EXPECT_EQ(emu->CarriagePosition(), 0u) << "the carriage is home";
     std::error_code ec;
     EXPECT_TRUE(!std::filesystem::exists(temporary, ec) || std::filesystem::is_empty(temporary, ec))

@@ -386,6 +386,14 @@ TEST_F(TransferTest, EndingOrResettingATransferStopsItsScan) {
     pending.Count = 9;
     EXPECT_EQ(Call(DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
     EXPECT_EQ(pending.Count, 0) << "nothing pending";
+    const int scans = scanner->scans;
+    Block after = Next(400);
+    EXPECT_EQ(after.result, TWRC_FAILURE) << "no rows after the host stopped";
+    EXPECT_EQ(+after.xfer.Rows, 0u);
+    TW_STATUS status{};
+    Call(DAT_STATUS, MSG_GET, &status);
+    EXPECT_EQ(status.ConditionCode, TWCC_SEQERROR);
+    EXPECT_EQ(scanner->scans, scans) << "nor a new scan";
     EXPECT_EQ(WaitingMessage(), MSG_CLOSEDSREQ);
     ASSERT_EQ(Disable(), TWRC_SUCCESS);
 

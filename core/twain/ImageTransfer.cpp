@@ -455,8 +455,8 @@ void CIop::EndOfTransfer(TW_UINT16 result) {
 
 // The host ended the transfer before its last block (MSG_ENDXFER or
 // MSG_RESET): the scan stops, the device is finished (the carriage goes
-// home), the band store and its file go, and the next memory block starts a
-// new image.
+// home), the band store and its file go, and the next transfer starts a new
+// image.
 void CIop::StopTransfer() {
   if (!mTransferring || !mScanner) return;
   mScanner->SetScanError(userCanceledErr);

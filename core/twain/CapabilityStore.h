@@ -32,6 +32,8 @@ enum ECapHandler : UInt8 {
   kHandleDoCalibration,
   kHandleHighSpeedIf,
   kHandleCalibrationLess,
+  kHandleXferMech,
+  kHandleImageFileFormat,
   kCapHandlerCount
 };
 

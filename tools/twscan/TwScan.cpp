@@ -16,8 +16,11 @@
 // did): it enables the source (--no-ui: without its window), waits for the
 // transfer-ready message, transfers the image (--xfer, memory by default),
 // ends the transfer, waits for the close request, disables and closes. The
-// image is written as PNG, or TIFF when FILE ends in .tif or .tiff; a file
-// transfer's picture is decoded, or kept as it is with --keep-pict.
+// image is written as PNG, or TIFF when FILE ends in .tif or .tiff. A native
+// or file transfer is negotiated (ICAP_XFERMECH, and ICAP_IMAGEFILEFORMAT)
+// before the first setting, as the depth the source offers follows it. A
+// file transfer asks for a TIFF file, which holds every depth, and reads it
+// back; with --keep-pict it asks for a PICT file and keeps it as it is.
 //
 // Like a host without a callback, twscan sends the source an event turn
 // (MSG_PROCESSEVENT) between triplets and while it waits; the manager it
@@ -163,6 +166,7 @@ constexpr CapName kCaps[] = {
     {"ICAP_XSCALING", ICAP_XSCALING, TWTY_FIX32},
     {"ICAP_YSCALING", ICAP_YSCALING, TWTY_FIX32},
     {"ICAP_BITDEPTH", ICAP_BITDEPTH, TWTY_UINT16},
+    {"ICAP_IMAGEFILEFORMAT", ICAP_IMAGEFILEFORMAT, TWTY_UINT16},
 };
 
 bool FindCap(const std::string& name, CapName& out) {
@@ -662,24 +666,48 @@ class Session {
   }
 
   bool FileTransfer(Image& img, const std::string& out, bool keepPict, std::string& error) {
-    std::string pict = keepPict ? out : out + ".pict";
+    std::string file = keepPict ? out : out + ".part.tif";
     TW_SETUPFILEXFER setup{};
-    if (pict.size() >= sizeof setup.FileName) {
+    if (file.size() >= sizeof setup.FileName) {
       error = "the file name is too long for a file transfer";
       return false;
     }
-    std::snprintf(setup.FileName, sizeof setup.FileName, "%s", pict.c_str());
-    setup.Format = 1;  // PICT
+    std::snprintf(setup.FileName, sizeof setup.FileName, "%s", file.c_str());
+    setup.Format = keepPict ? TW_UINT16(TWFF_PICT) : TW_UINT16(TWFF_TIFF);
     if (Call("MSG_GET image file transfer", DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, &setup) !=
         TWRC_XFERDONE) {
       return false;
     }
     if (keepPict) return true;
-    std::ifstream in(pict, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    std::remove(pict.c_str());
-    return FromPicture(img, bytes.data(), bytes.size(), true, error);
+    bool ok = FromTiff(img, file, error);
+    std::remove(file.c_str());
+    return ok;
+  }
+
+  // The file transfer's TIFF file: the image information's size and depth,
+  // samples as the memory transfer gives them.
+  static bool FromTiff(Image& img, const std::string& path, std::string& error) {
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) {
+      error = "the TIFF file cannot be read";
+      return false;
+    }
+    uint32_t width = 0, length = 0;
+    uint16_t samples = 0, bits = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    bool ok = width == img.width && length == img.length && samples == img.samples &&
+              bits == img.bitsPerSample && uint64_t(TIFFScanlineSize64(tif)) == img.RowBytes();
+    if (!ok) error = "the TIFF file is not the image the source described";
+    if (ok) img.data.assign(img.RowBytes() * img.length, 0);
+    for (uint32_t y = 0; ok && y < img.length; ++y) {
+      ok = TIFFReadScanline(tif, &img.data[y * img.RowBytes()], y, 0) == 1;
+      if (!ok) error = "the TIFF file is cut short";
+    }
+    TIFFClose(tif);
+    return ok;
   }
 
   void Report(const char* what, TW_UINT16 rc) {
@@ -805,6 +833,22 @@ int main(int argc, char** argv) {
   if (keepPict && xfer != "file") {
     std::fprintf(stderr, "twscan: --keep-pict keeps a file transfer's picture\n");
     return 2;
+  }
+  if (!out.empty() && xfer != "memory") {
+    // The transfer comes first: the depths the source offers follow it.
+    std::vector<Step> transfer;
+    auto add = [&](const char* name, TW_UINT16 value) {
+      Step s("cap");
+      FindCap(name, s.cap);
+      s.value = std::to_string(value);
+      transfer.push_back(s);
+    };
+    if (xfer == "file") add("ICAP_IMAGEFILEFORMAT", keepPict ? TWFF_PICT : TWFF_TIFF);
+    add("ICAP_XFERMECH", xfer == "file" ? TWSX_FILE : TWSX_NATIVE);
+    auto first = std::find_if(steps.begin(), steps.end(), [](const Step& s) {
+      return s.kind == "cap" || s.kind == "get" || s.kind == "area";
+    });
+    steps.insert(first, transfer.begin(), transfer.end());
   }
 
   std::string object = SharedObjectOf(ds);

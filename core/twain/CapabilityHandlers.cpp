@@ -170,13 +170,15 @@ bool HandleBitDepth(EMsg msg, TW_CAPABILITY*, CCapability* c) {
   return false;
 }
 
-// ICAP_XFERMECH and ICAP_IMAGEFILEFORMAT take every value they list: a
-// transfer that cannot hold the depth in force (a picture, 16 bits) brings it
-// down to 8 bits, and the bit depth then offers what the new one holds.
+// ICAP_XFERMECH, ICAP_IMAGEFILEFORMAT and ICAP_LIGHTPATH take every value
+// they list: one that cannot give the depth in force (a picture, 16 bits;
+// the glass, 16-bit grey) brings it down to 8 bits, and the bit depth then
+// offers what the new choice gives.
 bool HandleDeliveryChoice(EMsg msg, TW_CAPABILITY*, CCapability*) {
   if (msg != kMsgAfterSet) return false;
   const UInt32 depth = BitDepthOf(ColorMode());
-  if (!XferMechHolds(Value(ICAP_XFERMECH), Value(ICAP_IMAGEFILEFORMAT), depth)) {
+  if (ColorModeOf(depth, Value(ICAP_PIXELTYPE)) < 0 ||
+      !XferMechHolds(Value(ICAP_XFERMECH), Value(ICAP_IMAGEFILEFORMAT), depth)) {
     OfferDeliveredDepths();
     Set(ICAP_BITDEPTH, 8);
     BitDepthSet(8);
@@ -479,6 +481,7 @@ void InstallCapHandlers() {
   install(kHandleCalibrationLess, &HandleCalibrationLess);
   install(kHandleXferMech, &HandleDeliveryChoice);
   install(kHandleImageFileFormat, &HandleDeliveryChoice);
+  install(kHandleLightPath, &HandleDeliveryChoice);
 }
 
 void RunCapHandlerAfterSet(TW_UINT32 id) {

@@ -34,6 +34,7 @@ enum ECapHandler : UInt8 {
   kHandleCalibrationLess,
   kHandleXferMech,
   kHandleImageFileFormat,
+  kHandleLightPath,
   kCapHandlerCount
 };
 

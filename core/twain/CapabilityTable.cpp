@@ -294,7 +294,7 @@ const SMakeCapParam CCapMgr::sCapDesc[] = {
   {ICAP_HALFTONES,          kOne,   TWTY_STR32,  &sHalftoneListName,  0, kNoCapHandler},
   {ICAP_IMAGEFILEFORMAT,    kEnum,  TWTY_UINT16, &sImageFileFormat,   0, kHandleImageFileFormat},
   {ICAP_LAMPSTATE,          kOne,   TWTY_BOOL,   &sLampState,         0, kNoCapHandler},
-  {ICAP_LIGHTPATH,          kEnum,  TWTY_UINT16, &sFAUMode,           0, kNoCapHandler},
+  {ICAP_LIGHTPATH,          kEnum,  TWTY_UINT16, &sFAUMode,           0, kHandleLightPath},
   {ICAP_AUTOBRIGHT,         kOne,   TWTY_BOOL,   &sAutoBright,        0, kNoCapHandler},
   {ICAP_MAXFRAMES,          kOne,   TWTY_UINT16, &sMaxFrames,         0, kNoCapHandler},
   {ICAP_MINIMUMWIDTH,       kOne,   TWTY_FIX32,  &sMinimumWidth,      R, kNoCapHandler},

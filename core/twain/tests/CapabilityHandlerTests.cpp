@@ -172,10 +172,11 @@ TEST_F(CapabilityHandlers, BitDepthOffersWhatTheScanAndTheTransferDeliver) {
   }
 }
 
-// Every transfer mechanism and file format is offered and taken; one that
-// cannot hold the depth in force (a picture, 16 bits) brings it down to 8
-// bits rather than meet the image only in the transfer.
-TEST_F(CapabilityHandlers, ATransferThatCannotHoldSixteenBitsBringsTheDepthDown) {
+// Every transfer mechanism, file format and light path is offered and
+// taken; one that cannot give the depth in force (a picture, 16 bits; the
+// glass, 16-bit grey) brings it down to 8 bits rather than meet the image
+// only in the transfer.
+TEST_F(CapabilityHandlers, AChoiceThatCannotGiveSixteenBitsBringsTheDepthDown) {
   using L = std::vector<UInt32>;
   EXPECT_EQ(List(ICAP_XFERMECH), (L{TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY}));
   EXPECT_EQ(Get(ICAP_XFERMECH), UInt32(TWSX_MEMORY));
@@ -208,6 +209,15 @@ TEST_F(CapabilityHandlers, ATransferThatCannotHoldSixteenBitsBringsTheDepthDown)
     EXPECT_EQ(Value(ICAP_BITDEPTH), c.depth) << c.what;
     EXPECT_EQ(Value(kCapColorMode), c.depth == 16 ? 5u : 3u) << c.what;
   }
+
+  Build();
+  Put(ICAP_LIGHTPATH, TWLP_TRANSMISSIVE);
+  ASSERT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_GRAY), kSuccess);
+  ASSERT_EQ(SetOne(ICAP_BITDEPTH, TWTY_UINT16, 16), kSuccess);
+  EXPECT_EQ(SetOne(ICAP_LIGHTPATH, TWTY_UINT16, TWLP_REFLECTIVE), kSuccess);
+  EXPECT_EQ(Get(ICAP_BITDEPTH), 8u);
+  EXPECT_EQ(Value(kCapColorMode), 1u);
+  EXPECT_EQ(List(ICAP_BITDEPTH), (L{8}));
 }
 
 // The colour setting is kept aside while the mode is not a colour one and

@@ -6,7 +6,6 @@
 // driver downloaded, is what the scan must show.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "core/twain/Twain.h"
 #include "datasource/tests/PrivateBundle.h"
 #include "emulator/tests/EmulatorAccess.h"
+#include "tools/twscan/TiffReader.h"
 
 namespace {
 
@@ -183,25 +183,14 @@ class Road : public ::testing::Test {
     setup.Format = TWFF_TIFF;
     TW_UINT16 rc = Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, &setup);
     if (rc != TWRC_XFERDONE) return rc;
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
-    EXPECT_NE(tif, nullptr);
-    if (!tif) return TWRC_FAILURE;
-    uint32_t width = 0, length = 0;
-    uint16_t bits = 0, samples = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
-    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    EXPECT_EQ(width, img.width);
-    EXPECT_EQ(length, img.length);
-    EXPECT_EQ(uint32_t(bits * samples), img.bitsPerPixel);
-    for (uint32_t y = 0; y < img.length && y < length; ++y) {
-      if (TIFFReadScanline(tif, &img.data[size_t(y) * img.RowBytes()], y, 0) != 1) {
-        rc = TWRC_FAILURE;
-        break;
-      }
-    }
-    TIFFClose(tif);
+    twscan::TiffImage tiff;
+    const std::string error = twscan::ReadTiff(path, tiff);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(tiff.width, img.width);
+    EXPECT_EQ(tiff.length, img.length);
+    EXPECT_EQ(tiff.samples * tiff.bitsPerSample, img.bitsPerPixel);
+    if (!error.empty() || tiff.data.size() != img.data.size()) return TWRC_FAILURE;
+    img.data = std::move(tiff.data);
     return rc;
   }
   TW_UINT16 MemoryTransfer(Image& img) {

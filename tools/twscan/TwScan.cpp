@@ -53,6 +53,7 @@
 #include "core/twain/TwainNames.h"
 #include "tools/devscan/PngWriter.h"
 #include "tools/twscan/PictReader.h"
+#include "tools/twscan/TiffReader.h"
 
 namespace {
 
@@ -687,27 +688,16 @@ class Session {
   // The file transfer's TIFF file: the image information's size and depth,
   // samples as the memory transfer gives them.
   static bool FromTiff(Image& img, const std::string& path, std::string& error) {
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
-    if (!tif) {
-      error = "the TIFF file cannot be read";
+    twscan::TiffImage tiff;
+    error = twscan::ReadTiff(path, tiff);
+    if (!error.empty()) return false;
+    if (tiff.width != img.width || tiff.length != img.length || tiff.samples != img.samples ||
+        tiff.bitsPerSample != img.bitsPerSample) {
+      error = "the TIFF file is not the image the source described";
       return false;
     }
-    uint32_t width = 0, length = 0;
-    uint16_t samples = 0, bits = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    bool ok = width == img.width && length == img.length && samples == img.samples &&
-              bits == img.bitsPerSample && uint64_t(TIFFScanlineSize64(tif)) == img.RowBytes();
-    if (!ok) error = "the TIFF file is not the image the source described";
-    if (ok) img.data.assign(img.RowBytes() * img.length, 0);
-    for (uint32_t y = 0; ok && y < img.length; ++y) {
-      ok = TIFFReadScanline(tif, &img.data[y * img.RowBytes()], y, 0) == 1;
-      if (!ok) error = "the TIFF file is cut short";
-    }
-    TIFFClose(tif);
-    return ok;
+    img.data = std::move(tiff.data);
+    return true;
   }
 
   void Report(const char* what, TW_UINT16 rc) {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <csignal>
@@ -27,6 +26,7 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/files/Files.h"
 #include "tools/twscan/PictReader.h"
+#include "tools/twscan/TiffReader.h"
 
 namespace fs = std::filesystem;
 
@@ -554,25 +554,14 @@ TEST_F(TransferTest, EveryOfferedDepthArrivesByEveryOfferedTransfer) {
         EXPECT_EQ(twscan::DecodePict(bytes.data(), bytes.size(), true, picture), "");
         EXPECT_EQ(picture.depth, c.pixelType == TWPT_RGB ? 32u : c.depth);
       } else {
-        TIFF* tif = TIFFOpen(file.c_str(), "r");
-        ASSERT_NE(tif, nullptr);
-        UInt32 width = 0, length = 0;
-        UInt16 bits = 0, samples = 0;
-        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
-        TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-        TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-        EXPECT_EQ(width, kWidth);
-        EXPECT_EQ(length, kRows);
-        EXPECT_EQ(bits, c.depth);
-        EXPECT_EQ(samples, c.pixelType == TWPT_RGB ? 3 : 1);
-        std::vector<UInt8> row(scanned.RowBytes());
-        for (UInt32 y = 0; y < kRows; ++y) {
-          ASSERT_EQ(TIFFReadScanline(tif, row.data(), y, 0), 1);
-          EXPECT_TRUE(std::equal(row.begin(), row.end(), &scanned.data[y * scanned.RowBytes()]))
-              << "row " << y;
-        }
-        TIFFClose(tif);
+        twscan::TiffImage tiff;
+        ASSERT_EQ(twscan::ReadTiff(file.string(), tiff), "");
+        EXPECT_EQ(tiff.width, kWidth);
+        EXPECT_EQ(tiff.length, kRows);
+        EXPECT_EQ(tiff.bitsPerSample, c.depth);
+        EXPECT_EQ(tiff.samples, c.pixelType == TWPT_RGB ? 3u : 1u);
+        EXPECT_EQ(tiff.photometric, c.pixelType == TWPT_RGB ? 2 : c.pixelType == TWPT_BW ? 0 : 1);
+        EXPECT_EQ(tiff.data, scanned.data);
       }
       fs::remove(file);
     }

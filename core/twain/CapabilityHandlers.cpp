@@ -177,8 +177,8 @@ bool HandleBitDepth(EMsg msg, TW_CAPABILITY*, CCapability* c) {
 bool HandleDeliveryChoice(EMsg msg, TW_CAPABILITY*, CCapability*) {
   if (msg != kMsgAfterSet) return false;
   const UInt32 depth = BitDepthOf(ColorMode());
-  if (ColorModeOf(depth, Value(ICAP_PIXELTYPE)) < 0 ||
-      !XferMechHolds(Value(ICAP_XFERMECH), Value(ICAP_IMAGEFILEFORMAT), depth)) {
+  if (depth == 16 && (ColorModeOf(depth, Value(ICAP_PIXELTYPE)) < 0 ||
+                      !XferMechHolds(Value(ICAP_XFERMECH), Value(ICAP_IMAGEFILEFORMAT), depth))) {
     OfferDeliveredDepths();
     Set(ICAP_BITDEPTH, 8);
     BitDepthSet(8);

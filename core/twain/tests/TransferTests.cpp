@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/twain/DriverFiles.h"
 #include "core/twain/PictExporter.h"
+#include "core/twain/TiffExporter.h"
 #include "core/twain/TwHelper.h"
 #include "core/twain/TwainMemory.h"
 #include "core/twain/tests/ControllerTestSupport.h"
@@ -648,51 +650,65 @@ TEST_F(TransferTest, AFailedFileTransferLeavesNoFileAndKeepsAnOldOne) {
 }
 
 // A write the file system refuses (here past the process's file size limit)
-// fails the picture wherever it comes out of the stream, during the rows or
-// only when Terminate ends it, and leaves neither the picture nor its
-// temporary file.
-TEST(PictExporter, ARefusedWriteFailsThePictureWhereverItComes) {
-  fs::path file = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "limited.pict";
-  FSSpec where{};
-  vx::FSSpecFromPath(file.string(), &where);
-  TW_IMAGEINFO info{};
-  info.XResolution = TW_FIX32{300, 0};
-  info.YResolution = TW_FIX32{300, 0};
-  info.ImageWidth = 600;
-  info.ImageLength = 200;
-  info.SamplesPerPixel = 3;
-  info.BitsPerPixel = 24;
-  info.PixelType = 2;
-  std::vector<unsigned char> rows(600 * 3 * 200);
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<unsigned char>(i * 13 / 7);
-  const auto write = [&] {
-    CPictExporter exporter;
-    exporter.Create(where, info, 0);
-    exporter.PutData(rows.data(), 200);
-    exporter.Terminate();
-  };
-  write();
-  const auto size = static_cast<rlim_t>(fs::file_size(file));
-  ASSERT_GT(size, CPictExporter::kStreamBufferBytes) << "some rows go out before Terminate";
-  fs::remove(file);
+// fails the picture or TIFF file wherever it comes out of the stream, during
+// the rows or only when Terminate ends it, and leaves neither the file nor
+// its temporary file.
+TEST(ImageExporters, ARefusedWriteFailsTheFileWhereverItComes) {
+  struct Case {
+    const char* name;
+    bool tiff;
+    TW_INT16 bits;
+  } cases[] = {{"limited.pict", false, 8}, {"limited.tif", true, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path file = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / c.name;
+    FSSpec where{};
+    vx::FSSpecFromPath(file.string(), &where);
+    TW_IMAGEINFO info{};
+    info.XResolution = TW_FIX32{300, 0};
+    info.YResolution = TW_FIX32{300, 0};
+    info.ImageWidth = 600;
+    info.ImageLength = 200;
+    info.SamplesPerPixel = 3;
+    for (int i = 0; i < 3; ++i) info.BitsPerSample[i] = c.bits;
+    info.BitsPerPixel = TW_INT16(3 * c.bits);
+    info.PixelType = 2;
+    std::vector<unsigned char> rows(600 * 3 * (c.bits / 8) * 200);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<unsigned char>(i * 13 / 7);
+    const auto write = [&] {
+      std::unique_ptr<CImageExporter> exporter;
+      if (c.tiff) {
+        exporter = std::make_unique<CTiffExporter>();
+      } else {
+        exporter = std::make_unique<CPictExporter>();
+      }
+      exporter->Create(where, info, 0);
+      exporter->PutData(rows.data(), 200);
+      exporter->Terminate();
+    };
+    write();
+    const auto size = static_cast<rlim_t>(fs::file_size(file));
+    ASSERT_GT(size, CPictExporter::kStreamBufferBytes) << "some rows go out before Terminate";
+    fs::remove(file);
 
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto* oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-  for (rlim_t limit : {rlim_t(65536), size - 100}) {
-    rlimit lower = old;
-    lower.rlim_cur = limit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
-    OSErr err = noErr;
-    try {
-      write();
-    } catch (const LException& e) {
-      err = static_cast<OSErr>(e.GetErrorCode());
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    for (rlim_t limit : {rlim_t(65536), size - 100}) {
+      rlimit lower = old;
+      lower.rlim_cur = limit;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
+      OSErr err = noErr;
+      try {
+        write();
+      } catch (const LException& e) {
+        err = static_cast<OSErr>(e.GetErrorCode());
+      }
+      setrlimit(RLIMIT_FSIZE, &old);
+      EXPECT_EQ(err, ioErr) << "limit " << limit;
+      EXPECT_FALSE(fs::exists(file)) << "limit " << limit;
+      EXPECT_FALSE(fs::exists(file.string() + ".part")) << "limit " << limit;
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_EQ(err, ioErr) << "limit " << limit;
-    EXPECT_FALSE(fs::exists(file)) << "limit " << limit;
-    EXPECT_FALSE(fs::exists(file.string() + ".part")) << "limit " << limit;
+    std::signal(SIGXFSZ, oldSignal);
   }
-  std::signal(SIGXFSZ, oldSignal);
 }

@@ -236,8 +236,9 @@ class CIop : public LCommander, public CMessageHandler {
   virtual TW_UINT16 ImageNativeXfer(TW_HANDLE* picture);
   // setup: the host's TW_SETUPFILEXFER record.
   virtual TW_UINT16 ImageFileXfer(TW_MEMREF setup);
-  // The file transfer into a picture file (the native transfer's too).
-  TW_UINT16 WritePictureFile(const FSSpec& file);
+  // The file transfer into a file of the format (TWFF_PICT or TWFF_TIFF); the
+  // native transfer's picture file too.
+  TW_UINT16 WritePictureFile(const FSSpec& file, TW_UINT16 format);
   // Deletes the native transfer's temporary picture file.
   virtual void DelImagePctTmpFile();
 

@@ -450,6 +450,15 @@ void CCapEnum::SetCurrentValue(CapValue value) {
   current_ = TW_UINT32(at - 1);
 }
 
+void CCapEnum::Offer(const TW_UINT32* items, TW_UINT32 count, TW_UINT32 current) {
+  RemoveItemsAt(GetCount(), index_First);
+  FillList(*this, items, count);
+  if (FetchIndexOf(current) == index_Bad) AddItem(current);
+  current_ = TW_UINT32(FetchIndexOf(current) - 1);
+  ArrayIndexT byDefault = FetchIndexOf(TW_UINT32(GetDefaultValue()));
+  default_ = byDefault == index_Bad ? current_ : TW_UINT32(byDefault - 1);
+}
+
 CapValue CCapEnum::GetDefaultValue() {
   TW_UINT32 v = 0;
   registered_.FetchItemAt(ArrayIndexT(registeredCurrent_ + 1), v);

@@ -237,6 +237,10 @@ class CCapEnum : public CCapability, public TArray<TW_UINT32> {
   CapValue GetDefaultValue() override;
   TW_UINT32 GetCurrentIndex() const { return current_; }
   TW_UINT32 GetDefaultIndex() const { return default_; }
+  // The driver's own list of what it offers now, replacing the one before,
+  // with current as the current item (added at the end when the list lacks
+  // it); the default index follows the registered default, else the current.
+  void Offer(const TW_UINT32* items, TW_UINT32 count, TW_UINT32 current);
 
  private:
   TW_UINT32 ItemAt(TW_UINT32 index) const;

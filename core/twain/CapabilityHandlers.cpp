@@ -7,12 +7,14 @@
 
 #include <cstring>
 
+#include "core/device/CScanFlow.h"
 #include "core/device/CScanner.h"
 #include "core/image/ColorMatching.h"
 #include "core/mainwindow/SupportedSizes.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
+#include "core/twain/ImageFormats.h"
 #include "core/twain/SettingsRecord.h"
 #include "core/twain/TwException.h"
 #include "core/twain/TwHelper.h"
@@ -38,25 +40,69 @@ bool Delivers16Bits() { return CScanner::GetDeviceType(kDeviceField4) != 0; }
 // The new value of an after-set: what the container now holds.
 UInt32 NewValue(CCapability* capability) { return UInt32(capability->GetCurrentValue()); }
 
-// The colour mode for a bit depth under the current pixel type; a pairing the
-// scanner cannot give is refused.
-SInt32 ColorModeFor(UInt32 depth, UInt32 pixelType) {
+// The scanner has a final scan for a 16-bit mode on the current light path
+// (the glass has none for 16-bit grey).
+bool HasFinalScanFlow(SInt32 mode) {
+  UInt32 film = Film() ? 1 : 0;
+  for (UInt32 setting = 0; setting < 3; ++setting) {
+    if (CScanFlow::Get(SFlowHeader{kFlowFinal + setting, film, FlowModeBit(mode)})) return true;
+  }
+  return false;
+}
+
+// The colour mode of a bit depth under a pixel type, or -1 for a pairing the
+// scanner cannot give.
+SInt32 ColorModeOf(UInt32 depth, UInt32 pixelType) {
+  SInt32 mode = -1;
   switch (pixelType) {
     case TWPT_GRAY:
-      if (depth == 8) return kColorModeGray8;
-      if (depth == 16 && Delivers16Bits()) return kColorModeGray16;
+      if (depth == 8) mode = kColorModeGray8;
+      if (depth == 16 && Delivers16Bits()) mode = kColorModeGray16;
       break;
     case TWPT_BW:
-      if (depth == 1) return kColorModeBlackWhite;
+      if (depth == 1) mode = kColorModeBlackWhite;
       break;
     case TWPT_RGB:
-      if (depth == 8) return kColorModeColor8;
-      if (depth == 16 && Delivers16Bits()) return kColorModeColor16;
+      if (depth == 8) mode = kColorModeColor8;
+      if (depth == 16 && Delivers16Bits()) mode = kColorModeColor16;
       break;
     default:
       return kColorModeBlackWhite;
   }
-  BadValue();
+  if (mode >= 0 && Is16bitMode(mode) && !HasFinalScanFlow(mode)) return -1;
+  return mode;
+}
+
+// The colour mode for a bit depth under the current pixel type; a pairing the
+// scanner cannot give is refused.
+SInt32 ColorModeFor(UInt32 depth, UInt32 pixelType) {
+  SInt32 mode = ColorModeOf(depth, pixelType);
+  if (mode < 0) BadValue();
+  return mode;
+}
+
+UInt32 BitDepthOf(SInt32 mode) { return mode == 0 ? 1 : Is16bitMode(mode) ? 16 : 8; }
+
+// ICAP_BITDEPTH offers the depths that, under the pixel type and with the
+// transfer mechanism and file format as they stand, give an image the
+// scanner scans and the transfer can hold; another depth is refused when
+// set, so no host learns of a combination only when the transfer fails.
+void OfferDeliveredDepths() {
+  CCapMgr* store = CCapMgr::GetCapMgr();
+  auto* list =
+      store ? dynamic_cast<CCapEnum*>(store->GetCapability(ICAP_BITDEPTH, false)) : nullptr;
+  if (!list) return;
+  const UInt32 mech = Value(ICAP_XFERMECH);
+  const UInt32 format = Value(ICAP_IMAGEFILEFORMAT);
+  TW_UINT32 items[3];
+  TW_UINT32 count = 0;
+  for (UInt32 d : {1u, 8u, 16u}) {
+    if (ColorModeOf(d, Value(ICAP_PIXELTYPE)) >= 0 && XferMechHolds(mech, format, d)) {
+      items[count++] = d;
+    }
+  }
+  // The depth in force stays current: a list never hides it.
+  list->Offer(items, count, BitDepthOf(ColorMode()));
 }
 
 // The colour mode follows a new bit depth, and the colour setting is kept
@@ -98,19 +144,46 @@ bool HandlePixelType(EMsg msg, TW_CAPABILITY*, CCapability* c) {
     UInt32 pixelType = NewValue(c);
     if (pixelType >= 3) BadValue();
     UInt32 depth = pixelType == TWPT_BW ? 1 : 8;
+    // The bit depth's list is that of the new pixel type before the depth
+    // is set in it.
+    OfferDeliveredDepths();
     Set(ICAP_BITDEPTH, depth);
     BitDepthSet(depth);
+    OfferDeliveredDepths();
   }
   return false;
 }
 
 bool HandleBitDepth(EMsg msg, TW_CAPABILITY*, CCapability* c) {
-  if (msg == kMsgBeforeGet) {
-    SInt32 mode = ColorMode();
-    c->SetCurrentValue(mode == 0 ? 1 : Is16bitMode(mode) ? 16 : 8);
+  if (msg == kMsgBeforeGet || msg == kMsgBeforeSet) {
+    OfferDeliveredDepths();
   } else if (msg == kMsgAfterSet) {
-    BitDepthSet(NewValue(c));
+    try {
+      BitDepthSet(NewValue(c));
+    } catch (...) {
+      // A refused depth is not the image's: the colour mode's stays current.
+      OfferDeliveredDepths();
+      throw;
+    }
+    OfferDeliveredDepths();
   }
+  return false;
+}
+
+// ICAP_XFERMECH, ICAP_IMAGEFILEFORMAT and ICAP_LIGHTPATH take every value
+// they list: one that cannot give the depth in force (a picture, 16 bits;
+// the glass, 16-bit grey) brings it down to 8 bits, and the bit depth then
+// offers what the new choice gives.
+bool HandleDeliveryChoice(EMsg msg, TW_CAPABILITY*, CCapability*) {
+  if (msg != kMsgAfterSet) return false;
+  const UInt32 depth = BitDepthOf(ColorMode());
+  if (depth == 16 && (ColorModeOf(depth, Value(ICAP_PIXELTYPE)) < 0 ||
+                      !XferMechHolds(Value(ICAP_XFERMECH), Value(ICAP_IMAGEFILEFORMAT), depth))) {
+    OfferDeliveredDepths();
+    Set(ICAP_BITDEPTH, 8);
+    BitDepthSet(8);
+  }
+  OfferDeliveredDepths();
   return false;
 }
 
@@ -406,6 +479,9 @@ void InstallCapHandlers() {
   install(kHandleDoCalibration, &HandleDoCalibration);
   install(kHandleHighSpeedIf, &HandleHighSpeedIf);
   install(kHandleCalibrationLess, &HandleCalibrationLess);
+  install(kHandleXferMech, &HandleDeliveryChoice);
+  install(kHandleImageFileFormat, &HandleDeliveryChoice);
+  install(kHandleLightPath, &HandleDeliveryChoice);
 }
 
 void RunCapHandlerAfterSet(TW_UINT32 id) {

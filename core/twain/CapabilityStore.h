@@ -32,6 +32,9 @@ enum ECapHandler : UInt8 {
   kHandleDoCalibration,
   kHandleHighSpeedIf,
   kHandleCalibrationLess,
+  kHandleXferMech,
+  kHandleImageFileFormat,
+  kHandleLightPath,
   kCapHandlerCount
 };
 

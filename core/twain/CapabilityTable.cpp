@@ -181,8 +181,9 @@ const TW_UINT32 sBitDepthList[] = {1, 8, 16};
 const SCapEnumValue sBitDepth = {3, 1, 1, sBitDepthList};
 const TW_UINT32 sBitDepthReductionList[] = {0};
 const SCapEnumValue sBitDepthReduction = {1, 0, 0, sBitDepthReductionList};
-const TW_UINT32 sImageFileFormatList[] = {1};
-const SCapEnumValue sImageFileFormat = {1, 0, 0, sImageFileFormatList};
+// A picture file by default; TIFF holds the 16-bit samples a picture cannot.
+const TW_UINT32 sImageFileFormatList[] = {TWFF_PICT, TWFF_TIFF};
+const SCapEnumValue sImageFileFormat = {2, 0, 0, sImageFileFormatList};
 const TW_UINT32 sFAUModeList[] = {0, 1};
 const SCapEnumValue sFAUMode = {2, 0, 0, sFAUModeList};
 const TW_UINT32 sOrientationList[] = {0, 1, 2, 3};
@@ -193,8 +194,8 @@ const TW_UINT32 sSupportedSizeList[] = {53, 7, 5, 16, 14, 13, 22, 2, 1, 3, 0, 24
 const SCapEnumValue sSupportedSize = {13, 6, 6, sSupportedSizeList};
 const TW_UINT32 sUnitsList[] = {0, 1, 5};
 const SCapEnumValue sUnits = {3, 0, 0, sUnitsList};
-const TW_UINT32 sXferMechList[] = {0, 2};
-const SCapEnumValue sXferMech = {2, 1, 1, sXferMechList};
+const TW_UINT32 sXferMechList[] = {TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY};
+const SCapEnumValue sXferMech = {3, 2, 2, sXferMechList};
 const TW_UINT32 sNativeResolutionList[] = {ff_(75),  ff_(150),  ff_(300),
                                            ff_(600), ff_(1200), ff_(2400)};
 const SCapEnumValue sXNativeResolution = {6, 4, 4, sNativeResolutionList};
@@ -291,9 +292,9 @@ const SMakeCapParam CCapMgr::sCapDesc[] = {
   {ICAP_SHADOW,             kRange, TWTY_FIX32,  &sShadow,            0, kNoCapHandler},
   {ICAP_THRESHOLD,          kRange, TWTY_FIX32,  &sThreshold,         0, kNoCapHandler},  // 30
   {ICAP_HALFTONES,          kOne,   TWTY_STR32,  &sHalftoneListName,  0, kNoCapHandler},
-  {ICAP_IMAGEFILEFORMAT,    kEnum,  TWTY_UINT16, &sImageFileFormat,   0, kNoCapHandler},
+  {ICAP_IMAGEFILEFORMAT,    kEnum,  TWTY_UINT16, &sImageFileFormat,   0, kHandleImageFileFormat},
   {ICAP_LAMPSTATE,          kOne,   TWTY_BOOL,   &sLampState,         0, kNoCapHandler},
-  {ICAP_LIGHTPATH,          kEnum,  TWTY_UINT16, &sFAUMode,           0, kNoCapHandler},
+  {ICAP_LIGHTPATH,          kEnum,  TWTY_UINT16, &sFAUMode,           0, kHandleLightPath},
   {ICAP_AUTOBRIGHT,         kOne,   TWTY_BOOL,   &sAutoBright,        0, kNoCapHandler},
   {ICAP_MAXFRAMES,          kOne,   TWTY_UINT16, &sMaxFrames,         0, kNoCapHandler},
   {ICAP_MINIMUMWIDTH,       kOne,   TWTY_FIX32,  &sMinimumWidth,      R, kNoCapHandler},
@@ -306,7 +307,7 @@ const SMakeCapParam CCapMgr::sCapDesc[] = {
   {ICAP_PLANARCHUNKY,       kOne,   TWTY_UINT16, &sPlanarChunky,      0, kNoCapHandler},
   {ICAP_SUPPORTEDSIZES,     kEnum,  TWTY_UINT16, &sSupportedSize,     0, kNoCapHandler},
   {ICAP_UNITS,              kEnum,  TWTY_UINT16, &sUnits,             0, kNoCapHandler},
-  {ICAP_XFERMECH,           kEnum,  TWTY_UINT16, &sXferMech,          0, kNoCapHandler},
+  {ICAP_XFERMECH,           kEnum,  TWTY_UINT16, &sXferMech,          0, kHandleXferMech},
   {ICAP_XNATIVERESOLUTION,  kEnum,  TWTY_FIX32,  &sXNativeResolution, 0, kNoCapHandler},
   {ICAP_YNATIVERESOLUTION,  kEnum,  TWTY_FIX32,  &sYNativeResolution, 0, kNoCapHandler},
   {ICAP_XRESOLUTION,        kRange, TWTY_FIX32,  &sXResolution,       0, kNoCapHandler},  // 50

@@ -31,6 +31,16 @@ class CImageExporter {
   // The exporter being written, or null.
   static CImageExporter* GetExporter() { return sExporter; }
 
+  // Prepares the file for an image: 0. Throws LException when the file's
+  // format cannot hold the image or the file cannot be made.
+  virtual OSErr Create(const FSSpec& file, const TW_IMAGEINFO& info,
+                       unsigned short pixelFlavor) = 0;
+  // Writes rowCount rows, each (bits per pixel x width + 7) / 8 bytes.
+  virtual void PutData(unsigned char* rows, unsigned long rowCount) = 0;
+  // Finishes the file and gives it its name; throws LException when it
+  // cannot, the target then staying as it was.
+  virtual void Terminate() = 0;
+
  protected:
   TW_IMAGEINFO mInfo{};
 
@@ -54,15 +64,15 @@ class CPictExporter : public CImageExporter {
   // Prepares the file and the picture: 0. Throws LException: paramErr for
   // an image a picture cannot hold (more than 8 bits per sample, a size of 0
   // or above kMaxFrame), the file's error, or -108.
-  virtual OSErr Create(const FSSpec& file, const TW_IMAGEINFO& info, unsigned short pixelFlavor);
+  OSErr Create(const FSSpec& file, const TW_IMAGEINFO& info, unsigned short pixelFlavor) override;
   // Draws rowCount rows, each (bits per pixel x width + 7) / 8 bytes, at
   // most one band at a time. Throws LException when the file cannot be
   // written.
-  virtual void PutData(unsigned char* rows, unsigned long rowCount);
+  void PutData(unsigned char* rows, unsigned long rowCount) override;
   // Ends the picture, writes its size and frame, and gives the file its
   // name. Throws LException when the file cannot be finished; the target
   // then stays as it was.
-  virtual void Terminate();
+  void Terminate() override;
 
   UInt32 GetDepth() const { return mDepth; }
   UInt32 GetStripWidth() const { return mStripWidth; }

@@ -1,6 +1,7 @@
 // The native and file transfers: the memory transfer run in a loop into a
-// picture file. A native transfer writes "~VXImage.tmp" in the temporary
-// folder and hands the host the file's bytes from byte 512 on.
+// picture or TIFF file. A native transfer writes the picture file
+// "~VXImage.tmp" in the temporary folder and hands the host the file's bytes
+// from byte 512 on.
 
 #include <algorithm>
 #include <cstdio>
@@ -13,15 +14,16 @@
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/DriverFiles.h"
+#include "core/twain/ImageFormats.h"
 #include "core/twain/MemoryBlocks.h"
 #include "core/twain/PictExporter.h"
+#include "core/twain/TiffExporter.h"
 #include "core/twain/TwainMemory.h"
 #include "platform/classlib/LException.h"
 #include "platform/time/Ticks.h"
 
 namespace {
 
-constexpr TW_UINT16 kFormatPict = 1;  // TWFF_PICT
 constexpr unsigned char kNativeFileName[] = "\x0C~VXImage.tmp";
 // Deleting a busy picture file is tried again after a second, a few times.
 constexpr int kDeleteAttempts = 5;
@@ -62,20 +64,28 @@ TW_UINT16 CIop::ImageFileXfer(TW_MEMREF setupRecord) {
   TW_SETUPFILEXFER setup{};
   std::memcpy(&setup, setupRecord, sizeof setup);
   FSSpec file{};
-  if (setup.Format != kFormatPict || !HostFileSpec(setup, &file)) {
-    std::fprintf(stderr, "Quillect 7100R: a file transfer writes a PICT file to a named path\n");
+  if ((setup.Format != TWFF_PICT && setup.Format != TWFF_TIFF) || !HostFileSpec(setup, &file)) {
+    std::fprintf(stderr,
+                 "Quillect 7100R: a file transfer writes a PICT or TIFF file to a named path\n");
     return TWRC_FAILURE;
   }
-  return WritePictureFile(file);
+  return WritePictureFile(file, setup.Format);
 }
 
-TW_UINT16 CIop::WritePictureFile(const FSSpec& file) {
+TW_UINT16 CIop::WritePictureFile(const FSSpec& file, TW_UINT16 format) {
   TW_IMAGEINFO info{};
   TW_UINT16 result = GetImageInfo(&info);
   if (result != TWRC_SUCCESS) return result;
-  if (info.BitsPerPixel / std::max<TW_INT16>(info.SamplesPerPixel, 1) > 8) return TWRC_FAILURE;
-  if (info.ImageWidth > TW_INT32(CPictExporter::kMaxFrame) ||
-      info.ImageLength > TW_INT32(CPictExporter::kMaxFrame)) {
+  const auto bitsPerSample =
+      static_cast<UInt32>(info.BitsPerPixel / std::max<TW_INT16>(info.SamplesPerPixel, 1));
+  if (!FileFormatHolds(format, bitsPerSample)) {
+    std::fprintf(stderr,
+                 "Quillect 7100R: a %s file cannot hold %u bits a sample; nothing was scanned\n",
+                 format == TWFF_PICT ? "PICT" : "TIFF", static_cast<unsigned>(bitsPerSample));
+    return TWRC_FAILURE;
+  }
+  if (format == TWFF_PICT && (info.ImageWidth > TW_INT32(CPictExporter::kMaxFrame) ||
+                              info.ImageLength > TW_INT32(CPictExporter::kMaxFrame))) {
     std::fprintf(stderr,
                  "Quillect 7100R: an image of %d x %d pixels is too large for a picture file; "
                  "use a memory transfer\n",
@@ -95,7 +105,12 @@ TW_UINT16 CIop::WritePictureFile(const FSSpec& file) {
     }
   }
   if (!block) return TWRC_FAILURE;
-  auto exporter = std::make_unique<CPictExporter>();
+  std::unique_ptr<CImageExporter> exporter;
+  if (format == TWFF_TIFF) {
+    exporter = std::make_unique<CTiffExporter>();
+  } else {
+    exporter = std::make_unique<CPictExporter>();
+  }
   try {
     exporter->Create(file, info, static_cast<unsigned short>(CapUInt(ICAP_PIXELFLAVOR)));
     TW_IMAGEMEMXFER xfer{};
@@ -131,7 +146,7 @@ TW_UINT16 CIop::ImageNativeXfer(TW_HANDLE* picture) {
   FSSpec file{};
   TW_UINT16 result = TWRC_FAILURE;
   if (NativeFileSpec(&file)) {
-    result = WritePictureFile(file);
+    result = WritePictureFile(file, TWFF_PICT);
     if (result == TWRC_XFERDONE) {
       result = TWRC_FAILURE;
       if (std::FILE* f = FSp_fopen(file, "rb")) {

@@ -385,6 +385,15 @@ enum : TW_UINT16 {
   TWSS_USLETTER = 3,
 };
 
+// Transfer mechanisms and file formats.
+enum : TW_UINT16 {
+  TWSX_NATIVE = 0,
+  TWSX_FILE = 1,
+  TWSX_MEMORY = 2,
+  TWFF_TIFF = 0,
+  TWFF_PICT = 1,
+};
+
 // Memory transfer flags.
 enum : TW_UINT32 {
   TWMF_APPOWNS = 0x0001,

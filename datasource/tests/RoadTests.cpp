@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "core/twain/Twain.h"
 #include "datasource/tests/PrivateBundle.h"
 #include "emulator/tests/EmulatorAccess.h"
+#include "tools/twscan/TiffReader.h"
 
 namespace {
 
@@ -105,6 +107,21 @@ class Road : public ::testing::Test {
     std::free(handle);
     return rc;
   }
+  // The items of an enumeration of 16-bit items.
+  std::vector<uint32_t> Offered(TW_UINT16 cap) {
+    TW_CAPABILITY c{cap, TWON_DONTCARE16, nullptr};
+    std::vector<uint32_t> items;
+    if (Call(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &c) != TWRC_SUCCESS) return items;
+    TW_UINT32 count = 0;
+    std::memcpy(&count, static_cast<uint8_t*>(c.hContainer) + 2, sizeof count);
+    for (TW_UINT32 i = 0; i < count; ++i) {
+      uint16_t v = 0;
+      std::memcpy(&v, static_cast<uint8_t*>(c.hContainer) + 14 + 2 * i, sizeof v);
+      items.push_back(v);
+    }
+    std::free(c.hContainer);
+    return items;
+  }
   TW_UINT16 SetFix(TW_UINT16 cap, double v) {
     TW_FIX32 f = Fix(v);
     TW_UINT32 item = 0;
@@ -141,9 +158,10 @@ class Road : public ::testing::Test {
     }
     return false;
   }
-  // Enables, takes one image by memory transfer and ends the cycle as a
-  // polling host does; the last block's return code is kept.
-  TW_UINT16 Scan(Image& img) {
+  // Enables, takes one image by memory transfer (or, given a path, by file
+  // transfer into a TIFF file read back) and ends the cycle as a polling
+  // host does; the last block's (the transfer's) return code is kept.
+  TW_UINT16 Scan(Image& img, const std::string& tiff = "") {
     if (Enable() != TWRC_SUCCESS) return TWRC_FAILURE;
     EXPECT_TRUE(WaitFor(MSG_XFERREADY));
     TW_IMAGEINFO info{};
@@ -152,6 +170,30 @@ class Road : public ::testing::Test {
     img.length = uint32_t(info.ImageLength);
     img.bitsPerPixel = uint32_t(info.BitsPerPixel);
     img.data.assign(size_t(img.RowBytes()) * img.length, 0);
+    TW_UINT16 rc = tiff.empty() ? MemoryTransfer(img) : TiffTransfer(img, tiff);
+    TW_PENDINGXFERS pending{};
+    Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+    EXPECT_TRUE(WaitFor(MSG_CLOSEDSREQ));
+    EXPECT_EQ(Disable(), TWRC_SUCCESS);
+    return rc;
+  }
+  TW_UINT16 TiffTransfer(Image& img, const std::string& path) {
+    TW_SETUPFILEXFER setup{};
+    std::snprintf(setup.FileName, sizeof setup.FileName, "%s", path.c_str());
+    setup.Format = TWFF_TIFF;
+    TW_UINT16 rc = Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, &setup);
+    if (rc != TWRC_XFERDONE) return rc;
+    twscan::TiffImage tiff;
+    const std::string error = twscan::ReadTiff(path, tiff);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(tiff.width, img.width);
+    EXPECT_EQ(tiff.length, img.length);
+    EXPECT_EQ(tiff.samples * tiff.bitsPerSample, img.bitsPerPixel);
+    if (!error.empty() || tiff.data.size() != img.data.size()) return TWRC_FAILURE;
+    img.data = std::move(tiff.data);
+    return rc;
+  }
+  TW_UINT16 MemoryTransfer(Image& img) {
     TW_SETUPMEMXFER setup{};
     EXPECT_EQ(Call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup), TWRC_SUCCESS);
     std::vector<uint8_t> buffer(setup.Preferred);
@@ -168,10 +210,6 @@ class Road : public ::testing::Test {
       }
       Turn();
     }
-    TW_PENDINGXFERS pending{};
-    Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
-    EXPECT_TRUE(WaitFor(MSG_CLOSEDSREQ));
-    EXPECT_EQ(Disable(), TWRC_SUCCESS);
     return rc;
   }
 
@@ -345,16 +383,23 @@ TEST_F(Road, TheHostNegotiatesEnablesAndOpensTheSourceAgain) {
   ASSERT_EQ(Close(), TWRC_SUCCESS);
 }
 
-// 16-bit grey has no processing order without the window: the transfer
-// fails with the source's own message and nothing is delivered as a scan.
-TEST_F(Road, SixteenBitGreyIsRefusedWithTheSourcesMessage) {
+// 16-bit grey has no processing order on the glass: the host learns it when
+// it negotiates, where the grey depths offered are 8 bits alone. Film has
+// one, and there 16-bit grey is offered and arrives.
+TEST_F(Road, SixteenBitGreyIsRefusedOnTheGlassAndArrivesFromFilm) {
   ASSERT_EQ(Open(), TWRC_SUCCESS);
-  Negotiate(150, TWPT_GRAY, 16, 240, 2640, 2400, 960);
+  ASSERT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_GRAY), TWRC_SUCCESS);
+  EXPECT_EQ(Offered(ICAP_BITDEPTH), (std::vector<uint32_t>{8}));
+  EXPECT_EQ(SetOne(ICAP_BITDEPTH, TWTY_UINT16, 16), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_BADVALUE);
+
+  ASSERT_EQ(SetOne(ICAP_LIGHTPATH, TWTY_UINT16, TWLP_TRANSMISSIVE), TWRC_SUCCESS);
+  EXPECT_EQ(Offered(ICAP_BITDEPTH), (std::vector<uint32_t>{8, 16}));
+  Negotiate(150, TWPT_GRAY, 16, 2400, 2400, 2400, 2400);
   Image img;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(Scan(img), TWRC_FAILURE);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("no processing order"), std::string::npos) << said;
+  EXPECT_EQ(Scan(img), TWRC_XFERDONE);
+  EXPECT_EQ(img.bitsPerPixel, 16u);
+  EXPECT_EQ(img.width, 150u);
   EXPECT_EQ(Close(), TWRC_SUCCESS);
 }
 
@@ -459,4 +504,37 @@ TEST_F(Road, ASecondOpeningOrAnEarlyCloseLeavesTheSourceOpen) {
   EXPECT_NE(Condition(), TWCC_SUCCESS);
   EXPECT_EQ(Disable(), TWRC_SUCCESS) << "still enabled";
   EXPECT_EQ(Close(), TWRC_SUCCESS);
+}
+
+// 48-bit colour by file transfer arrives as a 16-bit TIFF file with the
+// chart's patches, as the memory transfer's do; a native transfer, whose
+// picture holds 8 bits a sample, refuses 16 bits when they are negotiated.
+TEST_F(Road, FortyEightBitColourArrivesAsASixteenBitTiffFile) {
+  constexpr int kDpi = 150, kLeft = 0, kTop = 2400, kWidth = 20400, kLength = 2400;
+  ASSERT_EQ(Open(), TWRC_SUCCESS);
+  ASSERT_EQ(SetOne(ICAP_XFERMECH, TWTY_UINT16, TWSX_NATIVE), TWRC_SUCCESS);
+  ASSERT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_RGB), TWRC_SUCCESS);
+  EXPECT_EQ(Offered(ICAP_BITDEPTH), (std::vector<uint32_t>{8}));
+  EXPECT_EQ(SetOne(ICAP_BITDEPTH, TWTY_UINT16, 16), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_BADVALUE);
+
+  ASSERT_EQ(SetOne(ICAP_IMAGEFILEFORMAT, TWTY_UINT16, TWFF_TIFF), TWRC_SUCCESS);
+  ASSERT_EQ(SetOne(ICAP_XFERMECH, TWTY_UINT16, TWSX_FILE), TWRC_SUCCESS);
+  Negotiate(kDpi, TWPT_RGB, 16, kLeft, kTop, kWidth, kLength);
+  const std::string file = std::string(std::getenv("VELLUMIX_TEST_ROOT")) + "/chart.tif";
+  Image img;
+  ASSERT_EQ(Scan(img, file), TWRC_XFERDONE);
+  ASSERT_EQ(Close(), TWRC_SUCCESS);
+  EXPECT_EQ(img.bitsPerPixel, 48u);
+  for (int row = 0; row < 2; ++row) {
+    for (int k = 0; k < 12; ++k) {
+      const int x0 = 240 + k * 1661 + 415, x1 = x0 + 830;
+      const int y0 = (row ? 3840 : 2640) + 240, y1 = y0 + 480;
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(ScanMean(img, kDpi, kLeft, kTop, x0, y0, x1, y1, c, 3, 2),
+                    ReferenceMean(kDpi, x0, y0, x1, y1, c, 3, 2), 14 * 257)
+            << "row " << row << " patch " << k << " channel " << c;
+      }
+    }
+  }
 }

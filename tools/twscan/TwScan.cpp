@@ -16,8 +16,11 @@
 // did): it enables the source (--no-ui: without its window), waits for the
 // transfer-ready message, transfers the image (--xfer, memory by default),
 // ends the transfer, waits for the close request, disables and closes. The
-// image is written as PNG, or TIFF when FILE ends in .tif or .tiff; a file
-// transfer's picture is decoded, or kept as it is with --keep-pict.
+// image is written as PNG, or TIFF when FILE ends in .tif or .tiff. A native
+// or file transfer is negotiated (ICAP_XFERMECH, and ICAP_IMAGEFILEFORMAT)
+// before the first setting, as the depth the source offers follows it. A
+// file transfer asks for a TIFF file, which holds every depth, and reads it
+// back; with --keep-pict it asks for a PICT file and keeps it as it is.
 //
 // Like a host without a callback, twscan sends the source an event turn
 // (MSG_PROCESSEVENT) between triplets and while it waits; the manager it
@@ -50,6 +53,7 @@
 #include "core/twain/TwainNames.h"
 #include "tools/devscan/PngWriter.h"
 #include "tools/twscan/PictReader.h"
+#include "tools/twscan/TiffReader.h"
 
 namespace {
 
@@ -163,6 +167,7 @@ constexpr CapName kCaps[] = {
     {"ICAP_XSCALING", ICAP_XSCALING, TWTY_FIX32},
     {"ICAP_YSCALING", ICAP_YSCALING, TWTY_FIX32},
     {"ICAP_BITDEPTH", ICAP_BITDEPTH, TWTY_UINT16},
+    {"ICAP_IMAGEFILEFORMAT", ICAP_IMAGEFILEFORMAT, TWTY_UINT16},
 };
 
 bool FindCap(const std::string& name, CapName& out) {
@@ -662,24 +667,37 @@ class Session {
   }
 
   bool FileTransfer(Image& img, const std::string& out, bool keepPict, std::string& error) {
-    std::string pict = keepPict ? out : out + ".pict";
+    std::string file = keepPict ? out : out + ".part.tif";
     TW_SETUPFILEXFER setup{};
-    if (pict.size() >= sizeof setup.FileName) {
+    if (file.size() >= sizeof setup.FileName) {
       error = "the file name is too long for a file transfer";
       return false;
     }
-    std::snprintf(setup.FileName, sizeof setup.FileName, "%s", pict.c_str());
-    setup.Format = 1;  // PICT
+    std::snprintf(setup.FileName, sizeof setup.FileName, "%s", file.c_str());
+    setup.Format = keepPict ? TW_UINT16(TWFF_PICT) : TW_UINT16(TWFF_TIFF);
     if (Call("MSG_GET image file transfer", DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, &setup) !=
         TWRC_XFERDONE) {
       return false;
     }
     if (keepPict) return true;
-    std::ifstream in(pict, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    std::remove(pict.c_str());
-    return FromPicture(img, bytes.data(), bytes.size(), true, error);
+    bool ok = FromTiff(img, file, error);
+    std::remove(file.c_str());
+    return ok;
+  }
+
+  // The file transfer's TIFF file: the image information's size and depth,
+  // samples as the memory transfer gives them.
+  static bool FromTiff(Image& img, const std::string& path, std::string& error) {
+    twscan::TiffImage tiff;
+    error = twscan::ReadTiff(path, tiff);
+    if (!error.empty()) return false;
+    if (tiff.width != img.width || tiff.length != img.length || tiff.samples != img.samples ||
+        tiff.bitsPerSample != img.bitsPerSample) {
+      error = "the TIFF file is not the image the source described";
+      return false;
+    }
+    img.data = std::move(tiff.data);
+    return true;
   }
 
   void Report(const char* what, TW_UINT16 rc) {
@@ -805,6 +823,22 @@ int main(int argc, char** argv) {
   if (keepPict && xfer != "file") {
     std::fprintf(stderr, "twscan: --keep-pict keeps a file transfer's picture\n");
     return 2;
+  }
+  if (!out.empty() && xfer != "memory") {
+    // The transfer comes first: the depths the source offers follow it.
+    std::vector<Step> transfer;
+    auto add = [&](const char* name, TW_UINT16 value) {
+      Step s("cap");
+      FindCap(name, s.cap);
+      s.value = std::to_string(value);
+      transfer.push_back(s);
+    };
+    if (xfer == "file") add("ICAP_IMAGEFILEFORMAT", keepPict ? TWFF_PICT : TWFF_TIFF);
+    add("ICAP_XFERMECH", xfer == "file" ? TWSX_FILE : TWSX_NATIVE);
+    auto first = std::find_if(steps.begin(), steps.end(), [](const Step& s) {
+      return s.kind == "cap" || s.kind == "get" || s.kind == "area";
+    });
+    steps.insert(first, transfer.begin(), transfer.end());
   }
 
   std::string object = SharedObjectOf(ds);

@@ -2,9 +2,12 @@
 // and sets, and what follows in the driver's internal settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/twain/BundleResources.h"
 #include "core/twain/CapabilityHandlers.h"
@@ -50,6 +53,23 @@ class CapabilityHandlers : public ::testing::Test {
     HostSet h(TWON_ONEVALUE, OneValue(type, Bytes().u32(v)));
     h.cap.Cap = TW_UINT16(id);
     return Codes([&] { Cap(id)->SetItem(&h.cap); });
+  }
+  // The items of an enumeration as a host's get answers them.
+  std::vector<UInt32> List(TW_UINT32 id) {
+    Answer a;
+    Cap(id)->GetItem(&a.cap);
+    TW_UINT16 type;
+    TW_UINT32 count;
+    std::memcpy(&type, a.data(), 2);
+    std::memcpy(&count, a.data() + kEnumNumItems, 4);
+    const size_t size = CCapability::GetCapSize(type);
+    std::vector<UInt32> items;
+    for (TW_UINT32 i = 0; i < count; ++i) {
+      UInt32 v = 0;
+      std::memcpy(&v, a.data() + kEnumItems + i * size, size);
+      items.push_back(v);
+    }
+    return items;
   }
   TW_FRAME GetFrame() {
     Answer a;
@@ -102,6 +122,102 @@ TEST_F(CapabilityHandlers, SixteenBitsOnlyFromAScannerThatDeliversThem) {
   EXPECT_EQ(Value(kCapColorMode), 5u);
   EXPECT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_GRAY), kSuccess);
   EXPECT_EQ(Value(kCapColorMode), 1u);  // a new pixel type starts at 8 bits
+}
+
+// ICAP_BITDEPTH offers, for the pixel type, the light path and the transfer
+// the host chose, exactly the depths a set takes: 16-bit grey has no final
+// scan on the glass, a native transfer's picture and a PICT file hold 8 bits
+// a sample at most, a TIFF file 16.
+TEST_F(CapabilityHandlers, BitDepthOffersWhatTheScanAndTheTransferDeliver) {
+  WithFramework();
+  using L = std::vector<UInt32>;
+  struct Case {
+    UInt32 lightPath, mech, format, pixelType;
+    L depths;
+  } cases[] = {
+      {TWLP_REFLECTIVE, TWSX_MEMORY, TWFF_PICT, TWPT_BW, L{1}},
+      {TWLP_REFLECTIVE, TWSX_MEMORY, TWFF_PICT, TWPT_GRAY, L{8}},
+      {TWLP_REFLECTIVE, TWSX_MEMORY, TWFF_PICT, TWPT_RGB, L{8, 16}},
+      {TWLP_TRANSMISSIVE, TWSX_MEMORY, TWFF_PICT, TWPT_GRAY, L{8, 16}},
+      {TWLP_TRANSMISSIVE, TWSX_NATIVE, TWFF_PICT, TWPT_GRAY, L{8}},
+      {TWLP_REFLECTIVE, TWSX_NATIVE, TWFF_PICT, TWPT_BW, L{1}},
+      {TWLP_REFLECTIVE, TWSX_NATIVE, TWFF_PICT, TWPT_RGB, L{8}},
+      {TWLP_REFLECTIVE, TWSX_FILE, TWFF_PICT, TWPT_RGB, L{8}},
+      {TWLP_REFLECTIVE, TWSX_FILE, TWFF_TIFF, TWPT_RGB, L{8, 16}},
+      {TWLP_TRANSMISSIVE, TWSX_FILE, TWFF_TIFF, TWPT_GRAY, L{8, 16}},
+      {TWLP_REFLECTIVE, TWSX_FILE, TWFF_TIFF, TWPT_GRAY, L{8}},
+  };
+  for (const Case& c : cases) {
+    for (UInt32 depth : {1u, 8u, 16u}) {
+      Build();
+      const std::string what = "light path " + std::to_string(c.lightPath) + ", mechanism " +
+                               std::to_string(c.mech) + ", format " + std::to_string(c.format) +
+                               ", pixel type " + std::to_string(c.pixelType) + ", depth " +
+                               std::to_string(depth);
+      Put(ICAP_LIGHTPATH, c.lightPath);
+      ASSERT_EQ(SetOne(ICAP_IMAGEFILEFORMAT, TWTY_UINT16, c.format), kSuccess) << what;
+      ASSERT_EQ(SetOne(ICAP_XFERMECH, TWTY_UINT16, c.mech), kSuccess) << what;
+      ASSERT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, c.pixelType), kSuccess) << what;
+      EXPECT_EQ(List(ICAP_BITDEPTH), c.depths) << what;
+      const bool offered = std::count(c.depths.begin(), c.depths.end(), depth) != 0;
+      const UInt32 before = Value(kCapColorMode);
+      EXPECT_EQ(SetOne(ICAP_BITDEPTH, TWTY_UINT16, depth), offered ? kSuccess : kBadValue) << what;
+      EXPECT_EQ(Get(ICAP_BITDEPTH), offered ? depth : (c.pixelType == TWPT_BW ? 1u : 8u)) << what;
+      if (!offered) {
+        EXPECT_EQ(Value(kCapColorMode), before) << what;
+        // What the image information reads is the depth in force.
+        EXPECT_EQ(Value(ICAP_BITDEPTH), Get(ICAP_BITDEPTH)) << what;
+      }
+    }
+  }
+}
+
+// Every transfer mechanism, file format and light path is offered and
+// taken; one that cannot give the depth in force (a picture, 16 bits; the
+// glass, 16-bit grey) brings it down to 8 bits rather than meet the image
+// only in the transfer.
+TEST_F(CapabilityHandlers, AChoiceThatCannotGiveSixteenBitsBringsTheDepthDown) {
+  using L = std::vector<UInt32>;
+  EXPECT_EQ(List(ICAP_XFERMECH), (L{TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY}));
+  EXPECT_EQ(Get(ICAP_XFERMECH), UInt32(TWSX_MEMORY));
+  EXPECT_EQ(List(ICAP_IMAGEFILEFORMAT), (L{TWFF_PICT, TWFF_TIFF}));
+  EXPECT_EQ(Get(ICAP_IMAGEFILEFORMAT), UInt32(TWFF_PICT));
+
+  WithFramework();
+  struct Case {
+    const char* what;
+    TW_UINT32 id;
+    UInt32 value, depth;
+  } cases[] = {
+      {"memory", ICAP_XFERMECH, TWSX_MEMORY, 16},
+      {"a TIFF file", ICAP_IMAGEFILEFORMAT, TWFF_TIFF, 16},
+      {"file into TIFF", ICAP_XFERMECH, TWSX_FILE, 16},
+      {"file into PICT", ICAP_IMAGEFILEFORMAT, TWFF_PICT, 8},
+      {"native", ICAP_XFERMECH, TWSX_NATIVE, 8},
+  };
+  for (const Case& c : cases) {
+    Build();
+    // 16 bits into a TIFF file (by memory for the mechanisms).
+    ASSERT_EQ(SetOne(ICAP_IMAGEFILEFORMAT, TWTY_UINT16, TWFF_TIFF), kSuccess) << c.what;
+    if (c.id == ICAP_IMAGEFILEFORMAT) {
+      ASSERT_EQ(SetOne(ICAP_XFERMECH, TWTY_UINT16, TWSX_FILE), kSuccess) << c.what;
+    }
+    ASSERT_EQ(SetOne(ICAP_BITDEPTH, TWTY_UINT16, 16), kSuccess) << c.what;
+    EXPECT_EQ(SetOne(c.id, TWTY_UINT16, c.value), kSuccess) << c.what;
+    EXPECT_EQ(Get(c.id), c.value) << c.what;
+    EXPECT_EQ(Get(ICAP_BITDEPTH), c.depth) << c.what;
+    EXPECT_EQ(Value(ICAP_BITDEPTH), c.depth) << c.what;
+    EXPECT_EQ(Value(kCapColorMode), c.depth == 16 ? 5u : 3u) << c.what;
+  }
+
+  Build();
+  Put(ICAP_LIGHTPATH, TWLP_TRANSMISSIVE);
+  ASSERT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_GRAY), kSuccess);
+  ASSERT_EQ(SetOne(ICAP_BITDEPTH, TWTY_UINT16, 16), kSuccess);
+  EXPECT_EQ(SetOne(ICAP_LIGHTPATH, TWTY_UINT16, TWLP_REFLECTIVE), kSuccess);
+  EXPECT_EQ(Get(ICAP_BITDEPTH), 8u);
+  EXPECT_EQ(Value(kCapColorMode), 1u);
+  EXPECT_EQ(List(ICAP_BITDEPTH), (L{8}));
 }
 
 // The colour setting is kept aside while the mode is not a colour one and

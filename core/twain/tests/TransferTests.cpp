@@ -8,16 +8,19 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/twain/DriverFiles.h"
 #include "core/twain/PictExporter.h"
+#include "core/twain/TiffExporter.h"
 #include "core/twain/TwHelper.h"
 #include "core/twain/TwainMemory.h"
 #include "core/twain/tests/ControllerTestSupport.h"
@@ -26,6 +29,7 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/files/Files.h"
 #include "tools/twscan/PictReader.h"
+#include "tools/twscan/TiffReader.h"
 
 namespace fs = std::filesystem;
 
@@ -162,6 +166,34 @@ class TransferTest : public ControllerTest {
       if (b.result == TWRC_XFERDONE) break;
     }
     return blocks;
+  }
+  // A host's one-value MSG_SET; the condition code of a refusal.
+  TW_UINT16 HostSet(TW_UINT16 id, TW_UINT16 value, TW_UINT16* condition = nullptr) {
+    TW_HANDLE h = TWNewHandle(sizeof(TW_ONEVALUE));
+    const TW_ONEVALUE one{TWTY_UINT16, value};
+    std::memcpy(TWLockHandle(h), &one, sizeof one);
+    TW_CAPABILITY cap{id, TWON_ONEVALUE, h};
+    TW_UINT16 rc = Call(DAT_CAPABILITY, MSG_SET, &cap);
+    TWDisposeHandle(h);
+    TW_STATUS status{};
+    Call(DAT_STATUS, MSG_GET, &status);
+    if (condition) *condition = status.ConditionCode;
+    return rc;
+  }
+  // The items of an enumeration of 16-bit items, as a host's MSG_GET has them.
+  std::vector<UInt32> Offered(TW_UINT16 id) {
+    TW_CAPABILITY cap{id, TWON_DONTCARE16, nullptr};
+    std::vector<UInt32> items;
+    EXPECT_EQ(Call(DAT_CAPABILITY, MSG_GET, &cap), TWRC_SUCCESS);
+    if (!cap.hContainer) return items;
+    const auto* e = static_cast<const TW_ENUMERATION*>(TWLockHandle(cap.hContainer));
+    for (TW_UINT32 i = 0; i < e->NumItems; ++i) {
+      TW_UINT16 v;
+      std::memcpy(&v, e->ItemList + 2 * i, 2);
+      items.push_back(v);
+    }
+    TWDisposeHandle(cap.hContainer);
+    return items;
   }
   TW_UINT16 EndXfer(TW_UINT16* count = nullptr) {
     TW_PENDINGXFERS pending{};
@@ -503,6 +535,109 @@ TEST_P(PictureTransferTest, NativeAndFileGiveTheMemoryTransfersPixels) {
   }
 }
 
+// What a host negotiates is what it receives: for every pixel type, bit
+// depth and way of transfer, the depth is offered and taken exactly when the
+// image then arrives by that transfer at that depth; otherwise the set is
+// refused, before anything is scanned. The fake scanner stands in for the
+// glass, which has no 16-bit grey.
+TEST_F(TransferTest, EveryOfferedDepthArrivesByEveryOfferedTransfer) {
+  enum Way { kMemory, kNative, kPict, kTiff };
+  struct Case {
+    TW_UINT16 pixelType, depth;
+    Way way;
+    bool delivered;
+  } cases[] = {
+      {TWPT_BW, 1, kMemory, true},     {TWPT_BW, 8, kMemory, false},  {TWPT_GRAY, 8, kMemory, true},
+      {TWPT_GRAY, 16, kMemory, false}, {TWPT_RGB, 8, kMemory, true},  {TWPT_RGB, 16, kMemory, true},
+      {TWPT_BW, 1, kNative, true},     {TWPT_GRAY, 8, kNative, true}, {TWPT_RGB, 8, kNative, true},
+      {TWPT_RGB, 16, kNative, false},  {TWPT_BW, 1, kPict, true},     {TWPT_GRAY, 8, kPict, true},
+      {TWPT_RGB, 8, kPict, true},      {TWPT_RGB, 16, kPict, false},  {TWPT_BW, 1, kTiff, true},
+      {TWPT_GRAY, 8, kTiff, true},     {TWPT_GRAY, 16, kTiff, false}, {TWPT_RGB, 8, kTiff, true},
+      {TWPT_RGB, 16, kTiff, true},
+  };
+  const char* const names[] = {"memory", "native", "PICT file", "TIFF file"};
+  const fs::path file = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "negotiated";
+  constexpr UInt32 kWidth = 21, kRows = 9;
+  for (const Case& c : cases) {
+    const std::string what = std::string(names[c.way]) + ", pixel type " +
+                             std::to_string(c.pixelType) + ", " + std::to_string(c.depth) + " bits";
+    SCOPED_TRACE(what);
+    if (tpm::GetState() == kTwainStateLoaded) ASSERT_EQ(Open(), TWRC_SUCCESS);
+    const TW_UINT16 mech = c.way == kMemory   ? TWSX_MEMORY
+                           : c.way == kNative ? TWSX_NATIVE
+                                              : TWSX_FILE;
+    const TW_UINT16 format = c.way == kTiff ? TWFF_TIFF : TWFF_PICT;
+    ASSERT_EQ(HostSet(ICAP_IMAGEFILEFORMAT, format), TWRC_SUCCESS);
+    ASSERT_EQ(HostSet(ICAP_XFERMECH, mech), TWRC_SUCCESS);
+    ASSERT_EQ(HostSet(ICAP_PIXELTYPE, c.pixelType), TWRC_SUCCESS);
+    const std::vector<UInt32> depths = Offered(ICAP_BITDEPTH);
+    EXPECT_EQ(std::count(depths.begin(), depths.end(), c.depth) != 0, c.delivered);
+    TW_UINT16 condition = 0;
+    if (!c.delivered) {
+      EXPECT_EQ(HostSet(ICAP_BITDEPTH, c.depth, &condition), TWRC_FAILURE);
+      EXPECT_EQ(condition, TWCC_BADVALUE);
+      continue;
+    }
+    ASSERT_EQ(HostSet(ICAP_BITDEPTH, c.depth), TWRC_SUCCESS);
+    FakeScanner::Plan& p = TestController::sPlan;
+    p.width = kWidth;
+    p.rows = kRows;
+    p.bitsPerPixel = c.depth * (c.pixelType == TWPT_RGB ? 3 : 1);
+    gController->Fake()->GetPlan() = p;
+    SetCap(ICAP_PIXELFLAVOR, c.pixelType == TWPT_BW ? 1 : 0);
+    SetCap(ICAP_XRESOLUTION, SInt32(300u << 16));
+    SetCap(ICAP_YRESOLUTION, SInt32(300u << 16));
+    SetCap(CAP_INDICATORS, 0);
+    SetFrame(kWidth, kRows);
+    ASSERT_EQ(Enable(0), TWRC_SUCCESS);
+    TW_IMAGEINFO info{};
+    ASSERT_EQ(Call(DAT_IMAGEINFO, MSG_GET, &info, DG_IMAGE), TWRC_SUCCESS);
+    EXPECT_EQ(info.BitsPerSample[0], c.depth);
+    const Image scanned = Scanned(TestController::sPlan);
+    if (c.way == kMemory) {
+      Image got;
+      ASSERT_EQ(TransferAll(1 << 16, got).back().result, TWRC_XFERDONE);
+      EXPECT_EQ(got.bpp, scanned.bpp);
+      EXPECT_EQ(got.data, scanned.data);
+    } else if (c.way == kNative) {
+      TW_HANDLE handle = nullptr;
+      ASSERT_EQ(Call(DAT_IMAGENATIVEXFER, MSG_GET, &handle, DG_IMAGE), TWRC_XFERDONE);
+      twscan::PictImage picture;
+      EXPECT_EQ(twscan::DecodePict(static_cast<const UInt8*>(TWLockHandle(handle)),
+                                   TWHandleCapacity(handle), false, picture),
+                "");
+      EXPECT_EQ(picture.depth, c.pixelType == TWPT_RGB ? 32u : c.depth);
+      TWDisposeHandle(handle);
+    } else {
+      TW_SETUPFILEXFER setup{};
+      std::snprintf(setup.FileName, sizeof setup.FileName, "%s", file.c_str());
+      setup.Format = format;
+      ASSERT_EQ(Call(DAT_IMAGEFILEXFER, MSG_GET, &setup, DG_IMAGE), TWRC_XFERDONE);
+      if (c.way == kPict) {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+        twscan::PictImage picture;
+        EXPECT_EQ(twscan::DecodePict(bytes.data(), bytes.size(), true, picture), "");
+        EXPECT_EQ(picture.depth, c.pixelType == TWPT_RGB ? 32u : c.depth);
+      } else {
+        twscan::TiffImage tiff;
+        ASSERT_EQ(twscan::ReadTiff(file.string(), tiff), "");
+        EXPECT_EQ(tiff.width, kWidth);
+        EXPECT_EQ(tiff.length, kRows);
+        EXPECT_EQ(tiff.bitsPerSample, c.depth);
+        EXPECT_EQ(tiff.samples, c.pixelType == TWPT_RGB ? 3u : 1u);
+        EXPECT_EQ(tiff.photometric, c.pixelType == TWPT_RGB ? 2 : c.pixelType == TWPT_BW ? 0 : 1);
+        EXPECT_EQ(tiff.data, scanned.data);
+      }
+      fs::remove(file);
+    }
+    ASSERT_EQ(EndXfer(), TWRC_SUCCESS);
+    ASSERT_EQ(Disable(), TWRC_SUCCESS);
+    HostNotifications().clear();
+  }
+}
+
 // 600 colour pixels take two strips of a picture.
 INSTANTIATE_TEST_SUITE_P(EveryDepth, PictureTransferTest,
                          testing::Values(PictureCase{0, 1, 75}, PictureCase{1, 8, 50},
@@ -580,51 +715,65 @@ TEST_F(TransferTest, AFailedFileTransferLeavesNoFileAndKeepsAnOldOne) {
 }
 
 // A write the file system refuses (here past the process's file size limit)
-// fails the picture wherever it comes out of the stream, during the rows or
-// only when Terminate ends it, and leaves neither the picture nor its
-// temporary file.
-TEST(PictExporter, ARefusedWriteFailsThePictureWhereverItComes) {
-  fs::path file = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "limited.pict";
-  FSSpec where{};
-  vx::FSSpecFromPath(file.string(), &where);
-  TW_IMAGEINFO info{};
-  info.XResolution = TW_FIX32{300, 0};
-  info.YResolution = TW_FIX32{300, 0};
-  info.ImageWidth = 600;
-  info.ImageLength = 200;
-  info.SamplesPerPixel = 3;
-  info.BitsPerPixel = 24;
-  info.PixelType = 2;
-  std::vector<unsigned char> rows(600 * 3 * 200);
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<unsigned char>(i * 13 / 7);
-  const auto write = [&] {
-    CPictExporter exporter;
-    exporter.Create(where, info, 0);
-    exporter.PutData(rows.data(), 200);
-    exporter.Terminate();
-  };
-  write();
-  const auto size = static_cast<rlim_t>(fs::file_size(file));
-  ASSERT_GT(size, CPictExporter::kStreamBufferBytes) << "some rows go out before Terminate";
-  fs::remove(file);
+// fails the picture or TIFF file wherever it comes out of the stream, during
+// the rows or only when Terminate ends it, and leaves neither the file nor
+// its temporary file.
+TEST(ImageExporters, ARefusedWriteFailsTheFileWhereverItComes) {
+  struct Case {
+    const char* name;
+    bool tiff;
+    TW_INT16 bits;
+  } cases[] = {{"limited.pict", false, 8}, {"limited.tif", true, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path file = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / c.name;
+    FSSpec where{};
+    vx::FSSpecFromPath(file.string(), &where);
+    TW_IMAGEINFO info{};
+    info.XResolution = TW_FIX32{300, 0};
+    info.YResolution = TW_FIX32{300, 0};
+    info.ImageWidth = 600;
+    info.ImageLength = 200;
+    info.SamplesPerPixel = 3;
+    for (int i = 0; i < 3; ++i) info.BitsPerSample[i] = c.bits;
+    info.BitsPerPixel = TW_INT16(3 * c.bits);
+    info.PixelType = 2;
+    std::vector<unsigned char> rows(600 * 3 * (c.bits / 8) * 200);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<unsigned char>(i * 13 / 7);
+    const auto write = [&] {
+      std::unique_ptr<CImageExporter> exporter;
+      if (c.tiff) {
+        exporter = std::make_unique<CTiffExporter>();
+      } else {
+        exporter = std::make_unique<CPictExporter>();
+      }
+      exporter->Create(where, info, 0);
+      exporter->PutData(rows.data(), 200);
+      exporter->Terminate();
+    };
+    write();
+    const auto size = static_cast<rlim_t>(fs::file_size(file));
+    ASSERT_GT(size, CPictExporter::kStreamBufferBytes) << "some rows go out before Terminate";
+    fs::remove(file);
 
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto* oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-  for (rlim_t limit : {rlim_t(65536), size - 100}) {
-    rlimit lower = old;
-    lower.rlim_cur = limit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
-    OSErr err = noErr;
-    try {
-      write();
-    } catch (const LException& e) {
-      err = static_cast<OSErr>(e.GetErrorCode());
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    for (rlim_t limit : {rlim_t(65536), size - 100}) {
+      rlimit lower = old;
+      lower.rlim_cur = limit;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
+      OSErr err = noErr;
+      try {
+        write();
+      } catch (const LException& e) {
+        err = static_cast<OSErr>(e.GetErrorCode());
+      }
+      setrlimit(RLIMIT_FSIZE, &old);
+      EXPECT_EQ(err, ioErr) << "limit " << limit;
+      EXPECT_FALSE(fs::exists(file)) << "limit " << limit;
+      EXPECT_FALSE(fs::exists(file.string() + ".part")) << "limit " << limit;
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_EQ(err, ioErr) << "limit " << limit;
-    EXPECT_FALSE(fs::exists(file)) << "limit " << limit;
-    EXPECT_FALSE(fs::exists(file.string() + ".part")) << "limit " << limit;
+    std::signal(SIGXFSZ, oldSignal);
   }
-  std::signal(SIGXFSZ, oldSignal);
 }

@@ -193,8 +193,10 @@ TW_UINT16 DS_Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 m
         // when it opens it; the source's messages to the manager carry it.
         if (openDs && data) std::memcpy(&sIdentity.Id, data, sizeof sIdentity.Id);
         if (openDs) sFailedOpenCondition = TWCC_SUCCESS;
-        if (err == noErr && openDs && CreateSharedMemory() && !IsUnusedVellumix())
+        if (err == noErr && openDs && CreateSharedMemory() && !IsUnusedVellumix()) {
           err = kGuardHeldElsewhere;
+          ReportSourceInUse();
+        }
         if (err == noErr) err = LoadTPM();
         if (err == noErr && sTPMIntf->Open(sIdentity) != 0) err = memFullErr;
         if (err != noErr) ReportLoadFailure(err);

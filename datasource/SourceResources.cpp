@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/bundles/Bundles.h"
@@ -102,6 +103,16 @@ void ReportLoadFailure(OSErr err) {
     GetIndString(message, kLoadAlertList, 3);
   }
   ShowAlertDialogMessage(message, explanation, kAlertStopAlert, 12298);
+}
+
+void ReportSourceInUse() {
+  StSourceResources resources;
+  Str255 message = {0};
+  Str255 explanation = {0};
+  GetIndString(message, kLoadAlertList, 4);
+  GetIndString(explanation, kLoadAlertList, 5);
+  std::fprintf(stderr, "Quillect 7100R: %s %s\n", vx::ToString(message).c_str(),
+               vx::ToString(explanation).c_str());
 }
 
 void ReportResourceFailure(const std::string& path) {

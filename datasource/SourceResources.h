@@ -14,7 +14,7 @@ constexpr const char* kDataSourceBundleID = "com.twainds.vellumix1000.orvel";
 enum : SInt16 {
   kFrameworkNameList = 16300,  // 1: the framework, without ".framework"
   kProductNameList = 16301,    // 1: the product name of the identity
-  kLoadAlertList = 16302,      // 1, 2: memory short; 3: framework missing
+  kLoadAlertList = 16302,      // 1, 2: memory short; 3: framework missing; 4, 5: in use
   kAlertButtonList = 16303,    // 1: the button
 };
 
@@ -52,6 +52,11 @@ void ShowAlertDialogMessage(ConstStr255Param message, ConstStr255Param explanati
 // The alert of a failed opening: memFullErr and fnfErr have one; other
 // errors are not shown.
 void ReportLoadFailure(OSErr err);
+
+// Tells, on the standard error stream, that another process holds the
+// source: the host hears TWCC_MAXCONNECTIONS and shows no alert, so this is
+// where the user learns why the source did not open.
+void ReportSourceInUse();
 
 // The alert of a resource file that cannot be read (missing, damaged), naming
 // it; its texts cannot come from that file. Shown once per load.

@@ -54,26 +54,45 @@ struct SBinding {
 };
 SBinding sBinding;
 
+// Whether an operation may be sent again whole after a transport fault (a
+// USB request lost on the way, status 155): the queries, and the settings
+// and tables that a second sending replaces whole. Scans, reads, moves and
+// set-ups are never repeated: their second half is not their whole.
+enum class ERepeat { kBusyOnly, kTransportFaultsToo };
+
 // Runs an operation as every wrapper does: the status byte after a failed
 // call, a busy answer tried again every 30 ticks without yielding (the
 // library serves one caller at a time), but given up after 60 s so a library
-// that stays busy cannot hang the host.
+// that stays busy cannot hang the host. A repeatable operation that meets a
+// transport fault is sent again at once, up to kTransportRetries times, so a
+// single lost request costs the user no alert; a fault that persists comes
+// back as it is.
 template <typename Call>
-UInt8 Exec(Call call) {
+UInt8 Exec(Call call, ERepeat repeat = ERepeat::kBusyOnly) {
   UInt8 status = kDevStatusUsbFailure;
   if (!sBinding.gLibraryLoaded) return status;
   status = kDevStatusOK;
   UInt32 next = 0;
+  UInt32 faults = 0;
   const UInt32 start = TickCount();
-  do {
+  for (;;) {
     const UInt32 now = TickCount();
     if (now - start > kCommandRetryLimitTicks) break;
+    bool again = false;
     if (now > next) {
       status = kDevStatusOK;
       if (!call()) sBinding.ops.GetScannerStatus(&status);
       next = TickCount() + kCommandRetryTicks;
+      if (status == kDevStatusUsbFailure && repeat == ERepeat::kTransportFaultsToo &&
+          faults < kTransportRetries) {
+        ++faults;
+        next = 0;
+        again = true;
+      }
     }
-  } while (StDisableCommandRetry::sDisableCommandRetry.Get() == 0 && status == kDevStatusBusy);
+    if (StDisableCommandRetry::sDisableCommandRetry.Get() != 0) break;
+    if (status != kDevStatusBusy && !again) break;
+  }
   return status;
 }
 
@@ -164,40 +183,44 @@ UInt8 exec_GetDataStatus(tagDataStatus* status) {
   return Exec([&] { return sBinding.ops.GetDataStatus(status); });
 }
 UInt8 exec_SetTPUMode(tagTPUParameter* tpu) {
-  return Exec([&] { return sBinding.ops.SetTPUMode(tpu); });
+  return Exec([&] { return sBinding.ops.SetTPUMode(tpu); }, ERepeat::kTransportFaultsToo);
 }
 UInt8 exec_GetTPUMode(tagTPUParameter* tpu) {
-  return Exec([&] { return sBinding.ops.GetTPUMode(tpu); });
+  return Exec([&] { return sBinding.ops.GetTPUMode(tpu); }, ERepeat::kTransportFaultsToo);
 }
 UInt8 exec_SetFirstGamma(unsigned char* table, unsigned char channel, unsigned long bytes) {
   if (sBinding.gLibraryLoaded && bytes > UINT32_MAX) return kDevStatusInvalid;
-  return Exec([&] { return sBinding.ops.SetFirstGamma(table, channel, uint32_t(bytes)); });
+  return Exec([&] { return sBinding.ops.SetFirstGamma(table, channel, uint32_t(bytes)); },
+              ERepeat::kTransportFaultsToo);
 }
 UInt8 exec_SetSecondGamma(unsigned char* table, unsigned char channel, unsigned long bytes) {
   if (sBinding.gLibraryLoaded && bytes > UINT32_MAX) return kDevStatusInvalid;
-  return Exec([&] { return sBinding.ops.SetSecondGamma(table, channel, uint32_t(bytes)); });
+  return Exec([&] { return sBinding.ops.SetSecondGamma(table, channel, uint32_t(bytes)); },
+              ERepeat::kTransportFaultsToo);
 }
 UInt8 exec_GetScannerStatus(unsigned char* status) {
-  return Exec([&] { return sBinding.ops.GetScannerStatus(status); });
+  return Exec([&] { return sBinding.ops.GetScannerStatus(status); }, ERepeat::kTransportFaultsToo);
 }
 UInt8 exec_GetCalibrationStatus(unsigned char* status) {
-  return Exec([&] { return sBinding.ops.GetCalibrationStatus(status); });
+  return Exec([&] { return sBinding.ops.GetCalibrationStatus(status); },
+              ERepeat::kTransportFaultsToo);
 }
 UInt8 exec_GetScannerAbilityEx(SCANNERABILITYEX* ability) {
-  return Exec([&] { return sBinding.ops.GetScannerAbilityEx(ability); });
+  return Exec([&] { return sBinding.ops.GetScannerAbilityEx(ability); },
+              ERepeat::kTransportFaultsToo);
 }
 UInt8 exec_DoCalibration(unsigned char lightSource, unsigned char unused1, unsigned short unused2) {
   return Exec([&] { return sBinding.ops.DoCalibration(lightSource, unused1, unused2); });
 }
 UInt8 exec_TestScanner(unsigned char op, unsigned char a, unsigned char b, unsigned char c) {
-  return Exec([&] { return sBinding.ops.TestScanner(op, a, b, c); });
+  return Exec([&] { return sBinding.ops.TestScanner(op, a, b, c); }, ERepeat::kTransportFaultsToo);
 }
 UInt8 exec_SetMaskingTable(unsigned char* table) {
-  return Exec([&] { return sBinding.ops.SetMaskingTable(table); });
+  return Exec([&] { return sBinding.ops.SetMaskingTable(table); }, ERepeat::kTransportFaultsToo);
 }
 UInt8 exec_SetAGData(tagsAgParameter* gain) {
-  return Exec([&] { return sBinding.ops.SetAGData(gain); });
+  return Exec([&] { return sBinding.ops.SetAGData(gain); }, ERepeat::kTransportFaultsToo);
 }
 UInt8 exec_GetAGData(tagsAgParameter* gain) {
-  return Exec([&] { return sBinding.ops.GetAGData(gain); });
+  return Exec([&] { return sBinding.ops.GetAGData(gain); }, ERepeat::kTransportFaultsToo);
 }

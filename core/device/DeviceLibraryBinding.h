@@ -17,6 +17,9 @@
 // A busy operation is tried again every 30 ticks, and given up after 60 s.
 constexpr UInt32 kCommandRetryTicks = 30;
 constexpr UInt32 kCommandRetryLimitTicks = 60 * 60;
+// Times a repeatable operation (a query, or a setting or table sent whole)
+// is sent again after a transport fault before the fault is answered.
+constexpr UInt32 kTransportRetries = 2;
 
 // Binds the plug-in from the data source bundle in the local domain (the
 // name, the library's string-list name, is not used): 0, also when already
@@ -33,7 +36,9 @@ DeviceLibraryRef GetDeviceLibraryInterface();
 void BindDeviceLibraryInterface(DeviceLibraryRef device, CFPlugInRef plugIn);
 
 // Each wrapper answers the library's status byte: 0 when the operation
-// succeeded, the status it left when it failed, 155 while unbound.
+// succeeded, the status it left when it failed, 155 while unbound. The
+// queries and the wrappers that send a setting or table whole are sent again
+// after a transport fault (kTransportRetries); the others never are.
 UInt8 exec_FindScannerEx(char* transportPath);
 UInt8 exec_InitializeDriver();
 UInt8 exec_InitializeScanner();

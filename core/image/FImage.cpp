@@ -44,10 +44,12 @@ FImage::FImage() {
   mParamSize = COrvelParam::GetDataSize();
   sReference.AddRef();
   if (!mParamData) {
-    ShowMessage(memFullErr, nullptr, false, true);
+    // Only a load that ran out of memory is a memory problem: a missing or
+    // damaged container is named as such.
+    const OSErr err = ShowParamLoadError(COrvelParam::GetError(), true);
     delete mParam;
     sReference.Release();
-    throw LException(memFullErr);
+    throw LException(err);
   }
 }
 

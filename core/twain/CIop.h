@@ -360,6 +360,7 @@ class CIop : public LCommander, public CMessageHandler {
   CMultiMode* mMultiMode = nullptr;
   NotifyProcPtr mNotify = nullptr;
   UInt8 mTransferring = 0;
+  UInt8 mPictureTransfer = 0;  // a native or file transfer drives the memory transfers
   UInt8 mCancelRequested = 0;
   UInt8 mFirstImageInfo = 1;
   UInt32 mFileMask = 0;

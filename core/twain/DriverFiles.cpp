@@ -1,7 +1,10 @@
 #include "core/twain/DriverFiles.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <string>
 
 #include "core/device/CScanner.h"
@@ -14,6 +17,22 @@
 namespace {
 
 constexpr OSType kAnyType = Fcc("????");
+
+// The files of a running scan in the folder of temporary image files, which
+// a process killed in a scan leaves behind: the device image spool, the
+// film's visible and infrared passes and the band store of a turned image;
+// and a native transfer's picture with its partial file.
+constexpr const char* kScanSpools[] = {"~VXTemp.tmp", "~VisFile.tmp", "~IrFile.tmp", "~VXRot.tmp"};
+constexpr const char* kPictureFiles[] = {"~VXImage.tmp", "~VXImage.tmp.part"};
+
+void DeleteFiles(SInt16 vRefNum, SInt32 dirID, const char* const* leaves, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    Str255 name;
+    vx::ToPString(leaves[i], name);
+    FSSpec fileSpec;
+    if (FSMakeFSSpec(vRefNum, dirID, name, &fileSpec) == noErr) FSpDelete(&fileSpec);
+  }
+}
 
 // The alert whose "do not show again" box starts ticked.
 constexpr SInt16 kAlertShownOffByDefault = 16000;
@@ -64,6 +83,24 @@ OSErr kFindTempFolder(SInt16* vRefNum, SInt32* dirID) {
     return noErr;
   }
   return FindFolder(kUserDomain, kTemporaryFolderType, kCreateFolder, vRefNum, dirID);
+}
+
+OSErr kPrepareScanTempFolder(Boolean pictureFiles) {
+  SInt16 vRefNum = 0;
+  SInt32 dirID = 0;
+  OSErr err = kFindTempFolder(&vRefNum, &dirID);
+  const std::string path = err == noErr ? vx::PathForDirID(dirID) : vx::UserTemporaryPathName();
+  // access() also answers for a read-only file system, where the owner's
+  // mode bits say nothing.
+  if (err != noErr || path.empty() || ::access(path.c_str(), W_OK | X_OK) != 0) {
+    Str255 name;
+    vx::ToPString(path, name);
+    ShowMessage(kErrTempFolderNotWritable, name);
+    return kErrTempFolderNotWritable;
+  }
+  DeleteFiles(vRefNum, dirID, kScanSpools, std::size(kScanSpools));
+  if (pictureFiles) DeleteFiles(vRefNum, dirID, kPictureFiles, std::size(kPictureFiles));
+  return noErr;
 }
 
 SInt16 kFSOpen(void*, ConstStr255Param name, Boolean localFirst) {

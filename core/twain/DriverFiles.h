@@ -15,6 +15,14 @@ enum : SInt16 {
   kDriverFileNamesList = 16062,     // item 2: the preference file
 };
 
+// A data file of the driver is there but cannot be used (empty, cut short or
+// not of its kind); its message names the file and asks for the software to
+// be installed again.
+constexpr OSErr kErrDriverFileDamaged = -20090;
+// The folder of temporary image files cannot be written; its message names
+// the folder.
+constexpr OSErr kErrTempFolderNotWritable = -20091;
+
 constexpr OSType kAlertCheckType = Fcc("AlCk");
 constexpr SInt16 kPrefFileIconID = 18000;
 
@@ -27,6 +35,14 @@ OSErr kFindPrefDriverFolder(SInt16* vRefNum, SInt32* dirID, Boolean localFirst);
 // per-user temporary folder (which keeps spool files out of the settings
 // folder).
 OSErr kFindTempFolder(SInt16* vRefNum, SInt32* dirID);
+
+// The folder of temporary image files as a scan starts: found (made when
+// missing) and writable, with what a scan of a killed process left there
+// deleted (the device image spool, the film passes, the band store, and,
+// with pictureFiles, a native transfer's picture and its partial file).
+// When the folder cannot take files, the message naming it is shown and
+// kErrTempFolderNotWritable comes back.
+OSErr kPrepareScanTempFolder(Boolean pictureFiles);
 
 // Opens a file of the driver folder read-only: its reference number, or 0.
 SInt16 kFSOpen(void* ignored, ConstStr255Param name, Boolean localFirst);

@@ -323,6 +323,9 @@ TW_UINT16 CIop::ImageMemXfer(TW_IMAGEMEMXFER* xfer) {
     TW_SETUPMEMXFER setup{};
     SetupMemXfer(&setup);
     if (xfer->Memory.Length < setup.MinBufSize) return TWRC_FAILURE;
+    // What a killed scan left goes first; a folder that cannot take this
+    // scan's files ends it before the device moves, and says which folder.
+    if (kPrepareScanTempFolder(!mPictureTransfer) != noErr) return TWRC_FAILURE;
     TRect<double> area(CapDouble(kCapFrameLeft), CapDouble(kCapFrameTop),
                        CapDouble(kCapFrameRight), CapDouble(kCapFrameBottom));
     SetScanParameter(false, 0, &area);

@@ -5,6 +5,7 @@
 #include "core/device/CScanner.h"
 #include "core/twain/CIop.h"
 #include "core/twain/DriverFiles.h"
+#include "core/twain/ErrorSupport/ShowMessage.h"
 #include "core/twain/MemoryBlocks.h"
 #include "core/twain/Values.h"
 #include "platform/files/Files.h"
@@ -94,6 +95,21 @@ Ptr ReadParamFile(UInt32* size, SInt16* error) {
   if (err != noErr) return nullptr;
   *size = loaded;
   return block;
+}
+
+OSErr ShowParamLoadError(SInt16 error, Boolean withFilter) {
+  if (error == kParamNoMemory || error == noErr) {
+    ShowMessage(memFullErr, nullptr, false, withFilter);
+    return memFullErr;
+  }
+  if (error != kParamNotContainer && error != kParamReadFailed && error != eofErr) {
+    ShowMessage(error, nullptr, false, withFilter);
+    return error;
+  }
+  Str255 name;
+  GetIndString(name, CScanner::Is2ndScanner() ? kDriverNamesList2nd : kDriverNamesList, 1);
+  ShowMessage(kErrDriverFileDamaged, name, false, withFilter);
+  return kErrDriverFileDamaged;
 }
 
 COrvelParam::COrvelParam() {

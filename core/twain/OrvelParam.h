@@ -70,6 +70,13 @@ SInt16 LookupParamBlock(UInt32 moduleId, const UInt8* productId, UInt16 devTypeO
 // controller: null, error untouched.
 Ptr ReadParamFile(UInt32* size, SInt16* error);
 
+// Tells the user why the container could not be loaded (the holders show
+// it; the loader shows nothing): out of memory for kParamNoMemory (and for no
+// load at all, without a controller), the container named as damaged for a
+// file that is not one or is cut short, else the load's own error. Answers
+// the code shown.
+OSErr ShowParamLoadError(SInt16 error, Boolean withFilter);
+
 class COrvelParam {
  public:
   // The first holder loads the container; later ones share it, also a

@@ -47,6 +47,19 @@ bool HostFileSpec(const TW_SETUPFILEXFER& setup, FSSpec* fileSpec) {
   return err == noErr || err == fnfErr;
 }
 
+// Marks a native or file transfer for the memory transfers it drives, which
+// then leave its picture files alone.
+class StPictureTransfer {
+ public:
+  explicit StPictureTransfer(UInt8& flag) : flag_(flag) { flag_ = 1; }
+  ~StPictureTransfer() { flag_ = 0; }
+  StPictureTransfer(const StPictureTransfer&) = delete;
+  StPictureTransfer& operator=(const StPictureTransfer&) = delete;
+
+ private:
+  UInt8& flag_;
+};
+
 }  // namespace
 
 void CIop::DelImagePctTmpFile() {
@@ -69,6 +82,8 @@ TW_UINT16 CIop::ImageFileXfer(TW_MEMREF setupRecord) {
                  "Quillect 7100R: a file transfer writes a PICT or TIFF file to a named path\n");
     return TWRC_FAILURE;
   }
+  if (kPrepareScanTempFolder(true) != noErr) return TWRC_FAILURE;
+  StPictureTransfer picture(mPictureTransfer);
   return WritePictureFile(file, setup.Format);
 }
 
@@ -142,10 +157,11 @@ TW_UINT16 CIop::WritePictureFile(const FSSpec& file, TW_UINT16 format) {
 }
 
 TW_UINT16 CIop::ImageNativeXfer(TW_HANDLE* picture) {
-  DelImagePctTmpFile();
+  if (kPrepareScanTempFolder(true) != noErr) return TWRC_FAILURE;
   FSSpec file{};
   TW_UINT16 result = TWRC_FAILURE;
   if (NativeFileSpec(&file)) {
+    StPictureTransfer writing(mPictureTransfer);
     result = WritePictureFile(file, TWFF_PICT);
     if (result == TWRC_XFERDONE) {
       result = TWRC_FAILURE;

@@ -209,6 +209,12 @@ OSErr CIop::SetDefaultCapabilities() {
                    CScanner::Is2ndScanner() ? kDriverNamesList2nd : kDriverNamesList,
                    kSourceProfileItem);
       err = GetProfileNameAndHeader(&source, 0);
+      if (err == kCMMProfileOpenError) {
+        // A profile that is there but cannot be read is a damaged install,
+        // not a scanner status: name the file.
+        ShowMessage(kErrDriverFileDamaged, source.fileName);
+        return kErrDriverFileDamaged;
+      }
       if (err == noErr) {
         CCapMgr::SetCapValue(kCapCMMInputBook, CapValue(&source), -1);
         SCMMProfInfo display{};

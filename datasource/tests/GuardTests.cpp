@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
 #include <utility>
 
 #include "datasource/tests/SourceFixture.h"
@@ -175,5 +176,23 @@ TEST_F(GuardTest, HolderOfAnotherUserStillHoldsTheSource) {
   }
   EXPECT_EQ(block->inUse, 1);
   EXPECT_EQ(block->holder, 1);
+  shmdt(block);
+}
+
+// The host shows no alert for a refusal, so the source says on the standard
+// error stream why it did not open and what to do.
+TEST_F(GuardTest, ARefusedOpeningTellsWhy) {
+  int id = shmget(GuardKey(), sizeof(GuardBlock), IPC_CREAT | 0666);
+  ASSERT_NE(id, -1);
+  auto* block = static_cast<GuardBlock*>(shmat(id, nullptr, 0));
+  ASSERT_NE(block, reinterpret_cast<GuardBlock*>(-1));
+  *block = GuardBlock{1, {0, 0, 0}, 1};  // process 1 lives as long as the machine
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(OpenDs(), TWRC_FAILURE);
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Status(), TWCC_MAXCONNECTIONS);
+  EXPECT_NE(told.find("in use by another application"), std::string::npos) << told;
+  EXPECT_NE(told.find("then try again"), std::string::npos) << told;
   shmdt(block);
 }

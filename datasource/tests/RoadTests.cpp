@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,7 +205,10 @@ class Road : public ::testing::Test {
       TW_IMAGEMEMXFER x{};
       x.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, TW_UINT32(buffer.size()), buffer.data()};
       rc = Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x);
-      if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) break;
+      if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) {
+        failedCondition_ = Condition();
+        break;
+      }
       EXPECT_LE(x.YOffset + x.Rows, img.length);
       for (uint32_t r = 0; r < x.Rows && x.YOffset + r < img.length; ++r) {
         std::memcpy(&img.data[size_t(x.YOffset + r) * img.RowBytes()],
@@ -248,7 +254,43 @@ class Road : public ::testing::Test {
     return sum / double(q.pixels * q.lines);
   }
 
+  // A small colour scan of the opened source, which is closed after it: the
+  // last block's return code, and what the source said on the standard
+  // error stream meanwhile.
+  TW_UINT16 SmallScan(Image& img, std::string* said) {
+    Negotiate(75, TWPT_RGB, 8, 240, 2640, 480, 480);
+    testing::internal::CaptureStderr();
+    TW_UINT16 rc = Scan(img);
+    *said = testing::internal::GetCapturedStderr();
+    Close();
+    return rc;
+  }
+
+  // A local domain of the test's own: the built one but for the file at
+  // `relative`, which is a copy to spoil; every other entry on the way there
+  // is a link into the built domain. Returns the copy.
+  fs::path OwnCopyInDomain(const fs::path& relative) {
+    const fs::path built(std::getenv("VELLUMIX_LOCAL_DOMAIN"));
+    const fs::path own = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "own-domain";
+    fs::path from = built, to = own;
+    fs::create_directories(to);
+    for (const fs::path& part : relative) {
+      for (const auto& entry : fs::directory_iterator(from)) {
+        if (entry.path().filename() != part) {
+          fs::create_symlink(entry.path(), to / entry.path().filename());
+        }
+      }
+      from /= part;
+      to /= part;
+      if (fs::is_directory(from)) fs::create_directory(to);
+    }
+    fs::copy_file(from, to);
+    setenv("VELLUMIX_LOCAL_DOMAIN", own.c_str(), 1);
+    return to;
+  }
+
   EmulatorAccess emu;
+  TW_UINT16 failedCondition_ = TWCC_SUCCESS;  // of the last transfer that failed
   void* source_ = nullptr;
   DSENTRYPROC entry_ = nullptr;
   TW_IDENTITY host_{};
@@ -537,4 +579,105 @@ TEST_F(Road, FortyEightBitColourArrivesAsASixteenBitTiffFile) {
       }
     }
   }
+}
+
+// A driver file that cannot be used, or a temporary folder that cannot take
+// the scan's files, ends the opening or the transfer with a condition the
+// host can act on and a message that names the file or folder and says what
+// to do: never a scanner status or a lack of memory it is not.
+TEST_F(Road, ABrokenFileOrFolderIsNamedInTheMessage) {
+  auto replace = [](const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  auto cutShort = [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); };
+  const std::string profile = "Library/ColorSync/Profiles/Quillect 7100R Reflective.icc";
+  const std::string container = "Library/Preferences/Quillect 7100R/Quillect 7100R Processing.dat";
+  const std::string damaged = " that the scanner software needs is damaged. Please install";
+  const fs::path notAFolder = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "not-a-folder";
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    bool opens;  // the failure comes with the transfer, not the opening
+    std::string told;
+  };
+  const Case cases[] = {
+      {"empty reflective profile", [&] { replace(OwnCopyInDomain(profile), ""); }, false,
+       "\"Quillect 7100R Reflective.icc\"" + damaged},
+      {"reflective profile of other bytes",
+       [&] { replace(OwnCopyInDomain(profile), std::string(300, 'x')); }, false,
+       "\"Quillect 7100R Reflective.icc\"" + damaged},
+      {"parameter container of other bytes",
+       [&] { replace(OwnCopyInDomain(container), std::string(300, 'x')); }, true,
+       "\"Quillect 7100R Processing.dat\"" + damaged},
+      {"parameter container cut short", [&] { cutShort(OwnCopyInDomain(container)); }, true,
+       "\"Quillect 7100R Processing.dat\"" + damaged},
+      {"temporary folder below a file",
+       [&] {
+         replace(notAFolder, "");
+         setenv("TMPDIR", notAFolder.c_str(), 1);
+       },
+       true, "The folder for temporary files \"" + (notAFolder / "vellumix-").string()},
+  };
+  const std::string builtDomain = std::getenv("VELLUMIX_LOCAL_DOMAIN");
+  const std::string tmp = std::getenv("TMPDIR");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "own-domain");
+    c.spoil();
+    testing::internal::CaptureStderr();
+    TW_UINT16 opened = Open();
+    std::string said = testing::internal::GetCapturedStderr();
+    TW_UINT16 condition = opened == TWRC_SUCCESS ? TWCC_SUCCESS : Condition();
+    Image img;
+    TW_UINT16 scanned = TWRC_FAILURE;
+    if (opened == TWRC_SUCCESS) {
+      std::string more;
+      scanned = SmallScan(img, &more);
+      said += more;
+      condition = failedCondition_;
+    }
+    setenv("VELLUMIX_LOCAL_DOMAIN", builtDomain.c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    EXPECT_EQ(opened == TWRC_SUCCESS, c.opens);
+    EXPECT_EQ(scanned, TWRC_FAILURE);
+    EXPECT_EQ(condition, TWCC_OPERATIONERROR);
+    EXPECT_NE(said.find("alert (stop): "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.told), std::string::npos) << said;
+    EXPECT_EQ(said.find("not enough memory"), std::string::npos) << said;
+    EXPECT_EQ(said.find("(status "), std::string::npos) << said;
+  }
+}
+
+// A request lost on the way (the emulator's 503rd after the opening, the
+// lamp-off time as the source is enabled) is sent again: the user sees no
+// alert and the image is the one a scan without the fault gives.
+TEST_F(Road, ALostRequestIsSentAgainWithoutAnAlert) {
+  std::string said;
+  setenv("VELLUMIX_EMULATOR", "clock=virtual fail=503", 1);
+  ASSERT_EQ(Open(), TWRC_SUCCESS);
+  Image faulted;
+  EXPECT_EQ(SmallScan(faulted, &said), TWRC_XFERDONE);
+  EXPECT_EQ(said.find("alert"), std::string::npos) << said;
+
+  setenv("VELLUMIX_EMULATOR", "clock=virtual", 1);
+  ASSERT_EQ(Open(), TWRC_SUCCESS);
+  Image clean;
+  EXPECT_EQ(SmallScan(clean, &said), TWRC_XFERDONE);
+  ASSERT_EQ(faulted.data.size(), clean.data.size());
+  int worst = 0;
+  for (size_t i = 0; i < clean.data.size(); ++i)
+    worst = std::max(worst, std::abs(int(faulted.data[i]) - int(clean.data[i])));
+  EXPECT_LE(worst, 3);
+}
+
+// A scanner that stays unreachable from the same request on is reported, and
+// the scan fails: the alert stands for a scan that did not happen.
+TEST_F(Road, AScannerGoneForGoodEndsInAClearError) {
+  setenv("VELLUMIX_EMULATOR", "clock=virtual disconnect=503", 1);
+  ASSERT_EQ(Open(), TWRC_SUCCESS);
+  Image img;
+  std::string said;
+  EXPECT_EQ(SmallScan(img, &said), TWRC_FAILURE);
+  EXPECT_EQ(failedCondition_, TWCC_OPERATIONERROR);
+  EXPECT_NE(said.find("alert (stop): The scanner cannot be reached"), std::string::npos) << said;
 }

@@ -205,6 +205,8 @@ std::string UserTemporaryPath() {
   return PrepareTemporaryFolder(true, &path) == noErr ? path : std::string();
 }
 
+std::string UserTemporaryPathName() { return TemporaryPath(); }
+
 namespace folders {
 
 std::vector<std::string> ExistingWellKnownFolders() {

@@ -66,5 +66,8 @@ std::string LocalPath(const std::string& macPath);
 // The per-user temporary folder, created and checked as FindFolder does;
 // empty when it cannot be made safe.
 std::string UserTemporaryPath();
+// Where the per-user temporary folder is, whether or not it exists or can be
+// made: the name to give a user who must put it right.
+std::string UserTemporaryPathName();
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ struct FakeLibrary {
     pending = status;
     return status == 0;
   }
+  // The same script for an operation that may be sent again after a
+  // transport fault, and for one that may not.
+  static uint32_t TestScanner(uint8_t, uint8_t, uint8_t, uint8_t) {
+    return SetScanParameter(nullptr);
+  }
+  static uint32_t ReadScan(uint8_t*, uint8_t*, uint32_t) { return SetScanParameter(nullptr); }
   static uint32_t GetScannerStatus(uint8_t* status) {
     *status = pending;
     pending = 0;
@@ -40,6 +47,8 @@ class BindingTest : public ::testing::Test {
     table_.Release = FakeLibrary::Release;
     table_.SetScanParameter = FakeLibrary::SetScanParameter;
     table_.GetScannerStatus = FakeLibrary::GetScannerStatus;
+    table_.TestScanner = FakeLibrary::TestScanner;
+    table_.ReadScan = FakeLibrary::ReadScan;
     FakeLibrary::calls.clear();
     FakeLibrary::answers.clear();
     BindDeviceLibraryInterface(&object_, nullptr);
@@ -82,6 +91,61 @@ TEST_F(BindingTest, OtherStatusesAndTheDisabledRetryAnswerAtOnce) {
   }
   EXPECT_EQ(FakeLibrary::calls.size(), 1u);
   EXPECT_EQ(Call(), kDevStatusOK);  // the guard has ended: retried again
+}
+
+// A request lost on the way costs a query or a setting sent whole only a
+// second sending, and no alert; a scanner that stays unreachable is reported
+// once the retries are spent; a scan's set-up or read is never sent twice.
+TEST_F(BindingTest, TransportFaultsAreSentAgainOnlyWhereASecondSendingChangesNothing) {
+  unsigned char buffer[4];
+  struct Case {
+    const char* what;
+    std::vector<UInt8> answers;
+    std::function<UInt8()> call;
+    UInt8 status;
+    size_t calls;
+  };
+  const Case cases[] = {
+      {"one lost lamp-off setting",
+       {kDevStatusUsbFailure, kDevStatusOK},
+       [] { return exec_TestScanner(32, 0, 1, 12); },
+       kDevStatusOK,
+       2},
+      {"a scanner gone for good",
+       {kDevStatusUsbFailure},
+       [] { return exec_TestScanner(32, 0, 1, 12); },
+       kDevStatusUsbFailure,
+       1 + kTransportRetries},
+      {"a fault that is not the transport's",
+       {kDevStatusLampError, kDevStatusOK},
+       [] { return exec_TestScanner(32, 0, 1, 12); },
+       kDevStatusLampError,
+       1},
+      {"a scan's set-up",
+       {kDevStatusUsbFailure, kDevStatusOK},
+       [this] { return Call(); },
+       kDevStatusUsbFailure,
+       1},
+      {"a read of scanned lines",
+       {kDevStatusUsbFailure, kDevStatusOK},
+       [&] { return exec_ReadScan(buffer, buffer, sizeof buffer); },
+       kDevStatusUsbFailure,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeLibrary::calls.clear();
+    FakeLibrary::answers = c.answers;
+    EXPECT_EQ(c.call(), c.status);
+    EXPECT_EQ(FakeLibrary::calls.size(), c.calls);
+  }
+  FakeLibrary::calls.clear();
+  FakeLibrary::answers = {kDevStatusUsbFailure, kDevStatusOK};
+  {
+    StDisableCommandRetry noRetry;
+    EXPECT_EQ(exec_TestScanner(32, 0, 1, 12), kDevStatusUsbFailure);
+  }
+  EXPECT_EQ(FakeLibrary::calls.size(), 1u) << "the guard forbids every retry";
 }
 
 TEST_F(BindingTest, ALibraryThatStaysBusyIsGivenUpAfterSixtySeconds) {

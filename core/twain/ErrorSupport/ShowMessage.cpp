@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/twain/BundleResources.h"
+#include "core/twain/DriverFiles.h"
 #include "platform/classlib/LEventDispatcher.h"
 #include "platform/classlib/UDesktop.h"
 #include "platform/classlib/UModalAlerts.h"
@@ -57,6 +58,8 @@ constexpr AlertType kNote = kAlertNoteAlert;
 constexpr AlertType kCaution = kAlertCautionAlert;
 
 constexpr SDriverMessage kDriverMessages[] = {
+    {kErrTempFolderNotWritable, kFileMessageList, 8, kStop, 0, EForm::kName, 0},
+    {kErrDriverFileDamaged, kFileMessageList, 7, kStop, 0, EForm::kName, 0},
     {-20081, kDriverMessageList, 35, kStop, 0, EForm::kPlain, 0},
     {-20080, kDriverMessageList, 34, kStop, 0, EForm::kPlain, 0},
     {-20073, kDriverMessageList, 33, kStop, 0, EForm::kPlain, 0},

@@ -3,7 +3,7 @@
 // framework's string lists and shows it in a standard alert, or hands the
 // text to the caller.
 //
-// Codes below 0 are system errors and the driver's own (-20001 to -20081);
+// Codes below 0 are system errors and the driver's own (-20001 to -20091);
 // codes from 0 up are scanner status codes as the device library reports
 // them.
 //
@@ -64,11 +64,11 @@ struct SCropErrorParam {
 //
 // The parameter of a code that takes one: the number itself (-20033,
 // -20037, -20038, -20042, -20046), a length-prefixed name (-20055, -20056,
-// -20061; and, optional, -20002, -20022, -37, whose texts read whole without
-// one), an SResParam (-20009, -20026), four 32-bit values (-20053), a value packed
-// with MakeUInt32_(minimum, maximum) (-20012), a double (-20043), a byte
-// (-20040: item 28 when it is not 0), any pointer (-20015: item 17), an
-// SCropErrorParam (-20062).
+// -20061; and, optional, -20002, -20022, -20090, -20091, -37, whose texts
+// read whole without one), an SResParam (-20009, -20026), four 32-bit values
+// (-20053), a value packed with MakeUInt32_(minimum, maximum) (-20012), a
+// double (-20043), a byte (-20040: item 28 when it is not 0), any pointer
+// (-20015: item 17), an SCropErrorParam (-20062).
 SInt16 ShowMessage(SInt16 code, void* param = nullptr, Boolean toText = false,
                    Boolean withFilter = false);
 

@@ -714,6 +714,41 @@ TEST_F(TransferTest, AFailedFileTransferLeavesNoFileAndKeepsAnOldOne) {
   EXPECT_FALSE(fs::exists(file.string() + ".part"));
 }
 
+// A process killed in a scan leaves its spools and picture files in the
+// temporary folder; the next scan clears them, whichever way it transfers.
+TEST_F(TransferTest, EveryKindOfTransferFirstClearsWhatAKilledScanLeft) {
+  const char* const left[] = {"~VXImage.tmp.part", "~VXImage.tmp", "~VXTemp.tmp",
+                              "~VisFile.tmp",      "~IrFile.tmp",  "~VXRot.tmp"};
+  const fs::path host = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "host.pict";
+  for (const char* kind : {"memory", "file", "native"}) {
+    SCOPED_TRACE(kind);
+    Start(1, 8, 40, 30);
+    SInt16 vRefNum = 0;
+    SInt32 dirID = 0;
+    ASSERT_EQ(kFindTempFolder(&vRefNum, &dirID), noErr);
+    const fs::path temp = vx::PathForDirID(dirID);
+    for (const char* name : left) std::ofstream(temp / name) << "left by a killed scan";
+    TW_UINT16 rc = TWRC_FAILURE;
+    if (kind == std::string("memory")) {
+      Image image;
+      rc = TransferAll(1 << 16, image).back().result;
+    } else if (kind == std::string("file")) {
+      TW_SETUPFILEXFER setup{};
+      std::snprintf(setup.FileName, sizeof setup.FileName, "%s", host.c_str());
+      setup.Format = 1;
+      rc = Call(DAT_IMAGEFILEXFER, MSG_GET, &setup, DG_IMAGE);
+    } else {
+      TW_HANDLE handle = nullptr;
+      rc = Call(DAT_IMAGENATIVEXFER, MSG_GET, &handle, DG_IMAGE);
+      TWDisposeHandle(handle);
+    }
+    EXPECT_EQ(rc, TWRC_XFERDONE);
+    for (const char* name : left) EXPECT_FALSE(fs::exists(temp / name)) << name;
+    ASSERT_EQ(EndXfer(), TWRC_SUCCESS);
+    ASSERT_EQ(Disable(), TWRC_SUCCESS);
+  }
+}
+
 // A write the file system refuses (here past the process's file size limit)
 // fails the picture or TIFF file wherever it comes out of the stream, during
 // the rows or only when Terminate ends it, and leaves neither the file nor

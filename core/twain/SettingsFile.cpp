@@ -188,6 +188,7 @@ OSErr CIop::SetupCapabilities() {
   OSErr err = SetDefaultCapabilities();
   if (err != noErr) return err;
   LoadCapabilities();
+  CCapMgr::FillEmptyFrame();
   SetCurrentProfile();
   return noErr;
 }

@@ -26,9 +26,16 @@ constexpr UInt32 kGlassResolution = 2400;
 constexpr UInt32 kGlassWidth = 20416;
 constexpr UInt32 kGlassLength = 28064;
 
-// One values the source delivers only as registered.
-const TW_UINT32 kFixedOneValues[] = {ICAP_BITORDER, ICAP_COMPRESSION, ICAP_PIXELFLAVOR,
-                                     ICAP_PLANARCHUNKY, ICAP_MAXFRAMES};
+// One values whose values the image follows: compression, planar data, bit
+// order and frames are delivered only as registered.
+struct SSpan {
+  TW_UINT32 id;
+  SInt64 lo, hi;
+};
+const SSpan kOneValueSpans[] = {
+    {ICAP_BITORDER, 0, 0},     {ICAP_COMPRESSION, 0, 0}, {ICAP_PIXELFLAVOR, 0, 1},
+    {ICAP_PLANARCHUNKY, 0, 0}, {ICAP_MAXFRAMES, 1, 1},
+};
 
 // Values a capability lists that the source cannot scan yet: the film
 // adapter has no controller.
@@ -40,9 +47,11 @@ const SNotYet kNotScannableYet[] = {{ICAP_LIGHTPATH, TWLP_TRANSMISSIVE}};
 
 [[noreturn]] void BadValue() { CTwException::Throw(TWRC_FAILURE, TWCC_BADVALUE); }
 
-bool IsInteger(TW_UINT16 type) { return type <= TWTY_UINT32; }
+bool IsInteger(TW_UINT16 type) { return type <= TWTY_BOOL; }
 
-// A host may send an integer of the other signedness at the same size.
+// A host may send an integer of the other signedness at the same size, or a
+// boolean as a 16-bit integer (hosts that know a private capability only by
+// its number).
 bool SameKind(TW_UINT16 host, TW_UINT16 own) {
   return host == own || (IsInteger(host) && IsInteger(own) &&
                          CCapability::GetCapSize(host) == CCapability::GetCapSize(own));
@@ -88,10 +97,15 @@ UInt32 HostItem(const StHostContainer& host, TW_UINT16 conType, TW_UINT16 type) 
 
 // A value within a range's bounds, on its step from the minimum; off the step
 // the nearest step is taken.
+void CheckBounds(CCapRange* r, UInt32 v, TW_UINT16 type) {
+  SInt64 x = Ordinal(v, type);
+  if (x < Ordinal(r->GetMinValue(), type) || x > Ordinal(r->GetMaxValue(), type)) BadValue();
+}
+
 UInt32 InRange(CCapRange* r, UInt32 v, TW_UINT16 type, bool* adjusted) {
+  CheckBounds(r, v, type);
   SInt64 lo = Ordinal(r->GetMinValue(), type), hi = Ordinal(r->GetMaxValue(), type);
   SInt64 step = Ordinal(r->GetStepValue(), type), x = Ordinal(v, type);
-  if (x < lo || x > hi) BadValue();
   if (step <= 0) return v;
   SInt64 nearest = lo + (x - lo + step / 2) / step * step;
   if (nearest > hi) nearest -= step;
@@ -212,9 +226,11 @@ bool FrameBeforeOrigin(const StHostContainer& host, TW_UINT16 conType) {
 }
 
 // The frame the host set, cut to the glass; a frame without a whole pixel on
-// the glass is refused and the previous one kept.
+// the glass is refused and the previous one kept. Edges the frames handler
+// left as they were (units it does not convert) are not the host's.
 bool ClipFrameToGlass(const SFrameEdges& previous) {
   SFrameEdges f = Edges();
+  if (f == previous) return false;
   double width = 0, length = 0;
   CCapMgr::GetGlassPixels(&width, &length);
   SFrameEdges clipped{std::max(f.left, 0.0), std::max(f.top, 0.0), std::min(f.right, width),
@@ -228,19 +244,29 @@ bool ClipFrameToGlass(const SFrameEdges& previous) {
   return true;
 }
 
-// The scanner scans square pixels: the other resolution follows, and the
-// frame keeps its area of the glass.
-void FollowResolution(CCapability* set, UInt32 oldX, UInt32 oldY) {
-  TW_UINT32 other = set->GetCapID() == ICAP_XRESOLUTION ? ICAP_YRESOLUTION : ICAP_XRESOLUTION;
-  CCapMgr::SetCapValue(other, set->GetCurrentValue(), -1);
-  UInt32 x = Resolution(ICAP_XRESOLUTION), y = Resolution(ICAP_YRESOLUTION);
-  if (oldX == 0 || oldY == 0) return;
-  SFrameEdges f = Edges();
-  double sx = double(x) / oldX, sy = double(y) / oldY;
-  PutEdges({f.left * sx, f.top * sy, f.right * sx, f.bottom * sy});
+// The scanner takes these alike in both directions (the scan reads the x
+// one for both): a host's set of either moves the other.
+struct SPair {
+  TW_UINT32 x, y;
+};
+const SPair kAlike[] = {{ICAP_XRESOLUTION, ICAP_YRESOLUTION}, {ICAP_XSCALING, ICAP_YSCALING}};
+
+TW_UINT32 Partner(TW_UINT32 id) {
+  for (const SPair& p : kAlike) {
+    if (p.x == id) return p.y;
+    if (p.y == id) return p.x;
+  }
+  return 0;
 }
 
-bool IsResolution(TW_UINT32 id) { return id == ICAP_XRESOLUTION || id == ICAP_YRESOLUTION; }
+// The frame keeps its area of the glass at new resolutions.
+void KeepFrameArea(UInt32 oldX, UInt32 oldY) {
+  if (oldX == 0 || oldY == 0) return;
+  SFrameEdges f = Edges();
+  double sx = double(Resolution(ICAP_XRESOLUTION)) / oldX;
+  double sy = double(Resolution(ICAP_YRESOLUTION)) / oldY;
+  PutEdges({f.left * sx, f.top * sy, f.right * sx, f.bottom * sy});
+}
 
 }  // namespace
 
@@ -281,11 +307,11 @@ TW_UINT16 CCapMgr::SetFromHost(TW_CAPABILITY* cap) {
       }
     } else if (CCapability::GetCapSize(own) <= 4 &&
                (conType == TWON_ONEVALUE || conType == TWON_ENUMERATION)) {
-      UInt32 v = HostItem(host, conType, type);
-      const TW_UINT32* end = std::end(kFixedOneValues);
-      bool fixed = std::find(std::begin(kFixedOneValues), end, c->GetCapID()) != end;
+      SInt64 v = Ordinal(HostItem(host, conType, type), own);
       if (own == TWTY_BOOL && v != 0 && v != 1) BadValue();
-      if (fixed && v != UInt32(c->GetDefaultValue())) BadValue();
+      for (const SSpan& span : kOneValueSpans) {
+        if (span.id == c->GetCapID() && (v < span.lo || v > span.hi)) BadValue();
+      }
     }
   }
 
@@ -293,9 +319,19 @@ TW_UINT16 CCapMgr::SetFromHost(TW_CAPABILITY* cap) {
   SFrameEdges frame = Edges();
   c->SetItem(nearest ? nearest->Cap() : cap);
   c->SetApplicationSettingFlag(true);
-  if (IsResolution(c->GetCapID())) FollowResolution(c, oldX, oldY);
+  if (TW_UINT32 other = Partner(c->GetCapID())) SetCapValue(other, c->GetCurrentValue(), -1);
+  if (c->GetCapID() == ICAP_XRESOLUTION || c->GetCapID() == ICAP_YRESOLUTION) {
+    KeepFrameArea(oldX, oldY);
+  }
   if (c->GetCapID() == ICAP_FRAMES && ClipFrameToGlass(frame)) adjusted = true;
   return adjusted ? TWRC_CHECKSTATUS : TWRC_SUCCESS;
+}
+
+void CCapMgr::CheckWithinBounds(TW_UINT32 id, CapValue value) {
+  if (!sCurrentCapMgr) return;
+  if (auto* r = dynamic_cast<CCapRange*>(sCurrentCapMgr->GetCapability(id, true))) {
+    CheckBounds(r, UInt32(value), r->GetRegisteredItemType());
+  }
 }
 
 void CCapMgr::GetGlassPixels(double* width, double* length) {

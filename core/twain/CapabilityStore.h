@@ -109,6 +109,10 @@ class CCapMgr : public TArray<CCapability*> {
   // a frame clipped to the glass), else TWRC_SUCCESS.
   TW_UINT16 SetFromHost(TW_CAPABILITY* cap);
 
+  // A value outside a range capability's bounds is (FAILURE, BADVALUE): a
+  // stored setting no host could set.
+  static void CheckWithinBounds(TW_UINT32 id, CapValue value);
+
   // The flatbed's glass in pixels at the current resolutions.
   static void GetGlassPixels(double* width, double* length);
   // The crop frame becomes the whole glass when it is empty (as with a new

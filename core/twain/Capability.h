@@ -252,8 +252,8 @@ class CCapEnum : public CCapability, public TArray<TW_UINT32> {
   TW_UINT32 current_;
 };
 
-// Values are taken as the host sets them: minimum, maximum and step are
-// reported, never enforced.
+// Values are taken as given: the store checks a host's value against
+// minimum, maximum and step before it gets here (CCapMgr::SetFromHost).
 class CCapRange : public CCapability {
  public:
   CCapRange(TW_UINT32 id, TW_UINT16 itemType, TW_UINT32 maximum, TW_UINT32 minimum, TW_UINT32 step,
@@ -269,6 +269,9 @@ class CCapRange : public CCapability {
   TW_UINT32 GetMaxValue() const { return values_.maximum; }
   void SetMaxValue(TW_UINT32 value) { values_.maximum = value; }
   TW_UINT32 GetMinValue() const { return values_.minimum; }
+  TW_UINT32 GetStepValue() const { return values_.step; }
+  TW_UINT32 GetRegisteredMaxValue() const { return registered_.maximum; }
+  TW_UINT32 GetRegisteredMinValue() const { return registered_.minimum; }
 
  private:
   struct SValues {

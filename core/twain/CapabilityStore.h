@@ -103,6 +103,25 @@ class CCapMgr : public TArray<CCapability*> {
   static void SetAppSettingFlag(TW_UINT32 id, Boolean flag);
   static Boolean GetAppSettingFlag(TW_UINT32 id);
 
+  // A host's MSG_SET (DAT_CAPABILITY, and DAT_IMAGELAYOUT's frame). The item
+  // must be of the capability's item type and lie in what it offers: a
+  // range's bounds, an enumeration's list, a boolean's two values, the glass
+  // for a frame; what the source cannot scan yet is refused. Refusals throw
+  // (FAILURE, BADVALUE) and leave the value as it was. Answers
+  // TWRC_CHECKSTATUS when the nearest value was taken instead (a range's step,
+  // a frame clipped to the glass), else TWRC_SUCCESS.
+  TW_UINT16 SetFromHost(TW_CAPABILITY* cap);
+
+  // A value outside a range capability's bounds is (FAILURE, BADVALUE): a
+  // stored setting no host could set.
+  static void CheckWithinBounds(TW_UINT32 id, CapValue value);
+
+  // The flatbed's glass in pixels at the current resolutions.
+  static void GetGlassPixels(double* width, double* length);
+  // The crop frame becomes the whole glass when it is empty (as with a new
+  // user's settings), so a host that sets no frame scans the glass.
+  static void FillEmptyFrame();
+
   // The handler behind a slot, taken by each capability when it is created.
   static void SetCapHandler(ECapHandler slot, CapHandler handler);
   static CapHandler GetCapHandler(ECapHandler slot);

@@ -246,8 +246,10 @@ const SCapRangeValue sShadow = {ff_(255), ff_(0), ff_(1), ff_(0), ff_(0)};
 const SCapRangeValue sThreshold = {ff_(255), ff_(0), ff_(1), ff_(72), ff_(72)};
 const SCapRangeValue sXResolution = {ff_(9600), ff_(25), ff_(1), ff_(75), ff_(75)};
 const SCapRangeValue sYResolution = {ff_(9600), ff_(25), ff_(1), ff_(75), ff_(75)};
-const SCapRangeValue sXScaling = {ff_(4), ff_(0.25f), ff_(1), ff_(1), ff_(1)};
-const SCapRangeValue sYScaling = {ff_(4), ff_(0.25f), ff_(1), ff_(1), ff_(1)};
+// Scaling steps by 1/256 from its minimum: a grid that holds the default 1
+// and lies within half a percent of every whole percent the scan takes.
+const SCapRangeValue sXScaling = {ff_(4), ff_(0.25f), ff_(1.0f / 256), ff_(1), ff_(1)};
+const SCapRangeValue sYScaling = {ff_(4), ff_(0.25f), ff_(1.0f / 256), ff_(1), ff_(1)};
 const SCapRangeValue sScale = {400, 25, 1, 100, 100};
 
 constexpr TW_UINT16 kOne = TWON_ONEVALUE;

@@ -20,6 +20,16 @@ CCapability* FindCapability(TW_UINT32 id) {
   return store->GetCapability(id, true);
 }
 
+// A host's set, under the store's rule; a value the source took in place of
+// the host's is no error.
+TW_UINT16 SetFromHost(TW_CAPABILITY* cap) {
+  CCapMgr* store = CCapMgr::GetCapMgr();
+  if (!store) CTwException::Throw(TWRC_FAILURE, TWCC_SEQERROR);
+  TW_UINT16 rc = store->SetFromHost(cap);
+  if (rc == TWRC_CHECKSTATUS) sTwStatus = TWCC_SUCCESS;
+  return rc;
+}
+
 // A container a capability made for the host: freed unless handed over.
 class StContainer {
  public:
@@ -123,10 +133,7 @@ TW_UINT16 CapabilitySet(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* dat
     TW_UINT16 id = cap.Cap;
     bool allowed = sState == kTwainStateOpen || IsPermitted(kAskSetCapAnyState, &id);
     ThrowIfTwNot_(allowed, TWRC_FAILURE, TWCC_SEQERROR);
-    CCapability* capability = FindCapability(cap.Cap);
-    capability->SetItem(&cap);
-    capability->SetApplicationSettingFlag(true);
-    return TWRC_SUCCESS;
+    return SetFromHost(&cap);
   });
 }
 
@@ -152,7 +159,6 @@ TW_UINT16 ImageLayoutSet(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* da
   }
   return Guarded([&] {
     auto layout = ReadRecord<TW_IMAGELAYOUT>(data);
-    CCapability* frames = FindCapability(ICAP_FRAMES);
     // A one-value container of the frame, as a host would send it.
     StContainer container(TWNewHandle(kOneValueItem + sizeof(TW_FRAME)));
     ThrowIfTwNil_(container.Get());
@@ -163,8 +169,7 @@ TW_UINT16 ImageLayoutSet(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* da
     TWUnlockHandle(container.Get());
     TW_CAPABILITY cap{ICAP_FRAMES, TWON_ONEVALUE, nullptr};
     SetCapContainer(&cap, container.Get());
-    frames->SetItem(&cap);
-    return TWRC_SUCCESS;
+    return SetFromHost(&cap);
   });
 }
 

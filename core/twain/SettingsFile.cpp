@@ -157,6 +157,7 @@ void TakeFields(const UInt8* record, const SField* fields, size_t count) {
     const UInt8* p = record + f.offset;
     switch (f.kind) {
       case SField::kWord:
+        CCapMgr::CheckWithinBounds(f.capId, ReadWord(p));
         CCapMgr::SetCapValue(f.capId, ReadWord(p), -1);
         break;
       case SField::kFileSpec: {
@@ -188,6 +189,7 @@ OSErr CIop::SetupCapabilities() {
   OSErr err = SetDefaultCapabilities();
   if (err != noErr) return err;
   LoadCapabilities();
+  CCapMgr::FillEmptyFrame();
   SetCurrentProfile();
   return noErr;
 }

@@ -413,6 +413,11 @@ TEST_F(Road, TheHostNegotiatesEnablesAndOpensTheSourceAgain) {
   TW_FIX32 dpi{};
   std::memcpy(&dpi, &one.Item, sizeof dpi);
   EXPECT_EQ(dpi.Whole, 600);
+  // An inch of the glass: the whole of it at 600 dpi is over 100 MB, a size
+  // the source asks the user about before it scans.
+  TW_IMAGELAYOUT layout{};
+  layout.Frame = TW_FRAME{Fix(0), Fix(0), Fix(1), Fix(1)};
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_SUCCESS);
 
   ASSERT_EQ(Enable(), TWRC_SUCCESS);
   EXPECT_TRUE(WaitFor(MSG_XFERREADY));
@@ -680,4 +685,110 @@ TEST_F(Road, AScannerGoneForGoodEndsInAClearError) {
   EXPECT_EQ(SmallScan(img, &said), TWRC_FAILURE);
   EXPECT_EQ(failedCondition_, TWCC_OPERATIONERROR);
   EXPECT_NE(said.find("alert (stop): The scanner cannot be reached"), std::string::npos) << said;
+
+// A new user's settings and no frame from the host: the whole glass arrives
+// at the host's resolution, the chart's grey steps where the glass has them.
+TEST_F(Road, WithoutAFrameTheWholeGlassArrives) {
+  constexpr int kDpi = 100;
+  ASSERT_EQ(Open(), TWRC_SUCCESS);
+  ASSERT_EQ(SetFix(ICAP_XRESOLUTION, kDpi), TWRC_SUCCESS);
+  ASSERT_EQ(SetFix(ICAP_YRESOLUTION, kDpi), TWRC_SUCCESS);
+  ASSERT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_RGB), TWRC_SUCCESS);
+  TW_IMAGELAYOUT layout{};
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &layout), TWRC_SUCCESS);
+  EXPECT_EQ(layout.Frame.Left.Whole, 0);
+  EXPECT_EQ(layout.Frame.Right.Whole, 8) << "the glass is 20416 / 2400 inches wide";
+  EXPECT_EQ(layout.Frame.Bottom.Whole, 11);
+  Image img;
+  ASSERT_EQ(Scan(img), TWRC_XFERDONE);
+  ASSERT_EQ(Close(), TWRC_SUCCESS);
+  EXPECT_EQ(img.width, 20416u * kDpi / 2400);
+  EXPECT_EQ(img.length, 28064u * kDpi / 2400);
+  for (int k = 0; k < 12; ++k) {
+    const int x0 = 240 + k * 1661 + 415, x1 = x0 + 830, y0 = 2880, y1 = 3360;
+    EXPECT_NEAR(ScanMean(img, kDpi, 0, 0, x0, y0, x1, y1, 1, 3, 1),
+                ReferenceMean(kDpi, x0, y0, x1, y1, 1, 3, 1), 14)
+        << "grey step " << k;
+  }
+}
+
+// A frame reaching beyond the glass is cut to it, and the host hears so: the
+// image is the part on the glass, at its place, not the whole frame stretched.
+TEST_F(Road, AFrameBeyondTheGlassIsClippedNotStretched) {
+  constexpr int kDpi = 100, kLeft = 16800, kTop = 2400;  // 7 and 1 inches
+  ASSERT_EQ(Open(), TWRC_SUCCESS);
+  Negotiate(kDpi, TWPT_RGB, 8, 0, 0, 2400, 2400);
+  TW_IMAGELAYOUT layout{};
+  layout.Frame = TW_FRAME{Fix(7), Fix(1), Fix(12), Fix(2)};
+  EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_CHECKSTATUS);
+  Image img;
+  ASSERT_EQ(Scan(img), TWRC_XFERDONE);
+  ASSERT_EQ(Close(), TWRC_SUCCESS);
+  EXPECT_EQ(img.width, 20416u * kDpi / 2400 - 7 * kDpi);
+  EXPECT_EQ(img.length, uint32_t(kDpi));
+  // The last grey step lies on the clipped part of the glass.
+  const int x0 = 240 + 11 * 1661 + 415, x1 = x0 + 830, y0 = 2880, y1 = 3360;
+  EXPECT_NEAR(ScanMean(img, kDpi, kLeft, kTop, x0, y0, x1, y1, 1, 3, 1),
+              ReferenceMean(kDpi, x0, y0, x1, y1, 1, 3, 1), 14);
+}
+
+// What the source cannot scan is refused as the host sets it, and the value
+// in force stays; the two resolutions move together.
+TEST_F(Road, ValuesTheSourceCannotScanAreRefusedWhenSet) {
+  auto fix = [](double v) {
+    TW_FIX32 f = Fix(v);
+    TW_UINT32 item = 0;
+    std::memcpy(&item, &f, sizeof f);
+    return item;
+  };
+  auto current = [&](TW_UINT16 cap) {
+    TW_CAPABILITY c{cap, TWON_DONTCARE16, nullptr};
+    TW_ONEVALUE one{};
+    EXPECT_EQ(Call(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &c), TWRC_SUCCESS);
+    std::memcpy(&one, c.hContainer, sizeof one);
+    std::free(c.hContainer);
+    return one.ItemType == TWTY_FIX32 ? one.Item : one.Item & 0xFFFF;
+  };
+  const struct {
+    const char* what;
+    TW_UINT16 cap, type;
+    TW_UINT32 item;
+    TW_UINT16 rc, condition;
+    TW_UINT16 readCap;
+    TW_UINT32 kept;
+  } rows[] = {
+      {"resolution 0", ICAP_XRESOLUTION, TWTY_FIX32, fix(0), TWRC_FAILURE, TWCC_BADVALUE,
+       ICAP_XRESOLUTION, fix(75)},
+      {"resolution 10000", ICAP_YRESOLUTION, TWTY_FIX32, fix(10000), TWRC_FAILURE, TWCC_BADVALUE,
+       ICAP_YRESOLUTION, fix(75)},
+      {"resolution as an integer", ICAP_XRESOLUTION, TWTY_UINT16, 300, TWRC_FAILURE, TWCC_BADVALUE,
+       ICAP_XRESOLUTION, fix(75)},
+      {"y resolution apart from x", ICAP_YRESOLUTION, TWTY_FIX32, fix(150), TWRC_SUCCESS,
+       TWCC_SUCCESS, ICAP_XRESOLUTION, fix(150)},
+      {"film", ICAP_LIGHTPATH, TWTY_UINT16, TWLP_TRANSMISSIVE, TWRC_FAILURE, TWCC_BADVALUE,
+       ICAP_LIGHTPATH, TWLP_REFLECTIVE},
+      {"brightness 1000", ICAP_BRIGHTNESS, TWTY_FIX32, fix(1000), TWRC_FAILURE, TWCC_BADVALUE,
+       ICAP_BRIGHTNESS, fix(128)},
+      {"scaling 0", ICAP_XSCALING, TWTY_FIX32, fix(0), TWRC_FAILURE, TWCC_BADVALUE, ICAP_XSCALING,
+       fix(1)},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(Open(), TWRC_SUCCESS);
+    EXPECT_EQ(SetOne(r.cap, r.type, r.item), r.rc);
+    EXPECT_EQ(Condition(), r.condition);
+    EXPECT_EQ(current(r.readCap), r.kept);
+    ASSERT_EQ(Close(), TWRC_SUCCESS);
+  }
+
+  // A frame off the glass is refused; the host's earlier one stays.
+  ASSERT_EQ(Open(), TWRC_SUCCESS);
+  TW_IMAGELAYOUT layout{};
+  layout.Frame = TW_FRAME{Fix(9), Fix(1), Fix(12), Fix(2)};
+  EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_BADVALUE);
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &layout), TWRC_SUCCESS);
+  EXPECT_EQ(layout.Frame.Left.Whole, 0);
+  EXPECT_EQ(layout.Frame.Right.Whole, 8);
+  ASSERT_EQ(Close(), TWRC_SUCCESS);
 }

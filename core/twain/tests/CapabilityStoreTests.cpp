@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/twain/CapabilityHandlers.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/TwHelper.h"
@@ -63,7 +64,7 @@ const std::vector<Row>& HandWrittenRows() {
       {0x841A, Enum, TWTY_UINT16, {0, 1, 2, 3, 4, 5, 6}, 0, RW, kHandleFilmMode},
       {0x8001, Enum, TWTY_UINT32, {0, 1, 2, 3, 5}, 3, RO, kNoCapHandler},
       {0x1101, Range, TWTY_FIX32, {0, 255, 1, 128, 128}, 0, RW, kNoCapHandler},
-      {0x1124, Range, TWTY_FIX32, {0.25, 4, 1, 1, 1}, 0, RW, kNoCapHandler},
+      {0x1124, Range, TWTY_FIX32, {0.25, 4, 1.0 / 256, 1, 1}, 0, RW, kNoCapHandler},
       {0x801C, Range, TWTY_UINT32, {25, 400, 1, 100, 100}, 0, RO, kNoCapHandler},
   };
   return rows;
@@ -482,6 +483,196 @@ TEST_F(CapabilityStore, RowOfAnUnknownContainerAddsNothing) {
   ASSERT_EQ(store_->GetCount(), 1);
   EXPECT_EQ((*store_)[1]->GetCapID(), 0x8501u);
   EXPECT_FALSE((*store_)[1]->IsReadOnly()) << "only the flag's low byte counts";
+}
+
+// --- what a host sets -------------------------------------------------------
+// Through the store's rule for MSG_SET, with the driver's own handlers, on a
+// new user's settings: inches, 75 dpi, the whole glass (638 x 877 pixels at
+// 75 dpi) as the frame.
+
+class HostSets : public CapabilityStore {
+ protected:
+  void SetUp() override {
+    InstallCapHandlers();
+    Build();
+    CCapMgr::FillEmptyFrame();
+  }
+  // The code pair, with a value taken in place of the host's as CHECKSTATUS.
+  TwCodes Set(TW_UINT16 id, TW_UINT16 conType, const Bytes& bytes) {
+    HostSet h(conType, bytes);
+    h.cap.Cap = id;
+    TW_UINT16 rc = TWRC_SUCCESS;
+    TwCodes codes = Codes([&] { rc = store_->SetFromHost(&h.cap); });
+    return codes == kSuccess ? TwCodes{rc, TWCC_SUCCESS} : codes;
+  }
+  // What the driver reads: frame edges in pixels, fixed point as a number.
+  double Stored(TW_UINT32 id) {
+    CCapability* c = Cap(id);
+    if (c->GetRegisteredItemType() == kTwTyDouble) {
+      return *reinterpret_cast<const double*>(c->GetCurrentValue());
+    }
+    UInt32 v = UInt32(c->GetCurrentValue());
+    if (c->GetItemType() == TWTY_FIX32) return UTwHelper::Fix32ToFloat(UTwHelper::UInt32ToFix32(v));
+    return SInt32(CCapability::GetItemValue(v, c->GetItemType()));
+  }
+};
+
+Bytes Fix(double v) {
+  TW_FIX32 f = UTwHelper::FloatToFix32(float(v));
+  return Bytes().raw(&f, sizeof f);
+}
+Bytes OneFix(double v) { return OneValue(TWTY_FIX32, Fix(v)); }
+Bytes OneU16(TW_UINT16 type, UInt16 v) { return OneValue(type, Bytes().u16(v).u16(0)); }
+Bytes Frame(double l, double t, double r, double b) {
+  return OneValue(TWTY_FRAME, Fix(l).add(Fix(t)).add(Fix(r)).add(Fix(b)));
+}
+Bytes FixRange(double lo, double hi, double step, double def, double cur) {
+  return Bytes()
+      .u16(TWTY_FIX32)
+      .add(Fix(lo))
+      .add(Fix(hi))
+      .add(Fix(step))
+      .add(Fix(def))
+      .add(Fix(cur));
+}
+
+const TwCodes kChecked{TWRC_CHECKSTATUS, TWCC_SUCCESS};
+
+TEST_F(HostSets, ValuesOutsideWhatACapabilityOffersAreRefusedOrTheNearestTaken) {
+  const struct Case {
+    const char* what;
+    TW_UINT16 id, conType;
+    Bytes container;
+    TwCodes codes;
+    TW_UINT32 readId;
+    double stored;
+  } cases[] = {
+      {"resolution 300", ICAP_XRESOLUTION, TWON_ONEVALUE, OneFix(300), kSuccess, ICAP_XRESOLUTION,
+       300},
+      {"resolution 0", ICAP_XRESOLUTION, TWON_ONEVALUE, OneFix(0), kBadValue, ICAP_XRESOLUTION, 75},
+      {"resolution negative", ICAP_YRESOLUTION, TWON_ONEVALUE, OneFix(-300), kBadValue,
+       ICAP_YRESOLUTION, 75},
+      {"resolution 10000", ICAP_XRESOLUTION, TWON_ONEVALUE, OneFix(10000), kBadValue,
+       ICAP_XRESOLUTION, 75},
+      {"resolution 99999 wrapped", ICAP_XRESOLUTION, TWON_ONEVALUE,
+       OneValue(TWTY_FIX32, Bytes().fix(-32768, 0)), kBadValue, ICAP_XRESOLUTION, 75},
+      {"resolution between steps", ICAP_XRESOLUTION, TWON_ONEVALUE, OneFix(300.5), kChecked,
+       ICAP_XRESOLUTION, 301},
+      {"resolution as an integer", ICAP_XRESOLUTION, TWON_ONEVALUE, OneU16(TWTY_UINT16, 300),
+       kBadValue, ICAP_XRESOLUTION, 75},
+      {"resolution range beyond the source's", ICAP_XRESOLUTION, TWON_RANGE,
+       FixRange(25, 10000, 1, 75, 300), kBadValue, ICAP_XRESOLUTION, 75},
+      {"x resolution moves y", ICAP_XRESOLUTION, TWON_ONEVALUE, OneFix(300), kSuccess,
+       ICAP_YRESOLUTION, 300},
+      {"y resolution moves x", ICAP_YRESOLUTION, TWON_ONEVALUE, OneFix(600), kSuccess,
+       ICAP_XRESOLUTION, 600},
+      {"brightness 300", ICAP_BRIGHTNESS, TWON_ONEVALUE, OneFix(300), kBadValue, ICAP_BRIGHTNESS,
+       128},
+      {"brightness -1", ICAP_BRIGHTNESS, TWON_ONEVALUE, OneFix(-1), kBadValue, ICAP_BRIGHTNESS,
+       128},
+      {"brightness 200", ICAP_BRIGHTNESS, TWON_ONEVALUE, OneFix(200), kSuccess, ICAP_BRIGHTNESS,
+       200},
+      {"brightness as an integer", ICAP_BRIGHTNESS, TWON_ONEVALUE, OneU16(TWTY_INT16, 200),
+       kBadValue, ICAP_BRIGHTNESS, 128},
+      {"contrast 256", ICAP_CONTRAST, TWON_ONEVALUE, OneFix(256), kBadValue, ICAP_CONTRAST, 128},
+      {"contrast as a bool", ICAP_CONTRAST, TWON_ONEVALUE, OneU16(TWTY_BOOL, 1), kBadValue,
+       ICAP_CONTRAST, 128},
+      {"threshold 300", ICAP_THRESHOLD, TWON_ONEVALUE, OneFix(300), kBadValue, ICAP_THRESHOLD, 72},
+      {"threshold as an integer", ICAP_THRESHOLD, TWON_ONEVALUE,
+       OneValue(TWTY_INT32, Bytes().u32(100)), kBadValue, ICAP_THRESHOLD, 72},
+      {"scaling 0", ICAP_XSCALING, TWON_ONEVALUE, OneFix(0), kBadValue, ICAP_XSCALING, 1},
+      {"scaling 5", ICAP_YSCALING, TWON_ONEVALUE, OneFix(5), kBadValue, ICAP_YSCALING, 1},
+      {"scaling one half", ICAP_XSCALING, TWON_ONEVALUE, OneFix(0.5), kSuccess, ICAP_XSCALING, 0.5},
+      {"y scaling moves x", ICAP_YSCALING, TWON_ONEVALUE, OneFix(2), kSuccess, ICAP_XSCALING, 2},
+      {"scaling as an integer", ICAP_XSCALING, TWON_ONEVALUE, OneU16(TWTY_UINT16, 2), kBadValue,
+       ICAP_XSCALING, 1},
+      {"light path transmissive", ICAP_LIGHTPATH, TWON_ONEVALUE,
+       OneU16(TWTY_UINT16, TWLP_TRANSMISSIVE), kBadValue, ICAP_LIGHTPATH, TWLP_REFLECTIVE},
+      {"light path in an enumeration", ICAP_LIGHTPATH, TWON_ENUMERATION,
+       Enumeration(TWTY_UINT16, 2, 1, 0, Bytes().u16(0).u16(1)), kBadValue, ICAP_LIGHTPATH,
+       TWLP_REFLECTIVE},
+      {"light path reflective", ICAP_LIGHTPATH, TWON_ONEVALUE, OneU16(TWTY_UINT16, TWLP_REFLECTIVE),
+       kSuccess, ICAP_LIGHTPATH, TWLP_REFLECTIVE},
+      {"units not listed", ICAP_UNITS, TWON_ENUMERATION,
+       Enumeration(TWTY_UINT16, 2, 0, 0, Bytes().u16(0).u16(3)), kBadValue, ICAP_UNITS,
+       TWUN_INCHES},
+      {"pixel type of another signedness", ICAP_PIXELTYPE, TWON_ONEVALUE,
+       OneU16(TWTY_INT16, TWPT_GRAY), kSuccess, ICAP_PIXELTYPE, TWPT_GRAY},
+      {"bool 2", CAP_INDICATORS, TWON_ONEVALUE, OneU16(TWTY_BOOL, 2), kBadValue, CAP_INDICATORS, 1},
+      {"pixel flavour vanilla", ICAP_PIXELFLAVOR, TWON_ONEVALUE, OneU16(TWTY_UINT16, 1), kSuccess,
+       ICAP_PIXELFLAVOR, 1},
+      {"pixel flavour 2", ICAP_PIXELFLAVOR, TWON_ONEVALUE, OneU16(TWTY_UINT16, 2), kBadValue,
+       ICAP_PIXELFLAVOR, 0},
+      {"compression JPEG", ICAP_COMPRESSION, TWON_ONEVALUE, OneU16(TWTY_UINT16, 6), kBadValue,
+       ICAP_COMPRESSION, 0},
+      {"supported caps naming no capability", CAP_SUPPORTEDCAPS, TWON_ARRAY,
+       Bytes().u16(TWTY_UINT16).u32(1).u16(0x7777), kBadValue, CAP_SUPPORTEDCAPS, 0},
+      {"frame on the glass", ICAP_FRAMES, TWON_ONEVALUE, Frame(1, 1, 2, 3), kSuccess,
+       kCapFrameBottom, 225},
+      {"frame beyond the glass", ICAP_FRAMES, TWON_ONEVALUE, Frame(1, 1, 12, 20), kChecked,
+       kCapFrameRight, 638},
+      {"frame beyond the glass, length", ICAP_FRAMES, TWON_ONEVALUE, Frame(1, 1, 12, 20), kChecked,
+       kCapFrameBottom, 877},
+      {"frame before the origin", ICAP_FRAMES, TWON_ONEVALUE, Frame(-1, -1, 1, 1), kChecked,
+       kCapFrameLeft, 0},
+      {"frame off the glass", ICAP_FRAMES, TWON_ONEVALUE, Frame(9, 1, 12, 2), kBadValue,
+       kCapFrameRight, 638},
+      {"frame above the glass", ICAP_FRAMES, TWON_ONEVALUE, Frame(-3, -3, -1, -1), kBadValue,
+       kCapFrameLeft, 0},
+      {"empty frame", ICAP_FRAMES, TWON_ONEVALUE, Frame(1, 1, 1, 2), kBadValue, kCapFrameRight,
+       638},
+      {"inverted frame", ICAP_FRAMES, TWON_ONEVALUE, Frame(2, 2, 1, 1), kBadValue, kCapFrameBottom,
+       877},
+      {"frame as fixed point", ICAP_FRAMES, TWON_ONEVALUE, OneFix(1).zeros(12), kBadValue,
+       kCapFrameRight, 638},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    EXPECT_EQ(Set(c.id, c.conType, c.container), c.codes);
+    EXPECT_DOUBLE_EQ(Stored(c.readId), c.stored);
+  }
+}
+
+// The rule never refuses what a capability itself answers.
+TEST_F(HostSets, EveryCapabilityTakesBackItsOwnCurrentValue) {
+  for (UInt32 i = 0; i < CCapMgr::sNumOfCapDesc; ++i) {
+    const SMakeCapParam& row = CCapMgr::sCapDesc[i];
+    // Device capabilities ask a scanner there is none of; film's before the
+    // light path allows it.
+    if (row.id == kCapHighSpeedIf || row.id == kCapCMProfileFileName || row.id == kCapFilmMode ||
+        row.id == kCapMurl1) {
+      continue;
+    }
+    SCOPED_TRACE(testing::Message() << "row " << i << " id 0x" << std::hex << row.id);
+    Answer current;
+    Cap(row.id)->GetCurrentItem(&current.cap);
+    HostSet same(current);
+    same.cap.Cap = TW_UINT16(row.id);
+    TW_UINT16 rc = TWRC_FAILURE;
+    EXPECT_EQ(Codes([&] { rc = store_->SetFromHost(&same.cap); }), kSuccess);
+    EXPECT_EQ(rc, TWRC_SUCCESS);
+  }
+}
+
+// The frame is an area of the glass: a new resolution keeps it, and an empty
+// frame becomes the whole glass at the resolution in force.
+TEST_F(HostSets, TheFrameKeepsItsAreaAcrossResolutions) {
+  EXPECT_DOUBLE_EQ(Stored(kCapFrameRight), 638);
+  ASSERT_EQ(Set(ICAP_FRAMES, TWON_ONEVALUE, Frame(1, 2, 3, 4)), kSuccess);
+  ASSERT_EQ(Set(ICAP_XRESOLUTION, TWON_ONEVALUE, OneFix(300)), kSuccess);
+  EXPECT_DOUBLE_EQ(Stored(kCapFrameLeft), 300);
+  EXPECT_DOUBLE_EQ(Stored(kCapFrameTop), 600);
+  EXPECT_DOUBLE_EQ(Stored(kCapFrameBottom), 1200);
+  ASSERT_EQ(Set(ICAP_YRESOLUTION, TWON_ONEVALUE, OneFix(150)), kSuccess);
+  EXPECT_DOUBLE_EQ(Stored(kCapFrameRight), 450);
+
+  Build();
+  CCapMgr::SetCapValue(ICAP_XRESOLUTION, 300, TWTY_UINT32);
+  CCapMgr::SetCapValue(ICAP_YRESOLUTION, 300, TWTY_UINT32);
+  CCapMgr::FillEmptyFrame();
+  EXPECT_DOUBLE_EQ(Stored(kCapFrameRight), 2552);  // 20416 at 2400 dpi
+  EXPECT_DOUBLE_EQ(Stored(kCapFrameBottom), 3508);
 }
 
 }  // namespace

@@ -165,6 +165,9 @@ TEST_F(SettingsFileTest, DamagedFilesLeaveTheDefaults) {
       {"colour mode not in its list", changed(8, 4)},
       {"paper size not in its list", changed(20, 99)},
       {"a late field not in its list", changed(1636, 7)},
+      {"resolution 0", changed(12, 0)},
+      {"resolution beyond its range", changed(16, ff_(10000))},
+      {"threshold beyond its range", changed(76, ff_(300))},
   };
   NewStore();
   ASSERT_EQ(iop_.SetDefaultCapabilities(), noErr);

@@ -293,6 +293,11 @@ void BeginPass() {
   }
 }
 
+void WaitInput(UInt32 ms) {
+  if (!Front().open) return;
+  ReadInput(ms);
+}
+
 void EndPass() {
   FrontEnd& f = Front();
   if (!f.open) return;

@@ -84,8 +84,10 @@ void WaitForEvent(UInt32 maxTicks) {
     ticks = std::min(ticks, static_cast<UInt32>(due));
   }
   if (ticks == 0) return;
-  if (display::IsOpen() && !vx::IsVirtualClock()) {
+  if (display::IsOpen()) {
+    // The person answers in real time, whichever clock the scan runs on.
     display::WaitInput(ticks * 1000 / 60);
+    vx::AdvanceClock(ticks);
   } else {
     Delay(ticks, nullptr);
   }

@@ -159,11 +159,16 @@ SInt32 CDevScanner::SetTPUModeWaiting(tagTPUParameter& tpu, const std::function<
   const UInt32 start = TickCount();
   SInt32 status = exec_SetTPUMode(&tpu);
   while (status == kDevStatusLampNotReady) {
+    // A lamp slower than usual stays just short of the end until it is ready.
+    const UInt32 elapsed = TickCount() - start;
+    ReportPhase(kPhaseWarmUp, std::min(elapsed, kLampWarmUpTicks - kLampRetryTicks),
+                kLampWarmUpTicks);
     if (progress()) return userCanceledErr;
-    if (TickCount() - start >= kLampWaitTicks) break;
+    if (elapsed >= kLampWaitTicks) break;
     Delay(kLampRetryTicks, nullptr);
     status = exec_SetTPUMode(&tpu);
   }
+  if (status == kDevStatusOK) ReportPhase(kPhaseWarmUp, kLampWarmUpTicks, kLampWarmUpTicks);
   return status;
 }
 
@@ -181,7 +186,9 @@ OSErr CDevScanner::DoCalibration() {
     ThrowIfDeviceError(UInt8(lamp));
     UInt16 kind = 0, pass = 0, extra = 0;
     GetDoCalibPram(kCalibForced, &kind, &pass, &extra, -1);
+    ReportPhase(kPhaseCalibration, 0, 1);
     ThrowIfDeviceError(exec_DoCalibration(UInt8(kind), UInt8(pass), extra));
+    ReportPhase(kPhaseCalibration, 1, 1);
     return noErr;
   } catch (const std::exception& e) {
     return OSErr(ErrorOf(e));

@@ -22,6 +22,9 @@ constexpr OSErr kErrScanTablesMissing = -20073;
 // again every 30 ticks.
 constexpr UInt32 kLampWaitTicks = 36000;
 constexpr UInt32 kLampRetryTicks = 30;
+// A lamp's usual warm-up (30 seconds): the measure of the warm-up phase's
+// progress, since the device library only says "not ready yet".
+constexpr UInt32 kLampWarmUpTicks = 1800;
 
 // What a calibration is asked for.
 enum ECalibMode : SInt32 { kCalibForced = 0, kCalibScan = 1 };

@@ -380,6 +380,16 @@ void CScanner::SetScanCallbackProc(ScanCallbackProc proc, void* data) {
   mScanCallbackData = data;
 }
 
+void CScanner::SetPhaseProgressProc(PhaseProgressProc proc, void* data) {
+  mPhaseProgress = proc;
+  mPhaseProgressData = data;
+}
+
+void CScanner::ReportPhase(EScanPhase phase, UInt32 done, UInt32 total) {
+  if (total == 0) total = 1;
+  if (mPhaseProgress) mPhaseProgress(phase, std::min(done, total), total, mPhaseProgressData);
+}
+
 namespace {
 
 void Store3(UInt16* (&to)[3], UInt16* r, UInt16* g, UInt16* b) {

@@ -89,9 +89,19 @@ struct SCropSize {
 // bound of the output resolution (-1 none), device x and y.
 using SResRow = SInt32[4];
 
+// The phases of a scan as its progress is reported, in the order they run:
+// the lamp warming up, the calibration, the scan itself. Each has a
+// progress of its own, done of total.
+enum EScanPhase : UInt32 {
+  kPhaseWarmUp = 1,
+  kPhaseCalibration = 2,
+  kPhaseScanning = 3,
+};
+
 class CScanner {
  public:
   using ScanCallbackProc = void (*)(SInt16 step, void* data, UInt8* abort);
+  using PhaseProgressProc = void (*)(UInt32 phase, UInt32 done, UInt32 total, void* data);
 
   CScanner();
   virtual ~CScanner();
@@ -181,6 +191,11 @@ class CScanner {
   CImageBuffer* GetImageBuffer() const { return mImageBuffer; }
   void SetThumbnailMode(UInt8 mode) { mThumbnailMode = mode; }
   void SetScanCallbackProc(ScanCallbackProc proc, void* data);
+  // Who hears the phases' progress (the controller); it stays until
+  // replaced, as scans come and go.
+  void SetPhaseProgressProc(PhaseProgressProc proc, void* data);
+  // A phase has come to done of total (total 0 counts as 1).
+  void ReportPhase(EScanPhase phase, UInt32 done, UInt32 total);
 
   void SetDownload1stGamma(UInt16* r, UInt16* g, UInt16* b);
   void SetDownload2ndGamma(UInt16* r, UInt16* g, UInt16* b);
@@ -309,6 +324,8 @@ class CScanner {
   UInt8 mThumbnailMode = 0;
   ScanCallbackProc mScanCallback = nullptr;
   void* mScanCallbackData = nullptr;
+  PhaseProgressProc mPhaseProgress = nullptr;
+  void* mPhaseProgressData = nullptr;
   char mDeviceName[kDeviceNameSize] = {};
   SCMMProfInfo mSourceProfile{};
   SCMMProfInfo mDestinationProfile{};

@@ -145,10 +145,13 @@ void CDevScanner::PrepareDevice(bool basic, UInt8 precise, bool preview) {
     if (calibrate) {
       UInt16 kind = 0, pass = 0, extra = 0;
       GetDoCalibPram(kCalibScan, &kind, &pass, &extra, param.xResolution);
+      ReportPhase(kPhaseCalibration, 0, 1);
       ThrowIfDeviceError(exec_DoCalibration(UInt8(kind), UInt8(pass), extra));
       step(8);
     }
   }
+  // Done, or not needed this time: either way the scan comes next.
+  ReportPhase(kPhaseCalibration, 1, 1);
 
   tagDataStatus data{};
   ThrowIfDeviceError(exec_GetDataStatus(&data));

@@ -294,6 +294,10 @@ class CIop : public LCommander, public CMessageHandler {
   virtual SInt16 GetScanDlog() { return kScanProgressWindowID; }
   virtual SInt16 GetMainUIWindowID() { return kMainWindowID; }
   void SetProgress(UInt32 rows);
+  // The scanner's phases (lamp warm-up, calibration, scanning), each with
+  // its own progress; without indicators the host hears them.
+  static void PhaseProgressFunc(UInt32 phase, UInt32 done, UInt32 total, void* iop);
+  void ReportPhase(UInt32 phase, UInt32 done, UInt32 total);
 
   // The last scan-finished sound asked for: a test can read it, and a
   // machine without a sound device plays nothing.

@@ -332,6 +332,7 @@ TW_UINT16 CIop::ImageMemXfer(TW_IMAGEMEMXFER* xfer) {
     CThread::SetMainThreadID(kNoThreadID);
     UInt8 showAtOnce = 0;
     ExecuteAttachments(kHookFirstBlock, &showAtOnce);
+    mScanner->SetPhaseProgressProc(&CIop::PhaseProgressFunc, this);
     if (CreateProgressWindow(showAtOnce) != noErr || mScanner->Scan() != noErr) {
       CloseProgressWindow();
       return TWRC_CANCEL;
@@ -589,6 +590,16 @@ OSErr CIop::CreateProgressWindow(UInt8 showAtOnce) {
   return noErr;
 }
 
+void CIop::PhaseProgressFunc(UInt32 phase, UInt32 done, UInt32 total, void* iop) {
+  static_cast<CIop*>(iop)->ReportPhase(phase, done, total);
+}
+
+void CIop::ReportPhase(UInt32 phase, UInt32 done, UInt32 total) {
+  if (CapUInt(CAP_INDICATORS) != 0) return;
+  UInt32 values[3] = {phase, done, total};
+  if (mNotify) mNotify(kNotifyPhase, values);
+}
+
 void CIop::CloseProgressWindow() {
   if (!sProgressWindow) return;
   UDesktop::Activate();
@@ -605,6 +616,7 @@ void CIop::SetProgress(UInt32 rows) {
   if (CapUInt(CAP_INDICATORS) == 0) {
     UInt32 values[2] = {percent, 100};
     if (mNotify) mNotify(kNotifyProgress, values);
+    ReportPhase(kPhaseScanning, std::min<UInt32>(percent, 100), 100);
     return;
   }
   if (!sProgressWindow) return;

@@ -263,6 +263,11 @@ TW_UINT16 SetProgress(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* data)
   return TWRC_SUCCESS;
 }
 
+TW_UINT16 SetPhaseProgress(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* data) {
+  sPhaseProgressProc = reinterpret_cast<TwPhaseProgressProcPtr>(data);
+  return TWRC_SUCCESS;
+}
+
 TW_UINT16 CheckCancel(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, char* data) {
   sCheckCancelProc = reinterpret_cast<TwCheckCancelProcPtr>(data);
   return TWRC_SUCCESS;

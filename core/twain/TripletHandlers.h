@@ -49,6 +49,8 @@ TW_UINT16 IdentityGet(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT1
 TW_UINT16 IdentityOpenDs(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                          char* data);
 TW_UINT16 SetProgress(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, char* data);
+TW_UINT16 SetPhaseProgress(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                           char* data);
 TW_UINT16 CheckCancel(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, char* data);
 TW_UINT16 SetDefaultEventProc(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                               char* data);

@@ -30,6 +30,7 @@ SInt16 sResRefNum = -1;
 SInt16 sAppResRefNum = -1;
 StBundleRes* sDSBundle = nullptr;
 TwProgressProcPtr sProgressProc = nullptr;
+TwPhaseProgressProcPtr sPhaseProgressProc = nullptr;
 TwCheckCancelProcPtr sCheckCancelProc = nullptr;
 TwDefaultEventProcPtr sDefaultEventProc = nullptr;
 ControllerMaker sControllerMaker = MakeModelController;
@@ -75,9 +76,10 @@ STriplet sTripletTable[] = {
     {DG_CONTROL, DAT_VXHOSTPROC, MSG_VXSETPROGRESS, SetProgress},
     {DG_CONTROL, DAT_VXHOSTPROC, MSG_VXCHECKCANCEL, CheckCancel},
     {DG_CONTROL, DAT_VXHOSTPROC, MSG_VXSETDEFAULTEVENTPROC, SetDefaultEventProc},
+    {DG_CONTROL, DAT_VXHOSTPROC, MSG_VXSETPHASEPROGRESS, SetPhaseProgress},
 };
 constexpr size_t kTripletCount = sizeof sTripletTable / sizeof sTripletTable[0];
-static_assert(kTripletCount == 28);
+static_assert(kTripletCount == 29);
 
 // Compares the keys byte by byte as they lie in memory: sorting and searching
 // use the same order, so it only has to be consistent.
@@ -208,6 +210,13 @@ void NotifyHandler(UInt32 code, void* param) {
         UInt32 values[2];
         std::memcpy(values, param, sizeof values);
         sProgressProc(values[0], values[1]);
+      }
+      break;
+    case kNotifyPhase:
+      if (sPhaseProgressProc && param) {
+        UInt32 values[3];
+        std::memcpy(values, param, sizeof values);
+        sPhaseProgressProc(values[0], values[1], values[2]);
       }
       break;
     case kNotifyCheckCancel:

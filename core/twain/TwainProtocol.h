@@ -30,6 +30,7 @@ enum ETwainState : SInt16 {
 constexpr UInt32 kNotifyScan = Fcc("SCAN");          // transfer ready
 constexpr UInt32 kNotifyClose = Fcc("CLOS");         // close request; param: SCloseRecord or null
 constexpr UInt32 kNotifyProgress = Fcc("PROG");      // param: two UInt32 for the host
+constexpr UInt32 kNotifyPhase = Fcc("PHAS");         // param: phase, done, total (UInt32)
 constexpr UInt32 kNotifyCheckCancel = Fcc("CNCL");   // param: the cancel flag the host sets
 constexpr UInt32 kNotifyDefaultEvent = Fcc("DEVT");  // param: an EventRecord not the source's
 
@@ -50,8 +51,12 @@ enum : TW_UINT16 {
   MSG_VXSETPROGRESS = 0x8001,
   MSG_VXCHECKCANCEL = 0x8002,
   MSG_VXSETDEFAULTEVENTPROC = 0x8003,
+  MSG_VXSETPHASEPROGRESS = 0x8004,
 };
 using TwProgressProcPtr = void (*)(UInt32 value1, UInt32 value2);
+// The progress of a scan by phases (1 lamp warm-up, 2 calibration,
+// 3 scanning, in that order), each done of total.
+using TwPhaseProgressProcPtr = void (*)(UInt32 phase, UInt32 done, UInt32 total);
 using TwCheckCancelProcPtr = void (*)(void* cancelFlag);
 using TwDefaultEventProcPtr = void (*)(EventRecord* event);
 

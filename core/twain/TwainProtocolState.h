@@ -23,6 +23,7 @@ extern SInt16 sResRefNum;
 extern SInt16 sAppResRefNum;
 extern StBundleRes* sDSBundle;
 extern TwProgressProcPtr sProgressProc;
+extern TwPhaseProgressProcPtr sPhaseProgressProc;
 extern TwCheckCancelProcPtr sCheckCancelProc;
 extern TwDefaultEventProcPtr sDefaultEventProc;
 extern ControllerMaker sControllerMaker;

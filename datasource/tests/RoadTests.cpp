@@ -36,6 +36,18 @@ constexpr uint16_t kShadedWhite = 64000;
 TW_UINT16 gWaiting = MSG_NULL;
 std::vector<TW_UINT16> gNotified;
 
+// The source's private triplet that installs the host's progress procedure
+// by phases (1 warm-up, 2 calibration, 3 scanning), and what it heard.
+constexpr TW_UINT16 kDatHostProc = 0x8001;
+constexpr TW_UINT16 kMsgSetPhaseProgress = 0x8004;
+struct PhaseReport {
+  uint32_t phase, done, total;
+};
+std::vector<PhaseReport> gPhases;
+void RecordPhase(uint32_t phase, uint32_t done, uint32_t total) {
+  gPhases.push_back({phase, done, total});
+}
+
 TW_FIX32 Fix(double v) {
   auto scaled = static_cast<int32_t>(std::lround(v * 65536.0));
   return TW_FIX32{TW_INT16(scaled >> 16), TW_UINT16(scaled & 0xFFFF)};
@@ -370,6 +382,45 @@ TEST_F(Road, TheChartArrivesThroughTheSourceAsItsCurvesPredict) {
     std::error_code ec;
     EXPECT_TRUE(!std::filesystem::exists(temporary, ec) || std::filesystem::is_empty(temporary, ec))
         << "temporary files left in " << temporary;
+  }
+}
+
+// Progress without the source's window comes in phases, in the order they
+// run: the lamp warming up, the calibration, the scan; each counts from its
+// start to its own end, with steps between, rather than the scan's
+// percentage standing at 0 through the warm-up.
+TEST_F(Road, ProgressComesInPhasesEachWithItsOwnProgress) {
+  ASSERT_EQ(Open(), TWRC_SUCCESS);
+  ASSERT_EQ(SetOne(CAP_INDICATORS, TWTY_BOOL, 0), TWRC_SUCCESS);
+  ASSERT_EQ(
+      Call(DG_CONTROL, kDatHostProc, kMsgSetPhaseProgress, reinterpret_cast<void*>(&RecordPhase)),
+      TWRC_SUCCESS);
+  Negotiate(300, TWPT_GRAY, 8, 2400, 2400, 4800, 4800);
+  gPhases.clear();
+  Image img;
+  ASSERT_EQ(Scan(img), TWRC_XFERDONE);
+  ASSERT_EQ(Close(), TWRC_SUCCESS);
+
+  std::vector<uint32_t> order;
+  for (const PhaseReport& r : gPhases)
+    if (order.empty() || order.back() != r.phase) order.push_back(r.phase);
+  ASSERT_EQ(order, (std::vector<uint32_t>{1, 2, 3}));
+  for (uint32_t phase : order) {
+    SCOPED_TRACE(phase);
+    std::vector<PhaseReport> own;
+    for (const PhaseReport& r : gPhases)
+      if (r.phase == phase) own.push_back(r);
+    bool between = false;
+    for (size_t i = 0; i < own.size(); ++i) {
+      EXPECT_GT(own[i].total, 0u);
+      EXPECT_EQ(own[i].total, own.front().total);
+      EXPECT_LE(own[i].done, own[i].total);
+      if (i > 0) EXPECT_GE(own[i].done, own[i - 1].done) << "progress never goes back";
+      between = between || (own[i].done > 0 && own[i].done < own[i].total);
+    }
+    EXPECT_EQ(own.back().done, own.back().total) << "each phase ends at its end";
+    // The calibration is one step of the device library's.
+    if (phase != 2) EXPECT_TRUE(between) << "steps between its start and its end";
   }
 }
 

@@ -4,25 +4,19 @@
 // resolution is scanned with the host's dust removal off and at levels 1 to
 // 3; every scan must complete, the specks must be gone at level 3, and the
 // rest of the picture must stay as the scan without dust removal has it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "datasource/tests/PrivateBundle.h"
+#include "datasource/tests/TwscanProcess.h"
 #include "platform/files/Files.h"
 #include "platform/quickdraw/Png.h"
-
-extern char** environ;
 
 namespace {
 
@@ -153,23 +147,8 @@ class TwscanDust : public ::testing::TestWithParam<int> {
                                      "--no-ui",
                                      "--out",
                                      file};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    std::stringstream text;
-    text << std::ifstream(log).rdbuf();
-    const std::string said = text.str();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    std::string said;
+    ASSERT_EQ(dstest::RunLogged(args, log, &said), 0) << said;
     // A status from the dust module would end the transfer in a failure
     // and an alert; the scan must come through whole.
     EXPECT_NE(said.find("image memory transfer: TWRC_XFERDONE"), std::string::npos) << said;

@@ -1,6 +1,8 @@
 #include "platform/classlib/StDialogHandler.h"
 
+#include "platform/classlib/LControl.h"
 #include "platform/events/Pump.h"
+#include "platform/events/Responder.h"
 
 namespace {
 
@@ -27,7 +29,19 @@ StDialogHandler::~StDialogHandler() = default;
 
 MessageT StDialogHandler::DoDialog() {
   mMessage = msg_Nothing;
-  kit::Pump();
+  const bool dispatched = kit::Pump();
+  LWindow* dialog = GetDialog();
+  if (dispatched || mMessage != msg_Nothing || !dialog) return mMessage;
+  // A hidden dialog is not a question anyone sees.
+  const PaneIDT answer = dialog->IsVisible() ? kit::CurrentResponder().AnswerDialog(dialog) : 0;
+  if (answer == kit::kCloseDialog) {
+    dialog->DoClose();
+  } else if (auto* button =
+                 answer ? dynamic_cast<LControl*>(dialog->FindPaneByID(answer)) : nullptr) {
+    button->SimulateHotSpotClick(kControlButtonPart);
+  } else {
+    kit::WaitForEvent(kIdleSleepTicks);
+  }
   return mMessage;
 }
 

@@ -1,8 +1,10 @@
 // A modal dialog run by hand: the handler builds the dialog of a layout
 // under itself, hears every control in it (and every command it sends up),
 // and DoDialog runs one pump pass and answers the last message heard in it
-// (0 when none). The dialog is deleted with the handler, unless it closed
-// itself before.
+// (0 when none). A pass that brings nothing asks the responder, which
+// without a display presses the default button; otherwise it sleeps until
+// an event or a timer is due, so a loop of DoDialog never spins. The dialog
+// is deleted with the handler, unless it closed itself before.
 #pragma once
 
 #include "platform/classlib/LCommander.h"
@@ -16,6 +18,8 @@ class StDialogHandler : public LCommander, public LListener {
   StDialogHandler& operator=(const StDialogHandler&) = delete;
 
   MessageT DoDialog();
+  // What DoDialog sleeps, at most, after a pass that brought nothing.
+  static constexpr UInt32 kIdleSleepTicks = 2;
   LWindow* GetDialog() const;
   MessageT GetMessage() const { return mMessage; }
   void SetMessage(MessageT message) { mMessage = message; }

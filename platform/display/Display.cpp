@@ -226,12 +226,20 @@ bool Open() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click that activates a window is a click: the kit decides what it does.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // Nor to start a session bus: with none named, the toolkit's input-method
+  // probe would launch one, and the bus library loses memory when that
+  // fails. The toolkit asks once, so the environment is the host's again
+  // right after.
+  const bool noBus = !HasTextEnv("DBUS_SESSION_BUS_ADDRESS");
+  if (noBus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  const bool failed = SDL_InitSubSystem(SDL_INIT_VIDEO) != 0;
+  if (!failed) SDL_StartTextInput();
+  if (noBus) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  if (failed) {
     if (!f.reported) Report("cannot open the display; the driver's windows stay hidden");
     f.reported = true;
     return false;
   }
-  SDL_StartTextInput();
   f.origin = ComputeOrigin();
   f.open = true;
   f.mouse = TheSession().mouse.where;
@@ -291,6 +299,11 @@ void BeginPass() {
     s.mouse.where = f.mouse;
     s.mouse.modifiers = ModifiersOf(SDL_GetModState());
   }
+}
+
+void WaitInput(UInt32 ms) {
+  if (!Front().open) return;
+  ReadInput(ms);
 }
 
 void EndPass() {

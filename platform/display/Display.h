@@ -61,6 +61,9 @@ void NoteDrawn(WindowRef window, RgnHandle region);
 void Forget(WindowRef window);
 // The session is being replaced: every real window goes.
 void ForgetAll();
+// A modal loop's pause: waits up to ms for the person's input and moves
+// what came into the queue. Returns at once when the front end is not open.
+void WaitInput(UInt32 ms);
 // A tracking loop's step once the scripted timeline is empty: reads the
 // person's input and fills the current sample. False when the front end is
 // not open (the timeline's rule applies).

@@ -72,6 +72,27 @@ bool Pump() {
   return event != nullptr;
 }
 
+void WaitForEvent(UInt32 maxTicks) {
+  Session& s = TheSession();
+  if (!s.queue.empty()) return;
+  UInt32 ticks = maxTicks;
+  const UInt32 now = vx::PeekTickCount();
+  for (const auto& t : s.timers) {
+    if (t->waiting) continue;
+    const auto due = static_cast<SInt32>(t->fireTick - now);
+    if (due <= 0) return;
+    ticks = std::min(ticks, static_cast<UInt32>(due));
+  }
+  if (ticks == 0) return;
+  if (display::IsOpen()) {
+    // The person answers in real time, whichever clock the scan runs on.
+    display::WaitInput(ticks * 1000 / 60);
+    vx::AdvanceClock(ticks);
+  } else {
+    Delay(ticks, nullptr);
+  }
+}
+
 void SetStarvationLimit(int passes) { TheSession().starvationLimit = std::max(0, passes); }
 int StarvationLimit() { return TheSession().starvationLimit; }
 

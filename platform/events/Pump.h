@@ -14,10 +14,21 @@
 // holds the cooperative threads' baton touches it; there are no locks.
 #pragma once
 
+#include "platform/MacTypes.h"
+
 namespace kit {
 
 // One pass; true when it dispatched an event.
 bool Pump();
+
+// A loop that waits for the person (a modal dialog) calls this when a pass
+// found nothing to do, so it sleeps instead of spinning: it returns when an
+// event is queued (at once when one is), when the next event-loop timer
+// falls due, or after maxTicks. With the front end open it waits in real
+// time and wakes on the person's input, even when the clock is virtual (the
+// emulator's scans); otherwise it is a Delay. A virtual clock moves on by
+// the wait either way.
+void WaitForEvent(UInt32 maxTicks);
 
 // After this many passes in a row with no event and no answered alert, the
 // pump throws kit::Starved. 0 (the product's setting: a host may idle for

@@ -4,8 +4,11 @@
 //
 // The product's responder has no front end: it prints the alert to the
 // standard error stream and answers the cancel button, or the default
-// button when there is no cancel button. Tests install their own
-// (kit::TestSession) to script answers.
+// button when there is no cancel button. A modal dialog run by hand
+// (StDialogHandler) waits for the person while the display's front end is
+// open; without it the responder presses the dialog's default button at
+// once (its cancel button when it has no default) and prints that too.
+// Tests install their own (kit::TestSession) to script answers.
 #pragma once
 
 #include <string>
@@ -49,13 +52,20 @@ class Responder {
   // The item the user chooses in a popup menu; 0 for none (the menu closes
   // as the current choice stands).
   virtual UInt16 AnswerPopup(const PopupRecord& /*popup*/) { return 0; }
+  // A modal dialog's pass brought nothing: the pane id of the button the
+  // user presses now, kCloseDialog to close it as its close box would, or 0
+  // to go on waiting for events (a person, or a test's script, answers).
+  virtual SInt32 AnswerDialog(LWindow* /*dialog*/) { return 0; }
   // A class-library window became visible for the first time.
   virtual void WindowAppeared(LWindow* /*window*/) {}
 };
 
+constexpr SInt32 kCloseDialog = -1;
+
 class ProductResponder : public Responder {
  public:
   SInt16 AnswerAlert(const AlertRecord& alert) override;
+  SInt32 AnswerDialog(LWindow* dialog) override;
 };
 
 // Installs a responder (not owned); null restores the product's.

@@ -61,9 +61,11 @@ namespace {
 constexpr TW_UINT32 kHostId = 1;
 constexpr TW_UINT32 kSourceId = 2;
 
-// The driver's private triplet that installs the host's progress procedure.
+// The driver's private triplet that installs the host's progress procedure,
+// which hears the scan's phases: the lamp's warm-up, the calibration and the
+// scan itself, each with its own progress.
 constexpr TW_UINT16 kDatHostProc = 0x8001;
-constexpr TW_UINT16 kMsgSetProgress = 0x8001;
+constexpr TW_UINT16 kMsgSetPhaseProgress = 0x8004;
 
 // The largest image twscan assembles in memory.
 constexpr uint64_t kMaxImageBytes = uint64_t{4} << 30;
@@ -228,19 +230,27 @@ TW_FIX32 ToFix32(double v) {
   return TW_FIX32{TW_INT16(scaled >> 16), TW_UINT16(scaled & 0xFFFF)};
 }
 
-// The host's progress procedure: one line on stderr, rewritten when the
-// percentage changes.
-void ShowProgress(uint32_t done, uint32_t total) {
+// The host's progress procedure: one line on stderr for each phase,
+// rewritten when its percentage changes and ended when the phase is done or
+// the next one begins.
+void ShowProgress(uint32_t phase, uint32_t done, uint32_t total) {
+  static const char* const kPhases[] = {"working", "warming up", "calibrating", "scanning"};
+  static uint32_t shownPhase = 0;
   static unsigned shown = ~0u;
+  static bool lineOpen = false;
   if (total == 0) return;
   auto percent = unsigned(std::min<uint64_t>(uint64_t(done) * 100 / total, 100));
-  if (percent == shown) return;
-  shown = percent;
-  std::fprintf(stderr, "\rscanning: %3u%%", percent);
-  if (done >= total) {
-    std::fputc('\n', stderr);
+  if (phase != shownPhase) {
+    if (lineOpen) std::fputc('\n', stderr);
+    lineOpen = false;
+    shownPhase = phase;
     shown = ~0u;
   }
+  if (percent == shown) return;
+  shown = percent;
+  std::fprintf(stderr, "\r%s: %3u%%", kPhases[phase < 4 ? phase : 0], percent);
+  lineOpen = done < total;
+  if (!lineOpen) std::fputc('\n', stderr);
   std::fflush(stderr);
 }
 
@@ -402,7 +412,7 @@ class Session {
     img.pixelFlavor = static_cast<uint16_t>(CapValue(ICAP_PIXELFLAVOR));
     if (!showUI) {
       // The source's progress comes to this host.
-      entry_(&gHost, DG_CONTROL, kDatHostProc, kMsgSetProgress,
+      entry_(&gHost, DG_CONTROL, kDatHostProc, kMsgSetPhaseProgress,
              reinterpret_cast<TW_MEMREF>(&ShowProgress));
       CapName indicators{"CAP_INDICATORS", CAP_INDICATORS, TWTY_BOOL};
       SetCap(indicators, "0");

@@ -430,6 +430,19 @@ TEST_F(ErrorReportingTest, AnsweredNoTheBoxIsForgotten) {
   EXPECT_FALSE(IsAlertCheck(kAlertOffByDefault));
 }
 
+TEST_F(ErrorReportingTest, WithoutADisplayTheLargeImageQuestionTakesItsDefaultAtOnce) {
+  kit::SetResponder(nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(DialogAlert(kAlertLargeImage, kLargeImageDialogID, nullptr), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("dialog 301 (Quillect 7100R): The scanned image will take 100 MB"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("answered \"Yes\" (no one can answer here)"), std::string::npos) << said;
+  EXPECT_TRUE(IsAlertCheck(kAlertLargeImage)) << "the box was left as it was: asked again";
+  EXPECT_EQ(LWindow::FindWindowByID(kLargeImageDialogID), nullptr);
+}
+
 TEST_F(ErrorReportingTest, TheMessageDialogShowsTheCallersText) {
   LWindow* w = LWindow::CreateWindow(kMessageDialogID, session.Top());
   w->Show();

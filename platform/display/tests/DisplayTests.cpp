@@ -320,10 +320,11 @@ TEST_F(OnDisplay, AnAlertWaitsForThePersonsAnswer) {
 }
 
 TEST_F(OnDisplay, VxlayoutShowsALayoutUntilItIsClosed) {
-  // The session bus library's lasting block, in an instrumented build.
-  std::string suppressions = std::string(std::getenv("TMPDIR")) + "/lsan.supp";
-  std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-  setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+  // No session bus named, as on a build machine: the front end must not
+  // try to start one. An instrumented vxlayout checks for leaks at its exit,
+  // with nothing suppressed, and fails its exit status on any.
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  unsetenv("LSAN_OPTIONS");
   pid_t pid = fork();
   if (pid == 0) {
     execl(VXLAYOUT, VXLAYOUT, "--res", KIT_TEST_RSRC, "--id", "1001", "--show",

@@ -8,10 +8,12 @@
 #include "platform/classlib/LDialogBox.h"
 #include "platform/classlib/StDialogHandler.h"
 #include "platform/classlib/UModalAlerts.h"
+#include "platform/events/CarbonEvents.h"
 #include "platform/events/Events.h"
 #include "platform/events/Input.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Pump.h"
+#include "platform/time/Ticks.h"
 #include "platform/uitest/TestSession.h"
 #include "platform/uitest/tests/KitTestSupport.h"
 #include "platform/windowmgr/Dialogs.h"
@@ -165,6 +167,63 @@ TEST(DialogHandler, WhenScriptsTheUserOfAWindowAsItAppears) {
   }
   EXPECT_EQ(heard, (std::vector<MessageT>{Fcc("Chek"), Fcc("Yes ")}));
   EXPECT_EQ(s.Value(handler.GetDialog(), "Chek"), 1);
+}
+
+TEST(DialogHandler, WithoutADisplayTheProductPressesTheDefaultAndSaysSo) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  RegisterTestClasses();
+  kit::SetResponder(nullptr);
+  struct Case {
+    ResIDT layout;
+    MessageT heard;
+    const char* said;
+  };
+  const Case cases[] = {
+      {1001, Fcc("Yes "), "dialog 1001 (Question)\n  answered \"Yes\" (no one can answer here)\n"},
+      // No default button: its cancel button.
+      {1000, -1000, "dialog 1000 (Preview): 0%\n  answered \"Cancel\" (no one can answer here)\n"},
+      // No button at all: it closes, as its close box would close it.
+      {1002, msg_Nothing,
+       "dialog 1002 (Document): A right stretch second of the id\n  closed (no one can answer "
+       "here)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    StDialogHandler handler(c.layout, s.Top());
+    ASSERT_NE(handler.GetDialog(), nullptr);
+    handler.GetDialog()->Show();
+    testing::internal::CaptureStderr();
+    MessageT heard = msg_Nothing;
+    for (int pass = 0; pass < 5 && heard == msg_Nothing && handler.GetDialog(); ++pass)
+      heard = handler.DoDialog();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    EXPECT_EQ(heard, c.heard);
+  }
+  EXPECT_EQ(LWindow::FindWindowByID(1002), nullptr);
+}
+
+TEST(DialogHandler, APassWithNothingToDoSleepsUntilAnEventOrATimerIsDue) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  RegisterTestClasses();
+  StDialogHandler handler(1001, s.Top());
+  handler.GetDialog()->Show();
+  s.Pump(5);
+  s.HoldClock();
+  auto slept = [&] {
+    const UInt32 before = vx::PeekTickCount();
+    EXPECT_EQ(handler.DoDialog(), msg_Nothing);
+    return vx::PeekTickCount() - before;
+  };
+  EXPECT_EQ(slept(), StDialogHandler::kIdleSleepTicks) << "nothing to do: it sleeps";
+  EventLoopTimerRef timer = nullptr;
+  ASSERT_EQ(InstallEventLoopTimer(
+                GetMainEventLoop(), kEventDurationSecond / 60, 0, [](EventLoopTimerRef, void*) {},
+                nullptr, &timer),
+            noErr);
+  EXPECT_EQ(slept(), 1u) << "until the timer is due";
+  EXPECT_EQ(slept(), StDialogHandler::kIdleSleepTicks) << "the timer fired; nothing else to do";
+  kit::Input::Key('k', 0x28);
+  EXPECT_EQ(slept(), 0u) << "a pass that took an event goes straight on";
 }
 
 TEST(DialogHandler, AWindowClosedByItsOwnKeyGoesWhenTheDispatchEnds) {

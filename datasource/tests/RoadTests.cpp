@@ -736,6 +736,7 @@ TEST_F(Road, AScannerGoneForGoodEndsInAClearError) {
   EXPECT_EQ(SmallScan(img, &said), TWRC_FAILURE);
   EXPECT_EQ(failedCondition_, TWCC_OPERATIONERROR);
   EXPECT_NE(said.find("alert (stop): The scanner cannot be reached"), std::string::npos) << said;
+}
 
 // A new user's settings and no frame from the host: the whole glass arrives
 // at the host's resolution, the chart's grey steps where the glass has them.

@@ -44,15 +44,13 @@ void Controller::PowerOn() {
   carriage_.SetAutoReturn(registers_.Written(0x02) & kAutoReturn, now);
 }
 
-void Controller::Configure(const ModelSettings& settings) {
+void Controller::Configure(const ModelSettings& settings, std::vector<std::string>* errors) {
   Advance();
   settings_ = settings;
   light_.Configure(settings);
   lamps_.Configure(settings);
   stream_.Configure(settings);
-  std::vector<std::string> errors;
-  scene_.Configure(settings, &errors);
-  for (const std::string& e : errors) std::fprintf(stderr, "emulator: %s\n", e.c_str());
+  scene_.Configure(settings, errors);
   carriage_.Configure(settings.carriage, settings.returnMs, Now());
 }
 

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "emulator/Carriage.h"
 #include "emulator/EmulatorControl.h"
@@ -34,7 +36,9 @@ class Controller {
   Controller(Trace& trace, const Gpio& gpio) : trace_(trace), gpio_(gpio) {}
 
   void PowerOn();
-  void Configure(const ModelSettings& settings);
+  // The glass's and film's files that cannot be read are added to *errors
+  // (the built-in content stands in meanwhile).
+  void Configure(const ModelSettings& settings, std::vector<std::string>* errors);
   void SetDropped(bool dropped) { dropped_ = dropped; }
 
   // A register write or read through the bridge's data ports, with its side

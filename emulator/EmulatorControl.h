@@ -70,7 +70,9 @@ typedef struct VxEmulatorControl {
 
   /* Applies settings (the text VELLUMIX_EMULATOR would hold) now, as at an
    * open: speed, ids, faults, trace. Clears earlier faults. Answers the number
-   * of settings that were not understood and were ignored. */
+   * of settings that were not understood and were ignored, and of glass or
+   * film files that cannot be read (the built-in content stands in; an open
+   * with such settings fails). */
   int (*Configure)(const char* settings);
   /* Switches the scanner off and on: memory cleared, registers, bridge and
    * GPIO to their power-on values, faults cleared. Open handles stay valid. */

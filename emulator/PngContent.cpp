@@ -2,8 +2,14 @@
 // at the nearest pixel; read once with libpng's simplified interface as
 // 8-bit sRGB with alpha (the infrared channel of film).
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "emulator/Content.h"
@@ -61,9 +67,44 @@ class PngContent : public Content {
 
 std::unique_ptr<Content> LoadPngContent(const std::string& path, uint32_t dpi, bool film,
                                         std::string* error) {
+  // Opened without waiting: a FIFO would hold the open (or the first read)
+  // for ever, and a device or folder is no picture.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    *error = path + ": not a regular file" +
+             (S_ISFIFO(st.st_mode)                         ? " (a FIFO)"
+              : S_ISDIR(st.st_mode)                        ? " (a folder)"
+              : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? " (a device)"
+                                                           : "");
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  png_byte signature[8] = {};
+  if (pread(fd, signature, sizeof signature, 0) != ssize_t(sizeof signature) ||
+      png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    close(fd);
+    *error = path + ": not a PNG file";
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    close(fd);
+    *error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  struct Closer {
+    std::FILE* f;
+    ~Closer() { std::fclose(f); }
+  } closer{file};
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+  if (!png_image_begin_read_from_stdio(&image, file)) {
     *error = path + ": " + image.message;
     return nullptr;
   }

@@ -53,7 +53,7 @@ Faults::Verdict Scanner::NextRequest() {
   return verdict;
 }
 
-void Scanner::Apply(const Settings& s, bool clearFaults) {
+std::vector<std::string> Scanner::Apply(const Settings& s, bool clearFaults) {
   settings_ = s;
   bridge_.SetFullSpeed(s.fullSpeed);
   if (s.clock != Settings::Clock::kUnchanged)
@@ -67,15 +67,18 @@ void Scanner::Apply(const Settings& s, bool clearFaults) {
   if (s.shortReadAt) faults_.ShortReadAt(s.shortReadAt);
   if (s.dropAt) faults_.DropAt(s.dropAt);
   controller_.SetDropped(faults_.Dropped());
-  controller_.Configure(s.model);
+  std::vector<std::string> unreadable;
+  controller_.Configure(s.model, &unreadable);
   if (s.badMemory) controller_.Memory().SetBadCell(s.badAddress, s.badMask);
   if (s.trace) trace_.Record(true);
+  for (const std::string& e : unreadable) std::fprintf(stderr, "emulator: %s\n", e.c_str());
+  return unreadable;
 }
 
 int Scanner::Configure(const std::string& text) {
   std::vector<std::string> errors;
-  Apply(ParseSettings(text, &errors), true);
-  return static_cast<int>(errors.size());
+  const Settings s = ParseSettings(text, &errors);
+  return static_cast<int>(errors.size() + Apply(s, true).size());
 }
 
 bool Scanner::Live(SScannerHandle handle) const { return handle && handles_.count(handle); }
@@ -89,7 +92,12 @@ SScannerHandle Scanner::Open(const SScannerUSBDesc* desc) {
   for (const std::string& e : errors)
     std::fprintf(stderr, "emulator: ignored setting: %s\n", e.c_str());
   if (desc->usbVendor != s.vendor || desc->usbProduct != s.product) return nullptr;
-  Apply(s, false);
+  // A glass or film named but unreadable is a scanner that cannot be used:
+  // no scan of the built-in chart in its place.
+  if (!Apply(s, false).empty()) {
+    std::fprintf(stderr, "emulator: the scanner cannot be opened with that content\n");
+    return nullptr;
+  }
   SScannerHandle handle = new SScannerContext;
   handles_.insert(handle);
   trace_.Add(kVxEmuOpen, 0, 0, 0, nullptr, 0, kOk);

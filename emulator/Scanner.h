@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "emulator/Bridge.h"
 #include "emulator/Controller.h"
@@ -36,7 +37,8 @@ class Scanner {
   void ResetConfig(SScannerHandle handle);
 
   // Applies settings as an open does, after forgetting every fault armed
-  // before; answers how many settings were not understood.
+  // before; answers how many settings were not understood or name a content
+  // file that cannot be read.
   int Configure(const std::string& text);
   void PowerCycle();
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
@@ -55,8 +57,9 @@ class Scanner {
   Scanner();
   bool Live(SScannerHandle handle) const;
   // Faults given in the settings are armed from now; clearFaults first
-  // forgets those armed before.
-  void Apply(const Settings& settings, bool clearFaults);
+  // forgets those armed before. Answers the content files that cannot be
+  // read, each reported on stderr.
+  std::vector<std::string> Apply(const Settings& settings, bool clearFaults);
 
   // Counts one request against the faults and tells the controller whether
   // it has dropped.

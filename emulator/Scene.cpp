@@ -61,7 +61,10 @@ void Scene::Configure(const ModelSettings& s, std::vector<std::string>* errors) 
     if (!path.empty()) {
       std::string error;
       *content = LoadPngContent(path, dpi, film, &error);
-      if (!*content && errors) errors->push_back(error);
+      if (!*content) {
+        if (errors) errors->push_back(error);
+        loadedPath->clear();  // tried again, and reported again, next time
+      }
     }
     if (film) builtInFilm_ = !*content;
     if (!*content) *content = film ? MakeFilmChart() : MakeGlassChart();

@@ -2,9 +2,13 @@
 // meets it: ports, bulk framing, memory, speed, GPIO, faults and persistence.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "emulator/tests/EmulatorAccess.h"
@@ -502,6 +506,42 @@ TEST_F(EmulatorTest, ClockSettingSwitchesTheProcessClock) {
   EXPECT_TRUE(vx::IsVirtualClock());
   emu->Configure("");
   EXPECT_TRUE(vx::IsVirtualClock());  // left as it is
+}
+
+// A glass or film that is no regular PNG file is never replaced by the
+// built-in content: the scanner cannot be opened with it, and Configure
+// counts it. A FIFO is refused without being read, which would wait for a
+// writer for ever.
+TEST_F(EmulatorTest, ContentThatIsNoRegularPngFileKeepsTheScannerFromOpening) {
+  const std::string dir = std::getenv("TMPDIR");
+  const std::string fifo = dir + "/glass-fifo", text = dir + "/glass.png", folder = dir + "/glass";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(text) << "not a picture\n";
+  std::filesystem::create_directory(folder);
+  emu.close(handle);
+  handle = nullptr;
+  const struct {
+    std::string settings, why;
+  } cases[] = {
+      {"glass=" + fifo, "a FIFO"},
+      {"glass=" + text, "not a PNG"},
+      {"glass=" + folder, "a folder"},
+      {"glass=/dev/zero", "a device"},
+      {"glass=" + dir + "/none.png", "missing"},
+      {"film=" + text, "film not a PNG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    setenv("VELLUMIX_EMULATOR", c.settings.c_str(), 1);
+    EXPECT_EQ(OpenDefault(), nullptr);
+    EXPECT_EQ(emu->OpenHandles(), 0);
+    EXPECT_EQ(emu->Configure(c.settings.c_str()), 1);
+    // Asked again, it is refused again: the failure is not remembered as done.
+    EXPECT_EQ(OpenDefault(), nullptr);
+  }
+  unsetenv("VELLUMIX_EMULATOR");
+  handle = OpenDefault();
+  EXPECT_NE(handle, nullptr);
 }
 
 }  // namespace

@@ -81,7 +81,10 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       return true;
     };
     std::string v;
-    if (arg == "--usb") {
+    if (arg == "--help" || arg == "-h") {
+      *error = "--help";
+      return false;
+    } else if (arg == "--usb") {
       o->usb = true;
     } else if (arg == "--res") {
       if (!value(&v)) return false;
@@ -139,6 +142,12 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       o->speed = v;
     } else if (arg == "--out") {
       if (!value(&v)) return false;
+      // Only PNG is written: another extension would name bytes it is not.
+      const std::string ext = FileExtension(v);
+      if (!ext.empty() && ext != ".png") {
+        *error = "--out " + v + ": devscan writes PNG (.png), not " + ext;
+        return false;
+      }
       o->out = v;
     } else {
       *error = "unknown option " + arg;
@@ -321,6 +330,10 @@ int DevScanMain(int argc, char** argv, std::FILE* log) {
   Options o;
   std::string error;
   if (!ParseOptions(argc, argv, &o, &error)) {
+    if (error == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     std::fprintf(log, "devscan: %s\n%s", error.c_str(), kUsage);
     return 2;
   }

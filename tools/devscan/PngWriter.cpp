@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
@@ -149,4 +150,14 @@ void PngWriter::Abandon() {
     std::remove(temporary_.c_str());
     temporary_.clear();
   }
+}
+
+std::string FileExtension(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = leaf.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  std::string ext = leaf.substr(dot);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
 }

@@ -42,3 +42,7 @@ class PngWriter {
   void* info_ = nullptr;  // png_infop
   uint32_t rowsLeft_ = 0;
 };
+
+// The extension of a file name's last component, lower case with its dot
+// (".png"), or "" when it has none (a leading dot starts no extension).
+std::string FileExtension(const std::string& path);

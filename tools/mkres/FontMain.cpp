@@ -9,8 +9,13 @@
 #include "tools/mkres/FontTable.h"
 
 int main(int argc, char** argv) {
+  const char* usage = "usage: mkres-font --font FONT.txt -o OUT.cpp\n";
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << usage;
+    return 0;
+  }
   if (argc != 5 || std::string(argv[1]) != "--font" || std::string(argv[3]) != "-o") {
-    std::cerr << "usage: mkres-font --font FONT.txt -o OUT.cpp\n";
+    std::cerr << "mkres-font: the arguments are --font FONT.txt -o OUT.cpp\n" << usage;
     return 2;
   }
   return mkres::RunFontMode(argv[2], argv[4]);

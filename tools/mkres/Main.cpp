@@ -21,10 +21,13 @@
 
 namespace {
 
-int Usage() {
-  std::cerr << "usage: mkres -o OUT [--fields FILE.def ...] input.rtxt ...\n"
-               "       mkres --dump FILE\n"
-               "       mkres --font FONT.txt -o OUT.cpp\n";
+const char kUsage[] =
+    "usage: mkres -o OUT [--fields FILE.def ...] input.rtxt ...\n"
+    "       mkres --dump FILE\n"
+    "       mkres --font FONT.txt -o OUT.cpp\n";
+
+int Usage(const std::string& error) {
+  std::cerr << "mkres: " << error << '\n' << kUsage;
   return 2;
 }
 
@@ -32,6 +35,16 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+  }
+  if (args.empty()) return Usage("nothing to do");
+  if (args[0] == "--dump" && args.size() != 2) return Usage("--dump takes one file");
+  if (args[0] == "--font" && (args.size() != 4 || args[2] != "-o"))
+    return Usage("--font takes FONT.txt -o OUT.cpp");
   if (args.size() == 2 && args[0] == "--dump") {
     std::vector<vx::ResourceEntry> entries;
     std::string why;
@@ -44,19 +57,22 @@ int main(int argc, char** argv) {
   }
   if (args.size() == 4 && args[0] == "--font" && args[2] == "-o")
     return mkres::RunFontMode(args[1], args[3]);
-  if (args.size() < 3 || args[0] != "-o") return Usage();
+  if (args[0] != "-o") return Usage(args[0] + " is not -o OUT, --dump or --font");
+  if (args.size() < 3) return Usage("-o OUT and at least one input");
 
   mkres::Compiler compiler;
   std::vector<std::string> inputs;
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--fields") {
-      if (i + 1 >= args.size()) return Usage();
+      if (i + 1 >= args.size()) return Usage("--fields needs a file");
       compiler.LoadFields(args[++i]);
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      return Usage(args[i] + " is not an option");
     } else {
       inputs.push_back(args[i]);
     }
   }
-  if (inputs.empty()) return Usage();
+  if (inputs.empty()) return Usage("no input");
   if (compiler.Errors().empty()) {
     for (const std::string& input : inputs) compiler.CompileFile(input);
     compiler.Finish();

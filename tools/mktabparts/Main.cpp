@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -122,8 +123,13 @@ double ShadowDarkness(const Part& p, int x, int y) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: mktabparts OUT.png\n");
+  const char* usage = "usage: mktabparts OUT.png\n";
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fprintf(stderr, "mktabparts: one argument, the picture to write\n%s", usage);
     return 2;
   }
   std::vector<UInt8> rgb(size_t(kWidth) * kHeight * 3, 0xFF);

@@ -31,7 +31,10 @@
 // object. A failed triplet is followed by a status query, so its condition
 // code is printed too, and ends the run with exit status 1; a source left
 // open is closed before the source is unloaded. Exit status 2 is a usage or
-// loading error.
+// loading error: arguments are checked whole before the source is loaded (a
+// value its capability's item type cannot hold, an output name of a format
+// twscan does not write, an output folder it cannot write into). --help
+// prints the usage.
 
 #include <dlfcn.h>
 #include <malloc.h>
@@ -40,6 +43,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,9 +105,9 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool EndsWith(const std::string& s, const char* tail) {
-  std::size_t n = std::strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+bool IsTiffName(const std::string& path) {
+  std::string ext = FileExtension(path);
+  return ext == ".tif" || ext == ".tiff";
 }
 
 // The shared object of a bundle folder, named by the "executable" line of its
@@ -226,8 +232,60 @@ std::string ItemText(TW_UINT16 type, const uint8_t* p) {
 }
 
 TW_FIX32 ToFix32(double v) {
-  auto scaled = static_cast<int32_t>(v * 65536.0 + (v < 0 ? -0.5 : 0.5));
+  auto scaled = static_cast<int32_t>(std::llround(v * 65536.0));
   return TW_FIX32{TW_INT16(scaled >> 16), TW_UINT16(scaled & 0xFFFF)};
+}
+
+// A FIX32 holds -32768 .. 32767.99998 (a whole part of 16 bits and 1/65536
+// steps); a value beyond would wrap into another one.
+bool FitsFix32(double v) {
+  if (!std::isfinite(v)) return false;
+  const double scaled = std::nearbyint(v * 65536.0);
+  return scaled >= double(INT32_MIN) && scaled <= double(INT32_MAX);
+}
+
+// The item a capability's one value carries, or an error naming the range of
+// its type: nothing is sent that the type cannot hold.
+bool ParseItem(TW_UINT16 type, const std::string& text, TW_UINT32& item, std::string& error) {
+  char* end = nullptr;
+  errno = 0;
+  if (type == TWTY_FIX32) {
+    double v = text.empty() ? 0 : std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0') {
+      error = text + " is not a number";
+      return false;
+    }
+    if (!FitsFix32(v)) {
+      error = text + " is outside a FIX32's range, -32768 .. 32767.99998";
+      return false;
+    }
+    TW_FIX32 fix = ToFix32(v);
+    std::memcpy(&item, &fix, sizeof fix);
+    return true;
+  }
+  long long v = text.empty() ? 0 : std::strtoll(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0') {
+    error = text + " is not a whole number";
+    return false;
+  }
+  long long low = 0, high = 0;
+  switch (type) {
+    case TWTY_INT16:
+      low = -32768, high = 32767;
+      break;
+    case TWTY_BOOL:
+      low = 0, high = 1;
+      break;
+    default:  // TWTY_UINT16
+      low = 0, high = 65535;
+      break;
+  }
+  if (errno == ERANGE || v < low || v > high) {
+    error = text + " is outside " + std::to_string(low) + " .. " + std::to_string(high);
+    return false;
+  }
+  item = static_cast<TW_UINT32>(v);
+  return true;
 }
 
 // The host's progress procedure: one line on stderr for each phase,
@@ -289,13 +347,24 @@ bool WritePng(const Image& img, const std::string& path, std::string& error) {
 }
 
 bool WriteTiff(const Image& img, const std::string& path, std::string& error) {
-  // Written beside the target and renamed whole.
-  std::string temporary = path + ".part";
-  TIFF* tif = TIFFOpen(temporary.c_str(), "w");
+  // Written under a name of its own beside the target and renamed whole, so
+  // a failed write leaves neither a damaged target nor a stray file.
+  size_t slash = path.rfind('/');
+  std::string temporary = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." +
+                          path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+  int fd = mkstemp(temporary.data());
+  TIFF* tif = fd < 0 ? nullptr : TIFFFdOpen(fd, temporary.c_str(), "w");
   if (!tif) {
+    if (fd >= 0) {
+      close(fd);
+      std::remove(temporary.c_str());
+    }
     error = path + ": cannot be written";
     return false;
   }
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   bool bilevel = img.bitsPerSample == 1;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, img.width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, img.length);
@@ -357,22 +426,8 @@ class Session {
     return rc == TWRC_SUCCESS;
   }
 
-  bool SetCap(const CapName& cap, const std::string& value) {
-    TW_ONEVALUE one{cap.type, 0};
-    char* end = nullptr;
-    if (cap.type == TWTY_FIX32) {
-      double v = std::strtod(value.c_str(), &end);
-      TW_FIX32 fix = ToFix32(v);
-      std::memcpy(&one.Item, &fix, sizeof fix);
-    } else {
-      long v = std::strtol(value.c_str(), &end, 0);
-      auto item = static_cast<TW_UINT32>(v);
-      std::memcpy(&one.Item, &item, sizeof item);
-    }
-    if (value.empty() || *end != '\0') {
-      std::fprintf(stderr, "twscan: %s is not a value\n", value.c_str());
-      return false;
-    }
+  bool SetCap(const CapName& cap, TW_UINT32 item) {
+    TW_ONEVALUE one{cap.type, item};
     TW_HANDLE h = std::malloc(sizeof one);
     if (!h) return false;
     std::memcpy(h, &one, sizeof one);
@@ -415,7 +470,7 @@ class Session {
       entry_(&gHost, DG_CONTROL, kDatHostProc, kMsgSetPhaseProgress,
              reinterpret_cast<TW_MEMREF>(&ShowProgress));
       CapName indicators{"CAP_INDICATORS", CAP_INDICATORS, TWTY_BOOL};
-      SetCap(indicators, "0");
+      SetCap(indicators, 0);
     }
     gWaiting = MSG_NULL;
     TW_USERINTERFACE ui{TW_BOOL(showUI), 0, nullptr};
@@ -451,8 +506,7 @@ class Session {
     Call("MSG_ENDXFER", DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
     if (transferred && !(xfer == "file" && keepPict)) {
       std::string written;
-      bool ok = EndsWith(out, ".tif") || EndsWith(out, ".tiff") ? WriteTiff(img, out, written)
-                                                                : WritePng(img, out, written);
+      bool ok = IsTiffName(out) ? WriteTiff(img, out, written) : WritePng(img, out, written);
       if (!ok) {
         error = written;
         transferred = false;
@@ -735,12 +789,17 @@ class Session {
   bool enabled_ = false;
 };
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: twscan --ds PATH [--identity] [--open] [--status] [--close]\n"
-               "              [--cap NAME=VALUE] [--get NAME] [--res DPI]\n"
-               "              [--pixeltype bw|gray|rgb] [--bitdepth N] [--area L,T,W,H]\n"
-               "              [--no-ui] [--xfer memory|native|file] [--out FILE] [--keep-pict]\n");
+const char kUsage[] =
+    "usage: twscan --ds PATH [--identity] [--open] [--status] [--close]\n"
+    "              [--cap NAME=VALUE] [--get NAME] [--res DPI]\n"
+    "              [--pixeltype bw|gray|rgb] [--bitdepth N] [--area L,T,W,H]\n"
+    "              [--no-ui] [--xfer memory|native|file] [--out FILE] [--keep-pict]\n"
+    "  steps run in the order given; --out scans after them into FILE, a PNG file\n"
+    "  (.png or no extension) or a TIFF file (.tif, .tiff); the area is in 1/2400 inch\n";
+
+// A fault in the arguments: what is wrong, then the usage.
+int Usage(const std::string& error) {
+  std::fprintf(stderr, "twscan: %s\n%s", error.c_str(), kUsage);
   return 2;
 }
 
@@ -748,9 +807,44 @@ struct Step {
   explicit Step(std::string k) : kind(std::move(k)) {}
   std::string kind;
   CapName cap{};
-  std::string value;
+  TW_UINT32 item = 0;
   long area[4] = {0, 0, 0, 0};
 };
+
+// Whether the scan can end in FILE, checked before the source is loaded: a
+// format twscan writes, and a place it can write to. A file is written under
+// a temporary name in its folder and renamed, so the folder must take new
+// files; a pipe or a device is written as it stands.
+bool CheckOutput(const std::string& out, bool pict, std::string& error) {
+  std::string ext = FileExtension(out);
+  if (!pict && !ext.empty() && ext != ".png" && !IsTiffName(out)) {
+    error = out + ": twscan writes PNG (.png) or TIFF (.tif, .tiff), not " + ext;
+    return false;
+  }
+  struct stat st {};
+  if (stat(out.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      error = out + " is a folder";
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      if (access(out.c_str(), W_OK) == 0) return true;
+      error = out + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  size_t slash = out.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : out.substr(0, slash + 1);
+  if (!IsFolder(folder)) {
+    error = out + ": no such folder " + folder;
+    return false;
+  }
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = out + ": the folder cannot be written to (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -773,74 +867,94 @@ int main(int argc, char** argv) {
   std::string ds, xfer = "memory", out;
   bool showUI = true, keepPict = false;
   std::vector<Step> steps;
+  std::string error;
   auto capStep = [&](const char* name, const std::string& value) {
     Step s("cap");
     FindCap(name, s.cap);
-    s.value = value;
+    if (!ParseItem(s.cap.type, value, s.item, error)) return false;
     steps.push_back(s);
+    return true;
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (arg == "--ds" && hasValue) {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    static const char* const kWithValue[] = {"--ds",   "--cap",       "--get",
+                                             "--res",  "--pixeltype", "--bitdepth",
+                                             "--area", "--xfer",      "--out"};
+    bool wantsValue = std::find_if(std::begin(kWithValue), std::end(kWithValue),
+                                   [&](const char* w) { return arg == w; }) != std::end(kWithValue);
+    if (wantsValue && i + 1 >= argc) return Usage(arg + " needs a value");
+    if (arg == "--ds") {
       ds = argv[++i];
     } else if (arg == "--identity" || arg == "--open" || arg == "--status" || arg == "--close") {
       steps.push_back(Step(arg));
-    } else if ((arg == "--cap" || arg == "--get") && hasValue) {
+    } else if (arg == "--cap" || arg == "--get") {
       std::string setting = argv[++i];
       size_t eq = setting.find('=');
       Step s(arg == "--cap" ? "cap" : "get");
       if ((arg == "--cap") != (eq != std::string::npos) || !FindCap(setting.substr(0, eq), s.cap)) {
-        std::fprintf(stderr, "twscan: %s is not a capability%s\n", setting.c_str(),
-                     arg == "--cap" ? " setting (NAME=VALUE)" : "");
-        return 2;
+        return Usage(setting + " is not a capability" +
+                     (arg == "--cap" ? " setting (NAME=VALUE)" : ""));
       }
-      if (eq != std::string::npos) s.value = setting.substr(eq + 1);
+      if (eq != std::string::npos && !ParseItem(s.cap.type, setting.substr(eq + 1), s.item, error))
+        return Usage(setting + ": " + error);
       steps.push_back(s);
-    } else if (arg == "--res" && hasValue) {
+    } else if (arg == "--res") {
       std::string dpi = argv[++i];
-      capStep("ICAP_XRESOLUTION", dpi);
-      capStep("ICAP_YRESOLUTION", dpi);
-    } else if (arg == "--pixeltype" && hasValue) {
+      if (!capStep("ICAP_XRESOLUTION", dpi) || !capStep("ICAP_YRESOLUTION", dpi))
+        return Usage("--res " + error);
+    } else if (arg == "--pixeltype") {
       std::string type = argv[++i];
       const char* value = type == "bw" ? "0" : type == "gray" ? "1" : type == "rgb" ? "2" : nullptr;
-      if (!value) return Usage();
+      if (!value) return Usage("--pixeltype " + type + ": not bw, gray or rgb");
       capStep("ICAP_PIXELTYPE", value);
-    } else if (arg == "--bitdepth" && hasValue) {
-      capStep("ICAP_BITDEPTH", argv[++i]);
-    } else if (arg == "--area" && hasValue) {
+    } else if (arg == "--bitdepth") {
+      if (!capStep("ICAP_BITDEPTH", argv[++i])) return Usage("--bitdepth " + error);
+    } else if (arg == "--area") {
       Step s("area");
-      if (std::sscanf(argv[++i], "%ld,%ld,%ld,%ld", &s.area[0], &s.area[1], &s.area[2],
-                      &s.area[3]) != 4 ||
-          s.area[2] <= 0 || s.area[3] <= 0) {
-        return Usage();
+      std::string text = argv[++i];
+      int used = 0;
+      // The frame's right and bottom edges, in inches, must fit a FIX32 too.
+      if (std::sscanf(text.c_str(), "%ld,%ld,%ld,%ld%n", &s.area[0], &s.area[1], &s.area[2],
+                      &s.area[3], &used) != 4 ||
+          size_t(used) != text.size() || s.area[2] <= 0 || s.area[3] <= 0 ||
+          !FitsFix32(s.area[0] / 2400.0) || !FitsFix32(s.area[1] / 2400.0) ||
+          !FitsFix32((double(s.area[0]) + s.area[2]) / 2400.0) ||
+          !FitsFix32((double(s.area[1]) + s.area[3]) / 2400.0)) {
+        return Usage("--area " + text +
+                     ": not LEFT,TOP,WIDTH,LENGTH in 1/2400 inch (width and length above 0, "
+                     "edges within 78643199)");
       }
       steps.push_back(s);
     } else if (arg == "--no-ui") {
       showUI = false;
-    } else if (arg == "--xfer" && hasValue) {
+    } else if (arg == "--xfer") {
       xfer = argv[++i];
-      if (xfer != "memory" && xfer != "native" && xfer != "file") return Usage();
-    } else if (arg == "--out" && hasValue) {
+      if (xfer != "memory" && xfer != "native" && xfer != "file")
+        return Usage("--xfer " + xfer + ": not memory, native or file");
+    } else if (arg == "--out") {
       out = argv[++i];
+      if (out.empty()) return Usage("--out needs a file name");
     } else if (arg == "--keep-pict") {
       keepPict = true;
     } else {
-      return Usage();
+      return Usage(arg + " is not an option");
     }
   }
-  if (ds.empty() || (steps.empty() && out.empty())) return Usage();
-  if (keepPict && xfer != "file") {
-    std::fprintf(stderr, "twscan: --keep-pict keeps a file transfer's picture\n");
-    return 2;
-  }
+  if (ds.empty()) return Usage("no data source (--ds PATH)");
+  if (steps.empty() && out.empty()) return Usage("nothing to do: no step and no --out");
+  if (keepPict && xfer != "file") return Usage("--keep-pict keeps a file transfer's picture");
+  if (!out.empty() && !CheckOutput(out, keepPict, error)) return Usage(error);
   if (!out.empty() && xfer != "memory") {
     // The transfer comes first: the depths the source offers follow it.
     std::vector<Step> transfer;
     auto add = [&](const char* name, TW_UINT16 value) {
       Step s("cap");
       FindCap(name, s.cap);
-      s.value = std::to_string(value);
+      s.item = value;
       transfer.push_back(s);
     };
     if (xfer == "file") add("ICAP_IMAGEFILEFORMAT", keepPict ? TWFF_PICT : TWFF_TIFF);
@@ -883,7 +997,7 @@ int main(int argc, char** argv) {
     } else if (step.kind == "--close") {
       ok = session.Close();
     } else if (step.kind == "cap") {
-      ok = session.SetCap(step.cap, step.value);
+      ok = session.SetCap(step.cap, step.item);
     } else if (step.kind == "get") {
       ok = session.GetCap(step.cap);
     } else if (step.kind == "area") {

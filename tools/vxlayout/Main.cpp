@@ -33,9 +33,13 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: vxlayout --res FILE --id N (--out N.png [--events FILE] | --show)\n");
+const char kUsage[] =
+    "usage: vxlayout --res FILE --id N (--out N.png [--events FILE] | --show)\n"
+    "  renders window layout ('PPob') N of the compiled resource FILE to a PNG file,\n"
+    "  after the clicks, drags and keys of --events, or shows it on the display\n";
+
+int Usage(const std::string& error) {
+  std::fprintf(stderr, "vxlayout: %s\n%s", error.c_str(), kUsage);
   return 2;
 }
 
@@ -60,26 +64,37 @@ class QuietTop : public LCommander {
 int main(int argc, char** argv) {
   std::string res, out, events;
   long id = -1;
-  bool show = false;
-  if (argc > 1 && !std::strcmp(argv[argc - 1], "--show")) {
-    show = true;
-    --argc;
+  bool show = false, haveId = false;
+  for (int k = 1; k < argc; ++k) {
+    const std::string arg = argv[k];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--show") {
+      show = true;
+      continue;
+    }
+    std::string* value = arg == "--res"      ? &res
+                         : arg == "--out"    ? &out
+                         : arg == "--events" ? &events
+                                             : nullptr;
+    if (!value && arg != "--id") return Usage(arg + " is not an option");
+    if (k + 1 >= argc || !*argv[k + 1]) return Usage(arg + " needs a value");
+    if (value) {
+      *value = argv[++k];
+      continue;
+    }
+    char* end = nullptr;
+    id = std::strtol(argv[++k], &end, 10);
+    haveId = true;
+    if (*end || id < -32768 || id > 32767)
+      return Usage(std::string("--id ") + argv[k] + ": not a resource id (-32768 to 32767)");
   }
-  for (int k = 1; k + 1 < argc; k += 2) {
-    if (!std::strcmp(argv[k], "--res"))
-      res = argv[k + 1];
-    else if (!std::strcmp(argv[k], "--id"))
-      id = std::strtol(argv[k + 1], nullptr, 10);
-    else if (!std::strcmp(argv[k], "--out"))
-      out = argv[k + 1];
-    else if (!std::strcmp(argv[k], "--events"))
-      events = argv[k + 1];
-    else
-      return Usage();
-  }
-  if (argc % 2 == 0 || res.empty() || out.empty() == !show || (show && !events.empty()) ||
-      id < -32768 || id > 32767)
-    return Usage();
+  if (res.empty()) return Usage("--res FILE is missing");
+  if (!haveId) return Usage("--id N is missing");
+  if (out.empty() == !show) return Usage("one of --out FILE and --show");
+  if (show && !events.empty()) return Usage("--events is for --out, not --show");
   if (show && !vxlayout::CanShow()) return 1;
 
   std::vector<vxlayout::EventStep> steps;

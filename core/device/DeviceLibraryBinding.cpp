@@ -93,6 +93,11 @@ UInt8 Exec(Call call, ERepeat repeat = ERepeat::kBusyOnly) {
     if (StDisableCommandRetry::sDisableCommandRetry.Get() != 0) break;
     if (status != kDevStatusBusy && !again) break;
   }
+  // A second sending that fails anew only shows what the lost request left
+  // behind (a dropped controller reads as a locked carriage): the transport
+  // fault is what the user must hear of. A lamp still warming is no failure.
+  if (faults > 0 && status != kDevStatusOK && status != kDevStatusLampNotReady)
+    status = kDevStatusUsbFailure;
   return status;
 }
 

@@ -482,22 +482,17 @@ TEST_F(Road, TheHostNegotiatesEnablesAndOpensTheSourceAgain) {
 }
 
 // 16-bit grey has no processing order on the glass: the host learns it when
-// it negotiates, where the grey depths offered are 8 bits alone. Film has
-// one, and there 16-bit grey is offered and arrives.
-TEST_F(Road, SixteenBitGreyIsRefusedOnTheGlassAndArrivesFromFilm) {
+// it negotiates, where the grey depths offered are 8 bits alone. Film, which
+// has one, cannot be chosen until the film controller is part of the source.
+TEST_F(Road, SixteenBitGreyIsRefusedWhenNegotiated) {
   ASSERT_EQ(Open(), TWRC_SUCCESS);
   ASSERT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_GRAY), TWRC_SUCCESS);
   EXPECT_EQ(Offered(ICAP_BITDEPTH), (std::vector<uint32_t>{8}));
   EXPECT_EQ(SetOne(ICAP_BITDEPTH, TWTY_UINT16, 16), TWRC_FAILURE);
   EXPECT_EQ(Condition(), TWCC_BADVALUE);
-
-  ASSERT_EQ(SetOne(ICAP_LIGHTPATH, TWTY_UINT16, TWLP_TRANSMISSIVE), TWRC_SUCCESS);
-  EXPECT_EQ(Offered(ICAP_BITDEPTH), (std::vector<uint32_t>{8, 16}));
-  Negotiate(150, TWPT_GRAY, 16, 2400, 2400, 2400, 2400);
-  Image img;
-  EXPECT_EQ(Scan(img), TWRC_XFERDONE);
-  EXPECT_EQ(img.bitsPerPixel, 16u);
-  EXPECT_EQ(img.width, 150u);
+  EXPECT_EQ(SetOne(ICAP_LIGHTPATH, TWTY_UINT16, TWLP_TRANSMISSIVE), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_BADVALUE);
+  EXPECT_EQ(Offered(ICAP_BITDEPTH), (std::vector<uint32_t>{8}));
   EXPECT_EQ(Close(), TWRC_SUCCESS);
 }
 

@@ -435,7 +435,8 @@ class Session {
     std::string what = "MSG_SET " + (*cap.name ? std::string(cap.name) : std::to_string(cap.id));
     TW_UINT16 rc = Call(what.c_str(), DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability);
     std::free(h);
-    return rc == TWRC_SUCCESS;
+    // The source took the nearest value it can: a setting, not a failure.
+    return rc == TWRC_SUCCESS || rc == TWRC_CHECKSTATUS;
   }
 
   bool GetCap(const CapName& cap) {
@@ -456,8 +457,9 @@ class Session {
     layout.DocumentNumber = 1;
     layout.PageNumber = 1;
     layout.FrameNumber = 1;
-    return Call("MSG_SET image layout", DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout) ==
-           TWRC_SUCCESS;
+    // A frame beyond the glass comes back clipped to it.
+    const TW_UINT16 rc = Call("MSG_SET image layout", DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout);
+    return rc == TWRC_SUCCESS || rc == TWRC_CHECKSTATUS;
   }
 
   // Enables, transfers one image and ends the cycle as a host does.
@@ -773,7 +775,7 @@ class Session {
 
   TW_UINT16 Call(const char* what, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
     TW_UINT16 rc = entry_(&gHost, dg, dat, msg, data);
-    if (rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) {
+    if (rc == TWRC_SUCCESS || rc == TWRC_XFERDONE || rc == TWRC_CHECKSTATUS) {
       std::printf("%s: %s\n", what, TwainReturnCodeName(rc).c_str());
     } else {
       Report(what, rc);

@@ -85,10 +85,10 @@ class FaultCases : public ::testing::Test {
     return WIFEXITED(ws) ? WEXITSTATUS(ws) : 100 + WTERMSIG(ws);
   }
 
-  // The clean scan's request count, the numbers of its bulk reads and its
-  // calibration file.
+  // The clean scan's request count, the numbers of its bulk reads, its
+  // calibration file and its image.
   uint32_t CleanRequests(const std::vector<std::string>& options, std::vector<uint32_t>* bulkIns,
-                         std::string* calibration) {
+                         std::string* calibration, std::string* image) {
     fs::remove_all(paths_.folder);
     const fs::path count = fs::path(std::getenv("TMPDIR")) / "count.txt";
     std::vector<std::string> args = options;
@@ -121,6 +121,7 @@ class FaultCases : public ::testing::Test {
     for (uint32_t k; in >> k && k != 0;) bulkIns->push_back(k);
     in >> n;
     if (calibration) *calibration = ReadAll(paths_.folder / "TKQ5316.shd");
+    if (image) *image = ReadAll(paths_.out);
     fs::remove_all(paths_.folder);
     fs::remove(paths_.out);
     return n;
@@ -131,10 +132,10 @@ class FaultCases : public ::testing::Test {
 };
 
 TEST_F(FaultCases, EachEndsInAClearErrorOrTheCorrectImage) {
-  std::string cleanCalibration;
+  std::string cleanCalibration, cleanSmall, cleanOptical;
   std::vector<uint32_t> smallReads, opticalReads;
-  const uint32_t small = CleanRequests(kSmall, &smallReads, nullptr);
-  const uint32_t optical = CleanRequests(kOptical, &opticalReads, &cleanCalibration);
+  const uint32_t small = CleanRequests(kSmall, &smallReads, nullptr, &cleanSmall);
+  const uint32_t optical = CleanRequests(kOptical, &opticalReads, &cleanCalibration, &cleanOptical);
   ASSERT_GT(small, 100u);
   ASSERT_GT(optical, 100u);
   ASSERT_EQ(cleanCalibration.size(), 254400u);
@@ -148,6 +149,11 @@ TEST_F(FaultCases, EachEndsInAClearErrorOrTheCorrectImage) {
     EXPECT_FALSE(fs::exists(p.folder / "TKQ5316.shd.lamp") && !fs::exists(file));
   };
   const auto noImage = [](const Paths& p) { EXPECT_FALSE(fs::exists(p.out)); };
+  // A request lost once is sent again: the scan is the clean one.
+  const auto cleanImage = [](const std::string& clean) {
+    return
+        [&clean](const Paths& p) { EXPECT_TRUE(ReadAll(p.out) == clean) << "not the clean scan"; };
+  };
   const auto earlierScanKept = [](const Paths& p) { EXPECT_EQ(ReadAll(p.out), "an earlier scan"); };
   const std::string folderFile = "plain file";
 
@@ -155,50 +161,121 @@ TEST_F(FaultCases, EachEndsInAClearErrorOrTheCorrectImage) {
       // 1. The controller dropped late in the scan: found while reading.
       {"drop while reading", "drop={N}", 0.9, kSmall, nullptr, 1, {"status 155"}, noImage},
       // 2. Faults during a 2400-dpi calibration: nothing saved from them.
-      {"drop in calibration", "drop={N}", 0.45, kOptical, nullptr, 1, {"status 155"},
+      {"drop in calibration",
+       "drop={N}",
+       0.45,
+       kOptical,
+       nullptr,
+       1,
+       {"status 155"},
        calibrationSound},
-      {"short read in calibration", "shortread={N}", 0.5, kOptical, nullptr, 1, {"status 155"},
+      {"short read in calibration",
+       "shortread={N}",
+       0.5,
+       kOptical,
+       nullptr,
+       1,
+       {"status 155"},
        calibrationSound},
-      {"failed request in calibration", "fail={N}", 0.4, kOptical, nullptr, 1, {"status 155"},
-       calibrationSound},
+      {"failed request in calibration",
+       "fail={N}",
+       0.4,
+       kOptical,
+       nullptr,
+       0,
+       {},
+       [&](const Paths& p) {
+         calibrationSound(p);
+         cleanImage(cleanOptical)(p);
+       }},
       // 3. A short image chunk while reading.
-      {"short read while reading", "shortread={N}", 0.95, kSmall, nullptr, 1, {"status 155"},
+      {"short read while reading",
+       "shortread={N}",
+       0.95,
+       kSmall,
+       nullptr,
+       1,
+       {"status 155"},
        noImage},
       // 4. A failed register write.
-      {"failed register write", "fail={N}", 0.3, kSmall, nullptr, 1, {"status 155"}, noImage},
+      {"failed register write", "fail={N}", 0.3, kSmall, nullptr, 0, {}, cleanImage(cleanSmall)},
       // 5. A saturated sensor, and a faulty memory cell under the scan tables.
-      {"saturated sensor", "black=65535,65535,65535", 0, kSmall, nullptr, 1,
-       {"DoCalibration failed: status 178"}, noImage},
-      {"faulty scan table memory", "badram=0x804000:0x80", 0, kSmall, nullptr, 1, {"status 175"},
+      {"saturated sensor",
+       "black=65535,65535,65535",
+       0,
+       kSmall,
+       nullptr,
+       1,
+       {"DoCalibration failed: status 178"},
+       noImage},
+      {"faulty scan table memory",
+       "badram=0x804000:0x80",
+       0,
+       kSmall,
+       nullptr,
+       1,
+       {"status 175"},
        noImage},
       // 6. Transport faults are 155; a locked carriage 179; a stalled pass 176.
       {"unplugged", "disconnect=300", 0, kSmall, nullptr, 1, {"status 155"}, noImage},
       {"failed request while waiting", "fail=217", 0, kSmall, nullptr, 1, {"status 155"}, noImage},
       {"dropped while waiting", "drop=400", 0, kSmall, nullptr, 1, {"status 155"}, noImage},
-      {"locked carriage", "carriage=locked", 0, kSmall, nullptr, 1,
-       {"InitializeScanner failed: status 179, carriage locked"}, noImage},
+      {"locked carriage",
+       "carriage=locked",
+       0,
+       kSmall,
+       nullptr,
+       1,
+       {"InitializeScanner failed: status 179, carriage locked"},
+       noImage},
       {"stalled pass", "stall=on", 0, kSmall, nullptr, 1, {"status 176"}, noImage},
       // 7. File errors name the file and what is wrong with it.
-      {"a folder for the lamp-off file", "", 0, kSmall,
-       [](const Paths& p) { fs::create_directories(p.folder / "TKQ5316C.shd"); }, 1,
-       {"status 252", "TKQ5316C.shd is a folder"}, noImage},
-      {"a file for the user's folder", "", 0, kSmall,
+      {"a folder for the lamp-off file",
+       "",
+       0,
+       kSmall,
+       [](const Paths& p) { fs::create_directories(p.folder / "TKQ5316C.shd"); },
+       1,
+       {"status 252", "TKQ5316C.shd is a folder"},
+       noImage},
+      {"a file for the user's folder",
+       "",
+       0,
+       kSmall,
        [&](const Paths& p) {
          fs::create_directories(p.folder.parent_path());
          std::ofstream(p.folder) << folderFile;
        },
-       1, {"status 252", "Quillect 7100R is not a folder"},
+       1,
+       {"status 252", "Quillect 7100R is not a folder"},
        [&](const Paths& p) { EXPECT_EQ(ReadAll(p.folder), folderFile); }},
       // 8. A failed rescan keeps the earlier scan at its path; a device whose
       // writes fail is never removed.
-      {"failed rescan over an earlier scan", "fail={N}", 0.6, kSmall,
-       [](const Paths& p) { std::ofstream(p.out) << "an earlier scan"; }, 1, {"status 155"},
+      {"failed rescan over an earlier scan",
+       "fail={N}",
+       0.6,
+       kSmall,
+       [](const Paths& p) { std::ofstream(p.out) << "an earlier scan"; },
+       1,
+       {"status 155"},
        earlierScanKept},
       // 9. The emulator's settings file must be a small regular file.
-      {"settings naming a folder", "/", 0, {"--speed", "high"}, nullptr, 2,
-       {"not a regular file"}, noImage},
-      {"settings naming an endless device", "/dev/zero", 0, {"--speed", "high"}, nullptr, 2,
-       {"not a regular file"}, noImage},
+      {"settings naming a folder",
+       "/",
+       0,
+       {"--speed", "high"},
+       nullptr,
+       2,
+       {"not a regular file"},
+       noImage},
+      {"settings naming an endless device",
+       "/dev/zero",
+       0,
+       {"--speed", "high"},
+       nullptr,
+       2,
+       {"not a regular file"},
+       noImage},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.what);

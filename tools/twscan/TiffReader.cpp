@@ -20,15 +20,18 @@ std::string ReadTiff(const std::string& path, TiffImage& out) {
   std::string error;
   if (planar != PLANARCONFIG_CONTIG || uint64_t(TIFFScanlineSize64(tif)) != out.RowBytes()) {
     error = "the TIFF file's rows are not contiguous samples";
-  } else if (out.RowBytes() * out.length > kMaxTiffBytes) {
+  } else if (out.RowBytes() > kMaxTiffRowBytes || out.RowBytes() * out.length > kMaxTiffBytes) {
     error = "the TIFF image is too large";
   } else {
-    out.data.assign(out.RowBytes() * out.length, 0);
+    // Rows are kept as they are read, so a damaged file's claimed length
+    // takes no memory its data does not fill.
+    std::vector<uint8_t> row(out.RowBytes());
     for (uint32_t y = 0; y < out.length; ++y) {
-      if (TIFFReadScanline(tif, &out.data[y * out.RowBytes()], y, 0) != 1) {
+      if (TIFFReadScanline(tif, row.data(), y, 0) != 1) {
         error = "the TIFF file is cut short";
         break;
       }
+      out.data.insert(out.data.end(), row.begin(), row.end());
     }
   }
   TIFFClose(tif);

@@ -19,8 +19,10 @@ struct TiffImage {
   uint64_t RowBytes() const { return (uint64_t(width) * samples * bitsPerSample + 7) / 8; }
 };
 
-// The largest image the reader makes, in bytes of samples.
+// The largest image the reader makes, in bytes of samples, and its widest
+// row (the scanner's widest is well under a megabyte).
 constexpr uint64_t kMaxTiffBytes = uint64_t{1} << 32;
+constexpr uint64_t kMaxTiffRowBytes = uint64_t{16} << 20;
 
 // Reads the file; answers an empty string, or what is wrong.
 std::string ReadTiff(const std::string& path, TiffImage& out);

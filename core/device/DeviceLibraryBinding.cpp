@@ -218,7 +218,12 @@ UInt8 exec_DoCalibration(unsigned char lightSource, unsigned char unused1, unsig
   return Exec([&] { return sBinding.ops.DoCalibration(lightSource, unused1, unused2); });
 }
 UInt8 exec_TestScanner(unsigned char op, unsigned char a, unsigned char b, unsigned char c) {
-  return Exec([&] { return sBinding.ops.TestScanner(op, a, b, c); }, ERepeat::kTransportFaultsToo);
+  // Of the test operations only the lamp-off time is a setting sent whole;
+  // the heat run, the lamps by hand and the self test move or light the
+  // scanner, and a second sending would do it twice.
+  constexpr unsigned char kLampOffTime = 32;
+  return Exec([&] { return sBinding.ops.TestScanner(op, a, b, c); },
+              op == kLampOffTime ? ERepeat::kTransportFaultsToo : ERepeat::kBusyOnly);
 }
 UInt8 exec_SetMaskingTable(unsigned char* table) {
   return Exec([&] { return sBinding.ops.SetMaskingTable(table); }, ERepeat::kTransportFaultsToo);

@@ -35,54 +35,54 @@ bool Contains(const TW_STR32& field, std::string_view known) {
 }
 
 // The known hosts.
-bool IsTWAINBridge(const TW_IDENTITY& h) {  // A1
+bool IsTWAINBridge(const TW_IDENTITY& h) {
   return Is(h.Manufacturer, "Apple Computer") && Is(h.ProductFamily, "Direct-Connect") &&
          Is(h.ProductName, "TWAINBridge");
 }
-bool IsImageCapture1(const TW_IDENTITY& h) {  // A2
+bool IsImageCapture1(const TW_IDENTITY& h) {
   return Is(h.Manufacturer, "Apple Computer, Inc.") && Is(h.ProductFamily, "Direct-Connect") &&
          Is(h.ProductName, "Image Capture");
 }
-bool IsImageCapture2(const TW_IDENTITY& h) {  // A3
+bool IsImageCapture2(const TW_IDENTITY& h) {
   return Is(h.Manufacturer, "Apple") && Is(h.ProductFamily, "Image Capture") &&
          Is(h.ProductName, "Image Capture TWAIN");
 }
-bool IsOmniPage(const TW_IDENTITY& h) { return Is(h.ProductFamily, "Caere ScanLib"); }  // A4
-bool IsOmniPageSE(const TW_IDENTITY& h) {                                               // A5
+bool IsOmniPage(const TW_IDENTITY& h) { return Is(h.ProductFamily, "Caere ScanLib"); }
+bool IsOmniPageSE(const TW_IDENTITY& h) {
   return Is(h.Manufacturer, "Working Group") && Is(h.ProductFamily, "Direct-Connect") &&
          Is(h.ProductName, "Sample Application");
 }
-bool IsToolbox(const TW_IDENTITY& h) {  // A6
+bool IsToolbox(const TW_IDENTITY& h) {
   return Is(h.Manufacturer, "Orvel") && Is(h.ProductName, "Quillect Toolbox");
 }
-bool IsAdobe(const TW_IDENTITY& h) {  // A7
+bool IsAdobe(const TW_IDENTITY& h) {
   return Is(h.Manufacturer, "Adobe") || Is(h.Manufacturer, "Adobe Systems, Inc.");
 }
-bool IsAcrobatProfessional(const TW_IDENTITY& h) {  // A8
+bool IsAcrobatProfessional(const TW_IDENTITY& h) {
   return Is(h.Manufacturer, "Adobe") && Is(h.ProductName, "Adobe");
 }
-bool IsAcrobat(const TW_IDENTITY& h) {  // A9
+bool IsAcrobat(const TW_IDENTITY& h) {
   return Contains(h.Manufacturer, "Adobe") && Contains(h.ProductName, "Acrobat");
 }
-bool IsPageMaker(const TW_IDENTITY& h) {  // A10
+bool IsPageMaker(const TW_IDENTITY& h) {
   return Is(h.Manufacturer, "Paradigm Development Corporation") &&
          Is(h.ProductFamily, "Adobe PageMaker");
 }
-bool IsMicrosoft(const TW_IDENTITY& h) { return BeginsWith(h.Manufacturer, "Microsoft"); }  // A11
-bool IsPhotoStudio(const TW_IDENTITY& h) {                                                  // A12
+bool IsMicrosoft(const TW_IDENTITY& h) { return BeginsWith(h.Manufacturer, "Microsoft"); }
+bool IsPhotoStudio(const TW_IDENTITY& h) {
   return Is(h.Manufacturer, "Working Group") && Is(h.ProductName, "PhotoStudio");
 }
-bool IsFireworks(const TW_IDENTITY& h) {  // A13
+bool IsFireworks(const TW_IDENTITY& h) {
   return BeginsWith(h.ProductName, "Macromedia Fireworks MX");
 }
-bool IsImageReady(const TW_IDENTITY& h) {  // A14
+bool IsImageReady(const TW_IDENTITY& h) {
   return Is(h.Manufacturer, "Adobe Systems, Inc.") && Is(h.ProductName, "ImageReady");
 }
-bool IsPanasonicProxy(const TW_IDENTITY& h) {  // A15
+bool IsPanasonicProxy(const TW_IDENTITY& h) {
   return Is(h.Manufacturer, "Panasonic") && Is(h.ProductFamily, "Direct-Connect") &&
          Is(h.ProductName, "YomiTwainProxy");
 }
-bool IsJapaneseOcr(const TW_IDENTITY& h) {  // A16; the product name is Mac Japanese text
+bool IsJapaneseOcr(const TW_IDENTITY& h) {  // the product name is Mac Japanese text
   static constexpr char kName[] = "\x93\xC7\x82\xF1\x64\x65\x21\x21\x83\x52\x83\x52";
   return Is(h.Manufacturer, "A.I.SOFT,INC.") && Is(h.ProductFamily, "OCR") &&
          Is(h.ProductName, std::string_view(kName, sizeof kName - 1));

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/display/Display.h"
+#include "platform/display/tests/FrontEndAccess.h"
 #include "platform/display/tests/XServer.h"
 #include "platform/events/Pump.h"
 #include "platform/quickdraw/Offscreen.h"
@@ -44,7 +44,7 @@ struct Stage {
       }
     }
     for (int k = 0; k < 20; ++k) kit::Pump();
-    ready = kit::display::NativeWindow(window) != 0;
+    ready = vx::xtest::NativeWindow(window) != 0;
   }
 };
 
@@ -59,7 +59,8 @@ void BM_PresentFullWindow(benchmark::State& state) {
     state.SkipWithError("no display");
     return;
   }
-  for (auto _ : state) kit::display::PresentNow(s.window, true);
+  const kit::FrontEnd& front = *kit::CurrentFrontEnd();
+  for (auto _ : state) front.presentNow(s.window, true);
   state.SetItemsProcessed(int64_t(state.iterations()) * 1440 * 900);
 }
 BENCHMARK(BM_PresentFullWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -72,9 +73,10 @@ void BM_PresentRectangle200(benchmark::State& state) {
   }
   RgnHandle drawn = NewRgn();
   SetRectRgn(drawn, 600, 300, 800, 500);
+  const kit::FrontEnd& front = *kit::CurrentFrontEnd();
   for (auto _ : state) {
-    kit::display::NoteDrawn(s.window, drawn);
-    kit::display::PresentNow(s.window, false);
+    front.noteDrawn(s.window, drawn);
+    front.presentNow(s.window, false);
   }
   DisposeRgn(drawn);
   state.SetItemsProcessed(int64_t(state.iterations()) * 200 * 200);

@@ -17,7 +17,7 @@
 
 #include "core/twain/BundleResources.h"
 #include "core/twain/CIop.h"
-#include "platform/display/Display.h"
+#include "platform/events/FrontEnd.h"
 #include "platform/events/Pump.h"
 #include "platform/threads/Threads.h"
 #include "platform/windowmgr/Windows.h"
@@ -84,7 +84,9 @@ void Pass(Stop& stop) {
 
 void Run(std::shared_ptr<Stop> stop) {
   struct Ending {
-    ~Ending() { kit::display::ThreadEnds(); }
+    ~Ending() {
+      if (const kit::FrontEnd* front = kit::CurrentFrontEnd()) front->threadEnds();
+    }
   } ending;
   for (;;) {
     {

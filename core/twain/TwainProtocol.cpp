@@ -13,7 +13,7 @@
 #include "core/twain/TpmEntry.h"
 #include "core/twain/TripletHandlers.h"
 #include "core/twain/TwainProtocolState.h"
-#include "platform/display/Display.h"
+#include "platform/events/FrontEnd.h"
 #include "platform/resources/Resources.h"
 #include "platform/threads/Threads.h"
 
@@ -146,7 +146,7 @@ SInt32 Close() {
   sDSBundle = nullptr;
   // The source's windows went with its controller: no real window, and no
   // connection to the display, outlives it.
-  kit::display::Close();
+  if (const kit::FrontEnd* front = kit::CurrentFrontEnd()) front->close();
   return result;
 }
 

@@ -22,6 +22,7 @@
 #include "core/twain/Twain.h"
 #include "datasource/tests/PrivateBundle.h"
 #include "emulator/tests/EmulatorAccess.h"
+#include "platform/testsupport/MappedFiles.h"
 #include "tools/twscan/TiffReader.h"
 
 namespace {
@@ -719,6 +720,22 @@ TEST_F(Road, ALostRequestIsSentAgainWithoutAnAlert) {
   for (size_t i = 0; i < clean.data.size(); ++i)
     worst = std::max(worst, std::abs(int(faulted.data[i]) - int(clean.data[i])));
   EXPECT_LE(worst, 3);
+}
+
+// A scan with the display turned off, though one is named, maps no library
+// of the display, its input or its sound: the front end's module stays
+// unloaded, and nothing the driver loads links them.
+TEST_F(Road, AHeadlessScanMapsNoDisplayLibrary) {
+  setenv("DISPLAY", ":0", 1);
+  ASSERT_EQ(Open(), TWRC_SUCCESS);
+  Image img;
+  std::string said;
+  ASSERT_EQ(SmallScan(img, &said), TWRC_XFERDONE) << said;
+  std::string display;
+  for (const std::string& file : vx::MappedFilesNaming(
+           {"SDL", "libX11", "libXext", "libXi", "xcb", "wayland", "asound", "pulse", "vxdisplay"}))
+    display += file + "\n";
+  EXPECT_EQ(display, "");
 }
 
 // A scanner that stays unreachable from the same request on is reported, and

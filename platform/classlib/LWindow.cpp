@@ -5,8 +5,8 @@
 #include "platform/classlib/UDesktop.h"
 #include "platform/classlib/UDrawingState.h"
 #include "platform/classlib/UReanimator.h"
-#include "platform/display/Display.h"
 #include "platform/events/Events.h"
+#include "platform/events/FrontEnd.h"
 #include "platform/events/Input.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
@@ -275,7 +275,7 @@ void LWindow::UpdatePort() {
   GetPortBounds(port, &all);
   EraseRect(&all);
   Draw(update);
-  kit::display::NoteDrawn(GetMacWindow(), update);
+  if (const kit::FrontEnd* front = kit::CurrentFrontEnd()) front->noteDrawn(GetMacWindow(), update);
   kit::DumpWindow(GetMacWindow());
 }
 

@@ -275,7 +275,7 @@ SInt16 Handle(WindowRef window, const AlertRecord& a, const Layout& l, const Eve
 }  // namespace
 
 SInt16 RunAlert(WindowRef window, const AlertRecord& alert, AlertFilter filter, void* context) {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   if (!f.open || !window) return 0;
   GrafPtr saved = nullptr;
   GetPort(&saved);

@@ -36,8 +36,8 @@ constexpr size_t kMaxDrawnRects = 16;
 
 }  // namespace
 
-FrontEnd& Front() {
-  static FrontEnd* front = new FrontEnd;
+FrontState& Front() {
+  static FrontState* front = new FrontState;
   return *front;
 }
 
@@ -85,7 +85,7 @@ void Report(const char* what) { std::fprintf(stderr, "display: %s: %s\n", what, 
 
 // Brings the real window in line with the kit's: made, sized, placed, named.
 Shown* Ensure(WindowRef w) {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   const SInt32 width = Width(w->content), height = Height(w->content);
   Shown* s = ShownOf(w);
   if (!s) {
@@ -130,7 +130,7 @@ Shown* Ensure(WindowRef w) {
 // The kit's order, back to front, each raised in turn; the keyboard goes to
 // the front window that is not floating (as the kit's target is there).
 void Restack(const std::vector<WindowRef>& visible) {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   for (auto it = visible.rbegin(); it != visible.rend(); ++it)
     if (Shown* s = ShownOf(*it)) SDL_RaiseWindow(s->window);
   if (WindowRef focus = FrontNonFloatingWindow())
@@ -204,14 +204,8 @@ void Upload(WindowRef w, Shown& s) {
   s.whole = surface->w != Width(pm.bounds) || surface->h != Height(pm.bounds);
 }
 
-bool Wanted() {
-  const char* setting = std::getenv("VELLUMIX_DISPLAY");
-  if (setting && std::strcmp(setting, "off") == 0) return false;
-  return HasTextEnv("DISPLAY") || HasTextEnv("WAYLAND_DISPLAY");
-}
-
 bool Open() {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   if (f.open) return true;
   if (f.reported || !Wanted()) return false;
   // A source lives in its host's process: the host's signals stay its own,
@@ -249,7 +243,7 @@ bool Open() {
 bool IsOpen() { return Front().open; }
 
 void Close() {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   if (!f.open) return;
   for (auto& [w, s] : f.shown) DestroyShown(s);
   f.shown.clear();
@@ -257,7 +251,7 @@ void Close() {
   SDL_StopTextInput();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   bool reported = f.reported;
-  f = FrontEnd{};
+  f = FrontState{};
   f.reported = reported;
 }
 
@@ -270,7 +264,7 @@ bool AnyVisibleWindow() {
 }
 
 void HandleCloseRequests() {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   std::vector<WindowRef> requests;
   requests.swap(f.closeRequests);
   for (WindowRef w : requests) {
@@ -288,7 +282,7 @@ void HandleCloseRequests() {
 }  // namespace
 
 void BeginPass() {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   if (!f.open) {
     if (f.reported || !AnyVisibleWindow() || !Open()) return;
   }
@@ -307,7 +301,7 @@ void WaitInput(UInt32 ms) {
 }
 
 void EndPass() {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   if (!f.open) return;
   std::vector<WindowRef> visible;
   for (WindowRef w : WindowsInOrder())
@@ -326,7 +320,7 @@ void EndPass() {
 }
 
 void NoteDrawn(WindowRef window, RgnHandle region) {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   if (!f.open || !region) return;
   Shown* s = ShownOf(window);
   if (!s || s->whole) return;
@@ -342,7 +336,7 @@ void NoteDrawn(WindowRef window, RgnHandle region) {
 }
 
 void Forget(WindowRef window) {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   auto it = f.shown.find(window);
   if (it == f.shown.end()) return;
   DestroyShown(it->second);
@@ -353,7 +347,7 @@ void Forget(WindowRef window) {
 }
 
 void ForgetAll() {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   for (auto& [w, s] : f.shown) DestroyShown(s);
   f.shown.clear();
   f.stack.clear();
@@ -362,7 +356,7 @@ void ForgetAll() {
 }
 
 bool StepMouse(MouseSample& mouse) {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   if (!f.open) return false;
   // With the button up there is nothing to wait for: the loop ends now.
   ReadInput(f.down ? kTrackWaitMs : 0);
@@ -418,3 +412,29 @@ void PresentNow(WindowRef window, bool whole) {
 }
 
 }  // namespace kit::display
+
+// The module's one export: the kit's table of the entries above.
+extern "C" __attribute__((visibility("default"))) bool VxFillFrontEnd(kit::FrontEnd* table,
+                                                                      size_t size) {
+  if (!table || size != sizeof(kit::FrontEnd)) return false;
+  using namespace kit::display;
+  *table = kit::FrontEnd{
+      .open = Open,
+      .isOpen = IsOpen,
+      .close = Close,
+      .beginPass = BeginPass,
+      .endPass = EndPass,
+      .waitInput = WaitInput,
+      .stepMouse = StepMouse,
+      .noteDrawn = NoteDrawn,
+      .forget = Forget,
+      .forgetAll = ForgetAll,
+      .runAlert = RunAlert,
+      .threadEnds = ThreadEnds,
+      .nativeWindow = NativeWindow,
+      .screenOrigin = ScreenOrigin,
+      .sync = Sync,
+      .presentNow = PresentNow,
+  };
+  return true;
+}

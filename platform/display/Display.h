@@ -1,4 +1,7 @@
-// The front end on a real display: a thin layer beside the interface kit.
+// The front end on a real display: a thin layer beside the interface kit,
+// built as a module of its own (libvxdisplay.so) that the kit loads when a
+// display is wanted and reaches only through its table
+// (platform/events/FrontEnd.h). This is what the table's entries do.
 //
 // The kit stays the one model of windows, pixels and events. When a display
 // is there (DISPLAY or WAYLAND_DISPLAY set) and VELLUMIX_DISPLAY is not
@@ -26,6 +29,7 @@
 #include <string>
 
 #include "platform/MacTypes.h"
+#include "platform/events/FrontEnd.h"
 #include "platform/windowmgr/Windows.h"
 
 namespace kit {
@@ -34,10 +38,6 @@ struct MouseSample;
 }  // namespace kit
 
 namespace kit::display {
-
-// Whether the environment asks for the front end (a display is named and
-// VELLUMIX_DISPLAY is not "off"). Read at each call, so a test can change it.
-bool Wanted();
 
 // Opens the front end when wanted; true when it is open. A display that
 // cannot be reached is reported once on stderr and the kit stays headless
@@ -75,7 +75,6 @@ bool StepMouse(MouseSample& mouse);
 // other windows are swallowed, as a modal alert does; their update passes
 // go on. filter runs on every pass of the wait, as the modal loop runs it
 // with a null event, and may answer. 0 when the front end is not open.
-using AlertFilter = bool (*)(void* context, SInt16* itemHit);
 SInt16 RunAlert(WindowRef window, const AlertRecord& alert, AlertFilter filter, void* context);
 
 // A thread other than the one that opened the front end is ending (the

@@ -24,7 +24,7 @@ struct Shown {
   std::vector<SDL_Rect> drawn;  // what update passes drew since (port coordinates)
 };
 
-struct FrontEnd {
+struct FrontState {
   bool open = false;
   bool reported = false;  // a display that failed to open was reported once
   Point origin{0, 0};     // the real screen's point of the kit's global (0, 0)
@@ -47,7 +47,7 @@ struct FrontEnd {
   bool textRepeat = false;
 };
 
-FrontEnd& Front();
+FrontState& Front();
 
 // Moves the display's events into the kit: input into the queue, window
 // changes into the state above. Waits up to waitMs for the first one.

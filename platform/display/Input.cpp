@@ -73,7 +73,7 @@ void QueueKey(char c, UInt8 keyCode, EventModifiers modifiers, bool repeat) {
 }
 
 void KeyDown(const SDL_KeyboardEvent& k) {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   const EventModifiers mods = ModifiersOf(k.keysym.mod);
   const UInt8 code = KeyCodeOf(k.keysym.scancode);
   if (char c = ControlCharOf(k.keysym.sym)) {
@@ -97,7 +97,7 @@ void KeyDown(const SDL_KeyboardEvent& k) {
 void Text(const char* text) {
   // The modifiers of the key that typed it: by the time the text is read
   // they may have been let go.
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   for (const char* p = text; *p; ++p) {
     auto c = static_cast<unsigned char>(*p);
     if (c < 0x20 || c >= 0x7F) continue;
@@ -106,7 +106,7 @@ void Text(const char* text) {
 }
 
 void Focus(WindowRef w, bool gained) {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   if (!gained) {
     f.focusLost = true;
     return;
@@ -123,7 +123,7 @@ void Focus(WindowRef w, bool gained) {
 }
 
 void WindowEvent(const SDL_WindowEvent& e) {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   WindowRef w = KitWindowOf(e.windowID);
   if (!w) return;
   Shown& s = f.shown[w];
@@ -153,7 +153,7 @@ void WindowEvent(const SDL_WindowEvent& e) {
 }
 
 void Handle(const SDL_Event& e) {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   switch (e.type) {
     case SDL_MOUSEMOTION:
       if (WindowRef w = KitWindowOf(e.motion.windowID)) {
@@ -204,7 +204,7 @@ void Handle(const SDL_Event& e) {
 }  // namespace
 
 void ReadInput(Uint32 waitMs) {
-  FrontEnd& f = Front();
+  FrontState& f = Front();
   if (!f.open) return;
   SDL_Event e;
   bool any = waitMs > 0 ? SDL_WaitEventTimeout(&e, int(waitMs)) != 0 : SDL_PollEvent(&e) != 0;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/display/Display.h"
+#include "platform/events/FrontEnd.h"
 #include "platform/events/Input.h"
 #include "platform/events/Session.h"
 #include "platform/time/Ticks.h"
@@ -96,7 +96,7 @@ void StepMouse(bool queueUp) {
     s.mouse = s.samples.front();
     s.samples.pop_front();
     ++s.firstSample;
-  } else if (display::StepMouse(s.mouse)) {
+  } else if (const FrontEnd* front = CurrentFrontEnd(); front && front->stepMouse(s.mouse)) {
     // The person's mouse: its release is queued as it happened, and
     // WaitMouseUp takes it.
     if (wasDown && !s.mouse.down && !queueUp)

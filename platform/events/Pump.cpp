@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/classlib/LPeriodical.h"
-#include "platform/display/Display.h"
+#include "platform/events/FrontEnd.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
 #include "platform/time/Ticks.h"
@@ -35,12 +35,21 @@ void FireTimers(UInt32 now) {
   }
 }
 
+// The front end, loaded on the first pass that has a window to show.
+const FrontEnd* PassFrontEnd() {
+  if (const FrontEnd* front = CurrentFrontEnd()) return front;
+  const auto& windows = TheSession().windows;
+  if (std::none_of(windows.begin(), windows.end(), [](const auto& w) { return w->visible; }))
+    return nullptr;
+  return LoadFrontEnd();
+}
+
 }  // namespace
 
 bool Pump() {
   Session& s = TheSession();
   unsigned long answers = s.answers;
-  display::BeginPass();
+  if (const FrontEnd* front = PassFrontEnd()) front->beginPass();
   UInt32 now = TickCount();
   FireTimers(now);
 
@@ -59,7 +68,7 @@ bool Pump() {
   LPeriodical::DevoteTimeToRepeaters(record);
   if (!event) LPeriodical::DevoteTimeToIdlers(record);
   UpdateWindows();
-  display::EndPass();
+  if (const FrontEnd* front = CurrentFrontEnd()) front->endPass();
 
   Session& after = TheSession();
   if (event || after.answers != answers) {
@@ -84,9 +93,9 @@ void WaitForEvent(UInt32 maxTicks) {
     ticks = std::min(ticks, static_cast<UInt32>(due));
   }
   if (ticks == 0) return;
-  if (display::IsOpen()) {
+  if (const FrontEnd* front = OpenedFrontEnd()) {
     // The person answers in real time, whichever clock the scan runs on.
-    display::WaitInput(ticks * 1000 / 60);
+    front->waitInput(ticks * 1000 / 60);
     vx::AdvanceClock(ticks);
   } else {
     Delay(ticks, nullptr);

@@ -4,7 +4,7 @@
 
 #include "platform/classlib/LDialogBox.h"
 #include "platform/classlib/LStdControls.h"
-#include "platform/display/Display.h"
+#include "platform/events/FrontEnd.h"
 #include "platform/events/Session.h"
 
 namespace kit {
@@ -69,7 +69,7 @@ SInt16 ProductResponder::AnswerAlert(const AlertRecord& alert) {
 
 SInt32 ProductResponder::AnswerDialog(LWindow* dialog) {
   // A person on the display answers through events.
-  if (!dialog || display::IsOpen()) return 0;
+  if (!dialog || OpenedFrontEnd()) return 0;
   PaneIDT button = 0;
   if (auto* box = dynamic_cast<LDialogBox*>(dialog)) {
     button = box->GetDefaultButtonID();

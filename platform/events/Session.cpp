@@ -4,7 +4,7 @@
 #include "platform/events/Session.h"
 
 #include "platform/classlib/LAttachment.h"
-#include "platform/display/Display.h"
+#include "platform/events/FrontEnd.h"
 #include "platform/events/Pump.h"
 
 namespace kit {
@@ -66,7 +66,7 @@ void ResetSession() {
     fn();
   }
   LAttachable::SetDefaultAttachable(nullptr);
-  display::ForgetAll();
+  if (const FrontEnd* front = CurrentFrontEnd()) front->forgetAll();
   delete gSession;
   gSession = new Session;
 }

@@ -1,7 +1,7 @@
 #include "platform/windowmgr/Dialogs.h"
 
 #include "platform/classlib/LWindow.h"
-#include "platform/display/Display.h"
+#include "platform/events/FrontEnd.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
 
@@ -98,9 +98,10 @@ OSErr StandardAlert(AlertType type, ConstStr255Param error, ConstStr255Param exp
   }
   // With a display, the product's alerts wait for the person; a test's
   // responder keeps answering its own.
-  if (answer == 0 && !s.responder && kit::display::Open()) {
+  const kit::FrontEnd* front = answer == 0 && !s.responder ? kit::LoadFrontEnd() : nullptr;
+  if (front && front->open()) {
     FilterCall call{param ? param->filterProc : nullptr, window.Dialog()};
-    answer = kit::display::RunAlert(GetDialogWindow(window.Dialog()), a, &FilterCall::Run, &call);
+    answer = front->runAlert(GetDialogWindow(window.Dialog()), a, &FilterCall::Run, &call);
     if (answer != 0) kit::LogAlert(a, answer, true);
   }
   if (answer == 0) answer = kit::CurrentResponder().AnswerAlert(a);

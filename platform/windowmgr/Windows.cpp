@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/display/Display.h"
+#include "platform/events/FrontEnd.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
 
@@ -120,7 +120,7 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
 void DisposeWindow(WindowRef window) {
   if (!window) return;
   auto& s = TheSession();
-  kit::display::Forget(window);
+  if (const kit::FrontEnd* front = kit::CurrentFrontEnd()) front->forget(window);
   Erase(window->group->windows, window);
   if (s.currentPort == &window->port) s.currentPort = &s.screenPort;
   s.windows.erase(std::remove_if(s.windows.begin(), s.windows.end(),

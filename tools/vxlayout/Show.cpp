@@ -5,7 +5,7 @@
 
 #include "platform/classlib/LControl.h"
 #include "platform/classlib/LDialogBox.h"
-#include "platform/display/Display.h"
+#include "platform/events/FrontEnd.h"
 #include "platform/events/Pump.h"
 #include "platform/events/Session.h"
 #include "platform/time/Ticks.h"
@@ -35,7 +35,7 @@ int ShowUntilClosed(LWindow* window) {
     return std::find(all.begin(), all.end(), shown) != all.end();
   };
   kit::Pump();
-  if (!kit::display::IsOpen()) return 1;  // the front end said why
+  if (!kit::OpenedFrontEnd()) return 1;  // the front end said why
   while (open()) {
     // A person's pace: a pass about every frame, without spinning.
     if (!kit::Pump()) Delay(1, nullptr);

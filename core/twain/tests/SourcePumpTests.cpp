@@ -12,7 +12,7 @@
 #include "core/twain/TpmEntry.h"
 #include "core/twain/TwainProtocol.h"
 #include "platform/classlib/LWindow.h"
-#include "platform/display/Display.h"
+#include "platform/display/tests/FrontEndAccess.h"
 #include "platform/display/tests/XServer.h"
 #include "platform/events/Pump.h"
 #include "platform/threads/Threads.h"
@@ -86,7 +86,7 @@ class SourcePumpTest : public ::testing::Test {
     sTPM.Close();
     tpm::SetControllerMaker(nullptr);
     session_.reset();
-    kit::display::Close();
+    vx::xtest::CloseFrontEnd();
   }
 
   // The host's side: every triplet holds the baton for its length.
@@ -149,7 +149,7 @@ TEST_F(SourcePumpTest, AHostThatSendsNoEventsGetsAWorkingDialog) {
     yes = {static_cast<SInt16>((frame.top + frame.bottom) / 2),
            static_cast<SInt16>((frame.left + frame.right) / 2)};
     gWindow->PortToGlobalPoint(yes);
-    Point o = kit::display::ScreenOrigin();
+    Point o = vx::xtest::ScreenOrigin();
     yes.h = static_cast<SInt16>(yes.h + o.h);
     yes.v = static_cast<SInt16>(yes.v + o.v);
   }
@@ -174,7 +174,7 @@ TEST_F(SourcePumpTest, ASourceClosedWhileItsWindowIsUpLeavesNothingBehind) {
   DisableAndClose();
   EXPECT_FALSE(tpm::IsSourcePumpRunning());
   EXPECT_EQ(GetWindowList(), nullptr);
-  EXPECT_FALSE(kit::display::IsOpen());
+  EXPECT_EQ(kit::OpenedFrontEnd(), nullptr);
   EXPECT_FALSE(AnyWindowMapped());
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -18,13 +19,14 @@
 #include "platform/classlib/LEditText.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/classlib/URegistrar.h"
-#include "platform/display/Display.h"
+#include "platform/display/tests/FrontEndAccess.h"
 #include "platform/display/tests/XServer.h"
 #include "platform/events/Events.h"
 #include "platform/events/Pump.h"
 #include "platform/events/Session.h"
 #include "platform/quickdraw/Png.h"
 #include "platform/quickdraw/QuickDraw.h"
+#include "platform/testsupport/MappedFiles.h"
 #include "platform/time/Ticks.h"
 #include "platform/uitest/TestSession.h"
 #include "platform/windowmgr/Dialogs.h"
@@ -82,7 +84,7 @@ class OnDisplay : public ::testing::Test {
 
   void TearDown() override {
     session_.reset();
-    kit::display::Close();
+    vx::xtest::CloseFrontEnd();
     setenv("VELLUMIX_DISPLAY", "off", 1);
   }
 
@@ -101,7 +103,7 @@ class OnDisplay : public ::testing::Test {
   unsigned long Shown(LWindow* w) {
     unsigned long id = 0;
     PumpUntil([&] {
-      id = kit::display::NativeWindow(w->GetMacWindow());
+      id = vx::xtest::NativeWindow(w->GetMacWindow());
       return id != 0 && X().IsMapped(id);
     });
     return id;
@@ -114,7 +116,7 @@ class OnDisplay : public ::testing::Test {
     Point p{static_cast<SInt16>((frame.top + frame.bottom) / 2),
             static_cast<SInt16>((frame.left + frame.right) / 2)};
     w->PortToGlobalPoint(p);
-    Point o = kit::display::ScreenOrigin();
+    Point o = vx::xtest::ScreenOrigin();
     return {static_cast<SInt16>(p.v + o.v), static_cast<SInt16>(p.h + o.h)};
   }
 
@@ -134,6 +136,8 @@ TEST_F(OnDisplay, AWindowsPixelsOnTheServerEqualItsPNG) {
   w->Show();
   unsigned long id = Shown(w);
   ASSERT_NE(id, 0u);
+  // The front end came with the display, as a module of its own.
+  EXPECT_FALSE(vx::MappedFilesNaming({"libvxdisplay"}).empty());
 
   std::string path = std::string(std::getenv("TMPDIR")) + "/question.png";
   ASSERT_TRUE(kit::WritePNG(w->GetMacWindow(), path));
@@ -229,7 +233,7 @@ TEST_F(OnDisplay, WindowsStackInTheKitsOrderAndAPaletteStaysAbove) {
   EXPECT_LT(IndexIn(stack, docId), IndexIn(stack, paletteId));
 
   // A click on the document behind brings it forward, under the palette.
-  Point o = kit::display::ScreenOrigin();
+  Point o = vx::xtest::ScreenOrigin();
   X().Click(o.h + 110, o.v + 110);
   EXPECT_TRUE(PumpUntil([&] {
     stack = X().Stack();
@@ -256,7 +260,7 @@ TEST_F(OnDisplay, OffOpensNothing) {
   LWindow* w = LWindow::CreateWindow(1002, S().Top());
   w->Show();
   PumpFor(100);
-  EXPECT_FALSE(kit::display::IsOpen());
+  EXPECT_EQ(kit::OpenedFrontEnd(), nullptr);
   EXPECT_TRUE(X().Stack().empty());
 }
 
@@ -352,6 +356,38 @@ TEST_F(OnDisplay, VxlayoutShowsALayoutUntilItIsClosed) {
   }
   ASSERT_TRUE(up) << "vxlayout showed no window";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The front end is looked for beside the platform library's own file only:
+// a platform library with no module beside it stays headless and says so,
+// though the environment's library path and the current folder lead to one.
+TEST_F(OnDisplay, APlatformLibraryWithoutItsModuleStaysHeadless) {
+  namespace fs = std::filesystem;
+  const fs::path lonely = fs::path(std::getenv("TMPDIR")) / "lonely";
+  fs::create_directories(lonely);
+  fs::copy_file(VXPLATFORM, lonely / fs::path(VXPLATFORM).filename());
+  const fs::path modules = fs::path(VXDISPLAY).parent_path();
+  const std::string said = std::string(std::getenv("TMPDIR")) + "/said.txt";
+  const std::string path = lonely.string() + ":" + modules.string();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("LD_LIBRARY_PATH", path.c_str(), 1);
+    if (chdir(modules.c_str()) != 0 || !freopen(said.c_str(), "w", stderr)) _exit(126);
+    execl(VXLAYOUT, VXLAYOUT, "--res", KIT_TEST_RSRC, "--id", "1001", "--show",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  std::ifstream in(said);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string report = "display: cannot load the front end: ";
+  ASSERT_NE(log.find(report), std::string::npos) << log;
+  EXPECT_EQ(log.find(report, log.find(report) + 1), std::string::npos) << log;
+  EXPECT_NE(log.find((lonely / "libvxdisplay.so").string()), std::string::npos) << log;
+  EXPECT_TRUE(X().Stack().empty());
 }
 
 }  // namespace

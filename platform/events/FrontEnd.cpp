@@ -30,8 +30,10 @@ bool HasTextEnv(const char* name) {
 // The module's path: this library's real folder and the module's name, or
 // empty when the folder is not known as an absolute path.
 std::string ModulePath() {
+  // A function of internal linkage: its address is this library's, never a
+  // stand-in of the executable's.
   Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&LoadFrontEnd), &info) || !info.dli_fname ||
+  if (!dladdr(reinterpret_cast<void*>(&ModulePath), &info) || !info.dli_fname ||
       info.dli_fname[0] != '/')
     return {};
   char real[PATH_MAX];

@@ -379,7 +379,13 @@ TEST_F(OnDisplay, APlatformLibraryWithoutItsModuleStaysHeadless) {
   }
   ASSERT_GT(pid, 0);
   int status = -1;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  // A module found after all shows the window until it is closed.
+  bool ended = PollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, [] {}, 10000);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "vxlayout showed the window";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   std::ifstream in(said);
   const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/cpu/ProcessorLevel.h"
@@ -30,6 +31,9 @@ inline bool ProcessorReaches(ProcessorLevel level) { return CurrentProcessorLeve
 //                            vx::ProcessorLevelTestName());
 inline constexpr ProcessorLevel kEveryProcessorLevel[] = {
     ProcessorLevel::kBaseline, ProcessorLevel::kAvx2, ProcessorLevel::kAvx512};
+
+// Test listings show a level by its name.
+inline void PrintTo(ProcessorLevel level, std::ostream* os) { *os << ProcessorLevelName(level); }
 
 struct ProcessorLevelTestName {
   std::string operator()(const testing::TestParamInfo<ProcessorLevel>& info) const {

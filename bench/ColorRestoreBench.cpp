@@ -28,6 +28,7 @@
 #include "bench/ColorRestorePages.h"
 #include "bench/ExternalTool.h"
 #include "bench/ScanLike.h"
+#include "platform/cpu/ProcessorLevel.h"
 
 namespace {
 
@@ -45,11 +46,16 @@ void Counters(benchmark::State& state, const Image& im) {
                                               benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The widest kernel the line entry may use is the second argument (8, 4 or
-// 1 pixels at once), so that each kernel is measured on one processor.
+// The processor level is the second argument (2 avx512: 8 pixels at once,
+// 1 avx2: 4, 0 baseline: 1), so that each kernel is measured on one processor.
 void LineStep(benchmark::State& state) {
   const int page = int(state.range(0));
-  gercc::LimitLanes(unsigned(state.range(1)));
+  const auto level = vx::ProcessorLevel(state.range(1));
+  if (vx::CurrentProcessorLevel() < level) {
+    state.SkipWithError("the processor lacks this level");
+    return;
+  }
+  const vx::ProcessorLevel before = vx::LimitProcessorLevel(level);
   const Image& in = PageImage(page);
   const Analysed& a = colorrestore_bench::WorkFor(in.bits, &GERCCInciry);
   const tagGERCC_LINE_INFO line = in.Line();
@@ -59,15 +65,16 @@ void LineStep(benchmark::State& state) {
       if (GERCCExecute(&a.work, &line, &in.data[std::size_t(y) * line.bytesPerLine], row.data()) !=
           0) {
         state.SkipWithError("GERCCExecute failed");
-        gercc::LimitLanes(8);
+        vx::LimitProcessorLevel(before);
         return;
       }
       benchmark::DoNotOptimize(row.data());
     }
   }
-  gercc::LimitLanes(8);
+  vx::LimitProcessorLevel(before);
   Counters(state, in);
-  state.SetLabel(std::string(kPages[page].name) + " restoration lines");
+  state.SetLabel(std::string(kPages[page].name) + " restoration lines, " +
+                 vx::ProcessorLevelName(level));
 }
 
 void Analysis(benchmark::State& state) {
@@ -177,8 +184,8 @@ void GeneralLibraries(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(LineStep)
-    ->ArgNames({"page", "lanes"})
-    ->ArgsProduct({{0, 1, 2}, {8, 4, 1}})
+    ->ArgNames({"page", "level"})
+    ->ArgsProduct({{0, 1, 2}, {2, 1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(UnsharpBeside)

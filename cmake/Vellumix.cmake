@@ -35,6 +35,16 @@ elseif(NOT VX_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "VX_DEBUG_INFO is full or lines, not ${VX_DEBUG_INFO}")
 endif()
 
+# The instruction sets of the processor levels (platform/cpu/ProcessorLevel.h),
+# for the files that hold one level's body of a routine:
+#   set_source_files_properties(XAvx2.cpp PROPERTIES COMPILE_OPTIONS "${VX_AVX2_FLAGS}")
+# They match the probe's levels exactly, so a body never uses an instruction
+# the level does not promise. No fused multiply-adds: the FMA the level brings
+# would otherwise round floating-point samples apart from the plain body's.
+set(VX_AVX2_FLAGS -mavx2 -mfma -mbmi2 -ffp-contract=off)
+set(VX_AVX512_FLAGS ${VX_AVX2_FLAGS} -mavx512f -mavx512bw -mavx512cd -mavx512dq -mavx512vl
+    -mavx512vbmi -mavx512vbmi2 -mavx512vnni -mavx512bitalg -mavx512vpopcntdq -mgfni)
+
 # The local domain laid out by the build, so everything runs uninstalled.
 set(VX_LOCAL_DOMAIN ${CMAKE_BINARY_DIR}/local)
 set(VX_LIBRARY ${VX_LOCAL_DOMAIN}/Library)

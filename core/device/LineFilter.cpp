@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/twain/MemoryBlocks.h"
+#include "platform/cpu/ProcessorLevel.h"
 
 namespace {
 
@@ -72,35 +73,24 @@ struct NarrowDivider {
   int shift;
 };
 
-// The 3 × 3 kernel over whole rows, the case of every scan the filter
-// runs on; built for AVX2 as well where the processor has it.
-__attribute__((target_clones("avx2", "default"))) void Smooth3x3Bytes(
-    const std::uint8_t* __restrict s0, const std::uint8_t* __restrict s1, const std::uint8_t* __restrict s2,
-    std::uint8_t* __restrict dst, long first, long last, long ch, const std::int32_t* k, std::uint32_t magic,
-    int shift) {
-  const long c2 = 2 * ch;
-  for (long s = first; s < last; ++s) {
-    std::int32_t sum = k[0] * s0[s] + k[1] * s0[s + ch] + k[2] * s0[s + c2] + k[3] * s1[s] + k[4] * s1[s + ch] +
-                       k[5] * s1[s + c2] + k[6] * s2[s] + k[7] * s2[s + ch] + k[8] * s2[s + c2];
-    sum = sum < 0 ? 0 : sum;
-    const std::uint32_t q = (std::uint32_t(sum) * magic) >> shift;
-    dst[s] = std::uint8_t(q > 255 ? 255 : q);
-  }
-}
+}  // namespace
 
-__attribute__((target_clones("avx2", "default"))) void Smooth3x3Words(
-    const std::uint16_t* __restrict s0, const std::uint16_t* __restrict s1, const std::uint16_t* __restrict s2,
-    std::uint16_t* __restrict dst, long first, long last, long ch, const std::int32_t* k, std::uint32_t magic,
-    int shift) {
-  const long c2 = 2 * ch;
-  for (long s = first; s < last; ++s) {
-    std::int32_t sum = k[0] * s0[s] + k[1] * s0[s + ch] + k[2] * s0[s + c2] + k[3] * s1[s] + k[4] * s1[s + ch] +
-                       k[5] * s1[s + c2] + k[6] * s2[s] + k[7] * s2[s + ch] + k[8] * s2[s + c2];
-    sum = sum < 0 ? 0 : sum;
-    const std::uint64_t q = (std::uint64_t(std::uint32_t(sum)) * magic) >> shift;
-    dst[s] = std::uint16_t(q > 65535 ? 65535 : q);
-  }
-}
+#define SMOOTH_ENTRY(name) name##Baseline
+#include "core/device/LineFilterSmoothBody.h"
+
+namespace {
+
+// The 3 × 3 kernel's bodies of each processor level, in the order of the
+// levels; there is no AVX-512 body, that level runs AVX2's.
+struct SmoothRoutines {
+  decltype(&Smooth3x3BytesBaseline) bytes;
+  decltype(&Smooth3x3WordsBaseline) words;
+};
+constexpr SmoothRoutines kSmoothByLevel[] = {
+    {Smooth3x3BytesBaseline, Smooth3x3WordsBaseline},
+    {Smooth3x3BytesAvx2, Smooth3x3WordsAvx2},
+    {Smooth3x3BytesAvx2, Smooth3x3WordsAvx2},
+};
 
 // Columns whose whole kernel lies inside the image, with the divisor of the
 // full kernel rows: the same for every one of them.
@@ -129,10 +119,13 @@ void Interior(const FilterInfo& f, const SRows& rows, long x0, long x1, std::uin
     NarrowDivider narrow(std::uint32_t(divisor), std::uint64_t(kMax<T>) * std::uint64_t(positive));
     narrow.bound32 = sizeof(T) == 1 ? std::uint64_t(kMax<T>) * std::uint64_t(positive) : 0;
     if (narrow.Fits32()) {
+      const SmoothRoutines& smooth = kSmoothByLevel[int(vx::CurrentProcessorLevel())];
       if constexpr (sizeof(T) == 1) {
-        Smooth3x3Bytes(src[0], src[1], src[2], dst, first, last, channels, k, std::uint32_t(narrow.magic), narrow.shift);
+        smooth.bytes(src[0], src[1], src[2], dst, first, last, channels, k,
+                     std::uint32_t(narrow.magic), narrow.shift);
       } else {
-        Smooth3x3Words(src[0], src[1], src[2], dst, first, last, channels, k, std::uint32_t(narrow.magic), narrow.shift);
+        smooth.words(src[0], src[1], src[2], dst, first, last, channels, k,
+                     std::uint32_t(narrow.magic), narrow.shift);
       }
       return;
     }

@@ -95,8 +95,6 @@ struct State {
   UInt8 (*line)(tagGERCG_LINE_INFO*);
   bool ringAllocated;
   Planes planes;
-  bool baselineOnly;    // tests: the baseline block routines even where AVX2 runs
-  bool avx2Only;        // tests: the AVX2 block routines even where AVX-512 runs
   bool ringRowsOnly;    // tests: no planes, as when there is no memory for them
   bool weighEveryPair;  // tests: no weights kept per row, as when there is no memory for them
 };

@@ -9,6 +9,7 @@
 #include "core/filters/GrainBlocks.h"
 #include "core/filters/GrainInternal.h"
 #include "core/twain/MemoryBlocks.h"
+#include "platform/cpu/ProcessorLevel.h"
 
 namespace gercg {
 
@@ -111,17 +112,21 @@ UInt32 ExtremeLimit(const State& s) {
 // histogram pointers: both ask here.
 bool EveryPixelExtreme(const State& s) { return ExtremeLimit(s) >= s.histogram.count; }
 
-bool UseAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 && !S().baselineOnly;
-}
+// The block routines of each processor level, in the order of the levels.
+// Only the widest looks weights up from rows it keeps (byte permutes).
+struct BlockRoutines {
+  void (*split)(const void*, UInt32, UInt32, UInt32, SInt8* const*, void* const*);
+  void (*block)(const BlockRow&, UInt32, UInt32);
+  bool keepsWeights;
+};
+constexpr BlockRoutines kBlocksByLevel[] = {
+    {SplitRowBaseline, BlockRowBaseline, false},
+    {SplitRowAvx2, BlockRowAvx2, false},
+    {SplitRowAvx512, BlockRowAvx512, true},
+};
 
-// AVX-512 with byte permutes: the weight table looked up from registers.
-bool UseAvx512() {
-  static const bool avx512 =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
-  return avx512 && UseAvx2() && !S().avx2Only;
+const BlockRoutines& Blocks() {
+  return kBlocksByLevel[static_cast<int>(vx::CurrentProcessorLevel())];
 }
 
 // Each pair of seep points is a point and its mirror, the list running
@@ -139,7 +144,7 @@ bool SeepMirrors() {
 void SetUpWeights(UInt32 stride) {
   Planes& p = S().planes;
   const tagFILTER_INFO& seep = S().seep;
-  if (!UseAvx512() || seep.count == 0 || !SeepMirrors() || S().weighEveryPair) return;
+  if (!Blocks().keepsWeights || seep.count == 0 || !SeepMirrors() || S().weighEveryPair) return;
   const UInt64 bytes = UInt64(stride) * (seep.count / 2) * (seep.bottom + 1u);
   if (bytes > 0x7FFFFFFFull) return;
   p.weights = reinterpret_cast<UInt8*>(kNewPtr(UInt32(bytes)));
@@ -380,12 +385,7 @@ void RefreshPlanes(UInt32 y) {
     }
     const UInt32 bits = sizeof(typename F::Sample) * 8;
     const UInt8* in = s.ring.Row[UInt64(row) % s.ring.RingRows];
-    if (UseAvx512())
-      SplitRowAvx512(in, s.zone.Width, F::kChannels, bits, level, sample);
-    else if (UseAvx2())
-      SplitRowAvx2(in, s.zone.Width, F::kChannels, bits, level, sample);
-    else
-      SplitRowBaseline(in, s.zone.Width, F::kChannels, bits, level, sample);
+    Blocks().split(in, s.zone.Width, F::kChannels, bits, level, sample);
     for (int c = 0; c < F::kChannels; ++c) {
       ExtendPlane(level[c], s.zone.Width);
       ExtendPlane(static_cast<typename F::Sample*>(sample[c]), s.zone.Width);
@@ -526,15 +526,11 @@ void BlockRange(UInt32 y, UInt32 x0, UInt32 x1, typename F::Sample* out, UInt32 
   row.weight = weight;
   row.weightBytes = weightBytes;
   row.weightCap = UInt32(std::min(cap, largest));
-  if (keep && p.weights && UseAvx512()) row.seepWeight = KeptWeights<F>(slot, y, x0, x1, row);
+  const BlockRoutines& blocks = Blocks();
+  if (keep && p.weights && blocks.keepsWeights)
+    row.seepWeight = KeptWeights<F>(slot, y, x0, x1, row);
   row.out = out;
-  const UInt32 bits = sizeof(typename F::Sample) * 8;
-  if (UseAvx512())
-    BlockRowAvx512(row, F::kChannels, bits);
-  else if (UseAvx2())
-    BlockRowAvx2(row, F::kChannels, bits);
-  else
-    BlockRowBaseline(row, F::kChannels, bits);
+  blocks.block(row, F::kChannels, sizeof(typename F::Sample) * 8);
 }
 
 // The border routine over whole blocks where the rows are split into planes.

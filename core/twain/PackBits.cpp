@@ -2,31 +2,25 @@
 // choice of width.
 #define PACKBITS_BYTES 16
 #include "core/twain/PackBitsBody.h"
+#include "platform/cpu/ProcessorLevel.h"
 
 namespace {
-
-int sPackBitsWidth = 0;  // 0: the widest the processor has
 
 struct Routines {
   UInt32 (*pack)(const UInt8*, UInt32, UInt8*);
   void (*split)(const UInt8*, UInt32, UInt8*);
 };
 
-// The widest routines the processor runs, or the forced width's.
-Routines Chosen() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  static const bool avx512 =
-      avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
-  const int width = sPackBitsWidth ? sPackBitsWidth : 64;
-  if (width >= 64 && avx512) return {PackBitsRow64, SplitRgbRow64};
-  if (width >= 32 && avx2) return {PackBitsRow32, SplitRgbRow32};
-  return {PackBitsRow16, SplitRgbRow16};
-}
+// One width per processor level, in the order of the levels.
+constexpr Routines kByLevel[] = {
+    {PackBitsRow16, SplitRgbRow16},
+    {PackBitsRow32, SplitRgbRow32},
+    {PackBitsRow64, SplitRgbRow64},
+};
+
+const Routines& Chosen() { return kByLevel[static_cast<int>(vx::CurrentProcessorLevel())]; }
 
 }  // namespace
-
-void ForcePackBitsWidth(int bytes) { sPackBitsWidth = bytes; }
 
 UInt32 PackBitsRow(const UInt8* src, UInt32 count, UInt8* out) {
   return Chosen().pack(src, count, out);

@@ -1,6 +1,6 @@
 // Run-length packing of picture rows and the split of RGB rows into their
-// components, built for AVX-512, AVX2 and the plain processor; the widest
-// the processor has is chosen at run time. Every width packs to the same
+// components, built for AVX-512, AVX2 and the plain processor; the
+// processor level chooses one at run time. Every width packs to the same
 // bytes as the byte-by-byte routine.
 #pragma once
 
@@ -21,10 +21,6 @@ UInt32 PackBitsRowPlain(const UInt8* src, UInt32 count, UInt8* out);
 // Writes width red samples, then the green, then the blue of width RGB
 // pixels (3 bytes each).
 void SplitRgbRow(const UInt8* pixels, UInt32 width, UInt8* out);
-
-// Forces the vector width in bytes (16, 32 or 64) of the routines above;
-// 0 is the widest the processor has.
-void ForcePackBitsWidth(int bytes);
 
 // The routines of one width (PackBitsBody.h).
 UInt32 PackBitsRow16(const UInt8* src, UInt32 count, UInt8* out);

@@ -217,11 +217,6 @@ void AtOnceLineAvx2(const AtOnce& a, bool wide, std::uint32_t blocks, const std:
                     std::uint8_t* to);
 void AtOnceLineAvx512(const AtOnce& a, bool wide, std::uint32_t blocks, const std::uint8_t* from,
                       std::uint8_t* to);
-// The widest kernel the line entry may use, in pixels at once: 8, 4 or 1
-// (the step routines alone), never beyond what the processor has; 8 at load.
-// Tests and benchmarks set it to reach each kernel on one processor.
-void LimitLanes(unsigned pixels);
-
 // The line's colour tone and shine, pixel by pixel, shared by the step
 // routines and the line entry so both give the same samples.
 void ToneLine(const tagGERCC_RC_BIT_INFO_DAT& record, std::uint32_t width, std::uint8_t bits,

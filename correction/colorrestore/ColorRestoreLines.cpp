@@ -5,32 +5,21 @@
 // needs the opposite-colour damping, go through the step routines one after
 // the other.
 //
-// Module state: the widest kernel allowed (tests and benchmarks set it); the
-// step routines keep their tables per thread.
+// Module state: none beyond the step routines' tables, kept per thread; the
+// processor level chooses the kernel.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "correction/colorrestore/ColorRestoreInternal.h"
+#include "platform/cpu/ProcessorLevel.h"
 
 namespace gercc {
 
 namespace {
 
-std::atomic<unsigned> gLanes{8};
-
-// The widest kernel this processor has, in pixels at once.
-unsigned Widest() {
-  static const unsigned widest = [] {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
-        __builtin_cpu_supports("avx512vbmi"))
-      return 8u;
-    return __builtin_cpu_supports("avx2") ? 4u : 1u;
-  }();
-  return widest;
-}
+// The widest kernel of each processor level, in pixels at once, in the order
+// of the levels.
+constexpr unsigned kLanesByLevel[] = {1, 4, 8};
 
 // The tone terms of the record, kept per thread: a scan's lines share those
 // of its first line.
@@ -53,8 +42,6 @@ const ToneTerms& TermsOf(const tagGERCC_RC_BIT_INFO_DAT& r, std::uint8_t bits) {
 
 }  // namespace
 
-void LimitLanes(unsigned pixels) { gLanes.store(pixels, std::memory_order_relaxed); }
-
 void ExecuteLine(const tagGERCC_RC_BIT_INFO_DAT& r, const tagGERCC_LINE_INFO& line,
                  const std::uint32_t flags[6], const void* source, void* destination) {
   const std::uint8_t bits = line.bits;
@@ -70,7 +57,7 @@ void ExecuteLine(const tagGERCC_RC_BIT_INFO_DAT& r, const tagGERCC_LINE_INFO& li
   auto* to = static_cast<std::uint8_t*>(destination);
   const auto* from = static_cast<const std::uint8_t*>(source);
   std::uint32_t done = 0;
-  const unsigned lanes = std::min(Widest(), gLanes.load(std::memory_order_relaxed));
+  const unsigned lanes = kLanesByLevel[static_cast<int>(vx::CurrentProcessorLevel())];
   if (lanes >= 4 && !(tone && terms.opposite) && (!mask || tables) && width >= 4) {
     // Read and written pixel by pixel: a source that overlaps the
     // destination elsewhere than in place is moved first.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "platform/cpu/ProcessorLevel.h"
 
 namespace vx {
@@ -22,6 +25,21 @@ class ScopedProcessorLevel {
 // Whether the code can run at level here; a test that asks for it and finds
 // false skips, so a narrower path never passes under a wider name.
 inline bool ProcessorReaches(ProcessorLevel level) { return CurrentProcessorLevel() >= level; }
+
+// Every level, for tests that run one case per path:
+//   INSTANTIATE_TEST_SUITE_P(Levels, T, testing::ValuesIn(vx::kEveryProcessorLevel),
+//                            vx::ProcessorLevelTestName());
+inline constexpr ProcessorLevel kEveryProcessorLevel[] = {
+    ProcessorLevel::kBaseline, ProcessorLevel::kAvx2, ProcessorLevel::kAvx512};
+
+// Test listings show a level by its name.
+inline void PrintTo(ProcessorLevel level, std::ostream* os) { *os << ProcessorLevelName(level); }
+
+struct ProcessorLevelTestName {
+  std::string operator()(const testing::TestParamInfo<ProcessorLevel>& info) const {
+    return ProcessorLevelName(info.param);
+  }
+};
 
 }  // namespace vx
 

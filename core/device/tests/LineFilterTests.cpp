@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/device/LineFilter.h"
+#include "platform/testsupport/ProcessorLevelScope.h"
 
 namespace {
 
@@ -108,15 +109,21 @@ TEST(LineFilter, ImagesOfThreeLinesOrFewerPassUnchanged) {
 }
 
 // Random images of every sample layout and awkward sizes, against the
-// one-sample-at-a-time convolution, with the table's kernel and a wider one.
-TEST(LineFilter, MatchesTheDirectConvolution) {
+// one-sample-at-a-time convolution, with the table's kernel and a wider one,
+// through each processor level's body of the kernel.
+class LineFilterLevels : public testing::TestWithParam<vx::ProcessorLevel> {};
+
+TEST_P(LineFilterLevels, MatchesTheDirectConvolution) {
+  VX_REQUIRE_PROCESSOR_LEVEL(GetParam());
+  vx::ScopedProcessorLevel level(GetParam());
   FilterParam wide{5, 3, {}};
   const SInt8 rows[3][5] = {{1, 2, 3, 2, 1}, {2, 4, 9, 4, 2}, {0, 1, 1, 1, 0}};
   for (int r = 0; r < 3; ++r) std::memcpy(wide.matrix + r * kFilterMaxSize, rows[r], 5);
   std::mt19937 random(7);
   for (const FilterParam* k : {&Smooth(), static_cast<const FilterParam*>(&wide)}) {
     for (long bpp : {1, 2, 3, 6}) {
-      for (auto [width, height] : {std::pair{1L, 9L}, {2L, 4L}, {7L, 5L}, {33L, 17L}}) {
+      // The widest rows run the vector loops whole and leave a ragged tail.
+      for (auto [width, height] : {std::pair{1L, 9L}, {2L, 4L}, {7L, 5L}, {33L, 17L}, {151L, 6L}}) {
         std::vector<std::uint8_t> image(size_t(width * height * bpp));
         for (auto& b : image) b = std::uint8_t(random());
         const auto want = bpp == 2 || bpp == 6 ? Reference<std::uint16_t>(image, width, height, bpp, *k)
@@ -127,6 +134,9 @@ TEST(LineFilter, MatchesTheDirectConvolution) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, LineFilterLevels, testing::ValuesIn(vx::kEveryProcessorLevel),
+                         vx::ProcessorLevelTestName());
 
 TEST(LineFilter, SixteenBitSamplesAreLimited) {
   FilterParam sharpen{3, 3, {}};

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "core/filters/tests/AusmReference.h"
+#include "platform/testsupport/ProcessorLevelScope.h"
 
 using namespace ausmtest;
 
@@ -75,6 +76,31 @@ TEST(AusmFilters, BandSplitInvarianceAndReference) {
     }
   }
 }
+
+// The axis-and-diagonal filter's centre zone through each processor level's
+// body: rows of several whole chunks and a ragged one, against the per-pixel
+// reference, at both radii and every sample format.
+class AusmLevels : public testing::TestWithParam<vx::ProcessorLevel> {};
+
+TEST_P(AusmLevels, AxisDiagonalCentreMatchesTheReference) {
+  VX_REQUIRE_PROCESSOR_LEVEL(GetParam());
+  vx::ScopedProcessorLevel level(GetParam());
+  for (const UInt16 radius : {15, 160}) {
+    Block block;
+    block.entries = {Settings(radius, 1, false)};
+    const std::vector<UInt8> container = Container(block);
+    for (const Format& f : kFormats) {
+      SCOPED_TRACE(Name({radius, 1, false}, f));
+      const Image in = TestImage(301, radius > 100 ? 37 : 9, f.channels, f.bits, radius + f.bits);
+      Image out;
+      ASSERT_EQ(RunImage(container, Reflective(), in, &out, WholeImage), kAusmOK);
+      EXPECT_TRUE(out.SamePixels(Reference(in, Loaded(container, in))));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, AusmLevels, testing::ValuesIn(vx::kEveryProcessorLevel),
+                         vx::ProcessorLevelTestName());
 
 // Images smaller than the masks: every pixel is a border pixel, and the
 // zones still cover the image exactly once.

@@ -6,6 +6,7 @@
 
 #include "core/filters/GrainInternal.h"
 #include "core/filters/tests/GrainFixture.h"
+#include "platform/testsupport/ProcessorLevelScope.h"
 
 using namespace graintest;
 
@@ -136,23 +137,16 @@ TEST(GrainOutput, MatchesTheReferenceAtEveryFormat) {
 // the block routines: the shipped modes' windows, windows counted in one run
 // of byte counters and in several (149 and 797 points), and every pixel an
 // extreme under the widest windows.
-enum class Path { kWidest, kAvx2, kBaseline };
-
-void ForcePath(Path path) {
-  gercg::S().avx2Only = path == Path::kAvx2;
-  gercg::S().baselineOnly = path == Path::kBaseline;
-}
-
-const char* PathName(Path path) {
-  return path == Path::kWidest ? "widest " : path == Path::kAvx2 ? "avx2 " : "baseline ";
-}
+class GrainBlocks : public testing::TestWithParam<vx::ProcessorLevel> {};
 
 // Whole blocks of each build and a ragged tail.
-UInt32 RowWidthFor(Path path) {
-  return path == Path::kWidest ? 205 : path == Path::kAvx2 ? 141 : 93;
+UInt32 RowWidthFor(vx::ProcessorLevel level) {
+  return level == vx::ProcessorLevel::kAvx512 ? 205 : level == vx::ProcessorLevel::kAvx2 ? 141 : 93;
 }
 
-TEST(GrainOutput, BlockRoutinesMatchTheReference) {
+TEST_P(GrainBlocks, MatchTheReference) {
+  VX_REQUIRE_PROCESSOR_LEVEL(GetParam());
+  vx::ScopedProcessorLevel level(GetParam());
   struct Kernel {
     UInt16 seep, histogram;
     UInt8 numerator, denominator;
@@ -161,24 +155,23 @@ TEST(GrainOutput, BlockRoutinesMatchTheReference) {
                             {25, 70, 2, 5}, {40, 160, 1, 10}, {80, 160, 1, 1}, {15, 15, 1, 1}};
   const std::pair<UInt16, UInt16> formats[] = {{1, 8}, {1, 16}, {3, 8}, {3, 16}};
   unsigned seed = 70;
-  for (const Path path : {Path::kWidest, Path::kAvx2, Path::kBaseline})
-    for (const auto& [channels, bits] : formats)
-      for (const Kernel& k : kernels) {
-        // Rows enough for a centre row under the tallest window.
-        const Image im =
-            Noise(RowWidthFor(path), k.histogram > 100 ? 35 : 21, channels, bits, ++seed);
-        ForcePath(path);
-        const auto c =
-            Container(BlockOf(WithRatio(k.numerator, k.denominator, k.seep, k.histogram)));
-        UInt8 status = 0;
-        const Image out = RunImage(c, im, {0, 0, 0x3000}, 0, &status);
-        ForcePath(Path::kWidest);
-        ASSERT_EQ(status, 0);
-        EXPECT_EQ(out.v, Reference(im, gercg::S().param).v)
-            << PathName(path) << channels << "x" << bits << " seep " << k.seep << " hist "
-            << k.histogram << " ratio " << int(k.numerator) << "/" << int(k.denominator);
-      }
+  for (const auto& [channels, bits] : formats)
+    for (const Kernel& k : kernels) {
+      // Rows enough for a centre row under the tallest window.
+      const Image im =
+          Noise(RowWidthFor(GetParam()), k.histogram > 100 ? 35 : 21, channels, bits, ++seed);
+      const auto c = Container(BlockOf(WithRatio(k.numerator, k.denominator, k.seep, k.histogram)));
+      UInt8 status = 0;
+      const Image out = RunImage(c, im, {0, 0, 0x3000}, 0, &status);
+      ASSERT_EQ(status, 0);
+      EXPECT_EQ(out.v, Reference(im, gercg::S().param).v)
+          << channels << "x" << bits << " seep " << k.seep << " hist " << k.histogram << " ratio "
+          << int(k.numerator) << "/" << int(k.denominator);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, GrainBlocks, testing::ValuesIn(vx::kEveryProcessorLevel),
+                         vx::ProcessorLevelTestName());
 
 // Weight curves whose weights end early or never: the widest build holds the
 // table in registers up to the last weight, in pieces of 128 differences
@@ -203,7 +196,8 @@ TEST(GrainOutput, EveryWeightCurveMatchesTheReference) {
           Block b = BlockOf(e);
           b.curves = {curve};
           // Patches far apart: summed differences reach several pieces.
-          const Image im = Noise(RowWidthFor(Path::kWidest), 21, channels, bits, ++seed);
+          const Image im =
+              Noise(RowWidthFor(vx::ProcessorLevel::kAvx512), 21, channels, bits, ++seed);
           UInt8 status = 0;
           gercg::S().weighEveryPair = everyPair;
           const Image out = RunImage(Container(b), im, {0, 0, 0x3000}, 0, &status);

@@ -1,20 +1,26 @@
-// The packing of picture rows at every vector width against the byte-by-byte
-// routine: runs of every length at every place, rows around the vector
-// widths, the 127/128 limits of a packet; and the split of RGB rows.
+// The packing of picture rows at every processor level against the
+// byte-by-byte routine: runs of every length at every place, rows around the
+// vector widths, the 127/128 limits of a packet; and the split of RGB rows.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "core/twain/PackBits.h"
+#include "platform/testsupport/ProcessorLevelScope.h"
 
 namespace {
 
-constexpr int kWidths[] = {16, 32, 64};
-
-struct WidthGuard {
-  ~WidthGuard() { ForcePackBitsWidth(0); }
+// One case per level, each running that level's width.
+class PackBits : public testing::TestWithParam<vx::ProcessorLevel> {
+ protected:
+  void SetUp() override {
+    VX_REQUIRE_PROCESSOR_LEVEL(GetParam());
+    level_.emplace(GetParam());
+  }
+  std::optional<vx::ScopedProcessorLevel> level_;
 };
 
 // Unpacks what PackBitsRow wrote; empty when the packets are malformed.
@@ -34,24 +40,21 @@ std::vector<UInt8> Unpack(const std::vector<UInt8>& packed) {
   return row;
 }
 
-// Packs src at each width and compares with the byte-by-byte packing; src
-// is exactly its row, so a read past it is caught by the sanitizer.
+// Packs src at the level in force and compares with the byte-by-byte
+// packing; src is exactly its row, so a read past it is caught by the
+// sanitizer.
 void ExpectSamePacking(const std::vector<UInt8>& src, const std::string& what) {
   const auto count = static_cast<UInt32>(src.size());
   std::vector<UInt8> plain(PackedRowRoom(count));
   plain.resize(PackBitsRowPlain(src.data(), count, plain.data()));
   ASSERT_LE(plain.size(), count + (count + 127) / 128) << what;
   ASSERT_EQ(Unpack(plain), src) << what;
-  for (int width : kWidths) {
-    ForcePackBitsWidth(width);
-    std::vector<UInt8> packed(PackedRowRoom(count));
-    packed.resize(PackBitsRow(src.data(), count, packed.data()));
-    ASSERT_EQ(packed, plain) << what << ", " << width << "-byte vectors";
-  }
+  std::vector<UInt8> packed(PackedRowRoom(count));
+  packed.resize(PackBitsRow(src.data(), count, packed.data()));
+  ASSERT_EQ(packed, plain) << what;
 }
 
-TEST(PackBits, EveryWidthPacksAsTheBytePacking) {
-  WidthGuard guard;
+TEST_P(PackBits, PacksAsTheBytePacking) {
   std::mt19937 random(23);
   const UInt32 counts[] = {1,  2,  3,  4,  5,  8,   15,  16,  17,  18,  31,  32,  33,  34,  35,
                            63, 64, 65, 66, 67, 127, 128, 129, 130, 131, 255, 256, 257, 258, 1533};
@@ -87,8 +90,7 @@ TEST(PackBits, EveryWidthPacksAsTheBytePacking) {
   }
 }
 
-TEST(PackBits, EveryWidthSplitsRgbRowsByComponent) {
-  WidthGuard guard;
+TEST_P(PackBits, SplitsRgbRowsByComponent) {
   std::mt19937 random(7);
   for (UInt32 width : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 511u}) {
     std::vector<UInt8> pixels(3 * width);
@@ -96,13 +98,13 @@ TEST(PackBits, EveryWidthSplitsRgbRowsByComponent) {
     std::vector<UInt8> want(3 * width);
     for (UInt32 x = 0; x < width; ++x)
       for (UInt32 c = 0; c < 3; ++c) want[c * width + x] = pixels[3 * x + c];
-    for (int bytes : kWidths) {
-      ForcePackBitsWidth(bytes);
-      std::vector<UInt8> got(3 * width);
-      SplitRgbRow(pixels.data(), width, got.data());
-      ASSERT_EQ(got, want) << width << " pixels, " << bytes << "-byte vectors";
-    }
+    std::vector<UInt8> got(3 * width);
+    SplitRgbRow(pixels.data(), width, got.data());
+    ASSERT_EQ(got, want) << width << " pixels";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, PackBits, testing::ValuesIn(vx::kEveryProcessorLevel),
+                         vx::ProcessorLevelTestName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "correction/colorrestore/tests/RestoreFixture.h"
+#include "platform/testsupport/ProcessorLevelScope.h"
 
 using namespace gercc_test;
 
@@ -267,12 +268,6 @@ TEST(RestoreLines, AnyWorkAreaIsSafe) {
 
 namespace {
 
-// Widest kernel allowed for a while, the widest again afterwards.
-struct LanesAtMost {
-  explicit LanesAtMost(unsigned pixels) { gercc::LimitLanes(pixels); }
-  ~LanesAtMost() { gercc::LimitLanes(8); }
-};
-
 // A 16-bit scan's first lines, which pay for the channel tables, then a line
 // of it through the line entry whole and pixel by pixel (the step routines).
 void WholeAndAlone(WorkArea* work, const Image& image, std::vector<std::uint8_t>* whole,
@@ -387,15 +382,19 @@ void LineGivesWhatItsPixelsGive() {
 // step on (the channel tables made first, as a scan's first lines make
 // them), whatever the tone step's switches, at either depth, for damaged work
 // areas whose values are out of range or not numbers, and with the
-// destination overlapping the source; with each kernel this processor has
-// (8 pixels at once, then 4).
-TEST(RestoreLines, ALineGivesWhatItsPixelsGiveOneByOne) {
-  for (const unsigned lanes : {8u, 4u}) {
-    SCOPED_TRACE(testing::Message() << "lanes " << lanes);
-    LanesAtMost limit(lanes);
-    LineGivesWhatItsPixelsGive();
-  }
+// destination overlapping the source; with each kernel (8 pixels at once
+// with AVX-512, 4 with AVX2).
+class RestoreKernels : public testing::TestWithParam<vx::ProcessorLevel> {};
+
+TEST_P(RestoreKernels, ALineGivesWhatItsPixelsGiveOneByOne) {
+  VX_REQUIRE_PROCESSOR_LEVEL(GetParam());
+  vx::ScopedProcessorLevel level(GetParam());
+  LineGivesWhatItsPixelsGive();
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, RestoreKernels,
+                         testing::Values(vx::ProcessorLevel::kAvx2, vx::ProcessorLevel::kAvx512),
+                         vx::ProcessorLevelTestName());
 
 // Plain colour tone at 8 bits, every one of the 2^24 pixels, with the widest
 // kernel (16 pixels a register in floats where the record allows, the
@@ -406,6 +405,7 @@ TEST(RestoreLines, ALineGivesWhatItsPixelsGiveOneByOne) {
 // at random, each one the floats take; below the top of 255, shine factors
 // that carry samples beyond it.
 TEST(RestoreLines, PlainToneOfEveryEightBitPixel) {
+  VX_REQUIRE_PROCESSOR_LEVEL(vx::ProcessorLevel::kAvx512);
   std::mt19937 random(11);
   Image sample = Varied(300, 20, 8, 3);
   auto work = std::make_unique<WorkArea>();
@@ -449,7 +449,8 @@ TEST(RestoreLines, PlainToneOfEveryEightBitPixel) {
       const bool tables = steps != kAlone;
       OnlySteps only(true, tables, tables, tables, tables, steps == kEvery);
       for (auto* out : {&wide, &narrow}) {
-        LanesAtMost limit(out == &wide ? 8 : 4);
+        vx::ScopedProcessorLevel level(out == &wide ? vx::ProcessorLevel::kAvx512
+                                                    : vx::ProcessorLevel::kAvx2);
         for (std::size_t y = 0; y < every.size(); y += line.bytesPerLine)
           ASSERT_EQ(GERCCExecute(work.get(), &line, &every[y], &(*out)[y]), 0);
       }

@@ -22,7 +22,6 @@ UInt16 GetWordIntel(const UInt8* p) { return vx::LoadLe16(p); }
 UInt32 GetDwordIntel(const UInt8* p) { return vx::LoadLe32(p); }
 void SetWordIntel(UInt8* p, UInt16 v) { vx::StoreLe16(p, v); }
 void SetDwordIntel(UInt8* p, UInt32 v) { vx::StoreLe32(p, v); }
-using vx::Inside;
 
 // The shared map speaks this filter's codes.
 static_assert(kAusmContainerHead == kFilterParamContainerHead &&
@@ -30,7 +29,9 @@ static_assert(kAusmContainerHead == kFilterParamContainerHead &&
               kAusmNoModule == kFilterParamNoModule &&
               kAusmModuleBlockSize == kFilterParamModuleBlockSize &&
               kAusmModuleBlock == kFilterParamModuleBlock &&
-              kAusmNoProduct == kFilterParamNoProduct);
+              kAusmNoProduct == kFilterParamNoProduct &&
+              kAusmSubBlockSize == kFilterParamSubBlockSize &&
+              kAusmSubBlock == kFilterParamSubBlock);
 constexpr auto kWalkCodes = kFilterWalkCodes.With(vx::ParamStep::kDirectoryEmpty, kAusmNoParamData)
                                 .With(vx::ParamStep::kProductsEmpty, kAusmModuleBlock);
 
@@ -53,21 +54,15 @@ UInt8 SearchProductID(const UInt8* data, UInt32 size, const UInt8* productId, Su
   walk.moduleId = kModuleId;
   walk.directory = vx::ParamExtent::kWhole;
   walk.products = vx::ParamExtent::kWhole;
+  // SetPfAusmInfo: the sub-block's frame.
   vx::ParamProduct found;
-  if (vx::ParamStep step = vx::FindParamBlock(data, size, walk, productId, &found);
-      step != vx::ParamStep::kFound)
-    return kWalkCodes(step);
+  if (UInt8 st = FindFilterSubBlock(data, size, walk, kWalkCodes, productId, "AUPPSB  ",
+                                    kSubBlockVersion, 16, 48 + kTrailerSize, &found))
+    return st;
   const UInt8* product = data + found.entryOffset;
   const UInt32 subSize = found.subSize;
   const UInt64 subOffset = found.subOffset;
-  if (!Inside(subOffset, 16, size)) return kAusmSubBlockSize;
-
-  // SetPfAusmInfo: the sub-block's frame.
   const UInt8* sub = data + subOffset;
-  if (const vx::ParamFrame frame = vx::CheckParamSubBlockFrame(
-          sub, size - subOffset, subSize, "AUPPSB  ", kSubBlockVersion, 48 + kTrailerSize);
-      frame != vx::ParamFrame::kGood)
-    return frame == vx::ParamFrame::kSize ? kAusmSubBlockSize : kAusmSubBlock;
 
   // The four tables, each after its count, must end before the trailer.
   const UInt64 tablesEnd = subSize - kTrailerSize;

@@ -32,3 +32,20 @@ constexpr auto kFilterWalkCodes =
         .With(vx::ParamStep::kBlockId, kFilterParamNoModule)
         .With(vx::ParamStep::kProductsEmpty, kFilterParamNoProduct)
         .With(vx::ParamStep::kNoProduct, kFilterParamNoProduct);
+
+// The product's framed sub-block of a filter module: the walk, then headRoom
+// bytes of the sub-block inside the container, then its frame. Fills out and
+// answers 0, or the filter's code.
+inline UInt8 FindFilterSubBlock(const UInt8* data, UInt32 size, const vx::ParamWalk& walk,
+                                const vx::ParamCodes<UInt8>& codes, const UInt8* productId,
+                                const char (&tag)[9], UInt32 version, UInt32 headRoom,
+                                UInt32 minSize, vx::ParamProduct* out) {
+  if (vx::ParamStep step = vx::FindParamBlock(data, size, walk, productId, out);
+      step != vx::ParamStep::kFound)
+    return codes(step);
+  if (!vx::Inside(out->subOffset, headRoom, size)) return kFilterParamSubBlockSize;
+  const vx::ParamFrame frame = vx::CheckParamSubBlockFrame(
+      data + out->subOffset, size - out->subOffset, out->subSize, tag, version, minSize);
+  if (frame == vx::ParamFrame::kGood) return 0;
+  return frame == vx::ParamFrame::kSize ? kFilterParamSubBlockSize : kFilterParamSubBlock;
+}

@@ -33,7 +33,6 @@ bool sInitDone = false;
 
 UInt16 GetWordIntel(const UInt8* p) { return vx::LoadLe16(p); }
 UInt32 GetDwordIntel(const UInt8* p) { return vx::LoadLe32(p); }
-using vx::Inside;
 
 // The shared map speaks this filter's codes.
 static_assert(kGercGContainerHead == kFilterParamContainerHead &&
@@ -41,7 +40,9 @@ static_assert(kGercGContainerHead == kFilterParamContainerHead &&
               kGercGNoModule == kFilterParamNoModule &&
               kGercGModuleBlockSize == kFilterParamModuleBlockSize &&
               kGercGModuleBlock == kFilterParamModuleBlock &&
-              kGercGNoProduct == kFilterParamNoProduct);
+              kGercGNoProduct == kFilterParamNoProduct &&
+              kGercGSubBlockSize == kFilterParamSubBlockSize &&
+              kGercGSubBlock == kFilterParamSubBlock);
 constexpr auto kWalkCodes = kFilterWalkCodes;
 
 // One table of the sub-block: its entries and where they start.
@@ -80,21 +81,15 @@ UInt8 OpenSubBlock(const UInt8* data, UInt32 size, const UInt8* productId, SubBl
   walk.moduleOption = vx::ParamMatch::kSkip;
   walk.deviceOption = vx::ParamMatch::kSkip;
   walk.productField = vx::ParamMatch::kSkip;
-  vx::ParamProduct found;
-  if (vx::ParamStep step = vx::FindParamBlock(data, size, walk, productId, &found);
-      step != vx::ParamStep::kFound)
-    return kWalkCodes(step);
-  const UInt8* product = data + found.entryOffset;
-
   // GercGProductBlock_Open
+  vx::ParamProduct found;
+  if (UInt8 status =
+          FindFilterSubBlock(data, size, walk, kWalkCodes, productId, "GGPPSB  ", kSubBlockVersion,
+                             kHeadSize, kHeadSize + kTrailerSize, &found))
+    return status;
+  const UInt8* product = data + found.entryOffset;
   const UInt32 subSize = found.subSize;
-  const UInt64 subOffset = found.subOffset;
-  if (!Inside(subOffset, kHeadSize, size)) return kGercGSubBlockSize;
-  const UInt8* sub = data + subOffset;
-  if (const vx::ParamFrame frame = vx::CheckParamSubBlockFrame(
-          sub, size - subOffset, subSize, "GGPPSB  ", kSubBlockVersion, kHeadSize + kTrailerSize);
-      frame != vx::ParamFrame::kGood)
-    return frame == vx::ParamFrame::kSize ? kGercGSubBlockSize : kGercGSubBlock;
+  const UInt8* sub = data + found.subOffset;
 
   const UInt64 tablesEnd = subSize - kTrailerSize;
   UInt64 at = kHeadSize;

@@ -25,8 +25,8 @@ namespace vx {
 constexpr std::uint32_t kParamHeadSize = 32;            // magic, version, size, module count
 constexpr std::uint32_t kParamDirectoryEntrySize = 16;  // id, option, size, offset
 constexpr std::uint32_t kParamBlockHeadSize = 32;       // tag, id, size, product count
-constexpr std::uint32_t kParamProductEntrySize =
-    32;  // product id, stamp, field, option, size, offset
+// product id, stamp, field, option, size, offset
+constexpr std::uint32_t kParamProductEntrySize = 32;
 constexpr std::uint32_t kParamProductIdLength = 16;
 constexpr std::uint32_t kParamVersion = 0x10000;
 
@@ -76,10 +76,12 @@ enum class ParamBlockExtent : std::uint8_t {
   kHeadThenWhole,  // its head, then (after its fields) the whole block; entries bounded by the file
 };
 
-// A reader's choices; the defaults are the strictest reading.
+// A reader's choices. By default a container shorter than its head fails
+// first, the tables end where their bounds do, option words are not looked
+// at, and the whole block lies inside the container.
 struct ParamWalk {
   std::uint32_t moduleId = 0;
-  bool wholeHeadFirst = true;  // a container shorter than its head fails before anything is read
+  bool wholeHeadFirst = true;
   ParamExtent directory = ParamExtent::kStop;
   ParamMatch moduleOption = ParamMatch::kIgnore;
   std::uint16_t moduleOptionValue = 0;

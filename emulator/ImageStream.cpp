@@ -7,6 +7,7 @@
 #include "emulator/Noise.h"
 #include "emulator/RowCoder.h"
 #include "emulator/ScannerMemory.h"
+#include "platform/bytes/ByteOrder.h"
 
 namespace emu {
 
@@ -28,11 +29,9 @@ constexpr size_t kCachedRows = 24;
 // The sensor's elements, with room for the modes' offsets on either side.
 constexpr int64_t kSensorFirst = -256, kSensorEnd = 21504;
 
-uint32_t Big32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
+uint32_t Big32(const uint8_t* p) { return vx::LoadBe32(p); }
 
-uint16_t Big16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint16_t Big16(const uint8_t* p) { return vx::LoadBe16(p); }
 
 // out[i] (+)= w x from[s x i], s a constant when kStride is not 0.
 template <size_t kStride>

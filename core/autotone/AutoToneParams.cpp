@@ -4,17 +4,24 @@
 #include <cstring>
 
 #include "core/autotone/AutoToneInternal.h"
+#include "platform/params/ParamContainer.h"
 
 namespace {
 
 constexpr UInt32 kStadModule = 0x10500;
-constexpr UInt32 kHeadSize = 32;
-constexpr UInt32 kDirectoryEntry = 16;
-constexpr UInt32 kProductEntry = 32;
 constexpr UInt32 kCriterionSize = 32;
 
-// [at, at + length) lies inside a block of `size` bytes.
-bool Inside(UInt64 at, UInt64 length, UInt64 size) { return at <= size && length <= size - at; }
+// Every step of the walk past the head's size is the block's tag to this
+// module.
+constexpr auto kSeekCodes = vx::ParamCodes<UInt8>(kStadErrBlockTag)
+                                .With(vx::ParamStep::kHeadShort, kStadErrContainerHead)
+                                .With(vx::ParamStep::kHeadMagic, kStadErrContainerHead)
+                                .With(vx::ParamStep::kSizeField, kStadErrContainerSize)
+                                .With(vx::ParamStep::kDirectoryEmpty, kStadErrNoModule)
+                                .With(vx::ParamStep::kNoModule, kStadErrNoModule)
+                                .With(vx::ParamStep::kProductsEmpty, kStadErrNoProduct)
+                                .With(vx::ParamStep::kNoProduct, kStadErrNoProduct)
+                                .With(vx::ParamStep::kProductField, kStadErrSubBlock);
 
 SInt32 I32(const UInt8* p) { return SInt32(ConvertIntelDWORDtoDWORD(p)); }
 
@@ -28,63 +35,33 @@ bool Rational(const UInt8* p, float* value) {
 
 }  // namespace
 
-UInt32 ConvertIntelDWORDtoDWORD(const UInt8* b) {
-  return UInt32(b[0]) | UInt32(b[1]) << 8 | UInt32(b[2]) << 16 | UInt32(b[3]) << 24;
-}
+UInt32 ConvertIntelDWORDtoDWORD(const UInt8* b) { return vx::LoadLe32(b); }
 
-UInt16 ConvertIntelWORDtoWORD(const UInt8* b) { return UInt16(b[0] | b[1] << 8); }
+UInt16 ConvertIntelWORDtoWORD(const UInt8* b) { return vx::LoadLe16(b); }
 
-// Every field is checked to lie inside the container before it is read.
+// A directory or product table that runs past the container before the
+// match is an error here, and product entries may reach past their block.
 UInt8 SeekImageProcessingSubParameterBlock(UInt32 moduleId, const UInt8* productId,
                                            UInt16 deviceOption, UInt32 containerSize,
                                            const UInt8* container, UInt32* timeStampOffset,
                                            UInt32* subBlockSize, UInt32* subBlockOffset) {
-  if (!container || containerSize < kHeadSize) return kStadErrContainerHead;
-  if (std::memcmp(container, "VXIPPDEF", 8) != 0) return kStadErrContainerHead;
-  if (ConvertIntelDWORDtoDWORD(container + 8) != 0x10000) return kStadErrContainerHead;
-  if (ConvertIntelDWORDtoDWORD(container + 12) != containerSize) return kStadErrContainerSize;
-
-  const UInt32 modules = ConvertIntelDWORDtoDWORD(container + 16);
-  const UInt8* entry = nullptr;
-  for (UInt32 k = 0; k < modules; ++k) {
-    const UInt64 at = kHeadSize + UInt64(k) * kDirectoryEntry;
-    if (!Inside(at, kDirectoryEntry, containerSize)) return kStadErrBlockTag;
-    if (ConvertIntelDWORDtoDWORD(container + at) == moduleId) {
-      entry = container + at;
-      break;
-    }
-  }
-  if (!entry) return kStadErrNoModule;
-  if (ConvertIntelWORDtoWORD(entry + 4) != 0) return kStadErrBlockTag;
-  const UInt32 blockSize = ConvertIntelDWORDtoDWORD(entry + 8);
-  const UInt32 blockOffset = ConvertIntelDWORDtoDWORD(entry + 12);
-  if (!Inside(blockOffset, kHeadSize, containerSize)) return kStadErrBlockTag;
-  const UInt8* block = container + blockOffset;
-  if (std::memcmp(block, "IPPB    ", 8) != 0) return kStadErrBlockTag;
-  if (ConvertIntelDWORDtoDWORD(block + 8) != moduleId) return kStadErrBlockTag;
-  if (ConvertIntelDWORDtoDWORD(block + 12) != blockSize) return kStadErrBlockTag;
-  if (!Inside(blockOffset, blockSize, containerSize)) return kStadErrBlockTag;
-
-  const UInt32 products = ConvertIntelDWORDtoDWORD(block + 16);
-  const UInt8* product = nullptr;
-  for (UInt32 p = 0; p < products; ++p) {
-    const UInt64 at = UInt64(blockOffset) + kHeadSize + UInt64(p) * kProductEntry;
-    if (!Inside(at, kProductEntry, containerSize)) return kStadErrBlockTag;
-    const UInt8* e = container + at;
-    if (std::memcmp(e, productId, 16) == 0 && ConvertIntelWORDtoWORD(e + 22) == deviceOption) {
-      product = e;
-      break;
-    }
-  }
-  if (!product) return kStadErrNoProduct;
-  if (ConvertIntelWORDtoWORD(product + 20) != 0) return kStadErrSubBlock;
-
-  const UInt32 size = ConvertIntelDWORDtoDWORD(product + 24);
-  const UInt64 offset = UInt64(blockOffset) + ConvertIntelDWORDtoDWORD(product + 28);
-  *subBlockSize = size;
-  *subBlockOffset = UInt32(offset);
-  *timeStampOffset = UInt32(product + 16 - container);
-  if (offset + size > containerSize) return kStadErrSubBlockOutside;
+  vx::ParamWalk walk;
+  walk.moduleId = moduleId;
+  walk.directory = vx::ParamExtent::kFail;
+  walk.moduleOption = vx::ParamMatch::kCheck;
+  walk.block = vx::ParamBlockExtent::kHeadThenWhole;
+  walk.products = vx::ParamExtent::kFail;
+  walk.deviceOption = vx::ParamMatch::kSkip;
+  walk.deviceOptionValue = deviceOption;
+  walk.productField = vx::ParamMatch::kCheck;
+  vx::ParamProduct product;
+  const vx::ParamStep step =
+      vx::FindParamBlock(container, containerSize, walk, productId, &product);
+  if (step != vx::ParamStep::kFound) return kSeekCodes(step);
+  *subBlockSize = product.subSize;
+  *subBlockOffset = UInt32(product.subOffset);
+  *timeStampOffset = product.stampOffset();
+  if (product.subOffset + product.subSize > containerSize) return kStadErrSubBlockOutside;
   return kStadOK;
 }
 

@@ -12,6 +12,7 @@
 #include "core/twain/ErrorSupport/ShowMessage.h"
 #include "core/twain/MemoryBlocks.h"
 #include "core/twain/Values.h"
+#include "platform/bytes/ByteOrder.h"
 #include "platform/classlib/LException.h"
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
@@ -451,8 +452,7 @@ SInt32 CScanner::GetDeviceType(EDeviceType type) {
   const UInt8* p = reinterpret_cast<const UInt8*>(*h);
   SInt32 value = 0;
   if (type == kDeviceTypeValue) {
-    if (size >= 4)
-      value = SInt32(UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3]);
+    if (size >= 4) value = SInt32(vx::LoadBe32(p));
   } else {
     const Size offset = 2 + 2 * Size(type);
     if (size > offset) value = p[offset];

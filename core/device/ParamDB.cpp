@@ -6,6 +6,7 @@
 
 #include "core/twain/DriverFiles.h"
 #include "core/twain/MemoryBlocks.h"
+#include "platform/bytes/ByteOrder.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 
@@ -31,7 +32,7 @@ bool Matches(const SPDBDesc& d, const SPDBHeader& key) {
   }
 }
 
-bool Inside(const SPDBDesc& d, UInt32 fileSize) { return d.offset <= fileSize && d.size <= fileSize - d.offset; }
+bool Inside(const SPDBDesc& d, UInt32 fileSize) { return vx::Inside(d.offset, d.size, fileSize); }
 
 // The descriptors of the scan-parameter database. Within a file the records
 // lie end to end in row order. The base-gamma records are 32 u32 words

@@ -5,39 +5,35 @@
 #include <cstring>
 
 #include "core/filters/AusmInternal.h"
+#include "core/filters/FilterParamCodes.h"
 
 namespace ausm {
 
 namespace {
 
 constexpr UInt32 kModuleId = 0x00010100;
-constexpr UInt32 kContainerVersion = 0x00010000;
 constexpr UInt32 kSubBlockVersion = 0x00020000;
-constexpr UInt32 kHeadSize = 32;
-constexpr UInt32 kDirectoryEntry = 16;
-constexpr UInt32 kProductEntry = 32;
-constexpr UInt32 kProductIdSize = 16;
 constexpr UInt32 kClassEntry = 16;
 constexpr UInt32 kCurveEntry = 32;
 constexpr UInt32 kParamEntry = 96;
 constexpr UInt32 kTrailerSize = 16;
 
-UInt16 GetWordIntel(const UInt8* p) { return UInt16(p[0] | p[1] << 8); }
-UInt32 GetDwordIntel(const UInt8* p) {
-  return UInt32(p[0]) | UInt32(p[1]) << 8 | UInt32(p[2]) << 16 | UInt32(p[3]) << 24;
-}
-void SetWordIntel(UInt8* p, UInt16 v) {
-  p[0] = UInt8(v);
-  p[1] = UInt8(v >> 8);
-}
-void SetDwordIntel(UInt8* p, UInt32 v) {
-  for (int i = 0; i < 4; ++i) p[i] = UInt8(v >> (8 * i));
-}
+UInt16 GetWordIntel(const UInt8* p) { return vx::LoadLe16(p); }
+UInt32 GetDwordIntel(const UInt8* p) { return vx::LoadLe32(p); }
+void SetWordIntel(UInt8* p, UInt16 v) { vx::StoreLe16(p, v); }
+void SetDwordIntel(UInt8* p, UInt32 v) { vx::StoreLe32(p, v); }
 
-// Whether [offset, offset + length) lies inside a span of `size` bytes.
-bool Inside(UInt64 offset, UInt64 length, UInt64 size) {
-  return offset <= size && length <= size - offset;
-}
+// The shared map speaks this filter's codes.
+static_assert(kAusmContainerHead == kFilterParamContainerHead &&
+              kAusmContainerSize == kFilterParamContainerSize &&
+              kAusmNoModule == kFilterParamNoModule &&
+              kAusmModuleBlockSize == kFilterParamModuleBlockSize &&
+              kAusmModuleBlock == kFilterParamModuleBlock &&
+              kAusmNoProduct == kFilterParamNoProduct &&
+              kAusmSubBlockSize == kFilterParamSubBlockSize &&
+              kAusmSubBlock == kFilterParamSubBlock);
+constexpr auto kWalkCodes = kFilterWalkCodes.With(vx::ParamStep::kDirectoryEmpty, kAusmNoParamData)
+                                .With(vx::ParamStep::kProductsEmpty, kAusmModuleBlock);
 
 // Where the module's sub-block for one product lies, and its tables.
 struct SubBlock {
@@ -52,53 +48,21 @@ struct SubBlock {
 // the module block and its product entries, then the sub-block's frame.
 // Every field is checked to lie inside the container before it is read.
 UInt8 SearchProductID(const UInt8* data, UInt32 size, const UInt8* productId, SubBlock* out) {
-  if (size < kHeadSize) return kAusmContainerHead;
-  if (std::memcmp(data, "VXIPPDEF", 8) != 0 || GetDwordIntel(data + 8) != kContainerVersion)
-    return kAusmContainerHead;
-  if (GetDwordIntel(data + 12) != size) return kAusmContainerSize;
-  const UInt32 modules = GetDwordIntel(data + 16);
-  if (modules == 0) return kAusmNoParamData;
-  if (!Inside(kHeadSize, UInt64(modules) * kDirectoryEntry, size)) return kAusmContainerSize;
-
-  // SearchModuleID: the first directory entry of the module.
-  const UInt8* dir = nullptr;
-  for (UInt32 i = 0; i < modules && !dir; ++i) {
-    const UInt8* e = data + kHeadSize + i * kDirectoryEntry;
-    if (GetDwordIntel(e) == kModuleId) dir = e;
-  }
-  if (!dir) return kAusmNoModule;
-  const UInt32 blockSize = GetDwordIntel(dir + 8);
-  const UInt32 blockOffset = GetDwordIntel(dir + 12);
-  if (blockSize < kHeadSize || !Inside(blockOffset, blockSize, size)) return kAusmModuleBlockSize;
-  const UInt8* block = data + blockOffset;
-  if (std::memcmp(block, "IPPB    ", 8) != 0) return kAusmModuleBlock;
-  if (GetDwordIntel(block + 8) != kModuleId) return kAusmNoModule;
-  if (GetDwordIntel(block + 12) != blockSize) return kAusmModuleBlockSize;
-  const UInt32 products = GetDwordIntel(block + 16);
-  if (products == 0) return kAusmModuleBlock;
-  if (!Inside(kHeadSize, UInt64(products) * kProductEntry, blockSize)) return kAusmModuleBlockSize;
-
-  const UInt8* product = nullptr;
-  for (UInt32 i = 0; i < products && !product; ++i) {
-    const UInt8* e = block + kHeadSize + i * kProductEntry;
-    if (std::memcmp(e, productId, kProductIdSize) == 0) product = e;
-  }
-  if (!product) return kAusmNoProduct;
-  const UInt32 subSize = GetDwordIntel(product + 24);
-  const UInt64 subOffset = UInt64(blockOffset) + GetDwordIntel(product + 28);
-  if (!Inside(subOffset, 16, size)) return kAusmSubBlockSize;
-
+  // SearchModuleID: the first directory entry of the module, with the whole
+  // directory and the whole product table inside what holds them.
+  vx::ParamWalk walk;
+  walk.moduleId = kModuleId;
+  walk.directory = vx::ParamExtent::kWhole;
+  walk.products = vx::ParamExtent::kWhole;
   // SetPfAusmInfo: the sub-block's frame.
+  vx::ParamProduct found;
+  if (UInt8 st = FindFilterSubBlock(data, size, walk, kWalkCodes, productId, "AUPPSB  ",
+                                    kSubBlockVersion, 16, 48 + kTrailerSize, &found))
+    return st;
+  const UInt8* product = data + found.entryOffset;
+  const UInt32 subSize = found.subSize;
+  const UInt64 subOffset = found.subOffset;
   const UInt8* sub = data + subOffset;
-  if (std::memcmp(sub, "AUPPSB  ", 8) != 0 || GetDwordIntel(sub + 8) != kSubBlockVersion)
-    return kAusmSubBlock;
-  if (GetDwordIntel(sub + 12) != subSize || !Inside(subOffset, subSize, size))
-    return kAusmSubBlockSize;
-  if (subSize < 48 + kTrailerSize) return kAusmSubBlock;
-  const UInt8* trailer = sub + subSize - kTrailerSize;
-  if (std::memcmp(trailer, sub, 8) != 0 || GetDwordIntel(trailer + 8) != 0xFFFFFFFFu ||
-      std::memcmp(trailer + 12, "/end", 4) != 0)
-    return kAusmSubBlock;
 
   // The four tables, each after its count, must end before the trailer.
   const UInt64 tablesEnd = subSize - kTrailerSize;

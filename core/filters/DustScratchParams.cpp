@@ -7,34 +7,21 @@
 #include <cstring>
 
 #include "core/filters/DustScratchInternal.h"
+#include "core/filters/FilterParamCodes.h"
 
 namespace murl2 {
 
-UInt16 GetWordIntel(const void* p) {
-  const auto* b = static_cast<const UInt8*>(p);
-  return UInt16(b[0] | b[1] << 8);
-}
+UInt16 GetWordIntel(const void* p) { return vx::LoadLe16(p); }
 
-UInt32 GetDwordIntel(const void* p) {
-  const auto* b = static_cast<const UInt8*>(p);
-  return UInt32(b[0]) | UInt32(b[1]) << 8 | UInt32(b[2]) << 16 | UInt32(b[3]) << 24;
-}
+UInt32 GetDwordIntel(const void* p) { return vx::LoadLe32(p); }
 
-void SetWordIntel(void* p, UInt16 value) {
-  auto* b = static_cast<UInt8*>(p);
-  b[0] = UInt8(value);
-  b[1] = UInt8(value >> 8);
-}
+void SetWordIntel(void* p, UInt16 value) { vx::StoreLe16(p, value); }
 
-void SetDwordIntel(void* p, UInt32 value) {
-  auto* b = static_cast<UInt8*>(p);
-  for (int i = 0; i < 4; ++i) b[i] = UInt8(value >> (8 * i));
-}
+void SetDwordIntel(void* p, UInt32 value) { vx::StoreLe32(p, value); }
 
 namespace {
 
 constexpr UInt32 kModuleId = 0x10400;
-constexpr UInt32 kContainerVersion = 0x10000;
 constexpr UInt32 kSubBlockVersion = 0x00020001;
 constexpr char kSubBlockTag[] = "FTPPSB  ";
 
@@ -43,54 +30,57 @@ struct SSpan {
   UInt32 size;
 };
 
+// The directory's entries with a non-zero option and the product entries
+// with a non-zero word at +20 are passed over; both tables must fit whole.
+constexpr vx::ParamWalk Walk() {
+  vx::ParamWalk walk;
+  walk.moduleId = kModuleId;
+  walk.wholeHeadFirst = false;
+  walk.directory = vx::ParamExtent::kWhole;
+  walk.moduleOption = vx::ParamMatch::kSkip;
+  walk.products = vx::ParamExtent::kWhole;
+  walk.productField = vx::ParamMatch::kSkip;
+  return walk;
+}
+
+// The shared map speaks this filter's codes.
+static_assert(kMurl2ContainerHead == kFilterParamContainerHead &&
+              kMurl2ContainerSize == kFilterParamContainerSize &&
+              kMurl2NoModule == kFilterParamNoModule &&
+              kMurl2ModuleBlockSize == kFilterParamModuleBlockSize &&
+              kMurl2ModuleBlock == kFilterParamModuleBlock &&
+              kMurl2NoProduct == kFilterParamNoProduct);
+constexpr auto kWalkCodes = kFilterWalkCodes;
+
 // Finds module 0x10400's block in the container.
 UInt8 SearchModuleID(SSpan container, SSpan* block) {
-  const UInt8* c = container.data;
-  const UInt32 size = container.size;
-  if (size < 16 || std::memcmp(c, "VXIPPDEF", 8) != 0 || GetDwordIntel(c + 8) != kContainerVersion)
-    return kMurl2ContainerHead;
-  if (GetDwordIntel(c + 12) != size || size < 32) return kMurl2ContainerSize;
-  const UInt32 entries = GetDwordIntel(c + 16);
-  if (entries > (size - 32) / 16) return kMurl2ContainerSize;
-  for (UInt32 i = 0; i < entries; ++i) {
-    const UInt8* e = c + 32 + 16 * i;
-    if (GetDwordIntel(e) != kModuleId || GetWordIntel(e + 4) != 0) continue;
-    const UInt32 blockSize = GetDwordIntel(e + 8), offset = GetDwordIntel(e + 12);
-    if (offset > size || blockSize > size - offset || blockSize < 32) return kMurl2ModuleBlockSize;
-    const UInt8* b = c + offset;
-    if (std::memcmp(b, "IPPB    ", 8) != 0) return kMurl2ModuleBlock;
-    if (GetDwordIntel(b + 8) != kModuleId) return kMurl2NoModule;
-    if (GetDwordIntel(b + 12) != blockSize) return kMurl2ModuleBlockSize;
-    *block = {b, blockSize};
-    return kMurl2OK;
-  }
-  return kMurl2NoModule;
+  vx::ParamModule module;
+  if (vx::ParamStep step = vx::OpenParamModule(container.data, container.size, Walk(), &module);
+      step != vx::ParamStep::kFound)
+    return kWalkCodes(step);
+  *block = {container.data + module.offset, module.size};
+  return kMurl2OK;
 }
 
 // Finds the product's sub-block in the module block and checks its frame.
 UInt8 SearchProductID(SSpan block, const UInt8* productId, SSpan* sub, UInt32* productWord) {
-  const UInt32 products = GetDwordIntel(block.data + 16);
-  if (products > (block.size - 32) / 32) return kMurl2ModuleBlockSize;
-  for (UInt32 i = 0; i < products; ++i) {
-    const UInt8* p = block.data + 32 + 32 * i;
-    if (std::memcmp(p, productId, 16) != 0 || GetWordIntel(p + 20) != 0) continue;
-    const UInt32 size = GetDwordIntel(p + 24), offset = GetDwordIntel(p + 28);
-    if (offset > block.size || size > block.size - offset) return kMurl2SubBlockSize;
-    const UInt8* s = block.data + offset;
-    if (size < 16 || std::memcmp(s, kSubBlockTag, 8) != 0 ||
-        GetDwordIntel(s + 8) != kSubBlockVersion)
-      return kMurl2SubBlock;
-    if (GetDwordIntel(s + 12) != size) return kMurl2SubBlockSize;
-    if (size < 48) return kMurl2SubBlock;
-    const UInt8* trailer = s + size - 16;
-    if (std::memcmp(trailer, kSubBlockTag, 8) != 0 || GetDwordIntel(trailer + 8) != 0xFFFFFFFF ||
-        std::memcmp(trailer + 12, "/end", 4) != 0)
-      return kMurl2SubBlock;
-    *sub = {s, size};
-    *productWord = GetDwordIntel(p + 16);
-    return kMurl2OK;
-  }
-  return kMurl2NoProduct;
+  // The block stands for the container: offsets are from its start.
+  vx::ParamProduct product;
+  if (vx::ParamStep step = vx::FindParamProduct(block.data, block.size, Walk(), {0, block.size},
+                                                productId, &product);
+      step != vx::ParamStep::kFound)
+    return kWalkCodes(step);
+  const UInt32 size = product.subSize;
+  if (!vx::Inside(product.subOffset, size, block.size)) return kMurl2SubBlockSize;
+  const UInt8* s = block.data + product.subOffset;
+  if (size < 16) return kMurl2SubBlock;
+  if (const vx::ParamFrame frame =
+          vx::CheckParamSubBlockFrame(s, size, size, kSubBlockTag, kSubBlockVersion, 48);
+      frame != vx::ParamFrame::kGood)
+    return frame == vx::ParamFrame::kSize ? kMurl2SubBlockSize : kMurl2SubBlock;
+  *sub = {s, size};
+  *productWord = GetDwordIntel(block.data + product.entryOffset + 16);
+  return kMurl2OK;
 }
 
 // One table of the sub-block: a 16-byte head with the entry count, then the

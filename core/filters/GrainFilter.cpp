@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/filters/FilterParamCodes.h"
 #include "core/filters/GrainInternal.h"
 #include "core/twain/MemoryBlocks.h"
 
@@ -19,12 +20,8 @@ State& S() {
 namespace {
 
 constexpr UInt32 kModuleId = 0x00010a00;
-constexpr UInt32 kContainerVersion = 0x00010000;
 constexpr UInt32 kSubBlockVersion = 0x00020000;
 constexpr UInt32 kHeadSize = 32;
-constexpr UInt32 kDirectoryEntry = 16;
-constexpr UInt32 kProductEntry = 32;
-constexpr UInt32 kProductIdSize = 16;
 constexpr UInt32 kTableHead = 16;
 constexpr UInt32 kResolutionEntry = 16;
 constexpr UInt32 kDocumentEntry = 16;
@@ -34,15 +31,19 @@ constexpr UInt32 kTrailerSize = 16;
 
 bool sInitDone = false;
 
-UInt16 GetWordIntel(const UInt8* p) { return UInt16(p[0] | p[1] << 8); }
-UInt32 GetDwordIntel(const UInt8* p) {
-  return UInt32(p[0]) | UInt32(p[1]) << 8 | UInt32(p[2]) << 16 | UInt32(p[3]) << 24;
-}
+UInt16 GetWordIntel(const UInt8* p) { return vx::LoadLe16(p); }
+UInt32 GetDwordIntel(const UInt8* p) { return vx::LoadLe32(p); }
 
-// Whether [offset, offset + length) lies inside a span of `size` bytes.
-bool Inside(UInt64 offset, UInt64 length, UInt64 size) {
-  return offset <= size && length <= size - offset;
-}
+// The shared map speaks this filter's codes.
+static_assert(kGercGContainerHead == kFilterParamContainerHead &&
+              kGercGContainerSize == kFilterParamContainerSize &&
+              kGercGNoModule == kFilterParamNoModule &&
+              kGercGModuleBlockSize == kFilterParamModuleBlockSize &&
+              kGercGModuleBlock == kFilterParamModuleBlock &&
+              kGercGNoProduct == kFilterParamNoProduct &&
+              kGercGSubBlockSize == kFilterParamSubBlockSize &&
+              kGercGSubBlock == kFilterParamSubBlock);
+constexpr auto kWalkCodes = kFilterWalkCodes;
 
 // One table of the sub-block: its entries and where they start.
 struct Table {
@@ -71,57 +72,24 @@ struct SubBlock {
 // entry, and the sub-block's frame and tables. Every offset and size is
 // checked to lie inside what holds it before it is read.
 UInt8 OpenSubBlock(const UInt8* data, UInt32 size, const UInt8* productId, SubBlock* out) {
-  // FileBlock_Open
-  if (size < 16 || std::memcmp(data, "VXIPPDEF", 8) != 0 ||
-      GetDwordIntel(data + 8) != kContainerVersion)
-    return kGercGContainerHead;
-  if (GetDwordIntel(data + 12) != size || size < kHeadSize) return kGercGContainerSize;
-  // FileBlock_Search: entries with a non-zero option are passed over.
-  const UInt32 modules = GetDwordIntel(data + 16);
-  const UInt8* dir = nullptr;
-  for (UInt32 i = 0; i < modules && !dir; ++i) {
-    const UInt64 at = kHeadSize + UInt64(i) * kDirectoryEntry;
-    if (!Inside(at, kDirectoryEntry, size)) break;
-    const UInt8* e = data + at;
-    if (GetDwordIntel(e) == kModuleId && GetWordIntel(e + 4) == 0) dir = e;
-  }
-  if (!dir) return kGercGNoModule;
-
-  // ModuleBlock_Open
-  const UInt32 blockSize = GetDwordIntel(dir + 8);
-  const UInt32 blockOffset = GetDwordIntel(dir + 12);
-  if (blockSize < kHeadSize || !Inside(blockOffset, blockSize, size)) return kGercGModuleBlockSize;
-  const UInt8* block = data + blockOffset;
-  if (std::memcmp(block, "IPPB    ", 8) != 0) return kGercGModuleBlock;
-  if (GetDwordIntel(block + 8) != kModuleId) return kGercGNoModule;
-  if (GetDwordIntel(block + 12) != blockSize) return kGercGModuleBlockSize;
-  // ModuleBlock_Search: the device option at +22 and the word at +20 are 0.
-  const UInt32 products = GetDwordIntel(block + 16);
-  const UInt8* product = nullptr;
-  for (UInt32 i = 0; i < products && !product; ++i) {
-    const UInt64 at = kHeadSize + UInt64(i) * kProductEntry;
-    if (!Inside(at, kProductEntry, blockSize)) break;
-    const UInt8* e = block + at;
-    if (std::memcmp(e, productId, kProductIdSize) == 0 && GetWordIntel(e + 22) == 0 &&
-        GetWordIntel(e + 20) == 0)
-      product = e;
-  }
-  if (!product) return kGercGNoProduct;
-
+  // FileBlock_Open, FileBlock_Search (entries with a non-zero option are
+  // passed over), ModuleBlock_Open and ModuleBlock_Search (the device option
+  // at +22 and the word at +20 are 0).
+  vx::ParamWalk walk;
+  walk.moduleId = kModuleId;
+  walk.wholeHeadFirst = false;
+  walk.moduleOption = vx::ParamMatch::kSkip;
+  walk.deviceOption = vx::ParamMatch::kSkip;
+  walk.productField = vx::ParamMatch::kSkip;
   // GercGProductBlock_Open
-  const UInt32 subSize = GetDwordIntel(product + 24);
-  const UInt64 subOffset = UInt64(blockOffset) + GetDwordIntel(product + 28);
-  if (!Inside(subOffset, kHeadSize, size)) return kGercGSubBlockSize;
-  const UInt8* sub = data + subOffset;
-  if (std::memcmp(sub, "GGPPSB  ", 8) != 0 || GetDwordIntel(sub + 8) != kSubBlockVersion)
-    return kGercGSubBlock;
-  if (GetDwordIntel(sub + 12) != subSize || !Inside(subOffset, subSize, size))
-    return kGercGSubBlockSize;
-  if (subSize < kHeadSize + kTrailerSize) return kGercGSubBlock;
-  const UInt8* trailer = sub + subSize - kTrailerSize;
-  if (std::memcmp(trailer, sub, 8) != 0 || GetDwordIntel(trailer + 8) != 0xFFFFFFFFu ||
-      std::memcmp(trailer + 12, "/end", 4) != 0)
-    return kGercGSubBlock;
+  vx::ParamProduct found;
+  if (UInt8 status =
+          FindFilterSubBlock(data, size, walk, kWalkCodes, productId, "GGPPSB  ", kSubBlockVersion,
+                             kHeadSize, kHeadSize + kTrailerSize, &found))
+    return status;
+  const UInt8* product = data + found.entryOffset;
+  const UInt32 subSize = found.subSize;
+  const UInt8* sub = data + found.subOffset;
 
   const UInt64 tablesEnd = subSize - kTrailerSize;
   UInt64 at = kHeadSize;

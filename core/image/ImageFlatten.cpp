@@ -13,6 +13,7 @@
 
 #include "core/image/CImage.h"
 #include "core/twain/MemoryBlocks.h"
+#include "platform/bytes/ByteOrder.h"
 
 namespace {
 
@@ -99,8 +100,7 @@ void Put(void* base, size_t offset, T v) {
 }
 // A big-endian field of a block not yet converted.
 UInt32 GetBig32(const void* base, size_t offset) {
-  const auto* p = static_cast<const UInt8*>(base) + offset;
-  return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | UInt32(p[3]);
+  return vx::LoadBe32(static_cast<const UInt8*>(base) + offset);
 }
 SInt16 GetBig16(const void* base, size_t offset) {
   const auto* p = static_cast<const UInt8*>(base) + offset;

@@ -8,6 +8,7 @@
 #include "core/twain/ErrorSupport/ShowMessage.h"
 #include "core/twain/MemoryBlocks.h"
 #include "core/twain/Values.h"
+#include "platform/bytes/ByteOrder.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 
@@ -23,8 +24,6 @@ struct SParamState {
   SInt16 error = 0;
 };
 SParamState sParam;
-
-UInt32 Le32(const UInt8* p) { return UInt32(p[0]) | UInt32(p[1]) << 8 | UInt32(p[2]) << 16 | UInt32(p[3]) << 24; }
 
 // Closes the file on every way out of the loader.
 class StFile {
@@ -58,7 +57,7 @@ OSErr LoadContainer(Ptr* block, UInt32* size) {
   if (err == eofErr || (err == noErr && count < long(sizeof head))) return kParamNotContainer;
   if (err != noErr) return err;
   if (std::memcmp(head, kMagic, sizeof kMagic) != 0) return kParamNotContainer;
-  UInt32 declared = Le32(head + 12);
+  UInt32 declared = vx::LoadLe32(head + 12);
   // A size smaller than the header cannot be a container; one larger than
   // the file is short, and is refused before memory is taken for it.
   if (declared < kParamHeaderSize) return kParamNotContainer;

@@ -7,23 +7,30 @@
 #include <utility>
 
 #include "correction/colorrestore/ColorRestoreInternal.h"
+#include "platform/params/ParamContainer.h"
 
 namespace {
 
 constexpr std::uint32_t kModuleId = 0x00010900;
-constexpr std::uint32_t kContainerVersion = 0x00010000;
 constexpr std::uint32_t kSubBlockVersion = 0x00040000;
-constexpr std::uint32_t kDirectoryAt = 32, kDirectoryEntry = 16;
-constexpr std::uint32_t kProductsAt = 32, kProductEntry = 32, kProductIdSize = 16;
+constexpr std::uint32_t kProductIdSize = vx::kParamProductIdLength;
 constexpr std::uint32_t kRecordsAt = 16, kRecordCount = 12, kRecordSize = 208;
 
-std::uint32_t U32(const std::uint8_t* p) { return GERCC_IntelToDW(p, 4); }
-std::uint32_t U16(const std::uint8_t* p) { return GERCC_IntelToDW(p, 2); }
+std::uint32_t U32(const std::uint8_t* p) { return vx::LoadLe32(p); }
+std::uint32_t U16(const std::uint8_t* p) { return vx::LoadLe16(p); }
 
-// [offset, offset + length) lies within size.
-bool Inside(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
-  return offset <= size && length <= size - offset;
-}
+// The walk's steps as this library's codes: the block's tag and id are its
+// head, its extent and size field its size.
+constexpr auto kWalkCodes = vx::ParamCodes<std::uint8_t>(kGerccModuleSize)
+                                .With(vx::ParamStep::kHeadShort, kGerccNoContainer)
+                                .With(vx::ParamStep::kHeadMagic, kGerccNoContainer)
+                                .With(vx::ParamStep::kSizeField, kGerccContainerSize)
+                                .With(vx::ParamStep::kDirectoryEmpty, kGerccNoModule)
+                                .With(vx::ParamStep::kNoModule, kGerccNoModule)
+                                .With(vx::ParamStep::kBlockTag, kGerccModuleHead)
+                                .With(vx::ParamStep::kBlockId, kGerccModuleHead)
+                                .With(vx::ParamStep::kProductsEmpty, kGerccNoProduct)
+                                .With(vx::ParamStep::kNoProduct, kGerccNoProduct);
 
 std::uint16_t DocumentClass(std::uint16_t documentType) {
   const unsigned top = documentType >> 12;
@@ -110,9 +117,7 @@ std::uint8_t ReadRecord(const std::uint8_t* r, tagGERCC_PARAM* p) {
 extern "C" {
 
 std::uint32_t GERCC_IntelToDW(const std::uint8_t* bytes, int n) {
-  std::uint32_t v = 0;
-  for (int k = n - 1; k >= 0; --k) v = v << 8 | bytes[k];
-  return v;
+  return std::uint32_t(vx::LoadLe(bytes, n));
 }
 
 std::int16_t GERCC_IntelToSHORT(const std::uint8_t* bytes) {
@@ -136,45 +141,22 @@ std::uint8_t GERCC_SetParam(tagGERCC_PARAM* param, const void* data, std::uint32
                             std::uint16_t level) {
   if (!param || !document) return kGerccBadArgument;
   const auto* c = static_cast<const std::uint8_t*>(data);
-  // The head.
-  if (!c || size < kDirectoryAt || std::memcmp(c, "VXIPPDEF", 8) != 0 ||
-      U32(c + 8) != kContainerVersion)
-    return kGerccNoContainer;
-  if (U32(c + 12) != size) return kGerccContainerSize;
-  const std::uint32_t modules = U32(c + 16);
-  const std::uint8_t* entry = nullptr;
-  for (std::uint64_t n = 0; n < modules; ++n) {
-    const std::uint64_t at = kDirectoryAt + n * kDirectoryEntry;
-    if (!Inside(at, kDirectoryEntry, size)) break;
-    if (U32(c + at) == kModuleId) {
-      entry = c + at;
-      break;
-    }
-  }
-  if (!entry) return kGerccNoModule;
-  const std::uint32_t blockSize = U32(entry + 8), blockAt = U32(entry + 12);
-  if (blockSize < kProductsAt || !Inside(blockAt, blockSize, size)) return kGerccModuleSize;
-
-  // The module block.
-  const std::uint8_t* block = c + blockAt;
-  if (std::memcmp(block, "IPPB    ", 8) != 0 || U32(block + 8) != kModuleId)
-    return kGerccModuleHead;
-  if (U32(block + 12) != blockSize) return kGerccModuleSize;
+  vx::ParamWalk walk;
+  walk.moduleId = kModuleId;
+  vx::ParamModule module;
+  if (vx::ParamStep step = vx::OpenParamModule(c, size, walk, &module);
+      step != vx::ParamStep::kFound)
+    return kWalkCodes(step);
   if (!productId || strnlen(productId, kProductIdSize + 1) != kProductIdSize)
     return kGerccBadArgument;
-  const std::uint32_t products = U32(block + 16);
-  const std::uint8_t* product = nullptr;
-  for (std::uint64_t n = 0; n < products; ++n) {
-    const std::uint64_t at = kProductsAt + n * kProductEntry;
-    if (!Inside(at, kProductEntry, blockSize)) break;
-    if (std::memcmp(block + at, productId, kProductIdSize) == 0) {
-      product = block + at;
-      break;
-    }
-  }
-  if (!product) return kGerccNoProduct;
-  const std::uint32_t subSize = U32(product + 24), subAt = U32(product + 28);
-  if (!Inside(subAt, subSize, blockSize) || subSize < 8) return kGerccProductSize;
+  vx::ParamProduct product;
+  if (vx::ParamStep step = vx::FindParamProduct(c, size, walk, module, productId, &product);
+      step != vx::ParamStep::kFound)
+    return kWalkCodes(step);
+  const std::uint8_t* block = c + module.offset;
+  const std::uint32_t subSize = product.subSize;
+  const std::uint64_t subAt = product.subOffset - module.offset;
+  if (!vx::Inside(subAt, subSize, module.size) || subSize < 8) return kGerccProductSize;
 
   // The product's sub-block.
   const std::uint8_t* sub = block + subAt;

@@ -7,26 +7,42 @@
 #include <cstring>
 
 #include "correction/dustremoval/DustInternal.h"
+#include "platform/params/ParamContainer.h"
 
 namespace {
 
-constexpr UInt32 kContainerVersion = 0x00010000;
 constexpr UInt32 kDustModule = 0x00010300;
 constexpr UInt32 kSubBlockVersion = 0x00010005;
-constexpr UInt32 kDirectoryStart = 32;
-constexpr UInt32 kDirectoryEntry = 16;
-constexpr UInt32 kProductStart = 32;
-constexpr UInt32 kProductEntry = 32;
 constexpr UInt32 kRecordStart = 96;
 constexpr UInt32 kRecordSize = 160;
 constexpr UInt32 kRecordCount = 24;
-constexpr UInt32 kProductIdentityLength = 16;
+constexpr UInt32 kProductIdentityLength = vx::kParamProductIdLength;
 
-// True when [offset, offset + length) lies within size bytes.
-bool Within(UInt64 offset, UInt64 length, UInt64 size) { return offset + length <= size; }
+// The directory and the product entries end where their bounds do; a block
+// needs only its tag, id and size before its product count is read.
+constexpr vx::ParamWalk Walk() {
+  vx::ParamWalk walk;
+  walk.moduleId = kDustModule;
+  walk.wholeHeadFirst = false;
+  walk.blockHeadSize = 16;
+  return walk;
+}
 
-UInt32 Dw(const UInt8* p) { return IntelToDW(p, 4); }
-UInt16 W(const UInt8* p) { return UInt16(IntelToDW(p, 2)); }
+// A module that does not lie inside the container is as good as missing.
+constexpr auto kWalkCodes = vx::ParamCodes<UInt8>(kDustNoModule)
+                                .With(vx::ParamStep::kHeadShort, kDustContainerHead)
+                                .With(vx::ParamStep::kHeadMagic, kDustContainerHead)
+                                .With(vx::ParamStep::kSizeFieldShort, kDustContainerSize)
+                                .With(vx::ParamStep::kSizeField, kDustContainerSize)
+                                .With(vx::ParamStep::kBlockShort, kDustModuleBlock)
+                                .With(vx::ParamStep::kBlockTag, kDustModuleBlock)
+                                .With(vx::ParamStep::kBlockId, kDustModuleBlock)
+                                .With(vx::ParamStep::kBlockSizeField, kDustModuleSize)
+                                .With(vx::ParamStep::kProductsEmpty, kDustNoProduct)
+                                .With(vx::ParamStep::kNoProduct, kDustNoProduct);
+
+UInt32 Dw(const UInt8* p) { return vx::LoadLe32(p); }
+UInt16 W(const UInt8* p) { return vx::LoadLe16(p); }
 
 // The quotient of the u16 at a by the u16 at b of a record; false on a zero
 // divisor.
@@ -39,11 +55,7 @@ bool Ratio(const UInt8* record, UInt32 a, UInt32 b, double* out) {
 
 }  // namespace
 
-SInt64 IntelToI64(const UInt8* bytes, int n) {
-  UInt64 v = 0;
-  for (int i = 0; i < n && i < 8; ++i) v |= UInt64(bytes[i]) << (8 * i);
-  return SInt64(v);
-}
+SInt64 IntelToI64(const UInt8* bytes, int n) { return SInt64(vx::LoadLe(bytes, n < 8 ? n : 8)); }
 
 UInt32 IntelToDW(const UInt8* bytes, int n) { return UInt32(IntelToI64(bytes, n > 4 ? 4 : n)); }
 
@@ -53,49 +65,35 @@ double I64divI64(SInt64 numerator, SInt64 denominator) {
 
 UInt8 Get_ProductParamBlkInfo(const UInt8* data, UInt32 size, UInt32* blockOffset,
                               UInt32* blockSize) {
-  if (size < 12 || std::memcmp(data, "VXIPPDEF", 8) != 0 || Dw(data + 8) != kContainerVersion)
-    return kDustContainerHead;
-  if (size < 16 || Dw(data + 12) != size) return kDustContainerSize;
-  if (size < 20) return kDustNoModule;
-  const UInt32 count = Dw(data + 16);
-  for (UInt32 i = 0; i < count; ++i) {
-    const UInt64 at = kDirectoryStart + UInt64(i) * kDirectoryEntry;
-    if (!Within(at, kDirectoryEntry, size)) break;
-    if (Dw(data + at) != kDustModule) continue;
-    const UInt32 length = Dw(data + at + 8);
-    const UInt32 offset = Dw(data + at + 12);
-    // A module that does not lie inside the container is as good as missing.
-    if (!Within(offset, length, size)) return kDustNoModule;
-    *blockOffset = offset;
-    *blockSize = length;
-    return kDustOK;
-  }
-  return kDustNoModule;
+  vx::ParamModule module;
+  if (vx::ParamStep step = vx::FindParamModule(data, size, Walk(), &module);
+      step != vx::ParamStep::kFound)
+    return kWalkCodes(step);
+  *blockOffset = module.offset;
+  *blockSize = module.size;
+  return kDustOK;
 }
 
 UInt8 Get_ProductParamSubBlkInfo(const UInt8* block, UInt32 blockSize, const char* productIdentity,
                                  UInt32* subOffset, UInt32* subSize) {
   // The directory's size was checked against the container; the block's own
   // head must fit in it before it is read.
-  if (blockSize < 16 || std::memcmp(block, "IPPB    ", 8) != 0 || Dw(block + 8) != kDustModule)
-    return kDustModuleBlock;
-  if (Dw(block + 12) != blockSize) return kDustModuleSize;
+  constexpr vx::ParamWalk walk = Walk();
+  if (vx::ParamStep step = vx::CheckParamBlockHead(block, blockSize, walk);
+      step != vx::ParamStep::kFound)
+    return kWalkCodes(step);
   if (!productIdentity || std::strlen(productIdentity) != kProductIdentityLength)
     return kDustBadArgument;
-  if (blockSize < 20) return kDustNoProduct;
-  const UInt32 count = Dw(block + 16);
-  for (UInt32 i = 0; i < count; ++i) {
-    const UInt64 at = kProductStart + UInt64(i) * kProductEntry;
-    if (!Within(at, kProductEntry, blockSize)) break;
-    if (std::memcmp(block + at, productIdentity, kProductIdentityLength) != 0) continue;
-    const UInt32 length = Dw(block + at + 24);
-    const UInt32 offset = Dw(block + at + 28);
-    if (!Within(offset, length, blockSize)) return kDustSubBlockSize;
-    *subOffset = offset;
-    *subSize = length;
-    return kDustOK;
-  }
-  return kDustNoProduct;
+  // The block stands for the container: offsets are from its start.
+  vx::ParamProduct product;
+  if (vx::ParamStep step =
+          vx::FindParamProduct(block, blockSize, walk, {0, blockSize}, productIdentity, &product);
+      step != vx::ParamStep::kFound)
+    return kWalkCodes(step);
+  if (!vx::Inside(product.subOffset, product.subSize, blockSize)) return kDustSubBlockSize;
+  *subOffset = UInt32(product.subOffset);
+  *subSize = product.subSize;
+  return kDustOK;
 }
 
 UInt8 Set_SubBlkInfo(const UInt8* sub, UInt32 subSize, const tagDUST_IMAGE_INFO* visibleInfo,
@@ -114,7 +112,7 @@ UInt8 Set_SubBlkInfo(const UInt8* sub, UInt32 subSize, const tagDUST_IMAGE_INFO*
   const UInt8* r = nullptr;
   for (UInt32 i = 0; i < kRecordCount; ++i) {
     const UInt64 at = kRecordStart + UInt64(i) * kRecordSize;
-    if (!Within(at, kRecordSize, subSize)) break;
+    if (!vx::Inside(at, kRecordSize, subSize)) break;
     const UInt8* candidate = sub + at;
     if (Dw(candidate) == kRecordSize && Dw(candidate + 4) == visibleInfo->inverted &&
         Dw(candidate + 8) == visibleInfo->xResolution && Dw(candidate + 12) == level) {

@@ -14,6 +14,7 @@
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/USBCHIP/UsbBridge.h"
+#include "platform/bytes/ByteOrder.h"
 #include "platform/memory/Memory.h"
 
 namespace {
@@ -85,7 +86,7 @@ const UInt8* Take(UInt32 n, UInt32 blockSize, UInt32* position, UInt8* block) {
   return gLine;
 }
 
-inline UInt16 Word(const UInt8* p) { return UInt16(p[0] << 8 | p[1]); }
+inline UInt16 Word(const UInt8* p) { return vx::LoadBe16(p); }
 
 // The differences that a 12-bit look-ahead holds whole, for codes of
 // categories 0 to 6 (at most 12 bits each): up to six, with the bits each

@@ -8,6 +8,7 @@
 #include "devicelibrary/Set_reg/MotorProfiles.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/USBCHIP/UsbBridge.h"
+#include "platform/bytes/ByteOrder.h"
 #include "platform/memory/Memory.h"
 
 namespace {
@@ -19,9 +20,7 @@ void Put(UInt8* out, UInt32 value) {
   out[3] = UInt8(value);
 }
 
-UInt32 Get(const UInt8* in) {
-  return UInt32(in[0]) << 24 | UInt32(in[1]) << 16 | UInt32(in[2]) << 8 | in[3];
-}
+UInt32 Get(const UInt8* in) { return vx::LoadBe32(in); }
 
 int Write(unsigned char* entries, unsigned short count, UInt32 address) {
   if (USB_WriteTableData(entries, UInt32(count) * 4, 0, address)) return 1;

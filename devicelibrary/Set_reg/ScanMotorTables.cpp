@@ -11,6 +11,7 @@
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/Set_reg/Shading.h"
+#include "platform/bytes/ByteOrder.h"
 #include "platform/memory/Memory.h"
 
 namespace {
@@ -46,10 +47,7 @@ class Entries {
     p[2] = UInt8(v >> 8);
     p[3] = UInt8(v);
   }
-  UInt32 Get(UInt32 i) const {
-    const UInt8* p = At(i);
-    return UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3];
-  }
+  UInt32 Get(UInt32 i) const { return vx::LoadBe32(At(i)); }
 
   UInt8* buffer_;
   UInt32 count_ = 0;

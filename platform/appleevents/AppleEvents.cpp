@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/bytes/ByteOrder.h"
 #include "platform/time/Ticks.h"
 
 namespace vx {
@@ -23,9 +24,7 @@ constexpr size_t kReplySize = 9;
 void PutCode(UInt8* p, OSType code) {
   for (int i = 0; i < 4; ++i) p[i] = UInt8(code >> (24 - 8 * i));
 }
-OSType GetCode(const UInt8* p) {
-  return OSType(p[0]) << 24 | OSType(p[1]) << 16 | OSType(p[2]) << 8 | p[3];
-}
+OSType GetCode(const UInt8* p) { return vx::LoadBe32(p); }
 
 // The user's own folder, with mode 0700; a link or someone else's folder in
 // its place is refused.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/bytes/ByteOrder.h"
 #include "platform/classlib/LCommander.h"
 #include "platform/classlib/LView.h"
 #include "platform/classlib/URegistrar.h"
@@ -21,8 +22,7 @@ class Reader {
   }
   UInt32 U32() {
     if (bytes_.size() - at_ < 4) Fail("the data ends early");
-    UInt32 v = (UInt32{bytes_[at_]} << 24) | (UInt32{bytes_[at_ + 1]} << 16) |
-               (UInt32{bytes_[at_ + 2]} << 8) | bytes_[at_ + 3];
+    UInt32 v = vx::LoadBe32(bytes_.data() + at_);
     at_ += 4;
     return v;
   }

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/bytes/ByteOrder.h"
 #include "platform/files/FilesInternal.h"
 
 namespace vx {
@@ -21,23 +22,17 @@ constexpr size_t kEntryHeaderSize = 12;
 constexpr size_t kMaxFileSize = size_t{256} << 20;
 constexpr UInt8 kResChanged = 0x02;  // a state in memory, never stored
 
-UInt16 Get16(const UInt8* p) { return static_cast<UInt16>((p[0] << 8) | p[1]); }
-UInt32 Get32(const UInt8* p) {
-  return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | UInt32(p[3]);
-}
+UInt16 Get16(const UInt8* p) { return vx::LoadBe16(p); }
+UInt32 Get32(const UInt8* p) { return vx::LoadBe32(p); }
 void Put16(std::vector<UInt8>* out, UInt16 v) {
-  out->push_back(static_cast<UInt8>(v >> 8));
-  out->push_back(static_cast<UInt8>(v));
+  out->resize(out->size() + 2);
+  vx::StoreBe16(out->data() + out->size() - 2, v);
 }
 void Put32(std::vector<UInt8>* out, UInt32 v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<UInt8>(v >> shift));
+  out->resize(out->size() + 4);
+  vx::StoreBe32(out->data() + out->size() - 4, v);
 }
-void Set32(UInt8* p, UInt32 v) {
-  p[0] = static_cast<UInt8>(v >> 24);
-  p[1] = static_cast<UInt8>(v >> 16);
-  p[2] = static_cast<UInt8>(v >> 8);
-  p[3] = static_cast<UInt8>(v);
-}
+void Set32(UInt8* p, UInt32 v) { vx::StoreBe32(p, v); }
 
 OSErr Fail(std::string* why, const std::string& reason) {
   if (why) *why = reason;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/bytes/ByteOrder.h"
 #include "tools/mkres/LayoutFields.h"
 #include "tools/mkres/Parser.h"
 
@@ -159,9 +160,7 @@ bool DumpVersion(const std::vector<UInt8>& data, std::ostringstream& out) {
   return true;
 }
 
-UInt32 ReadU32(const std::vector<UInt8>& d, size_t at) {
-  return (UInt32{d[at]} << 24) | (UInt32{d[at + 1]} << 16) | (UInt32{d[at + 2]} << 8) | d[at + 3];
-}
+UInt32 ReadU32(const std::vector<UInt8>& d, size_t at) { return vx::LoadBe32(d.data() + at); }
 
 // A layout as its tree of records, each object's field bytes in hexadecimal
 // (their meaning is in the LayoutFields.def of its class).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bytes/ByteOrder.h"
+
 namespace twscan {
 
 namespace {
@@ -23,7 +25,7 @@ class Cursor {
   const uint8_t* Here() const { return data_ + pos_; }
   uint8_t U8() { return data_[pos_++]; }
   uint16_t U16() {
-    uint16_t v = uint16_t(data_[pos_] << 8 | data_[pos_ + 1]);
+    uint16_t v = vx::LoadBe16(data_ + pos_);
     pos_ += 2;
     return v;
   }

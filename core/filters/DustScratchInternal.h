@@ -3,6 +3,8 @@
 // everything here lives in its own namespace.
 #pragma once
 
+#include <cstring>
+
 #include "core/filters/DustScratch.h"
 
 namespace murl2 {
@@ -83,10 +85,50 @@ struct tagLOCAL_HISTOGRAM {
 
 void ResetLocalHistogram(tagLOCAL_HISTOGRAM* histogram);
 UInt8 CalcMedianLevel(tagLOCAL_HISTOGRAM* histogram, UInt8 level);
-bool IsMinLevel(tagLOCAL_HISTOGRAM* histogram, UInt8 level);
-bool IsMaxLevel(tagLOCAL_HISTOGRAM* histogram, UInt8 level);
-UInt8 CalcMaxLevel(tagLOCAL_HISTOGRAM* histogram);
-UInt8 CalcMinLevel(tagLOCAL_HISTOGRAM* histogram);
+// The lowest and highest occupied levels, walking in from the hints.
+UInt8 LowestLevel(tagLOCAL_HISTOGRAM* histogram);
+UInt8 HighestLevel(tagLOCAL_HISTOGRAM* histogram);
+
+// The pixel formats: samples per pixel and whether a sample is 16 bits, of
+// which the high byte is the level.
+template <int Channels, bool Wide>
+struct Format {
+  static constexpr int kBytes = Channels * (Wide ? 2 : 1);
+  static constexpr int kDecision = Channels == 3 ? 1 : 0;  // green decides in colour
+
+  static UInt16 Sample(const UInt8* pixel, int c) {
+    if constexpr (Wide) {
+      UInt16 v;
+      std::memcpy(&v, pixel + 2 * c, 2);
+      return v;
+    } else {
+      return pixel[c];
+    }
+  }
+  static UInt8 Level(const UInt8* pixel, int c) {
+    if constexpr (Wide)
+      return UInt8(Sample(pixel, c) >> 8);
+    else
+      return pixel[c];
+  }
+  static void Store(UInt8* pixel, int c, UInt8 level) {
+    if constexpr (Wide) {
+      const UInt16 v = UInt16(level * 257);
+      std::memcpy(pixel + 2 * c, &v, 2);
+    } else {
+      pixel[c] = level;
+    }
+  }
+};
+
+// The widest vector in bytes (64, 32 or 16) the rules may use here.
+int VectorWidth();
+#if defined(__x86_64__)
+// With 64-byte vectors: whether the byte permutes, the bit gathers and the
+// byte popcounts may be used as well, and the byte permutes alone.
+bool HasBitPlanes();
+bool HasVbmi();
+#endif
 
 struct tagLINE_INFO {
   UInt32 x0;  // first pixel

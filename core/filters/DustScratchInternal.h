@@ -121,7 +121,8 @@ struct Format {
   }
 };
 
-// The widest vector in bytes (64, 32 or 16) the rules may use here.
+// The widest vector in bytes (64, 32 or 16) the rules use at the processor
+// level in force (vx::CurrentProcessorLevel).
 int VectorWidth();
 #if defined(__x86_64__)
 // With 64-byte vectors: whether the byte permutes, the bit gathers and the
@@ -297,12 +298,6 @@ bool CopyReadingTextLevels(UInt32 i, const UInt8* from, UInt8* to, UInt8* also, 
 void FreeTextExtremes();
 // Frees the block of the planes, held between the calls of an image.
 void FreeKeptLevels();
-// Forces the vector width in bytes (16, 32 or 64) of the photo rule's
-// window counts; 0 lets the processor decide. Without `planes` 64-byte
-// vectors run as on a processor without the byte permutes, bit gathers and
-// byte popcounts (the maps, the plane sums and the text rule's levels take
-// their second build), so both stay tested on a processor that has them.
-void ForceWindowCountWidth(int bytes, bool planes = true);
 // Prepares the parked windows of the photo rule for one call, and frees them.
 void PreparePhotoParking(UInt32 width);
 void FreePhotoParking();

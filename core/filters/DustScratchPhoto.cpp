@@ -5,22 +5,9 @@
 // (slid along the line, or moved down from a run of the line above, when
 // that is cheaper than a recount), and a flat line costs one vector
 // comparison per 16 bytes.
-#include <algorithm>
-#include <climits>
 #include <cmath>
-#include <cstring>
-#include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "core/filters/DustScratchCounts.h"
-#include "core/filters/DustScratchInternal.h"
-#include "core/twain/MemoryBlocks.h"
 
 namespace murl2 {
 

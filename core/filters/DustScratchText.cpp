@@ -1,22 +1,9 @@
 // The text rule of the dust and scratch removal: a speck darker or lighter
 // than the background round it is painted over with the background, its
 // window's extremes read from planes of levels made a band at a time.
-#include <algorithm>
-#include <climits>
 #include <cmath>
-#include <cstring>
-#include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "core/filters/DustScratchCounts.h"
-#include "core/filters/DustScratchInternal.h"
-#include "core/twain/MemoryBlocks.h"
 
 namespace murl2 {
 

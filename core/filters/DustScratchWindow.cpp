@@ -1,20 +1,11 @@
 // The window of the dust and scratch removal, its local histograms, the tone
 // windows, and the widest vectors the rules may use.
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
-#include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "core/filters/DustScratchInternal.h"
-#include "core/twain/MemoryBlocks.h"
+#include "platform/cpu/ProcessorLevel.h"
 
 namespace murl2 {
 
@@ -204,46 +195,27 @@ void MakeToneSteps(const SToneWindow* table, const UInt16* start, const SInt16* 
 
 namespace {
 
-// false: 64-byte vectors as a processor without the byte permutes and the
-// bit planes has them.
-bool sBitPlanesAllowed = true;
+// The vectors the rules use at each processor level, baseline first: their
+// width in bytes, and whether the byte permutes, bit gathers and byte
+// popcounts of the widest level serve the maps, the plane sums and the text
+// rule's levels.
+struct SVectorPath {
+  int width;
+  bool planes;
+};
+constexpr SVectorPath kVectorPaths[] = {{16, false}, {32, false}, {64, true}};
 
-int sWindowCountWidth = 0;  // 0: the widest the processor has
+const SVectorPath& CurrentVectorPath() {
+  return kVectorPaths[static_cast<int>(vx::CurrentProcessorLevel())];
+}
 
 }  // namespace
 
+int VectorWidth() { return CurrentVectorPath().width; }
+
 #if defined(__x86_64__)
-bool HasBitPlanes() {
-  static const bool planes = __builtin_cpu_supports("avx512vbmi") &&
-                             __builtin_cpu_supports("gfni") &&
-                             __builtin_cpu_supports("avx512bitalg");
-  return planes && sBitPlanesAllowed;
-}
-
-bool HasVbmi() {
-  static const bool vbmi = __builtin_cpu_supports("avx512vbmi");
-  return vbmi && sBitPlanesAllowed;
-}
+bool HasBitPlanes() { return CurrentVectorPath().planes; }
+bool HasVbmi() { return CurrentVectorPath().planes; }
 #endif
-
-// The widest vector in bytes (64, 32 or 16) that the processor has and the
-// forced width allows.
-int VectorWidth() {
-#if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  static const bool avx512 =
-      avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
-  const int width = sWindowCountWidth ? sWindowCountWidth : 64;
-  if (width >= 64 && avx512) return 64;
-  if (width >= 32 && avx2) return 32;
-#endif
-  return 16;
-}
-
-void ForceWindowCountWidth(int bytes, bool planes) {
-  sWindowCountWidth = bytes;
-  sBitPlanesAllowed = planes;
-}
 
 }  // namespace murl2

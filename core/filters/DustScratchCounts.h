@@ -1261,58 +1261,6 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline void AddPlanes(
   if constexpr (Span) *inSpan = spanCount;
 }
 
-// The qwords of a vector in the order `_mm512_packus_epi16` leaves the
-// bytes of two: from the lanes' order (VX_TO_PACKED) and back.
-#define VX_TO_PACKED _mm512_set_epi64(7, 3, 6, 2, 5, 1, 4, 0)
-#define VX_FROM_PACKED _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0)
-
-// AddPlanes of 16-bit samples for every lane, without the byte permutes: a
-// row's high bytes packed a 16-byte quarter at a time, in that order, the
-// bounds and steps moved to it once and the planes and counts moved back
-// once. A level lies in a range when its distance above the range's low end
-// is at most the range's width: one compare in place of two, so only for
-// ranges that are not empty (false: some is, nothing done).
-template <int Channels, bool Span = false>
-VX_ROWS_TARGET __attribute__((always_inline)) inline bool AddPackedPlanes(
-    const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high,
-    const UInt8* first, __m512i* plane, __m512i& inRange, const UInt8* spanLow = nullptr,
-    const UInt8* spanHigh = nullptr, __m512i* inSpan = nullptr) {
-  for (int c = 0; c < Channels; ++c)
-    if (low[c] > high[c] || (Span && spanLow[c] > spanHigh[c])) return false;
-  const __m512i toPacked = VX_TO_PACKED;
-  const auto packed = [&](const UInt8* perChannel) VX_ROWS_TARGET __attribute__((always_inline)) {
-    return _mm512_maskz_permutexvar_epi64(0xFF, toPacked, Spread<Channels>(perChannel));
-  };
-  const __m512i lo = packed(low), width = _mm512_sub_epi8(packed(high), lo), step = packed(first);
-  __m512i spanLo = _mm512_setzero_si512(), spanWidth = spanLo, spanCount = spanLo;
-  if constexpr (Span) {
-    spanLo = packed(spanLow);
-    spanWidth = _mm512_sub_epi8(packed(spanHigh), spanLo);
-  }
-  __m512i count = _mm512_setzero_si512();
-  const __m512i one = _mm512_set1_epi8(1);
-  SumRowPlanes(
-      side, plane, [&](int r) VX_ROWS_TARGET __attribute__((always_inline)) {
-        const UInt8* q = corner + r * rowBytes;
-        const __m512i x = _mm512_packus_epi16(_mm512_srli_epi16(_mm512_loadu_si512(q), 8),
-                                              _mm512_srli_epi16(_mm512_loadu_si512(q + 64), 8));
-        count = _mm512_mask_add_epi8(count, _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, lo), width),
-                                     count, one);
-        if constexpr (Span)
-          spanCount = _mm512_mask_add_epi8(
-              spanCount, _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, spanLo), spanWidth), spanCount,
-              one);
-        return StepBits(x, step);
-      });
-  const __m512i fromPacked = VX_FROM_PACKED;
-  for (int p = 0; p < 5; ++p) plane[p] = _mm512_maskz_permutexvar_epi64(0xFF, fromPacked, plane[p]);
-  inRange = _mm512_maskz_permutexvar_epi64(0xFF, fromPacked, count);
-  if constexpr (Span) *inSpan = _mm512_maskz_permutexvar_epi64(0xFF, fromPacked, spanCount);
-  return true;
-}
-#undef VX_TO_PACKED
-#undef VX_FROM_PACKED
-
 template <int Channels, bool Wide>
 VX_PLANES_TARGET void GuessPlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low,
                                   const UInt8* high, const UInt8* first, UInt32,

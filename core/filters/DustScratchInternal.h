@@ -126,9 +126,8 @@ struct Format {
 int VectorWidth();
 #if defined(__x86_64__)
 // With 64-byte vectors: whether the byte permutes, the bit gathers and the
-// byte popcounts may be used as well, and the byte permutes alone.
+// byte popcounts may be used as well.
 bool HasBitPlanes();
-bool HasVbmi();
 #endif
 
 struct tagLINE_INFO {
@@ -288,13 +287,8 @@ inline const UInt8* WorkLine(const SModuleState& s, UInt32 i) {
 // Prepares the window extremes of the text rule for lines [firstLine, end)
 // of the work image, and frees them.
 UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end);
-// Sets up the same block ahead of the fill, so that the fill can read the
-// levels of the lines as it copies them.
+// Sets up the same block ahead of the fill.
 UInt8 StartTextLevels(UInt32 firstLine, UInt32 end);
-// Copies work line `i`, `bytes` bytes, from `from` to `to` and `also`
-// (either null) and reads its levels from the same reads, when they are the
-// next ones the text rule wants; false, copying nothing, otherwise.
-bool CopyReadingTextLevels(UInt32 i, const UInt8* from, UInt8* to, UInt8* also, size_t bytes);
 void FreeTextExtremes();
 // Frees the block of the planes, held between the calls of an image.
 void FreeKeptLevels();

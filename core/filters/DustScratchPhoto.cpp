@@ -201,29 +201,6 @@ VX_PLANES_TARGET void LanePlanes(const UInt8* corner, long rowBytes, int side, c
   }
 }
 
-// The same without the bit gathers: bit k of each byte of plane p moved to
-// bit p by a shift of the 16-bit words, the bits from the next byte masked.
-template <int Channels, bool Wide>
-VX_ROWS_TARGET void LanePlanesShifted(const UInt8* corner, long rowBytes, int side,
-                                      const UInt8* low, const UInt8* high, const UInt8* first,
-                                      SLaneCounts* counts) {
-  __m512i inRange, plane[5];
-  AddPlanes<Channels, Wide>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane, inRange);
-  _mm512_store_si512(counts->lane[0], inRange);
-  const int planes = 32 - __builtin_clz(unsigned(side));
-#pragma GCC unroll 8
-  for (int k = 0; k < kGuessSteps; ++k) {
-    __m512i count = _mm512_setzero_si512();
-    // Bounded by the planes held as well, which the compiler can see.
-    for (int p = 0; p < 5 && p < planes; ++p) {
-      const __m512i at = k >= p ? _mm512_maskz_srli_epi16(~0u, plane[p], unsigned(k - p))
-                                : _mm512_maskz_slli_epi16(~0u, plane[p], unsigned(p - k));
-      // count | (at & bit p)
-      count = _mm512_ternarylogic_epi64(count, at, _mm512_set1_epi8(char(1 << p)), 0xF8);
-    }
-    _mm512_store_si512(counts->lane[1 + k], count);
-  }
-}
 #endif
 
 template <int W, int Channels, bool Wide>
@@ -509,41 +486,11 @@ constexpr SColourPhases ColourPhases() {
 }
 constexpr SColourPhases kColourPhases = ColourPhases();
 
-// The byte picks of a colour channel's plane without the byte permutes
-// (see ChannelPlane): within each 16-byte quarter, byte q of the plane
-// from byte 3q + c of the quarter's 48, the first 16 of them in `pick[0]`,
-// the next in `pick[1]`, the last in `pick[2]` (0x80: none).
-struct SQuarterPicks {
-  alignas(64) UInt8 pick[3][3][64] = {};
-  constexpr SQuarterPicks() {
-    for (int c = 0; c < 3; ++c)
-      for (int part = 0; part < 3; ++part)
-        for (int i = 0; i < 64; ++i) {
-          const int at = 3 * (i % 16) + c - 16 * part;
-          pick[c][part][i] = at >= 0 && at < 16 ? UInt8(at) : UInt8(0x80);
-        }
-  }
-};
-constexpr SQuarterPicks kQuarterPicks;
-
 namespace vbmi {
 #define VX_MAP_ISA "avx512f,avx512bw,avx512vbmi"
-#define VX_MAP_VBMI 1
 #include "core/filters/DustScratchJumpMaps.inc"
-#undef VX_MAP_VBMI
 #undef VX_MAP_ISA
 }  // namespace vbmi
-
-namespace bw {
-#define VX_MAP_ISA "avx512f,avx512bw"
-#define VX_MAP_VBMI 0
-#include "core/filters/DustScratchJumpMaps.inc"
-#undef VX_MAP_VBMI
-#undef VX_MAP_ISA
-}  // namespace bw
-
-// The build of the maps for this processor.
-#define VX_MAPS(...) (HasVbmi() ? vbmi::__VA_ARGS__ : bw::__VA_ARGS__)
 
 // Counts of every lane at all 8 steps at once, as bit planes: bit k of byte
 // i of plane p is bit p of lane i's count at step k.
@@ -586,22 +533,9 @@ using FirstClusterTestsFunction = UInt32 (*)(SClusterLanes&, const UInt8*, long,
 
 namespace vbmi {
 #define VX_SLICED_TARGET VX_PLANES_TARGET
-#define VX_SLICED_BITALG 1
 #include "core/filters/DustScratchSliced.inc"
-#undef VX_SLICED_BITALG
 #undef VX_SLICED_TARGET
 }  // namespace vbmi
-
-namespace bw {
-#define VX_SLICED_TARGET VX_ROWS_TARGET
-#define VX_SLICED_BITALG 0
-#include "core/filters/DustScratchSliced.inc"
-#undef VX_SLICED_BITALG
-#undef VX_SLICED_TARGET
-}  // namespace bw
-
-// The build of the planes' sums for this processor.
-#define VX_PLANES(...) (HasBitPlanes() ? vbmi::__VA_ARGS__ : bw::__VA_ARGS__)
 
 #undef VX_PLANES_TARGET
 #undef VX_ROWS_TARGET
@@ -632,9 +566,8 @@ void MakePhotoJumps(UInt32 from, UInt32 to) {
     if (y < r.first || y >= r.end) continue;
     const int k = int(y % UInt32(r.maps));
     UInt64* map = r.MapOf(y);
-    VX_MAPS(PlanesJumpMap)
-    (r, HeldLine(s, y).row, long(y), p.NearDistance, p.FarDistance, long(s.workInfo.BytesPerLine),
-     p.EdgeThreshold, map, map + r.mapWords, 0);
+    vbmi::PlanesJumpMap(r, HeldLine(s, y).row, long(y), p.NearDistance, p.FarDistance,
+                        long(s.workInfo.BytesPerLine), p.EdgeThreshold, map, map + r.mapWords, 0);
     r.made[k] = y + 1;
   }
 #else
@@ -658,16 +591,15 @@ bool CopyMakingPhotoJumps(UInt32 i, const UInt8* from, UInt8* to, UInt8* also, s
     const long line = long(s.workInfo.BytesPerLine);
     const long neighbours[4] = {3L * p.NearDistance, 3L * p.FarDistance, line * p.NearDistance,
                                 line * p.FarDistance};
-    VX_MAPS(CopyColourJumpMap)
-    (from, to, also, bytes, HeldLine(s, y).row, r.x0, r.x1, neighbours, p.EdgeThreshold, map,
-     map + r.mapWords);
+    vbmi::CopyColourJumpMap(from, to, also, bytes, HeldLine(s, y).row, r.x0, r.x1, neighbours,
+                            p.EdgeThreshold, map, map + r.mapWords);
     r.made[k] = y + 1;
     return true;
   }
   if (p.NearDistance == 0) return false;
-  VX_MAPS(CopyPlanesJumpMap)
-  (r, from, to, also, bytes, HeldLine(s, y).row, long(y), p.NearDistance, p.FarDistance,
-   long(s.workInfo.BytesPerLine), p.EdgeThreshold, map, map + r.mapWords);
+  vbmi::CopyPlanesJumpMap(r, from, to, also, bytes, HeldLine(s, y).row, long(y), p.NearDistance,
+                          p.FarDistance, long(s.workInfo.BytesPerLine), p.EdgeThreshold, map,
+                          map + r.mapWords);
   r.made[k] = y + 1;
   return true;
 #else
@@ -886,12 +818,9 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       laneReach >= 0 && lanes.lanes >= 30 && lanes.lanes < 63 && laneVectors <= 4 && side <= 31;
   const bool summed = wideSums || narrowSums;
   // Such a count's rows also fit the planes.
-  const LaneCountsFunction countLanes = !wideSums        ? lanes.count
-                                        : HasBitPlanes() ? LanePlanes<Channels, Wide>
-                                                         : LanePlanesShifted<Channels, Wide>;
+  const LaneCountsFunction countLanes = wideSums ? LanePlanes<Channels, Wide> : lanes.count;
   // And in windows of up to 17 columns, the steps' sums as planes.
-  const SlicedSumsFunction slicedSums =
-      wideSums ? VX_PLANES(SlicedSumsFor<Channels>)(side) : nullptr;
+  const SlicedSumsFunction slicedSums = wideSums ? vbmi::SlicedSumsFor<Channels>(side) : nullptr;
   // Where a window short of a cluster is told by its counts (a cluster of
   // at least half the window), a guess count also counts the span of the
   // tone windows round all its steps' medians: most of a speck's pixels
@@ -900,7 +829,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   // the window, the tests are rare and the span would cost every count.
   const FewInSpanFunction fewInSpan = slicedSums && needed >= window.h[0].half && needed <= 255 &&
                                               s.clusterTests * 8 >= s.guessCounts
-                                          ? VX_PLANES(FewInSpanFor<Channels>)(side)
+                                          ? vbmi::FewInSpanFor<Channels>(side)
                                           : nullptr;
   const UInt8(*stepSpans[3])[2] = {s.toneSteps[0], s.toneSteps[1], s.toneSteps[2]};
   if (Channels == 1) stepSpans[0] = s.toneSteps[1];
@@ -908,7 +837,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   // The first two cluster tests from lanes counted once for a speck's
   // pixels along the line, while their windows stay the same.
   const FirstClusterTestsFunction firstClusterTests =
-      slicedSums && needed <= 255 ? VX_PLANES(FirstClusterTestsFor<Channels, Wide>)(side) : nullptr;
+      slicedSums && needed <= 255 ? vbmi::FirstClusterTestsFor<Channels, Wide>(side) : nullptr;
 #else
   const bool summed = false;
   const LaneCountsFunction countLanes = lanes.count;
@@ -954,23 +883,21 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
     map = planes->MapOf(line->y);
     mapMarks = map + planes->mapWords;
   } else if (planes && Wide)
-    VX_MAPS(PlanesJumpMap)
-  (*planes, row, long(line->y), p.NearDistance, p.FarDistance, rowBytes, p.EdgeThreshold, jumpMap,
-   jumpWords, rowBytes);
+    vbmi::PlanesJumpMap(*planes, row, long(line->y), p.NearDistance, p.FarDistance, rowBytes,
+                        p.EdgeThreshold, jumpMap, jumpWords, rowBytes);
   else if (mapped && jumpWidth == 32) {
     if constexpr (Channels == 3 && Wide)
       ColourJumpMapAvx2(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords);
-  }
-  else if (mapped) VX_MAPS(JumpMap<Channels, Wide>)(row, x0, x1, neighbours, p.EdgeThreshold,
-                                                    jumpMap, jumpWords, rowBytes);
+  } else if (mapped)
+    vbmi::JumpMap<Channels, Wide>(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords,
+                                  rowBytes);
   // Only with the whole window's rows in the buffer.
   const long rowAt = long(row - held.buffer);
   if (planes && s.nearBlocks && counted && s.nearBlocks->side == side &&
       s.nearBlocks->words == planes->mapWords && rowAt >= halfSide * rowBytes &&
       size_t(rowAt + (halfSide + 1) * rowBytes) <= held.bytes)
-    VX_MAPS(TellNearBlocks<Wide>)
-  (*planes, *s.nearBlocks, row, long(line->y), rowBytes, p.MedianDifference, window.h[0].half, map,
-   mapMarks);
+    vbmi::TellNearBlocks<Wide>(*planes, *s.nearBlocks, row, long(line->y), rowBytes,
+                               p.MedianDifference, window.h[0].half, map, mapMarks);
 #else
   const bool mapped = false;
 #endif
@@ -1086,7 +1013,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           const long ahead = std::min({8L, laneReach - (x - laneX), long(line->x1) - x - 1});
           if (verdict == kSettled && !farEnough && wideSums && laneReach >= 8 && ahead > 0) {
             UInt32 jumped;
-            const UInt32 missed = VX_MAPS(SumsMissNear)(
+            const UInt32 missed = vbmi::SumsMissNear(
                 pixel + F::kBytes, int(ahead), neighbours, p.EdgeThreshold, laneCounts,
                 x + 1 - laneX, laneFirst[0] | laneFirst[1] << 8 | laneFirst[2] << 16,
                 p.MedianDifference, &jumped);
@@ -1192,7 +1119,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           ++guessCounts;
 #if defined(__x86_64__)
           if (slicedSums) {
-            const auto sliced = VX_PLANES(SlicedCounts<Channels, Wide>);
+            const auto sliced = vbmi::SlicedCounts<Channels, Wide>;
             sliced(corner, rowBytes, side, low, high, laneFirst, spanSteps, sumEntries, half,
                    needed, slicedSums, &laneCounts);
             take(0, nullptr);
@@ -1208,9 +1135,9 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           }
           if (summed) {
             if constexpr (Channels == 3)
-              VX_MAPS(LaneWindowSums<3>)(&laneCounts, side, sumEntries, half, needed, true);
+              vbmi::LaneWindowSums<3>(&laneCounts, side, sumEntries, half, needed, true);
             else
-              VX_MAPS(LaneWindowSums<1>)(&laneCounts, side, sumEntries, half, needed, true);
+              vbmi::LaneWindowSums<1>(&laneCounts, side, sumEntries, half, needed, true);
             take(0, nullptr);
             return;
           }

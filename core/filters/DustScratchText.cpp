@@ -584,19 +584,6 @@ UInt8 TextLine(const tagLINE_INFO* line) {
     std::copy_n(filter.offset[kBoundary], ringCount, ring);
     std::fill_n(ring + ringCount, 16, ring[0]);
   }
-  // The rows of a window that painting changes mostly lie in lines long gone
-  // from the caches: on 64-byte vectors without the byte permutes they are
-  // all asked for at once, from the byte before the border gathers to the
-  // end of the counts' vectors, so the border and the counts wait for them
-  // together, not a few rows at a time. A window a few pixels right of one
-  // asked for reads mostly the same lines.
-#if defined(__x86_64__)
-  const bool fetchWindows = counted && paintWide && !HasVbmi();
-#else
-  const bool fetchWindows = false;
-#endif
-  const long fetchBytes = 2 + std::max(long(side) * F::kBytes, Wide ? 128L : 64L);
-  long fetchedAt = first - 4;
   // The candidates of 64 pixels from `at` not looked at yet, and where the
   // search goes on after them.
   UInt64 bits = 0;
@@ -656,14 +643,6 @@ UInt8 TextLine(const tagLINE_INFO* line) {
       cleanAt = x;
       clean = speck;
       continue;
-    }
-    if (fetchWindows && x >= fetchedAt + 4) {
-      fetchedAt = x;
-      const UInt8* q = pixel - halfSide * (rowBytes + F::kBytes) - 2;
-      for (int r = 0; r < side; ++r, q += rowBytes) {
-        for (long b = 0; b < fetchBytes - 1; b += 64) __builtin_prefetch(q + b);
-        __builtin_prefetch(q + fetchBytes - 1);
-      }
     }
     if (ringPlanes) {
       if (!rowsInBand(levels + left - ringRows, levels + left + ringRows, side, low, high))
@@ -799,82 +778,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ReadRowLevelsVbmi(co
   for (; x < width; ++x) out[x] = row[size_t(x) * Bytes + At];
 }
 
-// The same without byte permutes: the pixels' words (bytes widened to
-// words) are picked by word permutes, 32 at a time, then narrowed to the
-// level bytes.
-template <int Bytes, int At>
-struct SWordPick {
-  static constexpr bool kWide = Bytes % 2 == 0;
-  static constexpr int kWords = kWide ? Bytes / 2 : Bytes;  // words a pixel
-  static constexpr int kWord = kWide ? At / 2 : At;
-  static constexpr int kShift = kWide ? 8 * (At % 2) : 0;
-  // Indices into the first two vectors, and into the last two for the
-  // lanes of `upper`.
-  UInt16 first[32] = {}, second[32] = {};
-  UInt32 upper = 0;
-  constexpr SWordPick() {
-    for (int j = 0; j < 32; ++j) {
-      const int w = kWords * j + kWord;
-      first[j] = UInt16(w & 63);
-      second[j] = UInt16((w + 32) & 63);
-      if (w >= 64) upper |= UInt32(1) << j;
-    }
-  }
-};
-
-// With `Copy`, the row's `bytes` bytes also go to `to` and `also` (either
-// null) from the same loads, so that a line copied in is read once.
-template <int Bytes, int At, bool Copy = false>
-__attribute__((target("avx512f,avx512bw"))) void ReadRowLevelsBw(const UInt8* row, UInt32 width,
-                                                                 UInt8* out, UInt8* to = nullptr,
-                                                                 UInt8* also = nullptr,
-                                                                 size_t bytes = 0) {
-  using P = SWordPick<Bytes, At>;
-  static_assert(P::kWords == 1 || P::kWords == 3);
-  static constexpr P kPick;
-  const __m512i first = _mm512_loadu_si512(kPick.first);
-  const __m512i second = _mm512_loadu_si512(kPick.second);
-  UInt32 x = 0;
-  for (; x + 64 <= width; x += 64) {
-    const UInt8* q = row + size_t(x) * Bytes;
-    for (int h = 0; h < 2; ++h) {
-      __m512i v[P::kWords];
-      for (int k = 0; k < P::kWords; ++k) {
-        const int i = h * P::kWords + k;
-        if constexpr (P::kWide) {
-          v[k] = _mm512_loadu_si512(q + 64 * i);
-          if constexpr (Copy) {
-            const size_t b = size_t(x) * Bytes + 64 * i;
-            if (to) _mm512_storeu_si512(to + b, v[k]);
-            if (also) _mm512_storeu_si512(also + b, v[k]);
-          }
-        } else {
-          const __m256i part = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * i));
-          if constexpr (Copy) {
-            const size_t b = size_t(x) * Bytes + 32 * i;
-            if (to) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + b), part);
-            if (also) _mm256_storeu_si256(reinterpret_cast<__m256i*>(also + b), part);
-          }
-          v[k] = _mm512_maskz_cvtepu8_epi16(~UInt32(0), part);
-        }
-      }
-      __m512i words = v[0];
-      if constexpr (P::kWords == 3)
-        words = _mm512_mask_blend_epi16(kPick.upper, _mm512_permutex2var_epi16(v[0], first, v[1]),
-                                        _mm512_permutex2var_epi16(v[1], second, v[2]));
-      if constexpr (P::kShift != 0) words = _mm512_srli_epi16(words, P::kShift);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 32 * h),
-                          _mm512_maskz_cvtepi16_epi8(~UInt32(0), words));
-    }
-  }
-  if constexpr (Copy) {
-    const size_t b = size_t(x) * Bytes;
-    if (to) std::memcpy(to + b, row + b, bytes - b);
-    if (also) std::memcpy(also + b, row + b, bytes - b);
-  }
-  for (; x < width; ++x) out[x] = row[size_t(x) * Bytes + At];
-}
-
 // The same on 32-byte vectors: each 16 bytes of 16 pixels' bytes give their
 // level bytes by a byte shuffle, 16 pixels to a 128-bit half.
 template <int Bytes, int At>
@@ -908,36 +811,6 @@ constexpr int LevelAt() {
 
 }  // namespace
 
-bool CopyReadingTextLevels(UInt32 i, const UInt8* from, UInt8* to, UInt8* also, size_t bytes) {
-#if defined(__x86_64__)
-  SModuleState& s = State();
-  const UInt32 r = s.workInfo.OriginY + i - s.levelsFirstLine;
-  // With the byte permutes the levels are read after the fill.
-  if (!s.levelsStarted || r != s.levelsNext || r >= s.levelRows || VectorWidth() != 64 || HasVbmi())
-    return false;
-  const UInt32 width = s.workInfo.ImageWidth;
-  UInt8* out = s.levelPlane + size_t(r) * width;
-  switch (s.workInfo.BitsPerPixel) {
-    case 16:
-      ReadRowLevelsBw<2, LevelAt<1, true>(), true>(from, width, out, to, also, bytes);
-      break;
-    case 24:
-      ReadRowLevelsBw<3, LevelAt<3, false>(), true>(from, width, out, to, also, bytes);
-      break;
-    case 48:
-      ReadRowLevelsBw<6, LevelAt<3, true>(), true>(from, width, out, to, also, bytes);
-      break;
-    default:
-      return false;
-  }
-  ++s.levelsNext;
-  return true;
-#else
-  (void)i, (void)from, (void)to, (void)also, (void)bytes;
-  return false;
-#endif
-}
-
 namespace {
 
 // The deciding channel's levels of rows [first, first + rows) of the work image.
@@ -948,16 +821,10 @@ void ReadLevels(const SModuleState& s, UInt32 first, UInt32 rows, UInt8* out) {
 #if defined(__x86_64__)
   if constexpr (F::kBytes > 1) {
     constexpr int kAt = LevelAt<Channels, Wide>();
-    if (VectorWidth() == 64 && HasVbmi()) {
+    if (VectorWidth() == 64) {
       for (UInt32 r = 0; r < rows; ++r)
         ReadRowLevelsVbmi<F::kBytes, kAt>(WorkLine(s, first - s.workInfo.OriginY + r), width,
                                           out + size_t(r) * width);
-      return;
-    }
-    if (VectorWidth() == 64) {
-      for (UInt32 r = 0; r < rows; ++r)
-        ReadRowLevelsBw<F::kBytes, kAt>(WorkLine(s, first - s.workInfo.OriginY + r), width,
-                                        out + size_t(r) * width);
       return;
     }
     if (VectorWidth() == 32) {
@@ -1352,7 +1219,7 @@ void MakeLineWindows(const SModuleState& s, UInt32 y) {
   const UInt32 width = s.workInfo.ImageWidth;
   const size_t at = size_t(y - s.extremesFirstLine) * width;
 #if defined(__x86_64__)
-  if (VectorWidth() == 64 && HasVbmi() && s.scope.top <= 32) {
+  if (VectorWidth() == 64 && s.scope.top <= 32) {
     LineExtremesVbmi(s.columnMin + at, s.columnMax + at, width, s.scope.top, s.windowMin,
                      s.windowMax);
     return;

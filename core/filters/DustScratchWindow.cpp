@@ -215,7 +215,6 @@ int VectorWidth() { return CurrentVectorPath().width; }
 
 #if defined(__x86_64__)
 bool HasBitPlanes() { return CurrentVectorPath().planes; }
-bool HasVbmi() { return CurrentVectorPath().planes; }
 #endif
 
 }  // namespace murl2

@@ -1143,8 +1143,7 @@ constexpr SStepsTogether kStepsTogether;
 
 #define VX_PLANES_TARGET \
   __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2,avx512vbmi,gfni,avx512bitalg")))
-// The row sums below need 64-byte vectors alone, so that the planes also
-// serve processors without the byte permutes.
+// The row sums below need 64-byte vectors alone.
 #define VX_ROWS_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2")))
 
 // Counts the lanes in `valid` whose level `x` lies in [lo, hi].
@@ -1311,7 +1310,7 @@ VX_PLANES_TARGET void GuessPlanes(const UInt8* corner, long rowBytes, int side, 
 int FormatIndex(UInt32 bits) { return bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : 3; }
 
 // The counts for a pixel format (bits per pixel), as wide as the processor
-// or the forced width allows.
+// level in force allows.
 SWindowCounters WindowCountersFor(UInt32 bits) {
   const int format = FormatIndex(bits);
 #if defined(__x86_64__)

@@ -144,7 +144,7 @@ namespace {
 
 // Starts line `y`: the windows parked on line y - 1 become the previous
 // line's; older ones go back to the spares.
-inline void StartParkingLine(SParking& p, UInt32 y) {
+[[maybe_unused]] void StartParkingLine(SParking& p, UInt32 y) {
   for (int i = 0; i < p.previousCount; ++i)
     if (p.previous[i] != kTaken) p.spare[p.spareCount++] = p.previous[i];
   p.previousCount = 0;
@@ -384,12 +384,25 @@ UInt8 GroupedMedian(tagLOCAL_HISTOGRAM& h, int guess) {
   return h.median = UInt8(v);
 }
 
+// The lowest and highest occupied levels, walking in from the hints.
+[[maybe_unused]] UInt8 LowestLevel(tagLOCAL_HISTOGRAM* h) {
+  int v = h->lowHint;
+  while (v < 255 && h->bin[v] == 0) ++v;
+  return h->lowHint = UInt8(v);
+}
+
+[[maybe_unused]] UInt8 HighestLevel(tagLOCAL_HISTOGRAM* h) {
+  int v = h->highHint;
+  while (v > 0 && h->bin[v] == 0) --v;
+  return h->highHint = UInt8(v);
+}
+
 // Whether at least `needed` window levels fall into one tone window. Only
 // the windows that meet the occupied levels are looked at; when more than
 // half the window is needed, only those that hold its median (which
 // `median` must hold already).
-inline bool Clustered(tagLOCAL_HISTOGRAM& h, const SToneWindow* windows, const UInt16* start,
-                      UInt32 needed) {
+[[maybe_unused]] bool Clustered(tagLOCAL_HISTOGRAM& h, const SToneWindow* windows,
+                                const UInt16* start, UInt32 needed) {
   UInt32 low = LowestLevel(&h), high = HighestLevel(&h);
   if (needed >= h.half) {
     const UInt32 m = h.median;
@@ -648,8 +661,9 @@ struct SJumpHits {
 // of a hit (kept in `hits`), or where less than a vector is left.
 #define VX_JUMP_SCAN(name, attributes, Vec, W, loadVec, setBytes, setWords, subsBytes, maxBytes, \
                      subsWords, maxWords, shiftWords, byteHits, wordHits, wordShift)             \
-  attributes inline long name(const UInt8* row, long b, long endByte, const long neighbours[4],  \
-                              int least, bool wide, SJumpHits* hits) {                           \
+  [[maybe_unused]] attributes long name(const UInt8* row, long b, long endByte,                  \
+                                        const long neighbours[4], int least, bool wide,          \
+                                        SJumpHits* hits) {                                       \
     if (!wide) {                                                                                 \
       const Vec limit = setBytes(char(std::min(least, 255)));                                    \
       for (; b + W <= endByte; b += W) {                                                         \

@@ -85,9 +85,6 @@ struct tagLOCAL_HISTOGRAM {
 
 void ResetLocalHistogram(tagLOCAL_HISTOGRAM* histogram);
 UInt8 CalcMedianLevel(tagLOCAL_HISTOGRAM* histogram, UInt8 level);
-// The lowest and highest occupied levels, walking in from the hints.
-UInt8 LowestLevel(tagLOCAL_HISTOGRAM* histogram);
-UInt8 HighestLevel(tagLOCAL_HISTOGRAM* histogram);
 
 // The pixel formats: samples per pixel and whether a sample is 16 bits, of
 // which the high byte is the level.

@@ -124,18 +124,6 @@ UInt8 CalcMedianLevel(tagLOCAL_HISTOGRAM* h, UInt8 level) {
   return h->median = UInt8(v);
 }
 
-UInt8 LowestLevel(tagLOCAL_HISTOGRAM* h) {
-  int v = h->lowHint;
-  while (v < 255 && h->bin[v] == 0) ++v;
-  return h->lowHint = UInt8(v);
-}
-
-UInt8 HighestLevel(tagLOCAL_HISTOGRAM* h) {
-  int v = h->highHint;
-  while (v > 0 && h->bin[v] == 0) --v;
-  return h->highHint = UInt8(v);
-}
-
 void MakeToneWindows(SToneWindow* table, UInt8 width, double gamma) {
   const auto encode = [gamma](int level) {
     const double v = std::clamp(level, 0, 255) / 255.0;

@@ -13,6 +13,9 @@
 // so a plain copy through each tool is timed too; the difference is the
 // median alone.
 //
+// The filter runs at the processor's level; VX_CPU=avx2 or VX_CPU=baseline
+// times the narrower paths on the same machine.
+//
 // One iteration of a cell swings with the machine's load by as much as the
 // margins it measures; for the ratios, compare the medians of a few
 // repetitions run interleaved:

@@ -294,10 +294,9 @@ bool DestinationApart(const SModuleState& s, const SBandPlan& plan, const tagMUR
 
 // Work lines [from, to) from the kept lines or the band, and the destination
 // the same lines as they come in when it is apart: one read of each line for
-// both copies, and with `jumps` for the photo rule's jump maps made ahead,
-// with `levels` for the text rule's levels.
+// both copies, and with `jumps` for the photo rule's jump maps made ahead.
 void FillLines(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d, bool apart,
-               UInt32 from, UInt32 to, bool jumps = false, bool levels = false) {
+               UInt32 from, UInt32 to, bool jumps = false) {
   const tagMURL2_IMAGE_INFO& w = s.workInfo;
   const size_t rowBytes = w.BytesPerLine;
   for (UInt32 i = from; i < to; ++i) {
@@ -310,7 +309,6 @@ void FillLines(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO
                      ? s.dest + size_t(y - d.OriginY) * rowBytes
                      : nullptr;
     if (jumps && CopyMakingPhotoJumps(i, line, work, out, rowBytes)) continue;
-    if (levels && CopyReadingTextLevels(i, line, work, out, rowBytes)) continue;
     if (work) std::memcpy(work, line, rowBytes);
     if (out) std::memcpy(out, line, rowBytes);
     if (jumps) MakePhotoJumps(i, i + 1);
@@ -329,9 +327,8 @@ void FinishFill(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INF
     CopyLines(s, s.keepInfo, s.keep);
 }
 
-void FillWork(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d, bool apart,
-              bool levels = false) {
-  FillLines(s, plan, d, apart, 0, s.workInfo.ImageLength, false, levels);
+void FillWork(SModuleState& s, const SBandPlan& plan, const tagMURL2_IMAGE_INFO& d, bool apart) {
+  FillLines(s, plan, d, apart, 0, s.workInfo.ImageLength);
   FinishFill(s, plan, d, apart);
 }
 
@@ -424,11 +421,11 @@ UInt8 MURL2Text(SModuleState& s, tagMURL2_IMAGE_INFO* dstInfo, void* destination
   *dstInfo = d;
   s.destInfo = dstInfo;
   s.dest = static_cast<UInt8*>(destination);
-  // The levels' block is set up first, so that the fill reads the levels of
-  // the lines it copies; not in the last call, whose fill frees the block.
+  // The levels' block is set up first; not in the last call, whose fill
+  // frees the block.
   UInt8 status =
       !plan.last && WindowFits(s) ? StartTextLevels(plan.firstLine, plan.end) : UInt8(kMurl2OK);
-  FillWork(s, plan, d, apart, true);
+  FillWork(s, plan, d, apart);
   // Corrections of lines from the keep start on go into the keep buffer and
   // so into the next call's work image.
   if (!status) status = RunLines(s, plan);

@@ -3,6 +3,8 @@
 // everything here lives in its own namespace.
 #pragma once
 
+#include <cstring>
+
 #include "core/filters/DustScratch.h"
 
 namespace murl2 {
@@ -83,10 +85,47 @@ struct tagLOCAL_HISTOGRAM {
 
 void ResetLocalHistogram(tagLOCAL_HISTOGRAM* histogram);
 UInt8 CalcMedianLevel(tagLOCAL_HISTOGRAM* histogram, UInt8 level);
-bool IsMinLevel(tagLOCAL_HISTOGRAM* histogram, UInt8 level);
-bool IsMaxLevel(tagLOCAL_HISTOGRAM* histogram, UInt8 level);
-UInt8 CalcMaxLevel(tagLOCAL_HISTOGRAM* histogram);
-UInt8 CalcMinLevel(tagLOCAL_HISTOGRAM* histogram);
+
+// The pixel formats: samples per pixel and whether a sample is 16 bits, of
+// which the high byte is the level.
+template <int Channels, bool Wide>
+struct Format {
+  static constexpr int kBytes = Channels * (Wide ? 2 : 1);
+  static constexpr int kDecision = Channels == 3 ? 1 : 0;  // green decides in colour
+
+  static UInt16 Sample(const UInt8* pixel, int c) {
+    if constexpr (Wide) {
+      UInt16 v;
+      std::memcpy(&v, pixel + 2 * c, 2);
+      return v;
+    } else {
+      return pixel[c];
+    }
+  }
+  static UInt8 Level(const UInt8* pixel, int c) {
+    if constexpr (Wide)
+      return UInt8(Sample(pixel, c) >> 8);
+    else
+      return pixel[c];
+  }
+  static void Store(UInt8* pixel, int c, UInt8 level) {
+    if constexpr (Wide) {
+      const UInt16 v = UInt16(level * 257);
+      std::memcpy(pixel + 2 * c, &v, 2);
+    } else {
+      pixel[c] = level;
+    }
+  }
+};
+
+// The widest vector in bytes (64, 32 or 16) the rules use at the processor
+// level in force (vx::CurrentProcessorLevel).
+int VectorWidth();
+#if defined(__x86_64__)
+// With 64-byte vectors: whether the byte permutes, the bit gathers and the
+// byte popcounts may be used as well.
+bool HasBitPlanes();
+#endif
 
 struct tagLINE_INFO {
   UInt32 x0;  // first pixel
@@ -245,22 +284,11 @@ inline const UInt8* WorkLine(const SModuleState& s, UInt32 i) {
 // Prepares the window extremes of the text rule for lines [firstLine, end)
 // of the work image, and frees them.
 UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end);
-// Sets up the same block ahead of the fill, so that the fill can read the
-// levels of the lines as it copies them.
+// Sets up the same block ahead of the fill.
 UInt8 StartTextLevels(UInt32 firstLine, UInt32 end);
-// Copies work line `i`, `bytes` bytes, from `from` to `to` and `also`
-// (either null) and reads its levels from the same reads, when they are the
-// next ones the text rule wants; false, copying nothing, otherwise.
-bool CopyReadingTextLevels(UInt32 i, const UInt8* from, UInt8* to, UInt8* also, size_t bytes);
 void FreeTextExtremes();
 // Frees the block of the planes, held between the calls of an image.
 void FreeKeptLevels();
-// Forces the vector width in bytes (16, 32 or 64) of the photo rule's
-// window counts; 0 lets the processor decide. Without `planes` 64-byte
-// vectors run as on a processor without the byte permutes, bit gathers and
-// byte popcounts (the maps, the plane sums and the text rule's levels take
-// their second build), so both stay tested on a processor that has them.
-void ForceWindowCountWidth(int bytes, bool planes = true);
 // Prepares the parked windows of the photo rule for one call, and frees them.
 void PreparePhotoParking(UInt32 width);
 void FreePhotoParking();

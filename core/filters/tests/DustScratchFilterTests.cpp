@@ -11,22 +11,28 @@
 
 #include "core/filters/tests/DustScratchFixture.h"
 #include "platform/memory/Memory.h"
+#include "platform/testsupport/ProcessorLevelScope.h"
 
 using namespace murl2test;
 
 namespace {
 
-// The window counts at one vector width while it lives and at the
-// processor's own after, also when an assertion ends a test early, so that
-// no later test runs at a width forced here.
-// -64 stands for 64 bytes without the byte permutes and the bit planes.
-struct ForcedCountWidth {
-  explicit ForcedCountWidth(int bytes) { murl2::ForceWindowCountWidth(std::abs(bytes), bytes > 0); }
-  ~ForcedCountWidth() { murl2::ForceWindowCountWidth(0); }
-  ForcedCountWidth(const ForcedCountWidth&) = delete;
-  ForcedCountWidth& operator=(const ForcedCountWidth&) = delete;
-};
-constexpr int kCountWidths[] = {64, -64, 32, 16};
+// Every processor level the rules have a path for, widest first, that this
+// processor reaches: a path it lacks is left out, the next one down running
+// there in its place.
+std::vector<vx::ProcessorLevel> ReachedLevels() {
+  std::vector<vx::ProcessorLevel> levels;
+  for (vx::ProcessorLevel level :
+       {vx::ProcessorLevel::kAvx512, vx::ProcessorLevel::kAvx2, vx::ProcessorLevel::kBaseline})
+    if (vx::ProcessorReaches(level)) levels.push_back(level);
+  return levels;
+}
+
+// The width in bytes of a level's vectors, which seeds the band cuts of
+// some tests so that each level meets other cuts.
+int VectorBytes(vx::ProcessorLevel level) {
+  return level == vx::ProcessorLevel::kAvx512 ? 64 : level == vx::ProcessorLevel::kAvx2 ? 32 : 16;
+}
 
 // A photo-like image: flat patches with a little noise, a few hard edges,
 // a band of fine texture and scattered specks of 1 to 3 pixels.
@@ -304,8 +310,8 @@ TEST(DustScratchPhoto, SpeckledLinesEqualReference) {
     UInt32 width, height, bits;
     UInt16 radius10;
   };
-  for (int width : kCountWidths) {
-    const ForcedCountWidth forced(width);
+  for (vx::ProcessorLevel level : ReachedLevels()) {
+    const vx::ScopedProcessorLevel forced(level);
     for (const Case& c :
          {Case{3001, 23, 24, 25}, Case{3001, 23, 48, 25}, Case{3001, 23, 8, 25},
           Case{150, 50, 8, 80}, Case{150, 50, 16, 80}, Case{150, 50, 24, 80}, Case{150, 50, 48, 80},
@@ -319,7 +325,7 @@ TEST(DustScratchPhoto, SpeckledLinesEqualReference) {
       const RunResult r = Filter(in, container, RandomHeights(c.bits, 9));
       ASSERT_EQ(r.status, kMurl2OK);
       EXPECT_TRUE(SameImage(r.out, expected))
-          << width << " " << c.width << " " << c.bits << " r" << c.radius10;
+          << vx::ProcessorLevelName(level) << " " << c.width << " " << c.bits << " r" << c.radius10;
     }
   }
 }
@@ -335,11 +341,11 @@ TEST(DustScratchPhoto, MoreMediansFoundThanALineKeepsEqualReferenceAtEachWidth) 
     const Image in = Specks(6000, 10, bits, bits, shade, 10000, 2, 30, 220);
     const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
     ASSERT_FALSE(SameImage(expected, in)) << bits;
-    for (int width : kCountWidths) {
-      const ForcedCountWidth forced(width);
+    for (vx::ProcessorLevel level : ReachedLevels()) {
+      const vx::ScopedProcessorLevel forced(level);
       const RunResult r = Filter(in, container, RandomHeights(bits, 5));
       ASSERT_EQ(r.status, kMurl2OK);
-      EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits;
+      EXPECT_TRUE(SameImage(r.out, expected)) << vx::ProcessorLevelName(level) << " " << bits;
     }
   }
 }
@@ -354,8 +360,8 @@ TEST(DustScratchPhoto, WindowsOfEachSideEqualReferenceAtEachWidth) {
     UInt32 width, height, bits;
     UInt16 radius10;  // side 2 x trunc(radius) + 1
   };
-  for (int width : kCountWidths) {
-    const ForcedCountWidth forced(width);
+  for (vx::ProcessorLevel level : ReachedLevels()) {
+    const vx::ScopedProcessorLevel forced(level);
     for (const Case& c :
          {Case{90, 40, 24, 40}, Case{90, 40, 48, 50}, Case{90, 40, 24, 60}, Case{90, 40, 24, 70},
           Case{90, 50, 48, 100}, Case{100, 60, 8, 70}, Case{100, 60, 16, 110},
@@ -366,7 +372,8 @@ TEST(DustScratchPhoto, WindowsOfEachSideEqualReferenceAtEachWidth) {
       ASSERT_FALSE(SameImage(expected, in)) << c.bits << " r" << c.radius10;
       const RunResult r = Filter(in, container, RandomHeights(c.bits + c.radius10, 20));
       ASSERT_EQ(r.status, kMurl2OK);
-      EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << c.bits << " r" << c.radius10;
+      EXPECT_TRUE(SameImage(r.out, expected))
+          << vx::ProcessorLevelName(level) << " " << c.bits << " r" << c.radius10;
     }
   }
 }
@@ -403,11 +410,11 @@ TEST(DustScratchPhoto, SpecksOnEveryToneEqualReferenceAtEachWidth) {
         const Image in = Toned(260, 36, bits, bits + radius10 + cluster);
         const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
         ASSERT_FALSE(SameImage(expected, in));
-        for (int width : kCountWidths) {
-          const ForcedCountWidth forced(width);
+        for (vx::ProcessorLevel level : ReachedLevels()) {
+          const vx::ScopedProcessorLevel forced(level);
           const RunResult r = Filter(in, container, RandomHeights(bits + radius10, 12));
           ASSERT_EQ(r.status, kMurl2OK);
-          EXPECT_TRUE(SameImage(r.out, expected)) << width;
+          EXPECT_TRUE(SameImage(r.out, expected)) << vx::ProcessorLevelName(level);
         }
       }
 }
@@ -457,11 +464,11 @@ TEST(DustScratchPhoto, ClusterOnlyBetweenTheEndWindowsEqualsReferenceAtEachWidth
       in.Paint(px, py, t.speck);
       const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
       ASSERT_EQ(expected.Get(px, py, 1) >> (in.Wide() ? 8 : 0), 90);
-      for (int width : kCountWidths) {
-        const ForcedCountWidth forced(width);
+      for (vx::ProcessorLevel level : ReachedLevels()) {
+        const vx::ScopedProcessorLevel forced(level);
         const RunResult r = Filter(in, container, {});
         ASSERT_EQ(r.status, kMurl2OK);
-        EXPECT_TRUE(SameImage(r.out, expected)) << width;
+        EXPECT_TRUE(SameImage(r.out, expected)) << vx::ProcessorLevelName(level);
       }
     }
 }
@@ -516,11 +523,11 @@ TEST(DustScratchPhoto, ClusterAtTheEndOfTheStepsSpanEqualsReferenceAtEachWidth) 
       in.Paint(px, py, t.speck);
       const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
       ASSERT_EQ(expected.Level(px, py, 0), 90);
-      for (int width : kCountWidths) {
-        const ForcedCountWidth forced(width);
+      for (vx::ProcessorLevel level : ReachedLevels()) {
+        const vx::ScopedProcessorLevel forced(level);
         const RunResult r = Filter(in, container, {});
         ASSERT_EQ(r.status, kMurl2OK);
-        EXPECT_TRUE(SameImage(r.out, expected)) << width;
+        EXPECT_TRUE(SameImage(r.out, expected)) << vx::ProcessorLevelName(level);
       }
     }
 }
@@ -556,11 +563,11 @@ TEST(DustScratchPhoto, ClusterAtBothEndsOfTheToneWindowAtEachWidth) {
       in.Paint(px, py, 200);
       const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
       ASSERT_EQ(expected.Level(px, py, 0), t.corrected ? 90 : 200);
-      for (int width : kCountWidths) {
-        const ForcedCountWidth forced(width);
+      for (vx::ProcessorLevel level : ReachedLevels()) {
+        const vx::ScopedProcessorLevel forced(level);
         const RunResult r = Filter(in, container, {});
         ASSERT_EQ(r.status, kMurl2OK);
-        EXPECT_TRUE(SameImage(r.out, expected)) << width;
+        EXPECT_TRUE(SameImage(r.out, expected)) << vx::ProcessorLevelName(level);
       }
     }
 }
@@ -591,11 +598,11 @@ TEST(DustScratchPhoto, SpeckPastTheCountedClusterTestsEqualsReferenceAtEachWidth
     const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
     ASSERT_EQ(expected.Level(first, py, 0), 90);
     ASSERT_EQ(expected.Level(second, py, 0), 90);
-    for (int width : kCountWidths) {
-      const ForcedCountWidth forced(width);
+    for (vx::ProcessorLevel level : ReachedLevels()) {
+      const vx::ScopedProcessorLevel forced(level);
       const RunResult r = Filter(in, container, {});
       ASSERT_EQ(r.status, kMurl2OK);
-      EXPECT_TRUE(SameImage(r.out, expected)) << width;
+      EXPECT_TRUE(SameImage(r.out, expected)) << vx::ProcessorLevelName(level);
     }
   }
 }
@@ -606,10 +613,11 @@ TEST(DustScratchPhoto, SpeckPastTheCountedClusterTestsEqualsReferenceAtEachWidth
 template <class Paint, class Check>
 void ExpectPhotoReferenceAtEachWidth(const std::vector<UInt8>& container, UInt32 w, UInt32 h,
                                      Paint paint, Check check) {
-  for (int width : kCountWidths)
+  for (vx::ProcessorLevel level : ReachedLevels())
     for (UInt32 bits : {24u, 48u, 8u}) {
-      SCOPED_TRACE(testing::Message() << "width " << width << ", " << bits << " bits");
-      const ForcedCountWidth forced(width);
+      SCOPED_TRACE(testing::Message()
+                   << "level " << vx::ProcessorLevelName(level) << ", " << bits << " bits");
+      const vx::ScopedProcessorLevel forced(level);
       Image in(w, h, bits);
       in.Fill(120);
       paint(in);
@@ -754,14 +762,15 @@ TEST(DustScratchPhoto, BackgroundBlocksOneShortOfNearAtEachWidth) {
         }
         const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
         ASSERT_EQ(expected.Level(px, py, std::max(c.channel, 0)), c.median);
-        for (int width : kCountWidths) {
-          const ForcedCountWidth forced(width);
+        for (vx::ProcessorLevel level : ReachedLevels()) {
+          const vx::ScopedProcessorLevel forced(level);
           for (const bool inPlace : {false, true})
             for (const auto& heights : {std::vector<UInt32>{}, std::vector<UInt32>(42, 1)}) {
               const RunResult r = Filter(in, container, heights, 0, 0x3000, 300, inPlace);
               ASSERT_EQ(r.status, kMurl2OK);
               EXPECT_TRUE(SameImage(r.out, expected))
-                  << width << (inPlace ? " in place" : "") << " bands " << heights.size();
+                  << vx::ProcessorLevelName(level) << (inPlace ? " in place" : "") << " bands "
+                  << heights.size();
             }
         }
       }
@@ -908,11 +917,12 @@ TEST(DustScratchPhoto, JumpsAtTheThresholdAlongLongLinesAtEachWidth) {
         changed |= expected.Get(m.x, m.y, c) != in.Get(m.x, m.y, c);
       ASSERT_EQ(changed, m.jumps) << bits << " bits, " << m.x << ", " << m.y;
     }
-    for (int width : kCountWidths) {
-      const ForcedCountWidth forced(width);
+    for (vx::ProcessorLevel level : ReachedLevels()) {
+      const vx::ScopedProcessorLevel forced(level);
       const RunResult r = Filter(in, container, {});
       ASSERT_EQ(r.status, kMurl2OK);
-      EXPECT_TRUE(SameImage(r.out, expected)) << "width " << width << ", " << bits << " bits";
+      EXPECT_TRUE(SameImage(r.out, expected))
+          << "level " << vx::ProcessorLevelName(level) << ", " << bits << " bits";
     }
   }
 }
@@ -992,14 +1002,15 @@ TEST(DustScratchPhoto, LargeJumpsAtTheLineEndsAtEachWidth) {
       }
       const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
       ASSERT_FALSE(SameImage(expected, in)) << bits;
-      for (int width : kCountWidths)
+      for (vx::ProcessorLevel level : ReachedLevels())
         for (const bool inPlace : {false, true}) {
           if (inPlace && bits != 48) continue;
-          const ForcedCountWidth forced(width);
+          const vx::ScopedProcessorLevel forced(level);
           const RunResult r = Filter(in, container, c.heights, 0, 0x3000, 300, inPlace);
           ASSERT_EQ(r.status, kMurl2OK);
           EXPECT_TRUE(SameImage(r.out, expected))
-              << "width " << width << ", " << bits << " bits, " << c.examined << " pixels, "
+              << "level " << vx::ProcessorLevelName(level) << ", " << bits << " bits, "
+              << c.examined << " pixels, "
               << "distances " << int(c.nearD) << " " << int(c.farD)
               << (inPlace ? ", in place" : "");
         }
@@ -1244,8 +1255,8 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
     int slope;
     UInt8 keep = 6;  // keep widths: narrow ones leave the medians outside the band
   };
-  for (int width : kCountWidths) {
-    const ForcedCountWidth forced(width);
+  for (vx::ProcessorLevel level : ReachedLevels()) {
+    const vx::ScopedProcessorLevel forced(level);
     for (const Case& c :
          {Case{150, 60, 8, 80, 0}, Case{150, 60, 16, 80, 3}, Case{150, 60, 24, 80, 3},
           Case{150, 60, 24, 80, -3}, Case{150, 60, 48, 80, 0}, Case{150, 60, 48, 80, 3},
@@ -1261,8 +1272,8 @@ TEST(DustScratchText, SpeckledPagesEqualReferenceAtEachWidth) {
       ASSERT_FALSE(SameImage(expected, in)) << c.bits << " r" << c.radius10;
       const RunResult r = Filter(in, container, {}, 0, 0x1000);
       ASSERT_EQ(r.status, kMurl2OK);
-      EXPECT_TRUE(SameImage(r.out, expected))
-          << width << " " << c.bits << " r" << c.radius10 << " slope " << c.slope;
+      EXPECT_TRUE(SameImage(r.out, expected)) << vx::ProcessorLevelName(level) << " " << c.bits
+                                              << " r" << c.radius10 << " slope " << c.slope;
     }
   }
 }
@@ -1285,17 +1296,20 @@ TEST(DustScratchText, SpecksOfOneChannelAtEachWidth) {
     ASSERT_FALSE(SameImage(expected, in)) << bits;
     const std::vector<UInt32> heights = RandomHeights(bits + 7, 9);
     RunResult banded;
-    for (int width : {16, 32, -64, 64}) {
-      const ForcedCountWidth forced(width);
+    for (vx::ProcessorLevel level :
+         {vx::ProcessorLevel::kBaseline, vx::ProcessorLevel::kAvx2, vx::ProcessorLevel::kAvx512}) {
+      if (!vx::ProcessorReaches(level)) continue;
+      const vx::ScopedProcessorLevel forced(level);
       const RunResult whole = Filter(in, container, {}, 0, 0x1000);
       const RunResult r = Filter(in, container, heights, 0, 0x1000);
       ASSERT_EQ(whole.status, kMurl2OK);
       ASSERT_EQ(r.status, kMurl2OK);
-      EXPECT_TRUE(SameImage(whole.out, expected)) << width << " " << bits;
-      if (width == 16)
+      EXPECT_TRUE(SameImage(whole.out, expected)) << vx::ProcessorLevelName(level) << " " << bits;
+      if (level == vx::ProcessorLevel::kBaseline)
         banded = r;
       else
-        EXPECT_TRUE(SameImage(r.out, banded.out)) << width << " " << bits << " in bands";
+        EXPECT_TRUE(SameImage(r.out, banded.out))
+            << vx::ProcessorLevelName(level) << " " << bits << " in bands";
     }
   }
 }
@@ -1306,15 +1320,16 @@ TEST(DustScratchText, SpecksOfOneChannelAtEachWidth) {
 // wide, with as many rows as a block of seven holds, one more and one less.
 TEST(DustScratchText, ColumnStripsAndRowBlocksEqualReferenceAtEachWidth) {
   const auto container = Container(TextBlock(30));
-  for (int width : kCountWidths) {
-    const ForcedCountWidth forced(width);
+  for (vx::ProcessorLevel level : ReachedLevels()) {
+    const vx::ScopedProcessorLevel forced(level);
     for (UInt32 w : {15u, 17u, 31u, 33u, 63u, 65u, 255u, 257u})
       for (UInt32 h : {27u, 28u, 29u}) {
         const Image in = SpeckledPaper(w, h, 24, w + h, 2, 40);
         const Image expected = TextReference(in, ParamOf(container, 0x1000));
         const RunResult r = Filter(in, container, {}, 0, 0x1000);
         ASSERT_EQ(r.status, kMurl2OK);
-        EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << w << " x " << h;
+        EXPECT_TRUE(SameImage(r.out, expected))
+            << vx::ProcessorLevelName(level) << " " << w << " x " << h;
       }
   }
 }
@@ -1333,24 +1348,25 @@ TEST(DustScratchText, BandsReadInPlaceAsCopiedAtEachWidth) {
   };
   // Dense specks put counted windows at a band's last rows, near the right
   // end, where the counts read up to the band's last byte.
-  for (int width : kCountWidths) {
-    const ForcedCountWidth forced(width);
+  for (vx::ProcessorLevel level : ReachedLevels()) {
+    const vx::ScopedProcessorLevel forced(level);
     for (const Case& c :
          {Case{150, 90, 8, 80}, Case{150, 90, 24, 80}, Case{150, 90, 48, 80}, Case{70, 40, 24, 10},
           Case{70, 40, 48, 5}, Case{40, 90, 24, 20, 14}, Case{40, 90, 48, 20, 14}}) {
       const auto container = Container(TextBlock(c.radius10));
       const Image in = SpeckledPaper(c.width, c.height, c.bits, c.bits + c.radius10, 2, c.area);
       for (unsigned split = 0; split < 3; ++split) {
-        const std::vector<UInt32> heights = split == 0   ? std::vector<UInt32>{}
-                                            : split == 1 ? RandomHeights(c.bits + width, 6)
-                                                         : RandomHeights(c.bits + c.radius10, 45);
+        const std::vector<UInt32> heights = split == 0 ? std::vector<UInt32>{}
+                                            : split == 1
+                                                ? RandomHeights(c.bits + VectorBytes(level), 6)
+                                                : RandomHeights(c.bits + c.radius10, 45);
         const RunResult copied = Filter(in, container, heights, 0, 0x1000, 300, true);
         const RunResult r = Filter(in, container, heights, 0, 0x1000);
         ASSERT_EQ(copied.status, kMurl2OK);
         ASSERT_EQ(r.status, kMurl2OK);
         ASSERT_FALSE(SameImage(copied.out, in)) << c.bits << " r" << c.radius10;
-        EXPECT_TRUE(SameImage(r.out, copied.out))
-            << width << " " << c.bits << " r" << c.radius10 << " split " << split;
+        EXPECT_TRUE(SameImage(r.out, copied.out)) << vx::ProcessorLevelName(level) << " " << c.bits
+                                                  << " r" << c.radius10 << " split " << split;
       }
     }
   }
@@ -1378,8 +1394,8 @@ TEST(DustScratchText, BorderPointsAtTheBandEdgesAtEachWidth) {
                         {3, -8, 2, 88, false}, {8, 2, 1, 112, true},    {8, 6, 1, 113, false},
                         {-8, -4, 1, 112, true}};
   const auto container = Container(TextBlock(80));
-  for (int width : kCountWidths) {
-    const ForcedCountWidth forced(width);
+  for (vx::ProcessorLevel level : ReachedLevels()) {
+    const vx::ScopedProcessorLevel forced(level);
     for (UInt32 bits : {24u, 48u})
       for (bool isLight : {false, true})
         for (const Case& c : isLight ? std::vector<Case>(std::begin(light), std::end(light))
@@ -1393,10 +1409,10 @@ TEST(DustScratchText, BorderPointsAtTheBandEdgesAtEachWidth) {
                      bits == 48 ? UInt16(c.level * 257) : UInt16(c.level));
             const RunResult r = Filter(page, container, {}, 0, 0x1000);
             ASSERT_EQ(r.status, kMurl2OK);
-            const std::string where = std::to_string(width) + " " + std::to_string(bits) + " " +
-                                      std::to_string(x) + " (" + std::to_string(c.dx) + ", " +
-                                      std::to_string(c.dy) + ") " + std::to_string(c.channel) +
-                                      " " + std::to_string(c.level);
+            const std::string where = std::string(vx::ProcessorLevelName(level)) + " " +
+                                      std::to_string(bits) + " " + std::to_string(x) + " (" +
+                                      std::to_string(c.dx) + ", " + std::to_string(c.dy) + ") " +
+                                      std::to_string(c.channel) + " " + std::to_string(c.level);
             EXPECT_EQ(r.out.Level(x, 18, 1) != speck, c.corrected) << where;
             EXPECT_TRUE(SameImage(r.out, TextReference(page, ParamOf(container, 0x1000)))) << where;
           }
@@ -1413,8 +1429,8 @@ TEST(DustScratchText, MedianOutsideTheKeepBandPaintedAgain) {
   k.text[0].darkBackground = 8;
   k.text[0].darkKeep = 0;
   const auto container = Container(k);
-  for (int width : kCountWidths) {
-    const ForcedCountWidth forced(width);
+  for (vx::ProcessorLevel level : ReachedLevels()) {
+    const vx::ScopedProcessorLevel forced(level);
     for (UInt32 bits : {8u, 24u, 48u}) {
       Image page(24, 11, bits);
       page.Fill(200);
@@ -1430,7 +1446,7 @@ TEST(DustScratchText, MedianOutsideTheKeepBandPaintedAgain) {
       for (UInt32 y = 3; y <= 7; ++y) expected.Paint(8, y, 196);
       const RunResult r = Filter(page, container, {}, 0, 0x1000);
       ASSERT_EQ(r.status, kMurl2OK);
-      EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits;
+      EXPECT_TRUE(SameImage(r.out, expected)) << vx::ProcessorLevelName(level) << " " << bits;
       EXPECT_TRUE(SameImage(r.out, TextReference(page, ParamOf(container, 0x1000))));
     }
   }
@@ -1448,8 +1464,8 @@ TEST(DustScratchText, ColumnPaintedBesideIsLookedAtAgain) {
   k.text[0].darkKeep = 12;
   k.text[0].lightMin = 100;
   const auto container = Container(k);
-  for (int width : kCountWidths) {
-    const ForcedCountWidth forced(width);
+  for (vx::ProcessorLevel level : ReachedLevels()) {
+    const vx::ScopedProcessorLevel forced(level);
     for (UInt32 bits : {8u, 16u, 24u, 48u}) {
       Image page(18, 10, bits);
       page.Fill(92);
@@ -1461,10 +1477,10 @@ TEST(DustScratchText, ColumnPaintedBesideIsLookedAtAgain) {
       page.Paint(13, 2, 20);
       const RunResult r = Filter(page, container, {}, 0, 0x1000);
       ASSERT_EQ(r.status, kMurl2OK);
-      EXPECT_EQ(r.out.Level(11, 3, 0), 110) << width << " " << bits;
-      EXPECT_EQ(r.out.Level(11, 4, 0), 92) << width << " " << bits;
+      EXPECT_EQ(r.out.Level(11, 3, 0), 110) << vx::ProcessorLevelName(level) << " " << bits;
+      EXPECT_EQ(r.out.Level(11, 4, 0), 92) << vx::ProcessorLevelName(level) << " " << bits;
       EXPECT_TRUE(SameImage(r.out, TextReference(page, ParamOf(container, 0x1000))))
-          << width << " " << bits;
+          << vx::ProcessorLevelName(level) << " " << bits;
     }
   }
 }
@@ -1480,11 +1496,12 @@ TEST(DustScratchText, GuessOffTheMedianEitherWayAtEachWidth) {
   k.text[0].darkBackground = 24;
   const auto container = Container(k);
   const UInt32 px = 6, py = 5;
-  for (int width : kCountWidths) {
-    const ForcedCountWidth forced(width);
+  for (vx::ProcessorLevel level : ReachedLevels()) {
+    const vx::ScopedProcessorLevel forced(level);
     for (UInt32 bits : {24u, 48u})
       for (int off : {8, -8, 20, -20}) {
-        SCOPED_TRACE(testing::Message() << width << " " << bits << " bits, off " << off);
+        SCOPED_TRACE(testing::Message()
+                     << vx::ProcessorLevelName(level) << " " << bits << " bits, off " << off);
         Image page(14, 11, bits);
         page.Fill(120);
         page.Paint(px, py, 20);
@@ -1509,12 +1526,13 @@ TEST(DustScratchText, GuessOffTheMedianEitherWayAtEachWidth) {
 TEST(DustScratchText, GuessCountsOfEachSideAndStepEqualReference) {
   Block k = TextBlock(10);
   k.text[0].darkBackground = 24;
-  for (int width : kCountWidths) {
-    const ForcedCountWidth forced(width);
+  for (vx::ProcessorLevel level : ReachedLevels()) {
+    const vx::ScopedProcessorLevel forced(level);
     for (UInt32 bits : {8u, 16u, 24u, 48u}) {
       const UInt32 largest = bits == 8 || bits == 16 ? 16 : 11;
       for (UInt32 n = 1; n <= largest; ++n) {
-        SCOPED_TRACE(testing::Message() << width << " " << bits << " bits, reach " << n);
+        SCOPED_TRACE(testing::Message()
+                     << vx::ProcessorLevelName(level) << " " << bits << " bits, reach " << n);
         k.text[0].radius10 = UInt16(10 * n);
         const auto container = Container(k);
         Image page(12 * n + 12, 2 * n + 3, bits);
@@ -1541,8 +1559,8 @@ TEST(DustScratchText, GuessCountsOfEachSideAndStepEqualReference) {
 // its window and is left alone; the one at (6, 4), 10 lighter, is left too.
 TEST(DustScratchText, SixteenBitPixelLighterInTheSameLevelIsNoDarkSpeck) {
   const auto container = Container(TextBlock(20));
-  for (int width : kCountWidths) {
-    const ForcedCountWidth forced(width);
+  for (vx::ProcessorLevel level : ReachedLevels()) {
+    const vx::ScopedProcessorLevel forced(level);
     for (UInt32 bits : {16u, 48u}) {
       Image page(16, 9, bits);
       page.Fill(200);
@@ -1551,9 +1569,9 @@ TEST(DustScratchText, SixteenBitPixelLighterInTheSameLevelIsNoDarkSpeck) {
       for (int c = 0; c < page.Channels(); ++c) page.Set(6, 4, c, 20 * 257 + 10);
       const RunResult r = Filter(page, container, {}, 0, 0x1000);
       ASSERT_EQ(r.status, kMurl2OK);
-      EXPECT_TRUE(SameImage(r.out, page)) << width << " " << bits;
+      EXPECT_TRUE(SameImage(r.out, page)) << vx::ProcessorLevelName(level) << " " << bits;
       EXPECT_TRUE(SameImage(r.out, TextReference(page, ParamOf(container, 0x1000))))
-          << width << " " << bits;
+          << vx::ProcessorLevelName(level) << " " << bits;
     }
   }
 }
@@ -1564,8 +1582,8 @@ template <class Mark>
 void ExpectPlainPaperAtEachWidth(UInt16 radius10, UInt32 w, UInt32 h,
                                  std::initializer_list<UInt32> formats, Mark mark) {
   const auto container = Container(TextBlock(radius10));
-  for (int width : kCountWidths) {
-    const ForcedCountWidth forced(width);
+  for (vx::ProcessorLevel level : ReachedLevels()) {
+    const vx::ScopedProcessorLevel forced(level);
     for (UInt32 bits : formats) {
       Image page(w, h, bits), expected(w, h, bits);
       page.Fill(200);
@@ -1573,7 +1591,7 @@ void ExpectPlainPaperAtEachWidth(UInt16 radius10, UInt32 w, UInt32 h,
       expected.Fill(200);
       const RunResult r = Filter(page, container, {}, 0, 0x1000);
       EXPECT_EQ(r.status, kMurl2OK);
-      EXPECT_TRUE(SameImage(r.out, expected)) << width << " " << bits;
+      EXPECT_TRUE(SameImage(r.out, expected)) << vx::ProcessorLevelName(level) << " " << bits;
     }
   }
 }
@@ -1707,15 +1725,16 @@ TEST(DustScratchPhoto, BandsReadInPlaceEqualReferenceAtEachWidth) {
     for (UInt32 y = 44; y < 53; ++y)
       for (UInt32 x = 0; x < c.width; ++x) in.Paint(x, y, UInt8(rng()));
     const Image expected = PhotoReference(in, ParamOf(container, 0x3000));
-    for (int width : kCountWidths) {
-      const ForcedCountWidth forced(width);
+    for (vx::ProcessorLevel level : ReachedLevels()) {
+      const vx::ScopedProcessorLevel forced(level);
       for (unsigned split = 0; split < 2; ++split) {
-        const std::vector<UInt32> heights =
-            split == 0 ? RandomHeights(c.bits + width, 45) : std::vector<UInt32>{40, 40, 40};
+        const std::vector<UInt32> heights = split == 0
+                                                ? RandomHeights(c.bits + VectorBytes(level), 45)
+                                                : std::vector<UInt32>{40, 40, 40};
         const RunResult r = Filter(in, container, heights);
         ASSERT_EQ(r.status, kMurl2OK);
-        EXPECT_TRUE(SameImage(r.out, expected))
-            << width << " " << c.bits << " r" << c.radius10 << " split " << split;
+        EXPECT_TRUE(SameImage(r.out, expected)) << vx::ProcessorLevelName(level) << " " << c.bits
+                                                << " r" << c.radius10 << " split " << split;
       }
     }
   }

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/classlib/TArray.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/Input.h"
 #include "platform/events/Responder.h"
+#include "platform/memory/TArray.h"
 #include "platform/windowmgr/Controls.h"
 #include "platform/windowmgr/HelpTags.h"
 #include "platform/windowmgr/PortsInternal.h"

@@ -206,11 +206,4 @@ void MouseDownTaken(const OpaqueEventRef* event);
 void StepMouse(bool queueUp);
 void Enqueue(OpaqueEventRef* event);
 
-// The class library's standard handling of an event record (LEventDispatcher.cpp).
-void HandleStandardEvent(const EventRecord& event);
-// The default action of a title-bar click when no handler took it.
-OSStatus HandleWindowRegionClick(WindowRef window, UInt32 kind, const EventRecord& event);
-// The control under a global point, or null (LControl.cpp).
-ControlRef ControlAt(WindowRef window, Point globalPoint);
-
 }  // namespace kit

@@ -18,9 +18,9 @@
 #include "platform/events/Input.h"
 #include "platform/events/Responder.h"
 #include "platform/memory/TArray.h"
+#include "platform/quickdraw/PortsInternal.h"
 #include "platform/windowmgr/Controls.h"
 #include "platform/windowmgr/HelpTags.h"
-#include "platform/windowmgr/PortsInternal.h"
 #include "platform/windowmgr/Windows.h"
 
 class LCommander;

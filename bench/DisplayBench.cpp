@@ -11,8 +11,8 @@
 #include "platform/display/tests/XServer.h"
 #include "platform/events/Pump.h"
 #include "platform/quickdraw/Offscreen.h"
+#include "platform/quickdraw/PortsInternal.h"
 #include "platform/quickdraw/Regions.h"
-#include "platform/windowmgr/PortsInternal.h"
 #include "platform/windowmgr/Windows.h"
 
 namespace {

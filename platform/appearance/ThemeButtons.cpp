@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/classlib/UDrawingState.h"
 #include "platform/events/KitErrors.h"
+#include "platform/quickdraw/PortState.h"
 #include "platform/quickdraw/QuickDraw.h"
 
 namespace {
@@ -40,8 +40,8 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind,
     throw kit::Unsupported("theme button kind " + std::to_string(inKind));
   const Rect& r = *inBounds;
   if (r.right <= r.left || r.bottom <= r.top) return noErr;
-  StColorPenState saved;
-  StColorPenState::Normalize();
+  kit::SavedPenAndColors saved;
+  kit::SavedPenAndColors::Normalize();
   BevelLook look = LookOf(*inNewInfo);
   if ((inNewInfo->adornment & kThemeAdornmentDefault) && inNewInfo->state != kThemeStateInactive)
     look.frame = Grey(0x2222);
@@ -63,7 +63,7 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind,
   if (inLabelProc) {
     Rect label = r;
     InsetRect(&label, 2, 2);
-    StColorPenState::Normalize();
+    kit::SavedPenAndColors::Normalize();
     inLabelProc(&label, inKind, inNewInfo, inUserData, 32, true);
   }
   return noErr;
@@ -80,8 +80,8 @@ OSStatus DrawThemePopupArrow(const Rect* bounds, ThemeArrowOrientation orientati
   const SInt16 width = vertical ? base : height, tall = vertical ? height : base;
   const SInt16 left = SInt16(bounds->left + (bounds->right - bounds->left - width) / 2);
   const SInt16 top = SInt16(bounds->top + (bounds->bottom - bounds->top - tall) / 2);
-  StColorPenState saved;
-  StColorPenState::Normalize();
+  kit::SavedPenAndColors saved;
+  kit::SavedPenAndColors::Normalize();
   RGBColor colour = state == kThemeStateActive    ? Grey(0x0000)
                     : state == kThemeStatePressed ? Grey(0xFFFF)
                                                   : Grey(0x8888);

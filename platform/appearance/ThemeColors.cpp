@@ -3,7 +3,7 @@
 #include <map>
 
 #include "platform/appearance/Appearance.h"
-#include "platform/classlib/UGAColorRamp.h"
+#include "platform/appearance/ColorRamp.h"
 #include "platform/events/Session.h"
 
 struct OpaqueThemeDrawingState {
@@ -22,26 +22,26 @@ constexpr Pattern kClearPattern{{0, 0, 0, 0, 0, 0, 0, 0}};
 bool BrushColor(ThemeBrush brush, RGBColor& out) {
   const RGBColor highlight{0x9999, 0xCCCC, 0xFFFF};
   static const std::map<ThemeBrush, RGBColor> kBrushes = {
-      {kThemeBrushDialogBackgroundActive, UGAColorRamp::GetColor(colorRamp_Gray2)},
-      {kThemeBrushDialogBackgroundInactive, UGAColorRamp::GetColor(colorRamp_Gray1)},
-      {kThemeBrushAlertBackgroundActive, UGAColorRamp::GetColor(colorRamp_Gray2)},
-      {kThemeBrushAlertBackgroundInactive, UGAColorRamp::GetColor(colorRamp_Gray1)},
-      {kThemeBrushModelessDialogBackgroundActive, UGAColorRamp::GetColor(colorRamp_Gray2)},
-      {kThemeBrushModelessDialogBackgroundInactive, UGAColorRamp::GetColor(colorRamp_Gray1)},
-      {kThemeBrushUtilityWindowBackgroundActive, UGAColorRamp::GetColor(colorRamp_Gray2)},
-      {kThemeBrushUtilityWindowBackgroundInactive, UGAColorRamp::GetColor(colorRamp_Gray1)},
-      {kThemeBrushListViewSortColumnBackground, UGAColorRamp::GetColor(colorRamp_Gray1)},
-      {kThemeBrushListViewBackground, UGAColorRamp::GetWhiteColor()},
-      {kThemeBrushIconLabelBackground, UGAColorRamp::GetWhiteColor()},
-      {kThemeBrushListViewSeparator, UGAColorRamp::GetColor(colorRamp_Gray2)},
-      {kThemeBrushChasingArrows, UGAColorRamp::GetBlackColor()},
+      {kThemeBrushDialogBackgroundActive, kit::RampColor(colorRamp_Gray2)},
+      {kThemeBrushDialogBackgroundInactive, kit::RampColor(colorRamp_Gray1)},
+      {kThemeBrushAlertBackgroundActive, kit::RampColor(colorRamp_Gray2)},
+      {kThemeBrushAlertBackgroundInactive, kit::RampColor(colorRamp_Gray1)},
+      {kThemeBrushModelessDialogBackgroundActive, kit::RampColor(colorRamp_Gray2)},
+      {kThemeBrushModelessDialogBackgroundInactive, kit::RampColor(colorRamp_Gray1)},
+      {kThemeBrushUtilityWindowBackgroundActive, kit::RampColor(colorRamp_Gray2)},
+      {kThemeBrushUtilityWindowBackgroundInactive, kit::RampColor(colorRamp_Gray1)},
+      {kThemeBrushListViewSortColumnBackground, kit::RampColor(colorRamp_Gray1)},
+      {kThemeBrushListViewBackground, kit::RampColor(colorRamp_White)},
+      {kThemeBrushIconLabelBackground, kit::RampColor(colorRamp_White)},
+      {kThemeBrushListViewSeparator, kit::RampColor(colorRamp_Gray2)},
+      {kThemeBrushChasingArrows, kit::RampColor(colorRamp_Black)},
       {kThemeBrushDragHilite, highlight},
-      {kThemeBrushDocumentWindowBackground, UGAColorRamp::GetWhiteColor()},
-      {kThemeBrushFinderWindowBackground, UGAColorRamp::GetWhiteColor()},
-      {kThemeBrushBlack, UGAColorRamp::GetBlackColor()},
-      {kThemeBrushWhite, UGAColorRamp::GetWhiteColor()},
+      {kThemeBrushDocumentWindowBackground, kit::RampColor(colorRamp_White)},
+      {kThemeBrushFinderWindowBackground, kit::RampColor(colorRamp_White)},
+      {kThemeBrushBlack, kit::RampColor(colorRamp_Black)},
+      {kThemeBrushWhite, kit::RampColor(colorRamp_White)},
       {kThemeBrushPrimaryHighlightColor, highlight},
-      {kThemeBrushSecondaryHighlightColor, UGAColorRamp::GetColor(colorRamp_Gray3)},
+      {kThemeBrushSecondaryHighlightColor, kit::RampColor(colorRamp_Gray3)},
   };
   auto it = kBrushes.find(brush);
   if (it == kBrushes.end()) return false;
@@ -79,11 +79,11 @@ OSStatus SetThemePen(ThemeBrush brush, SInt16, Boolean) {
 OSStatus SetThemeTextColor(ThemeTextColor color, SInt16, Boolean) {
   RGBColor c;
   if (color == kThemeTextColorBlack)
-    c = UGAColorRamp::GetBlackColor();
+    c = kit::RampColor(colorRamp_Black);
   else if (color == kThemeTextColorWhite)
-    c = UGAColorRamp::GetWhiteColor();
+    c = kit::RampColor(colorRamp_White);
   else if (color >= kThemeTextColorDialogActive && color <= kThemeTextColorWindowHeaderInactive)
-    c = color % 2 ? UGAColorRamp::GetBlackColor() : UGAColorRamp::GetColor(colorRamp_Gray7);
+    c = color % 2 ? kit::RampColor(colorRamp_Black) : kit::RampColor(colorRamp_Gray7);
   else
     return appearanceBadTextColorIndexErr;
   RGBForeColor(&c);
@@ -134,7 +134,7 @@ OSStatus DisposeThemeDrawingState(ThemeDrawingState state) {
 OSStatus NormalizeThemeDrawingState() {
   if (!Current()) return paramErr;
   PenNormal();
-  RGBColor black = UGAColorRamp::GetBlackColor(), white = UGAColorRamp::GetWhiteColor();
+  RGBColor black = kit::RampColor(colorRamp_Black), white = kit::RampColor(colorRamp_White);
   RGBForeColor(&black);
   RGBBackColor(&white);
   BackPat(&kClearPattern);

@@ -1,7 +1,7 @@
 // Wells, edit-text frames, group boxes and separators.
 
 #include "platform/appearance/Appearance.h"
-#include "platform/classlib/UGAColorRamp.h"
+#include "platform/appearance/ColorRamp.h"
 #include "platform/events/Session.h"
 
 namespace {
@@ -28,7 +28,7 @@ class StFrameDrawing {
 
 void Paint(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom, UInt8 ramp) {
   if (left >= right || top >= bottom) return;
-  RGBColor c = UGAColorRamp::GetColor(ramp);
+  RGBColor c = kit::RampColor(ramp);
   RGBForeColor(&c);
   Rect r{SInt16(top), SInt16(left), SInt16(bottom), SInt16(right)};
   PaintRect(&r);

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/appearance/Appearance.h"
-#include "platform/classlib/UGAColorRamp.h"
-#include "platform/classlib/UTextTraits.h"
+#include "platform/appearance/ColorRamp.h"
 #include "platform/events/Session.h"
+#include "platform/quickdraw/PortState.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ class StThemeFont {
   bool Valid() const { return valid_; }
 
  private:
-  StTextState saved_;
+  kit::SavedTextStyle saved_;
   bool valid_ = true;
 };
 
@@ -158,7 +158,7 @@ OSStatus DrawThemeTextBox(CFStringRef inString, ThemeFontID fontID, ThemeDrawSta
   RGBColor savedFore;
   GetForeColor(&savedFore);
   if (state == kThemeStateInactive) {
-    RGBColor grey = UGAColorRamp::GetColor(colorRamp_Gray7);
+    RGBColor grey = kit::RampColor(colorRamp_Gray7);
     RGBForeColor(&grey);
   }
   PenState savedPen;

@@ -84,8 +84,10 @@ class LControlPane;
 
 namespace kit {
 // The standard handling of the control-draw and control-track events (kit
-// internals, called by the Carbon event layer).
+// internals, lent to the Carbon event layer).
 OSStatus HandleStandardControlEvent(EventRef event);
+// The control under a global point, or null.
+ControlRef ControlAt(WindowRef window, Point globalPoint);
 }  // namespace kit
 
 class LControlImp {

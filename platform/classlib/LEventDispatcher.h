@@ -11,6 +11,7 @@
 
 #include "platform/classlib/ClassLibTypes.h"
 #include "platform/classlib/LAttachment.h"
+#include "platform/windowmgr/Windows.h"
 
 class LEventDispatcher : public virtual LAttachable {
  public:
@@ -32,3 +33,10 @@ class LEventDispatcher : public virtual LAttachable {
  private:
   LEventDispatcher* mPrevious = nullptr;
 };
+
+namespace kit {
+// The class library's standard handling of an event record.
+void HandleStandardEvent(const EventRecord& event);
+// The default action of a title-bar click when no handler took it.
+OSStatus HandleWindowRegionClick(WindowRef window, UInt32 kind, const EventRecord& event);
+}  // namespace kit

@@ -4,8 +4,8 @@
 
 #include "platform/classlib/UDrawingState.h"
 #include "platform/quickdraw/Offscreen.h"
+#include "platform/quickdraw/PortsInternal.h"
 #include "platform/quickdraw/QuickDraw.h"
-#include "platform/windowmgr/PortsInternal.h"
 
 void LOffscreenView::Draw(RgnHandle rgn) {
   if (!IsVisible()) return;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/quickdraw/Offscreen.h"
-#include "platform/windowmgr/PortsInternal.h"
+#include "platform/quickdraw/PortsInternal.h"
 
 namespace {
 

@@ -1,6 +1,11 @@
 #include "platform/classlib/StDialogHandler.h"
 
+#include <cstdio>
+#include <string>
+
 #include "platform/classlib/LControl.h"
+#include "platform/classlib/LDialogBox.h"
+#include "platform/classlib/LStdControls.h"
 #include "platform/events/Pump.h"
 #include "platform/events/Responder.h"
 
@@ -15,7 +20,50 @@ void ListenToEveryControl(LListener* listener, LPane* pane) {
   }
 }
 
+std::string Text(const LPane& pane) {
+  Str255 text{};
+  pane.GetDescriptor(text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// The dialog's captions, in layout order, one line.
+void CollectCaptions(LPane* pane, std::string& out) {
+  if (auto* caption = dynamic_cast<LCaption*>(pane)) {
+    std::string text = Text(*caption);
+    if (!text.empty()) out += (out.empty() ? "" : " ") + text;
+  }
+  if (auto* view = dynamic_cast<LView*>(pane)) {
+    TArrayIterator<LPane*> it(view->GetSubPanes());
+    LPane* sub;
+    while (it.Next(sub)) CollectCaptions(sub, out);
+  }
+}
+
 }  // namespace
+
+namespace kit {
+
+SInt32 AnswerDialogAlone(LWindow* dialog) {
+  PaneIDT button = 0;
+  if (auto* box = dynamic_cast<LDialogBox*>(dialog)) {
+    button = box->GetDefaultButtonID();
+    if (!button || !box->FindPaneByID(button)) button = box->GetCancelButtonID();
+    if (button && !box->FindPaneByID(button)) button = 0;
+  }
+  std::string captions;
+  CollectCaptions(dialog, captions);
+  std::fprintf(stderr, "dialog %d (%s)%s%s\n", int(dialog->GetLayoutID()), Text(*dialog).c_str(),
+               captions.empty() ? "" : ": ", captions.c_str());
+  if (button) {
+    std::fprintf(stderr, "  answered \"%s\" (no one can answer here)\n",
+                 Text(*dialog->FindPaneByID(button)).c_str());
+    return button;
+  }
+  std::fprintf(stderr, "  closed (no one can answer here)\n");
+  return kCloseDialog;
+}
+
+}  // namespace kit
 
 StDialogHandler::StDialogHandler(ResIDT layoutID, LCommander* superCommander)
     : LCommander(superCommander) {

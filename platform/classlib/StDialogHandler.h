@@ -10,6 +10,13 @@
 #include "platform/classlib/LCommander.h"
 #include "platform/classlib/LWindow.h"
 
+namespace kit {
+// The product's answer to a dialog that no person can answer: it presses
+// the dialog's default button (its cancel button when it has no default),
+// or closes it when it has neither, and says so on the standard error stream.
+SInt32 AnswerDialogAlone(LWindow* dialog);
+}  // namespace kit
+
 class StDialogHandler : public LCommander, public LListener {
  public:
   StDialogHandler(ResIDT layoutID, LCommander* superCommander);

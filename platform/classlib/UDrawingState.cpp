@@ -1,48 +1,5 @@
 #include "platform/classlib/UDrawingState.h"
 
-StColorState::StColorState() {
-  GetPort(&mPort);
-  GetForeColor(&mFore);
-  GetBackColor(&mBack);
-}
-
-StColorState::~StColorState() {
-  GrafPtr current;
-  GetPort(&current);
-  SetPort(mPort);
-  RGBForeColor(&mFore);
-  RGBBackColor(&mBack);
-  SetPort(current);
-}
-
-void StColorState::Normalize() {
-  const RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
-  RGBForeColor(&black);
-  RGBBackColor(&white);
-}
-
-StColorPenState::StColorPenState() {
-  GetPort(&mPort);
-  GetPenState(&mPen);
-  GetForeColor(&mFore);
-  GetBackColor(&mBack);
-}
-
-StColorPenState::~StColorPenState() {
-  GrafPtr current;
-  GetPort(&current);
-  SetPort(mPort);
-  SetPenState(&mPen);
-  RGBForeColor(&mFore);
-  RGBBackColor(&mBack);
-  SetPort(current);
-}
-
-void StColorPenState::Normalize() {
-  PenNormal();
-  StColorState::Normalize();
-}
-
 StRegion::StRegion() : mRgn(NewRgn()) {}
 StRegion::StRegion(const Rect& r) : mRgn(NewRgn()) { RectRgn(mRgn, &r); }
 StRegion::StRegion(RgnHandle copyOf) : mRgn(NewRgn()) { CopyRgn(copyOf, mRgn); }

@@ -3,38 +3,12 @@
 #pragma once
 
 #include "platform/MacTypes.h"
+#include "platform/quickdraw/PortState.h"
 #include "platform/quickdraw/QuickDraw.h"
 
-// Saves the current port's fore and back colours; restores them on exit.
-class StColorState {
- public:
-  StColorState();
-  ~StColorState();
-  StColorState(const StColorState&) = delete;
-  StColorState& operator=(const StColorState&) = delete;
-  // Black fore colour, white back colour.
-  static void Normalize();
-
- private:
-  GrafPtr mPort;
-  RGBColor mFore, mBack;
-};
-
-// Saves the current port's pen state and colours; restores them on exit.
-class StColorPenState {
- public:
-  StColorPenState();
-  ~StColorPenState();
-  StColorPenState(const StColorPenState&) = delete;
-  StColorPenState& operator=(const StColorPenState&) = delete;
-  // PenNormal, black fore colour, white back colour.
-  static void Normalize();
-
- private:
-  GrafPtr mPort;
-  PenState mPen;
-  RGBColor mFore, mBack;
-};
+// The colour guards are the drawing layer's.
+using StColorState = kit::SavedColors;
+using StColorPenState = kit::SavedPenAndColors;
 
 // Owns a region for its lifetime.
 class StRegion {

@@ -1,5 +1,6 @@
 #include "platform/classlib/UModalAlerts.h"
 
+#include "platform/classlib/LEventDispatcher.h"
 #include "platform/classlib/LPeriodical.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/events/Session.h"

@@ -103,23 +103,3 @@ RGBColor UTextTraits::SetTETextTraits(ResIDT id, TEHandle te) {
   TESetAlignment(traits.justification, te);
   return traits.color;
 }
-
-StTextState::StTextState() {
-  GetPort(&mPort);
-  mFont = GetPortTextFont(mPort);
-  mSize = GetPortTextSize(mPort);
-  mFace = GetPortTextFace(mPort);
-  mMode = GetPortTextMode(mPort);
-}
-
-StTextState::~StTextState() {
-  if (!mPort) return;
-  GrafPtr current = nullptr;
-  GetPort(&current);
-  SetPort(mPort);
-  TextFont(mFont);
-  TextSize(mSize);
-  TextFace(mFace);
-  TextMode(mMode);
-  SetPort(current);
-}

@@ -8,6 +8,7 @@
 
 #include "platform/classlib/ClassLibTypes.h"
 #include "platform/quickdraw/ColorTables.h"
+#include "platform/quickdraw/PortState.h"
 #include "platform/quickdraw/Text.h"
 #include "platform/windowmgr/TextEdit.h"
 
@@ -46,16 +47,5 @@ class UTextTraits {
 };
 
 // Saves the current port's font, size, style and mode; restores them into
-// the same port when it goes.
-class StTextState {
- public:
-  StTextState();
-  ~StTextState();
-  StTextState(const StTextState&) = delete;
-  StTextState& operator=(const StTextState&) = delete;
-
- private:
-  CGrafPtr mPort = nullptr;
-  SInt16 mFont = 0, mSize = 0, mMode = 0;
-  Style mFace = 0;
-};
+// the same port when it goes (the drawing layer's guard).
+using StTextState = kit::SavedTextStyle;

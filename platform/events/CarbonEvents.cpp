@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/classlib/LControl.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
 #include "platform/time/Ticks.h"
+#include "platform/windowmgr/ClassLibraryHooks.h"
 
 using kit::TheSession;
 
@@ -61,7 +61,8 @@ void BuildChain(EventRef e, OpaqueEventTargetRef* target,
       if (e->eventClass == kEventClassMouse) {
         Point where{0, 0};
         Get(e, kEventParamMouseLocation, typeQDPoint, &where);
-        if (FindWindow(where, &window) == inContent) control = kit::ControlAt(window, where);
+        if (FindWindow(where, &window) == inContent)
+          control = kit::ClassLibrary().controlAt(window, where);
       } else if (e->eventClass == kEventClassKeyboard) {
         window = FrontNonFloatingWindow();
       } else if (e->eventClass == kEventClassWindow) {
@@ -81,7 +82,7 @@ void BuildChain(EventRef e, OpaqueEventTargetRef* target,
 OSStatus StandardHandling(EventRef e) {
   EventRecord r{};
   if (ConvertEventRefToEventRecord(e, &r)) {
-    kit::HandleStandardEvent(r);
+    kit::ClassLibrary().handleStandardEvent(r);
     return noErr;
   }
   if (e->eventClass == kEventClassWindow &&
@@ -95,11 +96,11 @@ OSStatus StandardHandling(EventRef e) {
     UInt32 mods = 0;
     Get(e, kEventParamKeyModifiers, typeUInt32, &mods);
     r.modifiers = static_cast<EventModifiers>(mods);
-    return kit::HandleWindowRegionClick(window, e->kind, r);
+    return kit::ClassLibrary().handleWindowRegionClick(window, e->kind, r);
   }
   if (e->eventClass == kEventClassControl &&
       (e->kind == kEventControlDraw || e->kind == kEventControlTrack))
-    return kit::HandleStandardControlEvent(e);
+    return kit::ClassLibrary().handleStandardControlEvent(e);
   return eventNotHandledErr;
 }
 

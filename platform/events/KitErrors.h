@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/classlib/LException.h"
+#include "platform/Exception.h"
 
 namespace kit {
 

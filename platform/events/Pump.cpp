@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
-#include "platform/classlib/LPeriodical.h"
 #include "platform/events/FrontEnd.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
 #include "platform/time/Ticks.h"
+#include "platform/windowmgr/ClassLibraryHooks.h"
 
 namespace kit {
-
-void UpdateWindows();  // LWindow.cpp
 
 namespace {
 
@@ -65,9 +63,10 @@ bool Pump() {
     if (ConvertEventRefToEventRecord(event, &converted)) record = converted;
     ReleaseEvent(event);
   }
-  LPeriodical::DevoteTimeToRepeaters(record);
-  if (!event) LPeriodical::DevoteTimeToIdlers(record);
-  UpdateWindows();
+  const ClassLibraryHooks& classLibrary = ClassLibrary();
+  classLibrary.devoteTimeToRepeaters(record);
+  if (!event) classLibrary.devoteTimeToIdlers(record);
+  classLibrary.updateWindows();
   if (const FrontEnd* front = CurrentFrontEnd()) front->endPass();
 
   Session& after = TheSession();

@@ -2,10 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/classlib/LDialogBox.h"
-#include "platform/classlib/LStdControls.h"
 #include "platform/events/FrontEnd.h"
 #include "platform/events/Session.h"
+#include "platform/windowmgr/ClassLibraryHooks.h"
 
 namespace kit {
 namespace {
@@ -26,25 +25,6 @@ const char* TypeName(SInt16 type) {
 const std::string& ButtonText(const AlertRecord& a, SInt16 item) {
   static const std::string none;
   return item == 1 ? a.okText : item == 2 ? a.cancelText : item == 3 ? a.otherText : none;
-}
-
-std::string Text(const LPane& pane) {
-  Str255 text{};
-  pane.GetDescriptor(text);
-  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
-// The dialog's captions, in layout order, one line.
-void CollectCaptions(LPane* pane, std::string& out) {
-  if (auto* caption = dynamic_cast<LCaption*>(pane)) {
-    std::string text = Text(*caption);
-    if (!text.empty()) out += (out.empty() ? "" : " ") + text;
-  }
-  if (auto* view = dynamic_cast<LView*>(pane)) {
-    TArrayIterator<LPane*> it(view->GetSubPanes());
-    LPane* sub;
-    while (it.Next(sub)) CollectCaptions(sub, out);
-  }
 }
 
 }  // namespace
@@ -70,23 +50,7 @@ SInt16 ProductResponder::AnswerAlert(const AlertRecord& alert) {
 SInt32 ProductResponder::AnswerDialog(LWindow* dialog) {
   // A person on the display answers through events.
   if (!dialog || OpenedFrontEnd()) return 0;
-  PaneIDT button = 0;
-  if (auto* box = dynamic_cast<LDialogBox*>(dialog)) {
-    button = box->GetDefaultButtonID();
-    if (!button || !box->FindPaneByID(button)) button = box->GetCancelButtonID();
-    if (button && !box->FindPaneByID(button)) button = 0;
-  }
-  std::string captions;
-  CollectCaptions(dialog, captions);
-  std::fprintf(stderr, "dialog %d (%s)%s%s\n", int(dialog->GetLayoutID()), Text(*dialog).c_str(),
-               captions.empty() ? "" : ": ", captions.c_str());
-  if (button) {
-    std::fprintf(stderr, "  answered \"%s\" (no one can answer here)\n",
-                 Text(*dialog->FindPaneByID(button)).c_str());
-    return button;
-  }
-  std::fprintf(stderr, "  closed (no one can answer here)\n");
-  return kCloseDialog;
+  return ClassLibrary().answerDialogAlone(dialog);
 }
 
 void SetResponder(Responder* responder) { TheSession().responder = responder; }

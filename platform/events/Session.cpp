@@ -3,9 +3,9 @@
 
 #include "platform/events/Session.h"
 
-#include "platform/classlib/LAttachment.h"
 #include "platform/events/FrontEnd.h"
 #include "platform/events/Pump.h"
+#include "platform/windowmgr/ClassLibraryHooks.h"
 
 namespace kit {
 namespace {
@@ -65,7 +65,7 @@ void ResetSession() {
     s.deferred.erase(s.deferred.begin());
     fn();
   }
-  LAttachable::SetDefaultAttachable(nullptr);
+  ClassLibrary().sessionEnding();
   if (const FrontEnd* front = CurrentFrontEnd()) front->forgetAll();
   delete gSession;
   gSession = new Session;

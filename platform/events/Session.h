@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/classlib/TArray.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/Input.h"
 #include "platform/events/Responder.h"
+#include "platform/memory/TArray.h"
+#include "platform/quickdraw/PortsInternal.h"
 #include "platform/windowmgr/Controls.h"
 #include "platform/windowmgr/HelpTags.h"
-#include "platform/windowmgr/PortsInternal.h"
 #include "platform/windowmgr/Windows.h"
 
 class LCommander;
@@ -205,12 +205,5 @@ void MouseDownTaken(const OpaqueEventRef* event);
 // mouse-up unless queueUp is false.
 void StepMouse(bool queueUp);
 void Enqueue(OpaqueEventRef* event);
-
-// The class library's standard handling of an event record (LEventDispatcher.cpp).
-void HandleStandardEvent(const EventRecord& event);
-// The default action of a title-bar click when no handler took it.
-OSStatus HandleWindowRegionClick(WindowRef window, UInt32 kind, const EventRecord& event);
-// The control under a global point, or null (LControl.cpp).
-ControlRef ControlAt(WindowRef window, Point globalPoint);
 
 }  // namespace kit

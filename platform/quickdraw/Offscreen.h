@@ -18,7 +18,7 @@
 
 #include "platform/MacTypes.h"
 #include "platform/quickdraw/ColorTables.h"
-#include "platform/windowmgr/Ports.h"
+#include "platform/quickdraw/Ports.h"
 
 using QDErr = OSErr;
 using GWorldFlags = UInt32;

@@ -9,6 +9,7 @@
 
 #include "platform/events/Session.h"
 #include "platform/quickdraw/RasterInternal.h"
+#include "platform/windowmgr/Ports.h"
 
 namespace {
 

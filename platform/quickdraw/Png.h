@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/MacTypes.h"
-#include "platform/windowmgr/Ports.h"
+#include "platform/quickdraw/Ports.h"
 
 namespace kit {
 

@@ -38,8 +38,8 @@
 
 #include "platform/MacTypes.h"
 #include "platform/quickdraw/ColorTables.h"
+#include "platform/quickdraw/Ports.h"
 #include "platform/quickdraw/Regions.h"
-#include "platform/windowmgr/Ports.h"
 
 struct Pattern {
   UInt8 pat[8];

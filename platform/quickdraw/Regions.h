@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/MacTypes.h"
-#include "platform/windowmgr/Ports.h"
+#include "platform/quickdraw/Ports.h"
 
 // A 1-bit image: rows of rowBytes bytes, most significant bit first, pixel
 // (h, v) of bounds at row v - bounds.top, bit h - bounds.left. A pixel map

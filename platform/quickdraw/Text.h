@@ -19,7 +19,7 @@
 #pragma once
 
 #include "platform/MacTypes.h"
-#include "platform/windowmgr/Ports.h"
+#include "platform/quickdraw/Ports.h"
 
 using Fixed = SInt32;  // 16.16
 using ScriptCode = SInt16;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/classlib/LControl.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
+#include "platform/windowmgr/ClassLibraryHooks.h"
 
 OSStatus GetControlKind(ControlRef control, ControlKind* outKind) {
   if (!control || !outKind) return paramErr;
@@ -14,14 +14,14 @@ OSStatus GetControlKind(ControlRef control, ControlKind* outKind) {
 }
 
 WindowRef GetControlOwner(ControlRef control) {
-  return control && control->pane ? control->pane->GetMacWindow() : nullptr;
+  return control && control->pane ? kit::ClassLibrary().paneWindow(control->pane) : nullptr;
 }
 
 ControlPartCode TestControl(ControlRef control, Point local) {
   ControlPartCode part = kit::HotSpotOfKind(control);
   if (part == kControlNoPart || !control->pane) return kControlNoPart;
   Rect frame;
-  control->pane->CalcLocalFrameRect(frame);
+  kit::ClassLibrary().paneFrame(control->pane, frame);
   if (!PtInRect(local, &frame)) return kControlNoPart;
   if (control->kind.kind == kControlKindLittleArrows &&
       local.v >= frame.top + (frame.bottom - frame.top) / 2)
@@ -77,7 +77,7 @@ void Draw1Control(ControlRef control) {
   GetControlData(control, kControlEntireControl, kControlIconAlignmentTag, sizeof align, &align,
                  nullptr);
   Rect frame;
-  control->pane->CalcLocalFrameRect(frame);
+  kit::ClassLibrary().paneFrame(control->pane, frame);
   PlotIconRef(&frame, align, transform, 0, content.u.iconRef);
 }
 

@@ -1,9 +1,9 @@
 #include "platform/windowmgr/Dialogs.h"
 
-#include "platform/classlib/LWindow.h"
 #include "platform/events/FrontEnd.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
+#include "platform/windowmgr/ClassLibraryHooks.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ class AlertWindow {
     SetWindowKind(dialog_.window, kDialogWindowKind);
     ShowWindow(dialog_.window);
     SelectWindow(dialog_.window);
-    kit::UpdateActivation();  // the application's windows are behind it now
+    kit::ClassLibrary().updateActivation();  // the application's windows are behind it now
   }
   ~AlertWindow() {
     DisposeWindow(dialog_.window);
-    kit::UpdateActivation();
+    kit::ClassLibrary().updateActivation();
   }
   AlertWindow(const AlertWindow&) = delete;
   AlertWindow& operator=(const AlertWindow&) = delete;

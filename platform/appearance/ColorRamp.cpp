@@ -1,6 +1,8 @@
-#include "platform/classlib/UGAColorRamp.h"
+#include "platform/appearance/ColorRamp.h"
 
-RGBColor UGAColorRamp::GetColor(UInt8 index) {
+namespace kit {
+
+RGBColor RampColor(UInt8 index) {
   UInt16 grey = 0;
   if (index <= 11)
     grey = UInt16(0xFFFF - index * 0x1111);
@@ -8,3 +10,5 @@ RGBColor UGAColorRamp::GetColor(UInt8 index) {
     grey = 0x2222;
   return {grey, grey, grey};
 }
+
+}  // namespace kit

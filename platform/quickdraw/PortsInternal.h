@@ -1,8 +1,8 @@
 // The port record, private to the kit.
 #pragma once
 
+#include "platform/quickdraw/Ports.h"
 #include "platform/quickdraw/QuickDraw.h"
-#include "platform/windowmgr/Ports.h"
 
 struct PixMap;
 

@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 
+#include "core/base/BundleResources.h"
+#include "core/base/OrvelParam.h"
 #include "core/device/ParamDB.h"
-#include "core/twain/BundleResources.h"
 #include "core/twain/CIop.h"
-#include "core/twain/OrvelParam.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base/BundleResources.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/CScanner.h"
 #include "core/image/ColorMasking.h"
 #include "core/image/FImage.h"
-#include "core/twain/BundleResources.h"
 #include "core/twain/CIop.h"
 
 namespace fs = std::filesystem;

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "core/base/BundleResources.h"
+#include "core/base/ShowMessage.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/CScanThread.h"
 #include "core/device/CScanner.h"
 #include "core/image/UImage.h"
-#include "core/twain/BundleResources.h"
 #include "core/twain/CIop.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
 
 namespace {
 

@@ -23,13 +23,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/BundleResources.h"
+#include "core/base/MessageQueue.h"
+#include "core/base/ShowMessage.h"
 #include "core/device/CPreviewThread.h"
 #include "core/device/CVX100.h"
 #include "core/image/CImage.h"
 #include "core/image/UImage.h"
-#include "core/twain/BundleResources.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
-#include "core/twain/MessageQueue.h"
 #include "platform/classlib/LStdControls.h"
 
 namespace {

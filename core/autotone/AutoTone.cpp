@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/autotone/AutoToneInternal.h"
-#include "core/twain/MemoryBlocks.h"
+#include "core/base/MemoryBlocks.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <memory>
 
+#include "core/base/ShowMessage.h"
+#include "core/base/Values.h"
 #include "core/device/DeviceLibraryBinding.h"
 #include "core/device/LineFilter.h"
-#include "core/twain/ErrorSupport/AbortDialog.h"
-#include "core/twain/ErrorSupport/ModalDialogs.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
-#include "core/twain/Values.h"
+#include "core/dialogs/AbortDialog.h"
+#include "core/dialogs/ModalDialogs.h"
 #include "platform/classlib/LException.h"
 #include "platform/resources/Resources.h"
 #include "platform/time/Ticks.h"

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/CThread.h"
+#include "core/base/DriverFiles.h"
+#include "core/base/MemoryBlocks.h"
+#include "core/base/OrvelParam.h"
+#include "core/base/Values.h"
 #include "core/device/CPreviewThread.h"
 #include "core/device/CScanThread.h"
 #include "core/device/CScanner.h"
 #include "core/image/Resampling.h"
-#include "core/twain/CThread.h"
-#include "core/twain/DriverFiles.h"
-#include "core/twain/MemoryBlocks.h"
-#include "core/twain/OrvelParam.h"
-#include "core/twain/Values.h"
 #include "platform/classlib/LException.h"
 #include "platform/classlib/LFileStream.h"
 #include "platform/memory/Memory.h"

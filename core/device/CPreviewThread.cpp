@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "core/base/BundleResources.h"
+#include "core/base/MessageQueue.h"
+#include "core/base/ShowMessage.h"
 #include "core/device/CScanner.h"
 #include "core/image/CImage.h"
-#include "core/twain/BundleResources.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
-#include "core/twain/MessageQueue.h"
 #include "platform/time/Ticks.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // controller as message 1800.
 #pragma once
 
-#include "core/twain/CThread.h"
+#include "core/base/CThread.h"
 
 class CScanner;
 

@@ -5,16 +5,16 @@
 #include <exception>
 #include <new>
 
+#include "core/base/BundleResources.h"
+#include "core/base/DriverFiles.h"
+#include "core/base/MemoryBlocks.h"
+#include "core/base/ShowMessage.h"
+#include "core/base/Values.h"
 #include "core/device/CForkStream.h"
 #include "core/device/CImageBuffer.h"
 #include "core/device/CPreviewThread.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/CScanner.h"
-#include "core/twain/BundleResources.h"
-#include "core/twain/DriverFiles.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
-#include "core/twain/MemoryBlocks.h"
-#include "core/twain/Values.h"
 #include "platform/classlib/LException.h"
 #include "platform/memory/Memory.h"
 #include "platform/time/Ticks.h"

@@ -12,8 +12,8 @@
 // The static state of the band steps assumes one final scan at a time.
 #pragma once
 
+#include "core/base/CThread.h"
 #include "core/image/FImage.h"
-#include "core/twain/CThread.h"
 #include "platform/classlib/LAttachment.h"
 
 class CForkStream;

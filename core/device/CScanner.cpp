@@ -4,14 +4,14 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/CThread.h"
+#include "core/base/MemoryBlocks.h"
+#include "core/base/ShowMessage.h"
+#include "core/base/Values.h"
 #include "core/device/CImageBuffer.h"
 #include "core/device/CPreviewThread.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/CScanThread.h"
-#include "core/twain/CThread.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
-#include "core/twain/MemoryBlocks.h"
-#include "core/twain/Values.h"
 #include "platform/bytes/ByteOrder.h"
 #include "platform/classlib/LException.h"
 #include "platform/memory/Memory.h"

@@ -18,9 +18,9 @@
 
 #include <cstddef>
 
+#include "core/base/Geometry.h"
 #include "core/device/ScanTypes.h"
 #include "core/image/CMMProfInfo.h"
-#include "core/twain/Geometry.h"
 #include "platform/MacTypes.h"
 
 class CImage;

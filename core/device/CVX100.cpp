@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "core/base/ShowMessage.h"
 #include "core/device/CMurlOneAttachment.h"
 #include "core/device/CScanThread.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
 #include "platform/classlib/LException.h"
 #include "platform/time/Ticks.h"
 

@@ -8,7 +8,7 @@
 // answers 150 (busy) to a second operation while one runs.
 #pragma once
 
-#include "core/twain/Values.h"
+#include "core/base/Values.h"
 #include "devicelibrary/DeviceLibrary.h"
 #include "devicelibrary/DeviceStatus.h"
 #include "platform/MacTypes.h"

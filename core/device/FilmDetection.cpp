@@ -4,14 +4,14 @@
 #include <cstring>
 #include <memory>
 
+#include "core/base/CThread.h"
+#include "core/base/ColorModes.h"
+#include "core/base/MemoryBlocks.h"
+#include "core/base/ShowMessage.h"
+#include "core/base/Values.h"
 #include "core/device/CDevScanner.h"
 #include "core/device/CPreviewThread.h"
-#include "core/twain/CThread.h"
-#include "core/twain/ErrorSupport/AbortDialog.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
-#include "core/twain/MemoryBlocks.h"
-#include "core/twain/Values.h"
-#include "core/twain/common/ColorModes.h"
+#include "core/dialogs/AbortDialog.h"
 #include "core/uikit/UUI.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/resources/Resources.h"

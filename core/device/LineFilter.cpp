@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/twain/MemoryBlocks.h"
+#include "core/base/MemoryBlocks.h"
 #include "platform/cpu/ProcessorLevel.h"
 
 namespace {

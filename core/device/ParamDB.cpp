@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "core/twain/DriverFiles.h"
-#include "core/twain/MemoryBlocks.h"
+#include "core/base/DriverFiles.h"
+#include "core/base/MemoryBlocks.h"
 #include "platform/bytes/ByteOrder.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"

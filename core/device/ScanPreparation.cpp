@@ -1,12 +1,12 @@
 #include <cstring>
 #include <memory>
 
+#include "core/base/MemoryBlocks.h"
 #include "core/device/CDevScanner.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/DeviceLibraryBinding.h"
+#include "core/dialogs/AbortDialog.h"
 #include "core/image/UImage.h"
-#include "core/twain/ErrorSupport/AbortDialog.h"
-#include "core/twain/MemoryBlocks.h"
 #include "platform/classlib/LException.h"
 
 namespace {

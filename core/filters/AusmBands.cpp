@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/MemoryBlocks.h"
 #include "core/filters/AusmInternal.h"
-#include "core/twain/MemoryBlocks.h"
 
 namespace ausm {
 

@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/base/MemoryBlocks.h"
 #include "core/filters/DescreenInternal.h"
-#include "core/twain/MemoryBlocks.h"
 
 namespace moire {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/base/MemoryBlocks.h"
 #include "core/filters/DustScratchInternal.h"
-#include "core/twain/MemoryBlocks.h"
 
 namespace murl2 {
 

@@ -15,8 +15,8 @@
 #include <immintrin.h>
 #endif
 
+#include "core/base/MemoryBlocks.h"
 #include "core/filters/DustScratchInternal.h"
-#include "core/twain/MemoryBlocks.h"
 
 namespace murl2 {
 // Copies of the windows where runs started, kept for the runs of the next

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/MemoryBlocks.h"
 #include "core/filters/FilterParamCodes.h"
 #include "core/filters/GrainInternal.h"
-#include "core/twain/MemoryBlocks.h"
 
 namespace gercg {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/MemoryBlocks.h"
 #include "core/filters/GrainBlocks.h"
 #include "core/filters/GrainInternal.h"
-#include "core/twain/MemoryBlocks.h"
 #include "platform/cpu/ProcessorLevel.h"
 
 namespace gercg {

@@ -18,11 +18,11 @@
 #include <climits>
 #include <cstddef>
 
+#include "core/base/ColorModes.h"
+#include "core/base/Geometry.h"
+#include "core/base/Values.h"
 #include "core/device/ScanTypes.h"
 #include "core/image/CropPolygon.h"
-#include "core/twain/common/ColorModes.h"
-#include "core/twain/Geometry.h"
-#include "core/twain/Values.h"
 #include "platform/MacTypes.h"
 #include "platform/classlib/TArray.h"
 #include "platform/files/Files.h"

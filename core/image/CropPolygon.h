@@ -3,7 +3,7 @@
 // top-left, bottom-left, bottom-right, top-right.
 #pragma once
 
-#include "core/twain/Geometry.h"
+#include "core/base/Geometry.h"
 
 struct SPoly {
   TRect<double> bounds;

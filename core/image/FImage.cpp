@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/MemoryBlocks.h"
+#include "core/base/OrvelParam.h"
+#include "core/base/ShowMessage.h"
 #include "core/image/ColorMasking.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
-#include "core/twain/MemoryBlocks.h"
-#include "core/twain/OrvelParam.h"
 #include "platform/classlib/LException.h"
 #include "platform/memory/Memory.h"
 

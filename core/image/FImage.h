@@ -9,12 +9,12 @@
 // time, on the cooperative scan thread.
 #pragma once
 
+#include "core/base/Values.h"
 #include "core/device/ScanTypes.h"
 #include "core/image/ColorMatching.h"
 #include "core/image/FilterModules.h"
 #include "core/image/Resampling.h"
 #include "core/image/UImage.h"
-#include "core/twain/Values.h"
 #include "platform/MacTypes.h"
 #include "platform/classlib/TArray.h"
 

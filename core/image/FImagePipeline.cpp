@@ -3,9 +3,9 @@
 // look-ahead carried across band borders and drained at the last band.
 #include <cstring>
 
+#include "core/base/MemoryBlocks.h"
+#include "core/base/ShowMessage.h"
 #include "core/image/FImage.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
-#include "core/twain/MemoryBlocks.h"
 #include "platform/memory/Memory.h"
 
 Boolean FImage::sGercGInitialized = false;

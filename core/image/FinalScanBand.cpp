@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/base/GammaTables.h"
+#include "core/base/MemoryBlocks.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/CScanner.h"
 #include "core/image/FImage.h"
 #include "core/twain/CIop.h"
-#include "core/twain/MemoryBlocks.h"
-#include "core/twain/common/GammaTables.h"
 #include "platform/classlib/LException.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/base/MemoryBlocks.h"
 #include "core/image/CImage.h"
-#include "core/twain/MemoryBlocks.h"
 #include "platform/bytes/ByteOrder.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/base/MemoryBlocks.h"
 #include "core/image/CImage.h"
 #include "core/image/ImageModules.h"
 #include "core/image/Resampling.h"
 #include "core/image/UImage.h"
-#include "core/twain/MemoryBlocks.h"
 #include "platform/classlib/LException.h"
 #include "platform/classlib/LGWorld.h"
 

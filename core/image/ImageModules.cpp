@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/autotone/AutoTone.h"
+#include "core/base/OrvelParam.h"
 #include "core/device/ParamDB.h"
-#include "core/twain/OrvelParam.h"
 
 namespace {
 

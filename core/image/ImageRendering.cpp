@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/MemoryBlocks.h"
 #include "core/device/CScanFlow.h"
 #include "core/image/CImage.h"
 #include "core/image/ColorMasking.h"
@@ -15,7 +16,6 @@
 #include "core/image/ImageModules.h"
 #include "core/image/Resampling.h"
 #include "core/image/UImage.h"
-#include "core/twain/MemoryBlocks.h"
 #include "platform/classlib/LException.h"
 #include "platform/classlib/LGWorld.h"
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/MemoryBlocks.h"
+#include "core/base/ThresholdFiles.h"
 #include "core/image/CImage.h"
 #include "core/image/ImageModules.h"
 #include "core/image/Resampling.h"
 #include "core/image/UImage.h"
-#include "core/twain/common/ThresholdFiles.h"
-#include "core/twain/MemoryBlocks.h"
 #include "platform/classlib/LException.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <system_error>
 #include <vector>
 
+#include "core/base/DriverFiles.h"
+#include "core/base/MemoryBlocks.h"
 #include "core/image/CImage.h"
 #include "core/image/ColorMatching.h"
 #include "core/image/ImageModules.h"
-#include "core/twain/DriverFiles.h"
-#include "core/twain/MemoryBlocks.h"
 #include "platform/classlib/LException.h"
 #include "platform/classlib/LGWorld.h"
 

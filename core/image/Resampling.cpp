@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-#include "core/twain/MemoryBlocks.h"
+#include "core/base/MemoryBlocks.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "core/image/UImage.h"
 
+#include "core/base/GammaTables.h"
+#include "core/base/MemoryBlocks.h"
 #include "core/image/PixelAccess.h"
-#include "core/twain/MemoryBlocks.h"
-#include "core/twain/common/GammaTables.h"
 #include "platform/memory/Memory.h"
 #include "platform/process/Processes.h"
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/MemoryBlocks.h"
 #include "core/device/ParamDB.h"
 #include "core/image/ColorMasking.h"
 #include "core/image/UImage.h"
-#include "core/twain/MemoryBlocks.h"
 
 SMasking* UImage::sMasking = nullptr;
 SPDBHeader* UImage::sMaskHeader = nullptr;

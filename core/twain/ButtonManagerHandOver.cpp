@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
+#include "core/base/ProcessLookup.h"
 #include "core/device/CScanner.h"
 #include "core/twain/CIop.h"
-#include "core/twain/common/ProcessLookup.h"
 #include "platform/appleevents/AppleEvents.h"
 #include "platform/resources/Resources.h"
 

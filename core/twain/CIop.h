@@ -14,8 +14,8 @@
 // benchmarks derive from it and give the operations they need.
 #pragma once
 
-#include "core/twain/Geometry.h"
-#include "core/twain/MessageQueue.h"
+#include "core/base/Geometry.h"
+#include "core/base/MessageQueue.h"
 #include "core/twain/Twain.h"
 #include "platform/MacTypes.h"
 #include "platform/classlib/LCommander.h"

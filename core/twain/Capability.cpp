@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/twain/MemoryBlocks.h"
+#include "core/base/MemoryBlocks.h"
 #include "core/twain/TwException.h"
 #include "core/twain/TwHelper.h"
 #include "core/twain/TwainMemory.h"

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "core/base/ColorModes.h"
+#include "core/base/Values.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/CScanner.h"
 #include "core/image/ColorMatching.h"
@@ -18,8 +20,6 @@
 #include "core/twain/SettingsRecord.h"
 #include "core/twain/TwException.h"
 #include "core/twain/TwHelper.h"
-#include "core/twain/Values.h"
-#include "core/twain/common/ColorModes.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 

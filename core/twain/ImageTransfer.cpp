@@ -8,16 +8,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/base/CThread.h"
+#include "core/base/DriverFiles.h"
 #include "core/device/CImageBuffer.h"
 #include "core/device/CRotateBand.h"
 #include "core/device/CScanner.h"
+#include "core/dialogs/ModalDialogs.h"
 #include "core/image/UImage.h"
 #include "core/twain/CIop.h"
-#include "core/twain/CThread.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
-#include "core/twain/DriverFiles.h"
-#include "core/twain/ErrorSupport/ModalDialogs.h"
 #include "core/twain/HostQuirks.h"
 #include "core/twain/TwHelper.h"
 #include "core/twain/TwainMemory.h"

@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "core/base/DriverFiles.h"
+#include "core/base/MemoryBlocks.h"
 #include "core/device/CScanner.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
-#include "core/twain/DriverFiles.h"
 #include "core/twain/ImageFormats.h"
-#include "core/twain/MemoryBlocks.h"
 #include "core/twain/PictExporter.h"
 #include "core/twain/TiffExporter.h"
 #include "core/twain/TwainMemory.h"

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <memory>
 
+#include "core/base/ColorModes.h"
+#include "core/base/GammaTables.h"
+#include "core/base/MemoryBlocks.h"
+#include "core/base/ShowMessage.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/ParamDB.h"
 #include "core/image/CImage.h"
@@ -15,13 +19,9 @@
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
 #include "core/twain/HostQuirks.h"
-#include "core/twain/MemoryBlocks.h"
 #include "core/twain/TwException.h"
 #include "core/twain/TwHelper.h"
-#include "core/twain/common/ColorModes.h"
-#include "core/twain/common/GammaTables.h"
 #include "platform/classlib/LAttachment.h"
 #include "platform/classlib/LException.h"
 #include "platform/memory/Memory.h"

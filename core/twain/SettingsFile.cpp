@@ -14,17 +14,17 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/ColorModes.h"
+#include "core/base/DriverFiles.h"
+#include "core/base/MemoryBlocks.h"
+#include "core/base/ShowMessage.h"
 #include "core/device/CScanner.h"
 #include "core/image/ColorMatching.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
-#include "core/twain/DriverFiles.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
-#include "core/twain/MemoryBlocks.h"
 #include "core/twain/SettingsRecord.h"
 #include "core/twain/TwException.h"
-#include "core/twain/common/ColorModes.h"
 #include "platform/classlib/LException.h"
 #include "platform/resources/Resources.h"
 

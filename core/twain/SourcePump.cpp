@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/twain/BundleResources.h"
+#include "core/base/BundleResources.h"
 #include "core/twain/CIop.h"
 #include "platform/events/FrontEnd.h"
 #include "platform/events/Pump.h"

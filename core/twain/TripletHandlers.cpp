@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/base/ShowMessage.h"
 #include "core/twain/CapabilityHandlers.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
 #include "core/twain/SourcePump.h"
 #include "core/twain/TripletSupport.h"
 #include "platform/windowmgr/Windows.h"

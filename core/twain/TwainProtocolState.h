@@ -3,7 +3,7 @@
 // the host's main thread.
 #pragma once
 
-#include "core/twain/BundleResources.h"
+#include "core/base/BundleResources.h"
 #include "core/twain/TwainProtocol.h"
 
 namespace tpm {

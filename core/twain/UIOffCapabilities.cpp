@@ -1,14 +1,14 @@
 // The settings of a scan without user interface: what the host did not set
 // takes the value such a scan needs, and what the host set is kept only
 // where the scanner allows it.
+#include "core/base/ColorModes.h"
 #include "core/device/CScanner.h"
+#include "core/dialogs/DialogAlert.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityHandlers.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
-#include "core/twain/ErrorSupport/DialogAlert.h"
 #include "core/twain/HostQuirks.h"
-#include "core/twain/common/ColorModes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/twain/common/DecimalText.h"
+#include "core/base/DecimalText.h"
 #include "platform/classlib/LStream.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/classlib/UDrawingState.h"

@@ -1,8 +1,8 @@
 #include "core/uikit/CVXWindow.h"
 
-#include "core/twain/BundleResources.h"
+#include "core/base/BundleResources.h"
+#include "core/base/WindowPlacement.h"
 #include "core/twain/HostQuirks.h"
-#include "core/twain/common/WindowPlacement.h"
 #include "core/uikit/CocoaBridge.h"
 #include "platform/classlib/LControl.h"
 #include "platform/classlib/LMenuController.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/twain/common/DecimalText.h"
+#include "core/base/DecimalText.h"
 #include "core/uikit/CVXEditText.h"
 #include "platform/classlib/LBroadcaster.h"
 #include "platform/classlib/LMenuController.h"

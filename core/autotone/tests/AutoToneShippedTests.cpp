@@ -10,12 +10,12 @@
 #include "core/autotone/SecondBaseGamma.h"
 #include "core/autotone/tests/StadTestSupport.h"
 #include "core/autotone/tests/SyntheticPages.h"
+#include "core/base/BundleResources.h"
+#include "core/base/OrvelParam.h"
 #include "core/device/tests/ScannerTestSupport.h"
 #include "core/image/CImage.h"
 #include "core/image/UImage.h"
 #include "core/image/tests/ImageTestSupport.h"
-#include "core/twain/BundleResources.h"
-#include "core/twain/OrvelParam.h"
 #include "emulator/Content.h"
 
 using namespace stadtest;

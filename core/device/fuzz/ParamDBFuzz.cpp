@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/DriverFiles.h"
+#include "core/base/MemoryBlocks.h"
 #include "core/device/ParamDB.h"
-#include "core/twain/DriverFiles.h"
-#include "core/twain/MemoryBlocks.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/DriverFiles.h"
 #include "core/device/CForkStream.h"
 #include "core/device/CRotateBand.h"
-#include "core/twain/DriverFiles.h"
 #include "platform/files/Files.h"
 #include "platform/memory/Memory.h"
 

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/MessageQueue.h"
+#include "core/base/ShowMessage.h"
 #include "core/device/CMurlOneAttachment.h"
 #include "core/device/CPreviewThread.h"
 #include "core/device/CScanFlow.h"
@@ -22,8 +24,6 @@
 #include "core/device/tests/DeviceTestSupport.h"
 #include "core/image/UImage.h"
 #include "core/image/tests/ImageTestSupport.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
-#include "core/twain/MessageQueue.h"
 #include "emulator/tests/EmulatorAccess.h"
 #include "platform/uitest/TestSession.h"
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "core/base/BundleResources.h"
+#include "core/base/ShowMessage.h"
+#include "core/base/Values.h"
 #include "core/device/CMurlOneAttachment.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/CScanThread.h"
 #include "core/device/CScanner.h"
 #include "core/image/UImage.h"
-#include "core/twain/BundleResources.h"
 #include "core/twain/CIop.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
-#include "core/twain/Values.h"
 #include "platform/files/Files.h"
 
 namespace fs = std::filesystem;

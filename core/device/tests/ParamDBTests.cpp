@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/BundleResources.h"
 #include "core/device/ParamDB.h"
-#include "core/twain/BundleResources.h"
 #include "core/twain/CIop.h"
 #include "tools/mkdriverdata/ParamFiles.h"
 

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "core/base/BundleResources.h"
+#include "core/base/ShowMessage.h"
 #include "core/device/tests/DeviceTestSupport.h"
-#include "core/twain/BundleResources.h"
-#include "core/twain/ErrorSupport/ModalDialogs.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
+#include "core/dialogs/ModalDialogs.h"
 #include "platform/classlib/LEventDispatcher.h"
 #include "platform/time/Ticks.h"
 #include "platform/uitest/TestSession.h"

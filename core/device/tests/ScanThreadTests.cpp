@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/BundleResources.h"
+#include "core/base/ShowMessage.h"
 #include "core/device/CImageBuffer.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/CScanThread.h"
@@ -20,9 +22,7 @@
 #include "core/filters/Descreen.h"
 #include "core/image/FImage.h"
 #include "core/image/UImage.h"
-#include "core/twain/BundleResources.h"
 #include "core/twain/CIop.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
 
 namespace fs = std::filesystem;
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "core/base/BundleResources.h"
+#include "core/base/ShowMessage.h"
 #include "core/device/CImageBuffer.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/CScanner.h"
 #include "core/device/tests/ScannerTestSupport.h"
-#include "core/twain/BundleResources.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
 

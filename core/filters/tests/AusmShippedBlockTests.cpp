@@ -5,10 +5,10 @@
 
 #include <memory>
 
+#include "core/base/BundleResources.h"
+#include "core/base/OrvelParam.h"
 #include "core/device/tests/ScannerTestSupport.h"
 #include "core/filters/AdaptiveUnsharpMask.h"
-#include "core/twain/BundleResources.h"
-#include "core/twain/OrvelParam.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <set>
 
+#include "core/base/BundleResources.h"
+#include "core/base/OrvelParam.h"
 #include "core/device/tests/ScannerTestSupport.h"
 #include "core/filters/tests/DustScratchFixture.h"
-#include "core/twain/BundleResources.h"
-#include "core/twain/OrvelParam.h"
 
 using namespace murl2test;
 

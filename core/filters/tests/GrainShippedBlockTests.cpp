@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
+#include "core/base/BundleResources.h"
+#include "core/base/OrvelParam.h"
 #include "core/device/tests/ScannerTestSupport.h"
 #include "core/filters/GrainInternal.h"
 #include "core/filters/tests/GrainFixture.h"
-#include "core/twain/BundleResources.h"
-#include "core/twain/OrvelParam.h"
 
 using namespace graintest;
 

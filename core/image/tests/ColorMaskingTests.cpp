@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base/BundleResources.h"
 #include "core/device/ParamDB.h"
 #include "core/device/tests/ScannerTestSupport.h"
 #include "core/image/ColorMasking.h"
 #include "core/image/UImage.h"
-#include "core/twain/BundleResources.h"
 
 namespace fs = std::filesystem;
 

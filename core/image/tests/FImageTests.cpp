@@ -9,12 +9,12 @@
 #include <numeric>
 #include <vector>
 
+#include "core/base/BundleResources.h"
+#include "core/base/ShowMessage.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/tests/ScannerTestSupport.h"
 #include "core/image/ColorMasking.h"
 #include "core/image/FImage.h"
-#include "core/twain/BundleResources.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
 #include "correction/colorrestore/tests/RestoreFixture.h"
 
 namespace {

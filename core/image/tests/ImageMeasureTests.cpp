@@ -5,11 +5,11 @@
 #include <numeric>
 #include <vector>
 
+#include "core/base/MemoryBlocks.h"
 #include "core/image/CImage.h"
 #include "core/image/ImageModules.h"
 #include "core/image/UImage.h"
 #include "core/image/tests/ImageTestSupport.h"
-#include "core/twain/MemoryBlocks.h"
 
 using imagetest::ImageCacheTest;
 using imagetest::Pixel;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base/BundleResources.h"
 #include "core/image/CImage.h"
 #include "core/image/ImageModules.h"
 #include "core/image/UImage.h"
 #include "core/image/tests/ImageTestSupport.h"
-#include "core/twain/BundleResources.h"
 #include "core/twain/CIop.h"
 
 using imagetest::ImageCacheTest;

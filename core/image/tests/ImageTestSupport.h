@@ -3,19 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-
+#include "core/base/BundleResources.h"
+#include "core/base/DriverFiles.h"
 #include "core/image/CImage.h"
 #include "core/image/ImageModules.h"
-#include "core/twain/BundleResources.h"
 #include "core/twain/CIop.h"
-#include "core/twain/DriverFiles.h"
 #include "platform/files/Files.h"
 #include "platform/tests/FileTestSupport.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/base/MemoryBlocks.h"
 #include "core/image/UImage.h"
 #include "platform/classlib/LGWorld.h"
-#include "core/twain/MemoryBlocks.h"
 #include "platform/memory/Memory.h"
 
 namespace {

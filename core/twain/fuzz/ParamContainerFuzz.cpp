@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/twain/OrvelParam.h"
+#include "core/base/OrvelParam.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // An exact copy, so a read one byte past the end is caught.

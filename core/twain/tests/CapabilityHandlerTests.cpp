@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/twain/BundleResources.h"
+#include "core/base/BundleResources.h"
 #include "core/twain/CapabilityHandlers.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"

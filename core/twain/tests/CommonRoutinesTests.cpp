@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "core/twain/BundleResources.h"
+#include "core/base/AutoToneFile.h"
+#include "core/base/BundleResources.h"
+#include "core/base/ColorModes.h"
+#include "core/base/DecimalText.h"
+#include "core/base/GammaTables.h"
+#include "core/base/MessageFormat.h"
+#include "core/base/ProcessLookup.h"
+#include "core/base/ThresholdFiles.h"
+#include "core/base/WindowPlacement.h"
 #include "core/twain/CIop.h"
-#include "core/twain/common/AutoToneFile.h"
-#include "core/twain/common/ColorModes.h"
-#include "core/twain/common/DecimalText.h"
-#include "core/twain/common/GammaTables.h"
-#include "core/twain/ErrorSupport/MessageFormat.h"
-#include "core/twain/common/ProcessLookup.h"
-#include "core/twain/common/ThresholdFiles.h"
-#include "core/twain/common/WindowPlacement.h"
 #include "platform/classlib/LException.h"
 #include "platform/resources/Resources.h"
 

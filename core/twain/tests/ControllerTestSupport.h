@@ -10,10 +10,10 @@
 #include <functional>
 #include <vector>
 
+#include "core/base/CThread.h"
 #include "core/device/CImageBuffer.h"
 #include "core/device/CScanner.h"
 #include "core/twain/CIop.h"
-#include "core/twain/CThread.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/TpmEntry.h"

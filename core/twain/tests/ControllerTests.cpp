@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/BundleResources.h"
 #include "core/image/CImage.h"
-#include "core/twain/BundleResources.h"
 #include "core/twain/CMultiMode.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/twain/BundleResources.h"
+#include "core/base/BundleResources.h"
+#include "core/base/DriverFiles.h"
+#include "core/base/ShowMessage.h"
 #include "core/twain/CIop.h"
-#include "core/twain/DriverFiles.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
 #include "platform/events/Responder.h"
 #include "platform/folders/Folders.h"
 #include "platform/resources/Resources.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/twain/BundleResources.h"
-#include "core/twain/DriverFiles.h"
-#include "core/twain/ErrorSupport/DialogAlert.h"
-#include "core/twain/ErrorSupport/MessageFormat.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
-#include "core/twain/Values.h"
+#include "core/base/BundleResources.h"
+#include "core/base/DriverFiles.h"
+#include "core/base/MessageFormat.h"
+#include "core/base/ShowMessage.h"
+#include "core/base/Values.h"
+#include "core/dialogs/DialogAlert.h"
 #include "platform/classlib/LEventDispatcher.h"
 #include "platform/files/Files.h"
 #include "platform/quickdraw/Cursors.h"

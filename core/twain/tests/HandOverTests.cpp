@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/twain/BundleResources.h"
+#include "core/base/BundleResources.h"
 #include "core/twain/ButtonManagerHandOver.h"
 #include "core/twain/CIop.h"
 #include "platform/appleevents/AppleEvents.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/twain/MemoryBlocks.h"
+#include "core/base/MemoryBlocks.h"
 #include "platform/memory/Memory.h"
 
 TEST(kNewPtr, ZoneChosenByFreeTemporaryMemory) {

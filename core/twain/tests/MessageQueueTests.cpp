@@ -3,7 +3,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/twain/MessageQueue.h"
+#include "core/base/MessageQueue.h"
 #include "platform/time/Ticks.h"
 
 namespace {

@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "core/twain/BundleResources.h"
+#include "core/base/BundleResources.h"
+#include "core/base/MessageFormat.h"
+#include "core/dialogs/AbortDialog.h"
+#include "core/dialogs/CommandKeyAttachment.h"
+#include "core/dialogs/ModalDialogs.h"
 #include "core/twain/CIop.h"
-#include "core/twain/ErrorSupport/AbortDialog.h"
-#include "core/twain/ErrorSupport/CommandKeyAttachment.h"
-#include "core/twain/ErrorSupport/MessageFormat.h"
-#include "core/twain/ErrorSupport/ModalDialogs.h"
 #include "platform/classlib/LDialogBox.h"
 #include "platform/classlib/LEventDispatcher.h"
 #include "platform/classlib/URegistrar.h"

@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/twain/BundleResources.h"
+#include "core/base/BundleResources.h"
+#include "core/base/OrvelParam.h"
 #include "core/twain/CIop.h"
-#include "core/twain/OrvelParam.h"
 #include "tools/mkdriverdata/Container.h"
 
 namespace fs = std::filesystem;

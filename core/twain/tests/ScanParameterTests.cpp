@@ -5,17 +5,17 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/BundleResources.h"
+#include "core/base/MemoryBlocks.h"
+#include "core/base/ShowMessage.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/ParamDB.h"
 #include "core/image/CImage.h"
 #include "core/image/UImage.h"
-#include "core/twain/BundleResources.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityHandlers.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
-#include "core/twain/MemoryBlocks.h"
 #include "core/twain/ScanParameters.h"
 #include "core/twain/TwHelper.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/base/BundleResources.h"
+#include "core/base/ShowMessage.h"
 #include "core/image/ColorMatching.h"
-#include "core/twain/BundleResources.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
 #include "core/twain/SettingsRecord.h"
 #include "core/twain/TwHelper.h"
 #include "platform/folders/Folders.h"

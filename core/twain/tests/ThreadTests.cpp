@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/twain/CThread.h"
+#include "core/base/CThread.h"
 
 namespace {
 

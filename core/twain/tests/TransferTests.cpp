@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/twain/DriverFiles.h"
+#include "core/base/DriverFiles.h"
 #include "core/twain/PictExporter.h"
 #include "core/twain/TiffExporter.h"
 #include "core/twain/TwHelper.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/twain/BundleResources.h"
+#include "core/base/BundleResources.h"
+#include "core/base/ShowMessage.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityStore.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
 #include "core/twain/TpmEntry.h"
 #include "core/twain/TwException.h"
 #include "core/twain/TwainNames.h"

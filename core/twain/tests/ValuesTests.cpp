@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/twain/Geometry.h"
-#include "core/twain/Values.h"
+#include "core/base/Geometry.h"
+#include "core/base/Values.h"
 
 using DRect = TRect<double>;
 

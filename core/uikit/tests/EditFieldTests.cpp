@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/twain/common/DecimalText.h"
+#include "core/base/DecimalText.h"
 #include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXWindow.h"
 #include "core/uikit/UIKitClasses.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/twain/common/DecimalText.h"
+#include "core/base/DecimalText.h"
 #include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXWindow.h"
 #include "core/uikit/UIGuards.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/twain/BundleResources.h"
+#include "core/base/BundleResources.h"
 #include "core/uikit/CVXWindow.h"
 #include "core/uikit/UIKitClasses.h"
 #include "platform/classlib/LAttachment.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/twain/BundleResources.h"
+#include "core/base/BundleResources.h"
+#include "core/base/ThresholdFiles.h"
 #include "core/twain/CIop.h"
-#include "core/twain/common/ThresholdFiles.h"
 
 namespace fs = std::filesystem;
 

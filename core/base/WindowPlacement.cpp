@@ -1,4 +1,4 @@
-#include "core/twain/common/WindowPlacement.h"
+#include "core/base/WindowPlacement.h"
 
 #include "platform/windowmgr/Ports.h"
 

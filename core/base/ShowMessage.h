@@ -12,8 +12,8 @@
 // a time, so it needs no lock.
 #pragma once
 
-#include "core/twain/ErrorSupport/MessageFormat.h"
-#include "core/twain/Values.h"
+#include "core/base/MessageFormat.h"
+#include "core/base/Values.h"
 #include "platform/MacTypes.h"
 #include "platform/windowmgr/Dialogs.h"
 

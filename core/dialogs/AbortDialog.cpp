@@ -1,4 +1,4 @@
-#include "core/twain/ErrorSupport/AbortDialog.h"
+#include "core/dialogs/AbortDialog.h"
 
 #include "platform/classlib/LEventDispatcher.h"
 #include "platform/classlib/UKeyFilters.h"

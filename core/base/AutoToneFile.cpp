@@ -1,7 +1,7 @@
-#include "core/twain/common/AutoToneFile.h"
+#include "core/base/AutoToneFile.h"
 
-#include "core/twain/BundleResources.h"
-#include "core/twain/DriverFiles.h"
+#include "core/base/BundleResources.h"
+#include "core/base/DriverFiles.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
 

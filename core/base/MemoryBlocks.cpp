@@ -1,4 +1,4 @@
-#include "core/twain/MemoryBlocks.h"
+#include "core/base/MemoryBlocks.h"
 
 #include "platform/memory/Memory.h"
 

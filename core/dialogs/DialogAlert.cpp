@@ -1,8 +1,8 @@
-#include "core/twain/ErrorSupport/DialogAlert.h"
+#include "core/dialogs/DialogAlert.h"
 
-#include "core/twain/DriverFiles.h"
-#include "core/twain/ErrorSupport/ModalDialogs.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
+#include "core/base/DriverFiles.h"
+#include "core/base/ShowMessage.h"
+#include "core/dialogs/ModalDialogs.h"
 #include "core/uikit/UUI.h"
 #include "platform/classlib/LControl.h"
 #include "platform/classlib/LException.h"

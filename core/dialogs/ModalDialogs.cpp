@@ -1,11 +1,11 @@
-#include "core/twain/ErrorSupport/ModalDialogs.h"
+#include "core/dialogs/ModalDialogs.h"
 
 #include <cstdio>
 #include <exception>
 #include <string>
 
+#include "core/base/MessageFormat.h"
 #include "core/twain/CIop.h"
-#include "core/twain/ErrorSupport/MessageFormat.h"
 #include "core/uikit/UUI.h"
 #include "platform/classlib/UDesktop.h"
 #include "platform/events/KitErrors.h"

@@ -1,13 +1,13 @@
-#include "core/twain/OrvelParam.h"
+#include "core/base/OrvelParam.h"
 
 #include <cstring>
 
+#include "core/base/DriverFiles.h"
+#include "core/base/MemoryBlocks.h"
+#include "core/base/ShowMessage.h"
+#include "core/base/Values.h"
 #include "core/device/CScanner.h"
 #include "core/twain/CIop.h"
-#include "core/twain/DriverFiles.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
-#include "core/twain/MemoryBlocks.h"
-#include "core/twain/Values.h"
 #include "platform/bytes/ByteOrder.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"

@@ -1,4 +1,4 @@
-#include "core/twain/common/ProcessLookup.h"
+#include "core/base/ProcessLookup.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "core/twain/MessageQueue.h"
+#include "core/base/MessageQueue.h"
 
 #include "platform/time/Ticks.h"
 

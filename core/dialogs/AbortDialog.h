@@ -4,7 +4,7 @@
 // host's windows keep working meanwhile.
 #pragma once
 
-#include "core/twain/ErrorSupport/ModalDialogs.h"
+#include "core/dialogs/ModalDialogs.h"
 #include "platform/classlib/LAttachment.h"
 #include "platform/classlib/LControl.h"
 

@@ -1,4 +1,4 @@
-#include "core/twain/OrvelParam.h"
+#include "core/base/OrvelParam.h"
 #include "platform/params/ParamContainer.h"
 
 // The lookup every module reader performs, on the loaded bytes alone. The

@@ -1,4 +1,4 @@
-#include "core/twain/DriverFiles.h"
+#include "core/base/DriverFiles.h"
 
 #include <unistd.h>
 
@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
+#include "core/base/ShowMessage.h"
 #include "core/device/CScanner.h"
 #include "core/twain/CIop.h"
-#include "core/twain/ErrorSupport/ShowMessage.h"
 #include "platform/folders/Folders.h"
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"

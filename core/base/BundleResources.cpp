@@ -1,4 +1,4 @@
-#include "core/twain/BundleResources.h"
+#include "core/base/BundleResources.h"
 
 #include "platform/resources/Resources.h"
 

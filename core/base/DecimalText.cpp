@@ -1,4 +1,4 @@
-#include "core/twain/common/DecimalText.h"
+#include "core/base/DecimalText.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/twain/BundleResources.h"
-#include "core/twain/ErrorSupport/MessageFormat.h"
+#include "core/base/BundleResources.h"
+#include "core/base/MessageFormat.h"
 #include "platform/classlib/LException.h"
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"

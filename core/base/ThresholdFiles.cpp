@@ -1,4 +1,4 @@
-#include "core/twain/common/ThresholdFiles.h"
+#include "core/base/ThresholdFiles.h"
 
 #include <climits>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/twain/BundleResources.h"
-#include "core/twain/DriverFiles.h"
+#include "core/base/BundleResources.h"
+#include "core/base/DriverFiles.h"
 #include "platform/classlib/LException.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"

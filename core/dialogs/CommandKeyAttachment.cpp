@@ -1,6 +1,6 @@
-#include "core/twain/ErrorSupport/CommandKeyAttachment.h"
+#include "core/dialogs/CommandKeyAttachment.h"
 
-#include "core/twain/ErrorSupport/ModalDialogs.h"
+#include "core/dialogs/ModalDialogs.h"
 #include "core/uikit/UUI.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/events/Events.h"

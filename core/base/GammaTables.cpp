@@ -1,4 +1,4 @@
-#include "core/twain/common/GammaTables.h"
+#include "core/base/GammaTables.h"
 
 #include <cmath>
 

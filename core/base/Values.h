@@ -7,7 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "core/twain/Geometry.h"
+#include "core/base/Geometry.h"
 #include "platform/MacTypes.h"
 
 // Read-only view of a static table of setting values; positions count from 1.

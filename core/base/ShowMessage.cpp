@@ -1,6 +1,6 @@
 // The message tables and the standard alert.
 
-#include "core/twain/ErrorSupport/ShowMessage.h"
+#include "core/base/ShowMessage.h"
 
 #include <cstdint>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/twain/BundleResources.h"
-#include "core/twain/DriverFiles.h"
+#include "core/base/BundleResources.h"
+#include "core/base/DriverFiles.h"
 #include "platform/classlib/LEventDispatcher.h"
 #include "platform/classlib/UDesktop.h"
 #include "platform/classlib/UModalAlerts.h"

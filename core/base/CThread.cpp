@@ -1,9 +1,9 @@
-#include "core/twain/CThread.h"
+#include "core/base/CThread.h"
 
 #include <exception>
 #include <new>
 
-#include "core/twain/MemoryBlocks.h"
+#include "core/base/MemoryBlocks.h"
 #include "platform/classlib/LException.h"
 
 TArray<CThread*> CThread::sThreads;

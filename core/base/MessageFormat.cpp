@@ -1,4 +1,4 @@
-#include "core/twain/ErrorSupport/MessageFormat.h"
+#include "core/base/MessageFormat.h"
 
 #include <cctype>
 #include <cstdarg>

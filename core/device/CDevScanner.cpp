@@ -251,7 +251,7 @@ void CDevScanner::GetActualResolution(const SScanParam& param, UInt32& x, UInt32
   const bool lineArt = param.colorMode == 0;
   const bool descreen = !param.film && !lineArt && param.descreen != 0;
   const bool dust = !lineArt && param.removeDust != kRemoveDustOff;
-  GetRealScanRes(preview, UInt32(param.xResolution), descreen, dust, x, y);
+  GetRealScanRes(IsFAUMode() ? 1 : 0, preview, UInt32(param.xResolution), descreen, dust, x, y);
 }
 
 void CDevScanner::GetBookScanArea(UInt32* resolution, TRect<UInt32>* area) {

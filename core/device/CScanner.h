@@ -239,10 +239,10 @@ class CScanner {
                                 SInt32& x, SInt32& y);
   static void GetInputDescreenResolution(UInt8 film, SInt32 resolution, SInt32& x, SInt32& y);
   static void GetOutputDescreenResolution(UInt8 film, SInt32 resolution, SInt32& x, SInt32& y);
-  // The device resolution of a scan for an output resolution, with the film
-  // flag of the current scan of the controller's scanner.
-  static void GetRealScanRes(bool preview, UInt32 resolution, bool descreen, bool dust, UInt32& x,
-                             UInt32& y);
+  // The device resolution of a scan for an output resolution on the light
+  // path film names (the scanner's current scan).
+  static void GetRealScanRes(UInt8 film, bool preview, UInt32 resolution, bool descreen, bool dust,
+                             UInt32& x, UInt32& y);
   // The resolution at a position of a list; -1 when there is none.
   static SInt32 GetDPI(EDefaultResMode mode, SInt32 position);
   // A list and its length; null and 0 when the mode has none.

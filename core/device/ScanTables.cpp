@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "core/device/CScanner.h"
-#include "core/twain/CIop.h"
 
 // Light-path mask, bound of the output resolution (-1 none), device x, y.
 const SResRow CScanner::sScanResolutions[] = {
@@ -106,11 +105,8 @@ void CScanner::GetOutputDescreenResolution(UInt8 film, SInt32 resolution, SInt32
 
 // The largest of the ordinary, descreen and dust-removal resolutions, held
 // to what descreen and dust removal can work at.
-void CScanner::GetRealScanRes(bool preview, UInt32 resolution, bool descreen, bool dust, UInt32& x,
-                              UInt32& y) {
-  CIop* iop = CIop::GetIop();
-  CScanner* scanner = iop ? iop->GetScanner() : nullptr;
-  const UInt8 film = scanner && scanner->IsFAUMode() ? 1 : 0;
+void CScanner::GetRealScanRes(UInt8 film, bool preview, UInt32 resolution, bool descreen, bool dust,
+                              UInt32& x, UInt32& y) {
   const SInt32 res = SInt32(std::min<UInt32>(resolution, 0x7FFFFFFF));
 
   SInt32 sx, sy;

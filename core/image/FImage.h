@@ -202,15 +202,11 @@ struct SScanFlow;
 UInt32 CalcBandPixel(UInt32 rowBytes);
 
 // Runs band bandIndex of bandCount, whose raw rows the scan thread loaded
-// into image: the first resampling, the whole-band steps the current
-// scan-flow row selects, the second resampling and the line pipeline, with
-// the settings of the controller's scanner. A failure is recorded as the
-// scan error; the colour world is then closed and the pipeline ended, as
-// after the last band. Answers 0 or the failure (paramErr without a
-// scanner or a current flow row).
-OSErr DoFinalImageProcessing(FImage& image, SFinalBandState& state, UInt32 bandCount,
-                             UInt32 bandIndex);
-// The same with a given scanner and flow row.
+// into image: the first resampling, the whole-band steps the flow row
+// selects, the second resampling and the line pipeline, with the settings of
+// the scanner that scans. A failure is recorded as the scan error; the
+// colour world is then closed and the pipeline ended, as after the last
+// band. Answers 0 or the failure.
 OSErr DoFinalImageProcessing(FImage& image, SFinalBandState& state, CScanner& scanner,
                              const SScanFlow& flow, UInt32 bandCount, UInt32 bandIndex);
 // Frees what the state holds (colour world, monitor-gamma table).

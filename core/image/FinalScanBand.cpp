@@ -8,7 +8,6 @@
 #include "core/device/CScanFlow.h"
 #include "core/device/CScanner.h"
 #include "core/image/FImage.h"
-#include "core/twain/CIop.h"
 #include "platform/classlib/LException.h"
 
 namespace {
@@ -95,14 +94,6 @@ void FreeFinalBandState(SFinalBandState& state) {
   if (state.ownsMonitorGamma) kDisposePtr(state.monitorGamma);
   state.monitorGamma = nullptr;
   state.ownsMonitorGamma = false;
-}
-
-OSErr DoFinalImageProcessing(FImage& image, SFinalBandState& state, UInt32 bandCount,
-                             UInt32 bandIndex) {
-  CScanner* scanner = CIop::GetIop() ? CIop::GetIop()->GetScanner() : nullptr;
-  const SScanFlow* flow = CScanFlow::Current();
-  if (!scanner || !flow) return paramErr;  // no scan is set up
-  return DoFinalImageProcessing(image, state, *scanner, *flow, bandCount, bandIndex);
 }
 
 OSErr DoFinalImageProcessing(FImage& image, SFinalBandState& state, CScanner& scanner,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/device/tests/DeviceTestSupport.h"
@@ -45,6 +46,24 @@ TEST(DevScanner, PreviewResolutionsFollowTheTable) {
   UInt32 dpi = 1200;
   thumbnails.GetPreScanDPI(dpi, -1, 0);
   EXPECT_EQ(dpi, 300u) << "film thumbnails take the fixed choice";
+}
+
+// The working resolution follows the scanner's own light path, with no
+// controller behind it: film has no 300 dpi dust-removal row.
+TEST(DevScanner, WorkingResolutionTakesTheScannersOwnLightPath) {
+  SScanParam param;
+  param.xResolution = 150;
+  param.colorMode = 2;
+  param.removeDust = kRemoveDustMiddle;
+  for (const auto& [film, dpi] : {std::pair{0, 300u}, std::pair{1, 600u}}) {
+    BareVX100 s;
+    s.mScanInfo.film = UInt8(film);
+    param.film = UInt8(film);
+    UInt32 x = 0, y = 0;
+    s.GetActualResolution(param, x, y, false);
+    EXPECT_EQ(x, dpi) << "film " << film;
+    EXPECT_EQ(y, dpi) << "film " << film;
+  }
 }
 
 TEST(DevScanner, TheScanRecordIsCutToTheBedAndNeverAsksForZeroDpi) {

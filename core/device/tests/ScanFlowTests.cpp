@@ -4,7 +4,6 @@
 
 #include "core/device/CScanFlow.h"
 #include "core/device/CScanner.h"
-#include "core/device/tests/ScannerTestSupport.h"
 
 // What must hold for every row of the table, rather than a second copy of it.
 TEST(ScanFlow, EveryRowIsFoundByEachOfItsModesAndIsConsistent) {
@@ -118,11 +117,9 @@ TEST(ScanResolutions, RealScanResolution) {
       {true, false, 150, false, true, 600, 600},  // film has no 300 dust row
       {true, false, 300, true, false, 300, 300},  // film has no descreen
   };
-  ScannerIop iop;
   for (const Case& c : cases) {
-    iop.Scanner().mScanInfo.film = c.film;
     UInt32 x = 1, y = 1;
-    CScanner::GetRealScanRes(c.preview, c.res, c.descreen, c.dust, x, y);
+    CScanner::GetRealScanRes(c.film, c.preview, c.res, c.descreen, c.dust, x, y);
     EXPECT_EQ(x, c.x) << c.res << " film " << c.film << " descreen " << c.descreen;
     EXPECT_EQ(y, c.y) << c.res << " film " << c.film << " descreen " << c.descreen;
   }

@@ -484,7 +484,7 @@ TEST_F(ScanThreadTest, EveryDescreenResolutionFindsItsTableRow) {
   Scanner().GetDeviceName(name);
   for (UInt32 output = 25; output <= 9600; ++output) {
     UInt32 x = 0, y = 0;
-    CScanner::GetRealScanRes(false, output, true, false, x, y);
+    CScanner::GetRealScanRes(0, false, output, true, false, x, y);
     // The scan thread's ratios: input over output descreen resolution.
     SInt32 ix = 0, iy = 0, ox = 0, oy = 0;
     CScanner::GetInputDescreenResolution(0, SInt32(output), ix, iy);

@@ -188,7 +188,7 @@ TEST(DustScratchShippedBlock, EveryWorkingResolutionIsListed) {
   for (bool descreen : {false, true})
     for (UInt32 output = 25; output <= 9600; ++output) {
       UInt32 x = 0, y = 0;
-      CScanner::GetRealScanRes(false, output, descreen, true, x, y);
+      CScanner::GetRealScanRes(0, false, output, descreen, true, x, y);
       if (!seen.insert(x * 100000 + y).second) continue;
       for (UInt16 level = 0; level <= 2; ++level)
         for (UInt16 type : {0x0000, 0x1001, 0x2000, 0x3001, 0xF000}) {

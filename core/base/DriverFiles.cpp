@@ -7,9 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "core/base/DriverContext.h"
 #include "core/base/ShowMessage.h"
-#include "core/device/CScanner.h"
-#include "core/twain/CIop.h"
 #include "platform/folders/Folders.h"
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
@@ -55,7 +54,7 @@ OSErr kFindPrefDriverFolder(SInt16* vRefNum, SInt32* dirID, Boolean localFirst) 
   if (!localFirst || err != noErr) {
     err = FindFolder(kUserDomain, kPreferencesFolderType, kCreateFolder, vRefNum, dirID);
   }
-  if (!CIop::GetIop()) return err;
+  if (!ControllerHooks()) return err;
   if (err != noErr) {
     // Neither domain has a Preferences folder: no folder to give.
     *vRefNum = 0;
@@ -63,7 +62,7 @@ OSErr kFindPrefDriverFolder(SInt16* vRefNum, SInt32* dirID, Boolean localFirst) 
     return err;
   }
   Str255 name;
-  GetIndString(name, CScanner::Is2ndScanner() ? kDriverNamesList2nd : kDriverNamesList, 2);
+  GetIndString(name, IsSecondModel() ? kDriverNamesList2nd : kDriverNamesList, 2);
   if (name[0] == 0) return resNotFound;
   FSSpec fileSpec;
   if (FSMakeFSSpec(*vRefNum, *dirID, name, &fileSpec) != noErr) {
@@ -79,9 +78,8 @@ OSErr kFindPrefDriverFolder(SInt16* vRefNum, SInt32* dirID, Boolean localFirst) 
 }
 
 OSErr kFindTempFolder(SInt16* vRefNum, SInt32* dirID) {
-  if (CIop* iop = CIop::GetIop(); iop && iop->GetFolderMdata(vRefNum, dirID) == noErr) {
-    return noErr;
-  }
+  const SControllerHooks* hooks = ControllerHooks();
+  if (hooks && hooks->imageCacheFolder(vRefNum, dirID) == noErr) return noErr;
   return FindFolder(kUserDomain, kTemporaryFolderType, kCreateFolder, vRefNum, dirID);
 }
 

@@ -18,8 +18,6 @@
 #include "platform/resources/Resources.h"
 #include "usbdriver/ScannerIds.h"
 
-bool CScanner::sIs2ndScannerSelected = false;
-
 namespace {
 
 constexpr UInt8 kModeBW = 0;

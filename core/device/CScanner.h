@@ -18,6 +18,7 @@
 
 #include <cstddef>
 
+#include "core/base/DriverContext.h"
 #include "core/base/Geometry.h"
 #include "core/device/ScanTypes.h"
 #include "core/image/CMMProfInfo.h"
@@ -229,8 +230,8 @@ class CScanner {
   // One field of the device-type resource "VXtp" 128; 0 without it.
   static SInt32 GetDeviceType(EDeviceType type);
 
-  static bool Is2ndScanner() { return sIs2ndScannerSelected; }
-  static void Set2ndDeviceMode(unsigned char on) { sIs2ndScannerSelected = on != 0; }
+  static bool Is2ndScanner() { return IsSecondModel(); }
+  static void Set2ndDeviceMode(unsigned char on) { SelectSecondModel(on != 0); }
 
   // --- Resolution, default resolution and crop-size tables.
   // The x and y of the first row for the light path (film or not) whose
@@ -335,5 +336,4 @@ class CScanner {
 
  private:
   friend class CScanThread;  // reads the output geometry of the scan it runs
-  static bool sIs2ndScannerSelected;
 };

@@ -4,8 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "core/base/DriverContext.h"
 #include "core/base/MessageFormat.h"
-#include "core/twain/CIop.h"
 #include "core/uikit/UUI.h"
 #include "platform/classlib/UDesktop.h"
 #include "platform/events/KitErrors.h"
@@ -89,7 +89,7 @@ StProgDiolog::StProgDiolog(ResIDT windowId, OSErr& error, PaneIDT paneId, ConstS
 }
 
 void StProgDiolog::SetProgress(long value, unsigned long maximum) {
-  if (CIop* iop = CIop::GetIop()) iop->GetWaitNextevent();
+  if (const SControllerHooks* hooks = ControllerHooks()) hooks->pollEvents();
   if (maximum == 0) return;
   // 64-bit, so that no row count can overflow the product.
   auto percent =

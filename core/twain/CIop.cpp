@@ -5,6 +5,7 @@
 
 #include "core/base/BundleResources.h"
 #include "core/base/CThread.h"
+#include "core/base/DriverContext.h"
 #include "core/base/DriverFiles.h"
 #include "core/base/MemoryBlocks.h"
 #include "core/base/OrvelParam.h"
@@ -96,17 +97,30 @@ SInt16 DriverNamesList() {
   return CScanner::Is2ndScanner() ? kDriverNamesList2nd : kDriverNamesList;
 }
 
+// What the services below ask of the controller; registered only while one
+// exists, so each answer has its controller.
+const SControllerHooks kControllerHooks = {
+    [](SInt16* volume, SInt32* directory) {
+      return CIop::GetIop()->GetFolderMdata(volume, directory);
+    },
+    [] { CIop::GetIop()->GetWaitNextevent(); },
+};
+
 }  // namespace
 
 // Construction and destruction.
 
-CIop::CIop() : LCommander(nullptr) { sIop = this; }
+CIop::CIop() : LCommander(nullptr) {
+  sIop = this;
+  SetControllerHooks(&kControllerHooks);
+}
 
 CIop::CIop(NotifyProcPtr notify) : LCommander(nullptr), mNotify(notify), mFull(true) {
   // The TWAIN bridge shows no alert, ever.
   if (!tpm::IsPermitted(kAskNotTWAINBridge, nullptr)) mErrorSilencer = new StDisableErr;
   UImage::Initialize();
   sIop = this;
+  SetControllerHooks(&kControllerHooks);
   sUICloseFlag = 0;
   SetTopCommander(this);
   CScanFlow::Create();
@@ -119,6 +133,7 @@ CIop::~CIop() {
     CScanFlow::Delete();
     if (GetTopCommander() == this) SetTopCommander(nullptr);
     sIop = nullptr;
+    SetControllerHooks(nullptr);
     delete mScanner;
     mScanner = nullptr;
     CThread::CleanupThreads();
@@ -133,7 +148,10 @@ CIop::~CIop() {
     delete mIconDB;
     mIconDB = nullptr;
   }
-  if (sIop == this) sIop = nullptr;
+  if (sIop == this) {
+    sIop = nullptr;
+    SetControllerHooks(nullptr);
+  }
   vx::ReleaseCachedBlocks();  // the previews' blocks kept for reuse
 }
 

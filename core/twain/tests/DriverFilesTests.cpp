@@ -19,7 +19,15 @@ namespace {
 class TestIop : public CIop {
  public:
   SInt16 folderErr = -1;
-  SInt16 GetFolderMdata(SInt16*, SInt32*) override { return folderErr; }
+  SInt16 folderVolume = 0;
+  SInt32 folderDir = 0;
+  SInt16 GetFolderMdata(SInt16* volume, SInt32* directory) override {
+    if (folderErr == noErr) {
+      *volume = folderVolume;
+      *directory = folderDir;
+    }
+    return folderErr;
+  }
   OSErr Initialize() override { return noErr; }
   OSErr SetupCapabilities() override { return noErr; }
   void CloseDriver() override {}
@@ -49,6 +57,28 @@ TEST_F(DriverFilesTest, FrameworkResourcesAreOpenAndCurrent) {
 TEST_F(DriverFilesTest, WithoutControllerTheDriverFolderIsThePreferencesFolder) {
   SInt16 v;
   SInt32 d;
+  ASSERT_EQ(kFindPrefDriverFolder(&v, &d, false), noErr);
+  EXPECT_EQ(vx::PathForDirID(d), fs::canonical(UserPrefs()).string());
+}
+
+// The controller is asked only while it lives: once it has ended, the
+// folders are those of a process without one.
+TEST_F(DriverFilesTest, AnEndedControllerIsAskedNoMore) {
+  SInt16 v;
+  SInt32 d;
+  {
+    TestIop iop;
+    ASSERT_EQ(FindFolder(kUserDomain, kPreferencesFolderType, kCreateFolder, &iop.folderVolume,
+                         &iop.folderDir),
+              noErr);
+    iop.folderErr = noErr;
+    ASSERT_EQ(kFindTempFolder(&v, &d), noErr);
+    EXPECT_EQ(d, iop.folderDir) << "the user's choice of folder";
+    ASSERT_EQ(kFindPrefDriverFolder(&v, &d, false), noErr);
+    EXPECT_EQ(vx::PathForDirID(d), (fs::canonical(UserPrefs()) / "Quillect 7100R").string());
+  }
+  ASSERT_EQ(kFindTempFolder(&v, &d), noErr);
+  EXPECT_EQ(vx::PathForDirID(d), vx::UserTemporaryPath());
   ASSERT_EQ(kFindPrefDriverFolder(&v, &d, false), noErr);
   EXPECT_EQ(vx::PathForDirID(d), fs::canonical(UserPrefs()).string());
 }

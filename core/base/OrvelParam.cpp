@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "core/base/DriverContext.h"
 #include "core/base/DriverFiles.h"
 #include "core/base/MemoryBlocks.h"
 #include "core/base/ShowMessage.h"
 #include "core/base/Values.h"
-#include "core/device/CScanner.h"
-#include "core/twain/CIop.h"
 #include "platform/bytes/ByteOrder.h"
 #include "platform/files/Files.h"
 #include "platform/resources/Resources.h"
@@ -36,7 +35,7 @@ class StFile {
 
 OSErr LoadContainer(Ptr* block, UInt32* size) {
   Str255 name;
-  GetIndString(name, CScanner::Is2ndScanner() ? kDriverNamesList2nd : kDriverNamesList, 1);
+  GetIndString(name, IsSecondModel() ? kDriverNamesList2nd : kDriverNamesList, 1);
   if (name[0] == 0) return resNotFound;
   SInt16 vRefNum = 0;
   SInt32 dirID = 0;
@@ -86,7 +85,7 @@ OSErr LoadContainer(Ptr* block, UInt32* size) {
 }  // namespace
 
 Ptr ReadParamFile(UInt32* size, SInt16* error) {
-  if (!CIop::GetIop()) return nullptr;
+  if (!ControllerHooks()) return nullptr;
   Ptr block = nullptr;
   UInt32 loaded = 0;
   OSErr err = LoadContainer(&block, &loaded);
@@ -106,7 +105,7 @@ OSErr ShowParamLoadError(SInt16 error, Boolean withFilter) {
     return error;
   }
   Str255 name;
-  GetIndString(name, CScanner::Is2ndScanner() ? kDriverNamesList2nd : kDriverNamesList, 1);
+  GetIndString(name, IsSecondModel() ? kDriverNamesList2nd : kDriverNamesList, 1);
   ShowMessage(kErrDriverFileDamaged, name, false, withFilter);
   return kErrDriverFileDamaged;
 }

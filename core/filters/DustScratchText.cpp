@@ -200,252 +200,325 @@ const STextKernels& PaintKernels(UInt32 width) {
   return *k;
 }
 
-// The text rule. The window's darkest and lightest levels come from the
-// extremes prepared for the call, so a pixel that is no speck costs a few
-// comparisons whatever the radius.
+// The text rule on one line. The window's darkest and lightest levels come
+// from the extremes prepared for the call, so a pixel that is no speck costs
+// a few comparisons whatever the radius. The kernels find the candidates; each
+// then goes through the steps below, any of which may pass it over.
 template <int Channels, bool Wide>
-UInt8 TextLine(const tagLINE_INFO* line) {
+class TextLineWalk {
+ public:
   using F = Format<Channels, Wide>;
-  constexpr int g = F::kDecision;
-  SModuleState& s = State();
-  const tagMURL2_PARAM& p = s.param;
-  const tagFILTER_INFO& filter = s.filter;
-  const long rowBytes = long(s.workInfo.BytesPerLine);
-  const SHeldLine inBuffer = HeldLine(s, line->y);
-  const UInt8 *held = inBuffer.buffer, *row = inBuffer.row;
-  const size_t heldBytes = inBuffer.bytes;
-  const size_t at = size_t(line->y - s.extremesFirstLine) * s.workInfo.ImageWidth;
-  if (s.windowsByLine) MakeLineWindows(s, line->y);
-  const UInt8* windowMin = s.windowMin + (s.windowsByLine ? 0 : at);
-  const UInt8* windowMax = s.windowMax + (s.windowsByLine ? 0 : at);
-  const UInt32 points = filter.count[kAll];
-  const UInt8* levels = s.levels + at;
-  const long first = line->x0, end = line->x1;
-  const int dark = p.DarkMinRange, light = p.LightMinRange;
-  Window<F, Channels> window(filter, s.rowEdges, nullptr, row, long(s.workInfo.BytesPerLine));
+  static constexpr int g = F::kDecision;
+
+  explicit TextLineWalk(const tagLINE_INFO* line);
+
+  void Run() {
+    // The candidates of 64 pixels from `at` not looked at yet, and where the
+    // search goes on after them.
+    UInt64 bits = 0;
+    for (long at = first_, from = first_;;) {
+      if (!bits) {
+        at = kernels_.nextCandidates(candidates_, from, end_, &bits);
+        if (!bits) break;
+        from = at + 64;
+      }
+      const long x = at + long(__builtin_ctzll(bits));
+      bits &= bits - 1;
+      ExamineCandidate(x);
+    }
+  }
+
+ private:
+  __attribute__((always_inline)) void ExamineCandidate(long x) {
+    const UInt8* pixel = row_ + x * F::kBytes;
+    SSpeck speck{};
+    if (!SpeckAt(x, pixel, &speck) || !SidesOnBackground(x, speck) || !PaintWouldChange(x, speck) ||
+        !BorderInBand(x, pixel, speck))
+      return;
+    UInt8 median[3] = {};
+    const Medians found = CountedMedians(x, pixel, speck, median);
+    if (found == kTooFewInBand) return;
+    if (found == kUndecided && !HistogramMedians(x, speck, median)) return;
+    Paint(x, speck, median);
+  }
+
+  // A pixel is a speck when it is the darkest of a window spanning at least
+  // the dark range, not lighter than the pixel before it, or the lightest of
+  // one spanning the light range, not darker: its bands follow.
+  bool SpeckAt(long x, const UInt8* pixel, SSpeck* speck) const {
+    const tagMURL2_PARAM& p = s_.param;
+    const UInt16 value = F::Sample(pixel, g);
+    const UInt16 prev = x > first_ ? F::Sample(pixel - F::kBytes, g) : value;
+    const int level = F::Level(pixel, g);
+    if (value <= prev && level <= windowMin_[x]) {
+      const int top = windowMax_[x];
+      if (top - level < p.DarkMinRange) return false;
+      *speck = {std::max(0, top - p.DarkBackgroundWidth),
+                top,
+                std::max(0, top - p.DarkKeepWidth),
+                top,
+                points_ * p.DarkPercent / 100,
+                p.DarkBackgroundWidth};
+      return true;
+    }
+    if (value >= prev && level >= windowMax_[x]) {
+      const int bottom = windowMin_[x];
+      if (level - bottom < p.LightMinRange) return false;
+      // Grey backgrounds are one level narrower than colour ones.
+      const int width = p.LightBackgroundWidth - (Channels == 1 ? 1 : 0);
+      *speck = {bottom,
+                std::min(255, bottom + width),
+                bottom,
+                std::min(255, bottom + p.LightKeepWidth),
+                points_ * p.LightPercent / 100,
+                p.LightBackgroundWidth};
+      return true;
+    }
+    return false;
+  }
+
+  // The left and right columns of a square window, from the column
+  // extremes, lie in the background band.
+  bool SidesOnBackground(long x, const SSpeck& speck) const {
+    if (!ringPlanes_) return true;
+    const long left = x - halfSide_, right = x + halfSide_;
+    const int low = speck.backgroundLow, high = speck.backgroundHigh;
+    return columnMin_[left] >= low && columnMax_[left] <= high && columnMin_[right] >= low &&
+           columnMax_[right] <= high;
+  }
+
+  // Whether painting the speck would change the output; a window that would
+  // not becomes the clean one. Of a square window that holds what the clean
+  // one held, only the columns past it are looked at.
+  bool PaintWouldChange(long x, const SSpeck& speck) {
+    const bool cleanLeft = counted_ && cleanAt_ >= 0 && speck.keepLow <= clean_.keepLow &&
+                           speck.keepHigh >= clean_.keepHigh;
+    if (!s_.outputLevelsFilled) FillOutputLevels(s_);
+    if (PaintChanges(output_, x, cleanLeft ? cleanAt_ + halfSide_ + 1 : 0, speck)) return true;
+    cleanAt_ = x;
+    clean_ = speck;
+    return false;
+  }
+
+  // The window's border lies in the background band: of a square window its
+  // top and bottom rows from the levels (its sides are already tested), and
+  // in colour red and blue spread no wider than the band.
+  bool BorderInBand(long x, const UInt8* pixel, const SSpeck& speck) const {
+    if (!ringPlanes_) return BorderOnBackground<F, Channels>(filter_, pixel, speck);
+    const long left = x - halfSide_;
+    if (!kernels_.rowsInBand(levels_ + left - ringRows_, levels_ + left + ringRows_, side_,
+                             speck.backgroundLow, speck.backgroundHigh))
+      return false;
+    if constexpr (Channels == 3) {
+      if (ringGathered_) return borderSpread_(ring_, ringCount_, pixel, speck.spread);
+      return BorderSpreadWithin<F>(filter_, pixel, speck);
+    }
+    return true;
+  }
+
+  enum Medians { kTooFewInBand, kDecided, kUndecided };
+
   // Square windows are counted a vector at a time: the background band, and
   // the medians among a few levels round a guess; where the guess misses,
   // the histograms decide.
-  const int halfSide = -filter.dx[0], side = 2 * halfSide + 1;
-  const bool counted = points == UInt32(side * side);
-  const SWindowCounters counters = WindowCountersFor(s.workInfo.BitsPerPixel);
-  WindowCountsFunction countGuess = counters.guess;
-#if defined(__x86_64__)
-  if (VectorWidth() == 64 && HasBitPlanes() && PlaneCountsFit<Channels>(side))
-    countGuess = GuessPlanes<Channels, Wide>;
-#endif
-  const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
-  const STextKernels& kernels = PaintKernels(s.workInfo.ImageWidth);
-  SPaintedWindow output{s,
-                        s.outputLevels + at,
-                        long(s.workInfo.ImageWidth),
-                        kernels.outsideBits,
-                        -1,
-                        kernels.squareOutside,
-                        nullptr,
-                        nullptr,
-                        nullptr,
-                        0};
-  if (counted && output.square) output.squareHalf = halfSide;
-  // The last speck painted on the line: its place, band and medians.
-  long paintedAt = -1;
-  SSpeck painted{};
-  UInt8 paintedMedian[3] = {};
-  // The last pixel whose window lies wholly in its keep band as the output
-  // stands: nothing has been painted since.
-  long cleanAt = -1;
-  SSpeck clean{};
-  long foundAt = -2;  // the last pixel whose medians the counts found
-  UInt8 foundMedian[Channels] = {};
-  const auto next = kernels.nextCandidates;
-  const auto rowsInBand = kernels.rowsInBand;
-  const bool ringPlanes = counted && halfSide == int(s.scope.top) && s.columnMin;
-  const UInt8* columnMin = ringPlanes ? s.columnMin + at : nullptr;
-  const UInt8* columnMax = ringPlanes ? s.columnMax + at : nullptr;
-  SCandidates candidates{levels,
-                         windowMin,
-                         windowMax,
-                         windowMax,
-                         windowMin,
-                         windowMax,
-                         windowMin,
-                         dark,
-                         light,
-                         p.DarkBackgroundWidth,
-                         std::max(0, p.LightBackgroundWidth - (Channels == 1 ? 1 : 0))};
-  if (ringPlanes && output.squareHalf >= 0) {
-    output.columnMin = columnMin;
-    output.columnMax = columnMax;
-    output.paintedEnd = s.paintedEnd;
-    output.top = line->y - UInt32(halfSide);
-  }
-  if (ringPlanes) {
-    candidates.leftMin = columnMin - halfSide;
-    candidates.leftMax = columnMax - halfSide;
-    candidates.rightMin = columnMin + halfSide;
-    candidates.rightMax = columnMax + halfSide;
-  }
-  const long ringRows = long(halfSide) * long(s.workInfo.ImageWidth);
-  // In colour the border's red and blue are gathered, from a byte or two
-  // before each point: from the first line on that is inside the work image.
-  alignas(64) SInt32 ring[kMaxPoints + 16];
-  const int ringCount = filter.count[kBoundary];
-  const auto borderSpread = kernels.borderSpread[Wide];
-  const bool ringGathered = Channels == 3 && ringPlanes && borderSpread &&
-                            line->y >= s.workInfo.OriginY + UInt32(halfSide) + 1;
-  if (ringGathered) {
-    std::copy_n(filter.offset[kBoundary], ringCount, ring);
-    std::fill_n(ring + ringCount, 16, ring[0]);
-  }
-  // The candidates of 64 pixels from `at` not looked at yet, and where the
-  // search goes on after them.
-  UInt64 bits = 0;
-  for (long at = first, from = first;;) {
-    if (!bits) {
-      at = next(candidates, from, end, &bits);
-      if (!bits) break;
-      from = at + 64;
+  Medians CountedMedians(long x, const UInt8* pixel, const SSpeck& speck, UInt8* median) {
+    const UInt8* corner = pixel - halfSide_ * (rowBytes_ + F::kBytes);
+    if (!counted_ || size_t(corner - held_.buffer) + countReach_ > held_.bytes) return kUndecided;
+    UInt8 low[Channels] = {}, high[Channels] = {}, first[Channels];
+    low[g] = UInt8(speck.backgroundLow);
+    high[g] = UInt8(speck.backgroundHigh);
+    // The medians guessed from the last ones found beside, or from the
+    // window's left edge, which lies on the background.
+    for (int c = 0; c < Channels; ++c) {
+      const int guess =
+          foundAt_ == x - 1 ? foundMedian_[c] : F::Level(pixel - halfSide_ * F::kBytes, c);
+      first[c] = UInt8(std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2) - kGuessSteps / 2);
     }
-    const long x = at + long(__builtin_ctzll(bits));
-    bits &= bits - 1;
-    const UInt8* pixel = row + x * F::kBytes;
-    const UInt16 value = F::Sample(pixel, g);
-    const UInt16 prev = x > first ? F::Sample(pixel - F::kBytes, g) : value;
-    const int level = F::Level(pixel, g);
-    SSpeck speck{};
-    bool found = false;
-    if (value <= prev && level <= windowMin[x]) {
-      const int top = windowMax[x];
-      if (top - level >= p.DarkMinRange) {
-        speck = {std::max(0, top - p.DarkBackgroundWidth),
-                 top,
-                 std::max(0, top - p.DarkKeepWidth),
-                 top,
-                 points * p.DarkPercent / 100,
-                 p.DarkBackgroundWidth};
-        found = true;
-      }
-    } else if (value >= prev && level >= windowMax[x]) {
-      const int bottom = windowMin[x];
-      if (level - bottom >= p.LightMinRange) {
-        // Grey backgrounds are one level narrower than colour ones.
-        const int width = p.LightBackgroundWidth - (Channels == 1 ? 1 : 0);
-        speck = {bottom,
-                 std::min(255, bottom + width),
-                 bottom,
-                 std::min(255, bottom + p.LightKeepWidth),
-                 points * p.LightPercent / 100,
-                 p.LightBackgroundWidth};
-        found = true;
-      }
-    }
-    if (!found) continue;
-    // The border of a square window: its left and right columns from the
-    // column extremes, its top and bottom rows from the levels.
-    const long left = x - halfSide, right = x + halfSide;
-    const int low = speck.backgroundLow, high = speck.backgroundHigh;
-    if (ringPlanes && (columnMin[left] < low || columnMax[left] > high || columnMin[right] < low ||
-                       columnMax[right] > high))
-      continue;
-    // Of a square window that holds what the clean one held, only the columns
-    // past it are looked at.
-    const bool cleanLeft = counted && cleanAt >= 0 && speck.keepLow <= clean.keepLow &&
-                           speck.keepHigh >= clean.keepHigh;
-    if (!s.outputLevelsFilled) FillOutputLevels(s);
-    if (!PaintChanges(output, x, cleanLeft ? cleanAt + halfSide + 1 : 0, speck)) {
-      cleanAt = x;
-      clean = speck;
-      continue;
-    }
-    if (ringPlanes) {
-      if (!rowsInBand(levels + left - ringRows, levels + left + ringRows, side, low, high))
-        continue;
-      if constexpr (Channels == 3) {
-        if (ringGathered) {
-          if (!borderSpread(ring, ringCount, pixel, speck.spread)) continue;
-        } else if (!BorderSpreadWithin<F>(filter, pixel, speck)) {
-          continue;
-        }
-      }
-    } else if (!BorderOnBackground<F, Channels>(filter, pixel, speck)) {
-      continue;
-    }
-    UInt8 median[3] = {};
-    bool decided = false;
-    const UInt8* corner = pixel - halfSide * (rowBytes + F::kBytes);
-    if (counted && size_t(corner - held) + countReach <= heldBytes) {
-      UInt8 low[Channels] = {}, high[Channels] = {}, first[Channels];
-      low[g] = UInt8(speck.backgroundLow);
-      high[g] = UInt8(speck.backgroundHigh);
-      // The medians guessed from the last ones found beside, or from the
-      // window's left edge, which lies on the background.
+    SWindowCounts counts;
+    countGuess_(corner, rowBytes_, side_, low, high, first, 0, &counts);
+    if (counts.inRange[g] < speck.needed) return kTooFewInBand;
+    const UInt32 half = window_.h[0].half;
+    UInt8 halfStep[Channels];
+    const auto settle = [&] {
+      bool all = true;
       for (int c = 0; c < Channels; ++c) {
-        const int guess =
-            foundAt == x - 1 ? foundMedian[c] : F::Level(pixel - halfSide * F::kBytes, c);
-        first[c] =
-            UInt8(std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2) - kGuessSteps / 2);
+        int k = 0;
+        while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
+        halfStep[c] = UInt8(k);
+        // At the first step the median may lie lower still.
+        all &= k > 0 && k < kGuessSteps;
+        median[c] = UInt8(first[c] + k);
       }
-      SWindowCounts counts;
-      countGuess(corner, rowBytes, side, low, high, first, 0, &counts);
-      if (counts.inRange[g] < speck.needed) continue;
-      const UInt32 half = window.h[0].half;
-      UInt8 halfStep[Channels];
-      const auto settle = [&] {
-        bool all = true;
-        for (int c = 0; c < Channels; ++c) {
-          int k = 0;
-          while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
-          halfStep[c] = UInt8(k);
-          // At the first step the median may lie lower still.
-          all &= k > 0 && k < kGuessSteps;
-          median[c] = UInt8(first[c] + k);
-        }
-        return all;
-      };
+      return all;
+    };
+    bool decided = settle();
+    // A median just past the steps is mostly a guess a few levels off: one
+    // more count, the band's the same, costs far less than the histograms.
+    if (!decided && MoveGuesses<Channels>(halfStep, nullptr, first, low, high)) {
+      countGuess_(corner, rowBytes_, side_, low, high, first, 0, &counts);
       decided = settle();
-      // A median just past the steps is mostly a guess a few levels off:
-      // one more count, the band's the same, costs far less than the
-      // histograms.
-      if (!decided && MoveGuesses<Channels>(halfStep, nullptr, first, low, high)) {
-        countGuess(corner, rowBytes, side, low, high, first, 0, &counts);
-        decided = settle();
-      }
-      if (decided) {
-        foundAt = x;
-        std::copy_n(median, Channels, foundMedian);
-      }
     }
-    if (!decided) {
-      // The pixels of one speck are candidates side by side, so the window's
-      // histograms mostly slide one step.
-      window.Enter(x);
-      UInt32 inBand = 0;
-      for (int v = speck.backgroundLow; v <= speck.backgroundHigh; ++v)
-        inBand += window.h[g].bin[v];
-      if (inBand < speck.needed) {
-        window.Leave();
-        continue;
-      }
-      for (int c = 0; c < Channels; ++c) median[c] = GroupedMedian(window.h[c], speck.keepHigh);
-      window.Leave();
-    }
-    // A speck painted just to the left with the same band and medians left
-    // each pixel of its window in the band or at the medians, which painting
-    // again would not change: of a square window only the columns it did not
-    // cover are painted.
-    const bool same = paintedAt >= 0 && speck.keepLow == painted.keepLow &&
-                      speck.keepHigh == painted.keepHigh &&
-                      std::equal(median, median + Channels, paintedMedian);
-    const long firstColumn = counted && same ? paintedAt + halfSide + 1 : 0;
-    PaintWindow<F, Channels>(output, x, line->y, firstColumn, speck, median);
-    paintedAt = x;
-    painted = speck;
-    std::copy_n(median, Channels, paintedMedian);
+    if (!decided) return kUndecided;
+    foundAt_ = x;
+    std::copy_n(median, Channels, foundMedian_);
+    return kDecided;
+  }
+
+  // The medians from the window's histograms, or false with too few of its
+  // points in the background band. The pixels of one speck are candidates
+  // side by side, so the window's histograms mostly slide one step.
+  bool HistogramMedians(long x, const SSpeck& speck, UInt8* median) {
+    window_.Enter(x);
+    UInt32 inBand = 0;
+    for (int v = speck.backgroundLow; v <= speck.backgroundHigh; ++v) inBand += window_.h[g].bin[v];
+    const bool enough = inBand >= speck.needed;
+    if (enough)
+      for (int c = 0; c < Channels; ++c) median[c] = GroupedMedian(window_.h[c], speck.keepHigh);
+    window_.Leave();
+    return enough;
+  }
+
+  // Paints the speck's window. A speck painted just to the left with the
+  // same band and medians left each pixel of its window in the band or at
+  // the medians, which painting again would not change: of a square window
+  // only the columns it did not cover are painted.
+  void Paint(long x, const SSpeck& speck, const UInt8* median) {
+    const bool same = paintedAt_ >= 0 && speck.keepLow == painted_.keepLow &&
+                      speck.keepHigh == painted_.keepHigh &&
+                      std::equal(median, median + Channels, paintedMedian_);
+    const long firstColumn = counted_ && same ? paintedAt_ + halfSide_ + 1 : 0;
+    PaintWindow<F, Channels>(output_, x, y_, firstColumn, speck, median);
+    paintedAt_ = x;
+    painted_ = speck;
+    std::copy_n(median, Channels, paintedMedian_);
     // Painted with medians in the band, the window now lies in it.
     const bool inBand = median[g] >= speck.keepLow && median[g] <= speck.keepHigh;
-    cleanAt = inBand ? x : -1;
-    clean = speck;
+    cleanAt_ = inBand ? x : -1;
+    clean_ = speck;
   }
+
+  SModuleState& s_;
+  const tagFILTER_INFO& filter_;
+  const STextKernels& kernels_;
+  const UInt32 y_;
+  const long rowBytes_;
+  const SHeldLine held_;  // the buffer the line and its window lie in
+  const UInt8* row_;
+  const UInt8 *windowMin_, *windowMax_, *levels_;
+  const UInt32 points_;
+  const long first_, end_;
+  Window<F, Channels> window_;
+  int halfSide_, side_;
+  bool counted_;
+  WindowCountsFunction countGuess_;
+  long countReach_;
+  SPaintedWindow output_;
+  // The last speck painted on the line: its place, band and medians.
+  long paintedAt_ = -1;
+  SSpeck painted_{};
+  UInt8 paintedMedian_[3] = {};
+  // The last pixel whose window lies wholly in its keep band as the output
+  // stands: nothing has been painted since.
+  long cleanAt_ = -1;
+  SSpeck clean_{};
+  long foundAt_ = -2;  // the last pixel whose medians the counts found
+  UInt8 foundMedian_[Channels] = {};
+  bool ringPlanes_;
+  const UInt8 *columnMin_, *columnMax_;
+  SCandidates candidates_;
+  long ringRows_;
+  // In colour the border's red and blue are gathered, from a byte or two
+  // before each point: from the first line on that is inside the work image.
+  bool (*borderSpread_)(const SInt32*, int, const UInt8*, int);
+  bool ringGathered_;
+  int ringCount_;
+  alignas(64) SInt32 ring_[kMaxPoints + 16];
+};
+
+template <int Channels, bool Wide>
+TextLineWalk<Channels, Wide>::TextLineWalk(const tagLINE_INFO* line)
+    : s_(State()),
+      filter_(s_.filter),
+      kernels_(PaintKernels(s_.workInfo.ImageWidth)),
+      y_(line->y),
+      rowBytes_(long(s_.workInfo.BytesPerLine)),
+      held_(HeldLine(s_, line->y)),
+      row_(held_.row),
+      windowMin_(nullptr),
+      windowMax_(nullptr),
+      levels_(nullptr),
+      points_(filter_.count[kAll]),
+      first_(line->x0),
+      end_(line->x1),
+      window_(filter_, s_.rowEdges, nullptr, row_, rowBytes_),
+      output_{s_,
+              nullptr,
+              long(s_.workInfo.ImageWidth),
+              kernels_.outsideBits,
+              -1,
+              kernels_.squareOutside,
+              nullptr,
+              nullptr,
+              nullptr,
+              0},
+      candidates_{} {
+  const tagMURL2_PARAM& p = s_.param;
+  const size_t at = size_t(line->y - s_.extremesFirstLine) * s_.workInfo.ImageWidth;
+  if (s_.windowsByLine) MakeLineWindows(s_, line->y);
+  windowMin_ = s_.windowMin + (s_.windowsByLine ? 0 : at);
+  windowMax_ = s_.windowMax + (s_.windowsByLine ? 0 : at);
+  levels_ = s_.levels + at;
+  output_.levels = s_.outputLevels + at;
+  halfSide_ = -filter_.dx[0];
+  side_ = 2 * halfSide_ + 1;
+  counted_ = points_ == UInt32(side_ * side_);
+  countGuess_ = WindowCountersFor(s_.workInfo.BitsPerPixel).guess;
+#if defined(__x86_64__)
+  if (VectorWidth() == 64 && HasBitPlanes() && PlaneCountsFit<Channels>(side_))
+    countGuess_ = GuessPlanes<Channels, Wide>;
+#endif
+  countReach_ = counted_ ? WindowCountReach(Channels, Wide, side_, rowBytes_) : 0;
+  if (counted_ && output_.square) output_.squareHalf = halfSide_;
+  ringPlanes_ = counted_ && halfSide_ == int(s_.scope.top) && s_.columnMin;
+  columnMin_ = ringPlanes_ ? s_.columnMin + at : nullptr;
+  columnMax_ = ringPlanes_ ? s_.columnMax + at : nullptr;
+  candidates_ = {levels_,
+                 windowMin_,
+                 windowMax_,
+                 windowMax_,
+                 windowMin_,
+                 windowMax_,
+                 windowMin_,
+                 p.DarkMinRange,
+                 p.LightMinRange,
+                 p.DarkBackgroundWidth,
+                 std::max(0, p.LightBackgroundWidth - (Channels == 1 ? 1 : 0))};
+  if (ringPlanes_ && output_.squareHalf >= 0) {
+    output_.columnMin = columnMin_;
+    output_.columnMax = columnMax_;
+    output_.paintedEnd = s_.paintedEnd;
+    output_.top = line->y - UInt32(halfSide_);
+  }
+  if (ringPlanes_) {
+    candidates_.leftMin = columnMin_ - halfSide_;
+    candidates_.leftMax = columnMax_ - halfSide_;
+    candidates_.rightMin = columnMin_ + halfSide_;
+    candidates_.rightMax = columnMax_ + halfSide_;
+  }
+  ringRows_ = long(halfSide_) * long(s_.workInfo.ImageWidth);
+  ringCount_ = filter_.count[kBoundary];
+  borderSpread_ = kernels_.borderSpread[Wide];
+  ringGathered_ = Channels == 3 && ringPlanes_ && borderSpread_ &&
+                  line->y >= s_.workInfo.OriginY + UInt32(halfSide_) + 1;
+  if (ringGathered_) {
+    std::copy_n(filter_.offset[kBoundary], ringCount_, ring_);
+    std::fill_n(ring_ + ringCount_, 16, ring_[0]);
+  }
+}
+
+template <int Channels, bool Wide>
+UInt8 TextLine(const tagLINE_INFO* line) {
+  TextLineWalk<Channels, Wide>(line).Run();
   return 0;
 }
 

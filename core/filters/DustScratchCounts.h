@@ -360,7 +360,7 @@ struct Window {
 
 // The median of an odd window, walked in groups of 16 bins from the end
 // nearer to `guess` (an odd count has one median from either end).
-UInt8 GroupedMedian(tagLOCAL_HISTOGRAM& h, int guess) {
+[[maybe_unused]] UInt8 GroupedMedian(tagLOCAL_HISTOGRAM& h, int guess) {
   constexpr int kGroup = 16;
   UInt32 sum = 0;
   int v;
@@ -1090,7 +1090,7 @@ __attribute__((always_inline)) inline void WindowCountsBody(const UInt8* corner,
 // At most the bytes the test reads from the window's corner on, at any
 // width, so the caller can keep it inside the work image: the last vector of
 // a row starts before the row's end.
-long WindowCountReach(int channels, bool wide, int side, long rowBytes) {
+[[maybe_unused]] long WindowCountReach(int channels, bool wide, int side, long rowBytes) {
   return (side - 1) * rowBytes + (side * channels + 64) * (wide ? 2 : 1);
 }
 
@@ -1325,7 +1325,7 @@ int FormatIndex(UInt32 bits) { return bits == 8 ? 0 : bits == 16 ? 1 : bits == 2
 
 // The counts for a pixel format (bits per pixel), as wide as the processor
 // level in force allows.
-SWindowCounters WindowCountersFor(UInt32 bits) {
+[[maybe_unused]] SWindowCounters WindowCountersFor(UInt32 bits) {
   const int format = FormatIndex(bits);
 #if defined(__x86_64__)
   const int width = VectorWidth();

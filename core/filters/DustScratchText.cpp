@@ -3,7 +3,8 @@
 // window's extremes read from planes of levels made a band at a time.
 #include <cmath>
 
-#include "core/filters/DustScratchCounts.h"
+#include "core/filters/DustScratchTextKernels.h"
+#include "platform/cpu/ProcessorLevel.h"
 
 namespace murl2 {
 
@@ -60,239 +61,6 @@ bool BorderSpreadWithin(const tagFILTER_INFO& filter, const UInt8* pixel, const 
   return high[0] - low[0] + 1 <= speck.spread && high[1] - low[1] + 1 <= speck.spread;
 }
 
-#if defined(__x86_64__)
-// The same by gathers, 16 border points at a time in 24 bits (each lane the
-// four bytes from the byte before the pixel: red in byte 1, blue in byte 3),
-// 8 in 48 bits (the eight from two bytes before: the high bytes of red and
-// blue in bytes 3 and 7). `ring` holds the border offsets, the last vector
-// padded with the first one, which leaves the extremes as they are; the
-// caller makes sure the bytes before the border are in the work image.
-template <bool Wide>
-__attribute__((target("avx512f,avx512bw"))) bool BorderSpreadWithinAvx512(const SInt32* ring,
-                                                                          int count,
-                                                                          const UInt8* pixel,
-                                                                          int spread) {
-  __m512i low = _mm512_set1_epi16(-1), high = _mm512_setzero_si512();
-  for (int i = 0; i < count; i += Wide ? 8 : 16) {
-    const __m512i none = _mm512_setzero_si512();
-    __m512i v;
-    if constexpr (Wide)
-      v = _mm512_mask_i32gather_epi64(
-          none, 0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(ring + i)), pixel - 2, 1);
-    else
-      v = _mm512_mask_i32gather_epi32(none, 0xFFFF, _mm512_load_si512(ring + i), pixel - 1, 1);
-    v = _mm512_srli_epi16(v, 8);
-    low = _mm512_min_epu16(low, v);
-    high = _mm512_max_epu16(high, v);
-  }
-  // Fold to the first 128 bits, then the lanes of a pixel's red and blue together.
-  low = _mm512_min_epu16(low, _mm512_maskz_shuffle_i64x2(0xFF, low, low, 0xEE));
-  high = _mm512_max_epu16(high, _mm512_maskz_shuffle_i64x2(0xFF, high, high, 0xEE));
-  low = _mm512_min_epu16(low, _mm512_maskz_shuffle_i64x2(0xFF, low, low, 0x55));
-  high = _mm512_max_epu16(high, _mm512_maskz_shuffle_i64x2(0xFF, high, high, 0x55));
-  low = _mm512_min_epu16(low, _mm512_bsrli_epi128(low, 8));
-  high = _mm512_max_epu16(high, _mm512_bsrli_epi128(high, 8));
-  if constexpr (!Wide) {
-    low = _mm512_min_epu16(low, _mm512_bsrli_epi128(low, 4));
-    high = _mm512_max_epu16(high, _mm512_bsrli_epi128(high, 4));
-  }
-  alignas(64) UInt16 lo[32], hi[32];
-  _mm512_store_si512(lo, low);
-  _mm512_store_si512(hi, high);
-  constexpr int kRed = Wide ? 1 : 0, kBlue = Wide ? 3 : 1;
-  return hi[kRed] - lo[kRed] + 1 <= spread && hi[kBlue] - lo[kBlue] + 1 <= spread;
-}
-#endif
-
-// Whether `length` levels from `top` and from `bottom` all lie in [low, high].
-bool RowsInBand(const UInt8* top, const UInt8* bottom, long length, int low, int high) {
-  const unsigned width = unsigned(high - low);
-  unsigned outside = 0;
-  for (long i = 0; i < length; ++i)
-    outside |=
-        unsigned(unsigned(top[i] - low) > width) | unsigned(unsigned(bottom[i] - low) > width);
-  return !outside;
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx512f,avx512bw"))) bool RowsInBandAvx512(const UInt8* top,
-                                                                  const UInt8* bottom, long length,
-                                                                  int low, int high) {
-  const __m512i lo = _mm512_set1_epi8(char(low)), hi = _mm512_set1_epi8(char(high));
-  for (long i = 0; i < length; i += 64) {
-    const UInt64 lanes = length - i >= 64 ? ~UInt64(0) : (UInt64(1) << (length - i)) - 1;
-    const __m512i a = _mm512_maskz_loadu_epi8(lanes, top + i);
-    const __m512i b = _mm512_maskz_loadu_epi8(lanes, bottom + i);
-    if (_mm512_mask_cmplt_epu8_mask(lanes, a, lo) | _mm512_mask_cmpgt_epu8_mask(lanes, a, hi) |
-        _mm512_mask_cmplt_epu8_mask(lanes, b, lo) | _mm512_mask_cmpgt_epu8_mask(lanes, b, hi))
-      return false;
-  }
-  return true;
-}
-#endif
-
-// What makes a pixel a speck candidate on a line: its level is the darkest
-// of a window spanning at least `dark` levels, or the lightest of one
-// spanning at least `light`, and the window's side columns lie in the
-// background band such a speck would have: a dark speck's reaches
-// `darkWidth` below the window's lightest level, a light speck's
-// `lightWidth` above its darkest. Most pixels that are the darkest or
-// lightest of their window beside a speck fail on the side columns, so they
-// are passed over a vector at a time. Without column extremes the side
-// columns point at the window's own extremes, which always pass.
-struct SCandidates {
-  const UInt8 *levels, *windowMin, *windowMax;
-  const UInt8 *leftMin, *leftMax, *rightMin, *rightMax;  // indexed by the pixel's x
-  int dark, light, darkWidth, lightWidth;
-};
-
-bool IsCandidate(const SCandidates& c, long x) {
-  const int v = c.levels[x], lo = c.windowMin[x], hi = c.windowMax[x];
-  return (v == lo && hi - lo >= c.dark && c.leftMin[x] >= hi - c.darkWidth &&
-          c.rightMin[x] >= hi - c.darkWidth) ||
-         (v == hi && hi - lo >= c.light && c.leftMax[x] <= lo + c.lightWidth &&
-          c.rightMax[x] <= lo + c.lightWidth);
-}
-
-// The first candidate from `x` on.
-long NextCandidate(const SCandidates& c, long x, long end) {
-#if defined(__SSE2__)
-  const __m128i darkLimit = _mm_set1_epi8(char(c.dark));
-  const __m128i lightLimit = _mm_set1_epi8(char(c.light));
-  const __m128i darkWidth = _mm_set1_epi8(char(c.darkWidth));
-  const __m128i lightWidth = _mm_set1_epi8(char(c.lightWidth));
-  const auto load = [](const UInt8* q) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-  };
-  const auto atLeast = [](__m128i a, __m128i b) { return _mm_cmpeq_epi8(_mm_max_epu8(a, b), a); };
-  for (; x + 16 <= end; x += 16) {
-    const __m128i lo = load(c.windowMin + x), hi = load(c.windowMax + x), v = load(c.levels + x);
-    const __m128i spread = _mm_subs_epu8(hi, lo);
-    const __m128i darkLow = _mm_subs_epu8(hi, darkWidth), lightHigh = _mm_adds_epu8(lo, lightWidth);
-    const __m128i darkest =
-        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(v, lo), atLeast(spread, darkLimit)),
-                      _mm_and_si128(atLeast(load(c.leftMin + x), darkLow),
-                                    atLeast(load(c.rightMin + x), darkLow)));
-    const __m128i lightest =
-        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(v, hi), atLeast(spread, lightLimit)),
-                      _mm_and_si128(atLeast(lightHigh, load(c.leftMax + x)),
-                                    atLeast(lightHigh, load(c.rightMax + x))));
-    const int hit = _mm_movemask_epi8(_mm_or_si128(darkest, lightest));
-    if (hit) return x + __builtin_ctz(unsigned(hit));
-  }
-#endif
-  while (x < end && !IsCandidate(c, x)) ++x;
-  return x;
-}
-
-// The first candidate from `x` on, and in `bits` those of the 64 pixels
-// from it (bit i for pixel x + i); `end` and no bits when there is none. A
-// speck's pixels are candidates side by side, so they come from one search.
-long NextCandidates(const SCandidates& c, long x, long end, UInt64* bits) {
-  x = NextCandidate(c, x, end);
-  *bits = x < end;
-  for (long at = x + 1, stop = std::min(end, x + 64); at < stop; ++at) {
-    at = NextCandidate(c, at, stop);
-    if (at < stop) *bits |= UInt64(1) << (at - x);
-  }
-  return x;
-}
-
-#if defined(__x86_64__)
-// The same, 64 pixels at a time, `bits` those of the first vector holding
-// one; the last vector of the line is masked.
-__attribute__((target("avx512f,avx512bw"))) long NextCandidatesAvx512(const SCandidates& c, long x,
-                                                                      long end, UInt64* bits) {
-  const __m512i darkLimit = _mm512_set1_epi8(char(c.dark));
-  const __m512i lightLimit = _mm512_set1_epi8(char(c.light));
-  const __m512i darkWidth = _mm512_set1_epi8(char(c.darkWidth));
-  const __m512i lightWidth = _mm512_set1_epi8(char(c.lightWidth));
-  for (; x < end; x += 64) {
-    const UInt64 lanes = end - x >= 64 ? ~UInt64(0) : (UInt64(1) << (end - x)) - 1;
-    const __m512i lo = _mm512_maskz_loadu_epi8(lanes, c.windowMin + x);
-    const __m512i hi = _mm512_maskz_loadu_epi8(lanes, c.windowMax + x);
-    const __m512i v = _mm512_maskz_loadu_epi8(lanes, c.levels + x);
-    const __m512i spread = _mm512_subs_epu8(hi, lo);
-    UInt64 darkest =
-        _mm512_mask_cmpeq_epu8_mask(lanes, v, lo) & _mm512_cmpge_epu8_mask(spread, darkLimit);
-    UInt64 lightest =
-        _mm512_mask_cmpeq_epu8_mask(lanes, v, hi) & _mm512_cmpge_epu8_mask(spread, lightLimit);
-    // Flat and noisy lines mostly stop here, without the side columns' loads.
-    if (!(darkest | lightest)) continue;
-    const __m512i darkLow = _mm512_subs_epu8(hi, darkWidth);
-    const __m512i lightHigh = _mm512_adds_epu8(lo, lightWidth);
-    darkest &= _mm512_cmpge_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.leftMin + x), darkLow) &
-               _mm512_cmpge_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.rightMin + x), darkLow);
-    lightest &= _mm512_cmple_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.leftMax + x), lightHigh) &
-                _mm512_cmple_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.rightMax + x), lightHigh);
-    *bits = darkest | lightest;
-    if (*bits) return x;
-  }
-  *bits = 0;
-  return end;
-}
-
-// The same on 32-byte vectors, two to the 64 pixels; the line's last
-// pixels short of 64 go to the narrower search, which reads no further.
-__attribute__((target("avx2"))) long NextCandidatesAvx2(const SCandidates& c, long x, long end,
-                                                        UInt64* bits) {
-  const __m256i darkLimit = _mm256_set1_epi8(char(c.dark));
-  const __m256i lightLimit = _mm256_set1_epi8(char(c.light));
-  const __m256i darkWidth = _mm256_set1_epi8(char(c.darkWidth));
-  const __m256i lightWidth = _mm256_set1_epi8(char(c.lightWidth));
-  for (; x + 64 <= end; x += 64) {
-    UInt64 found = 0;
-    for (long h = 0; h < 64; h += 32) {
-      const long i = x + h;
-      const __m256i lo = Load256(c.windowMin + i), hi = Load256(c.windowMax + i),
-                    v = Load256(c.levels + i);
-      const __m256i spread = _mm256_subs_epu8(hi, lo);
-      const __m256i darkest =
-          _mm256_and_si256(_mm256_cmpeq_epi8(v, lo), AtLeast256(spread, darkLimit));
-      const __m256i lightest =
-          _mm256_and_si256(_mm256_cmpeq_epi8(v, hi), AtLeast256(spread, lightLimit));
-      // Flat and noisy lines mostly stop here, without the side columns' loads.
-      if (_mm256_testz_si256(_mm256_or_si256(darkest, lightest), _mm256_set1_epi8(-1))) continue;
-      const __m256i darkLow = _mm256_subs_epu8(hi, darkWidth);
-      const __m256i lightHigh = _mm256_adds_epu8(lo, lightWidth);
-      const __m256i dark =
-          _mm256_and_si256(darkest, _mm256_and_si256(AtLeast256(Load256(c.leftMin + i), darkLow),
-                                                     AtLeast256(Load256(c.rightMin + i), darkLow)));
-      const __m256i light = _mm256_and_si256(
-          lightest, _mm256_and_si256(AtLeast256(lightHigh, Load256(c.leftMax + i)),
-                                     AtLeast256(lightHigh, Load256(c.rightMax + i))));
-      found |= UInt64(UInt32(_mm256_movemask_epi8(_mm256_or_si256(dark, light)))) << h;
-    }
-    if (found) {
-      *bits = found;
-      return x;
-    }
-  }
-  if (x < end) return NextCandidates(c, x, end, bits);
-  *bits = 0;
-  return end;
-}
-#endif
-
-// Bit i set for each of `length` (at most 64) levels from `q` that lies
-// outside [low, high].
-UInt64 OutsideBits(const UInt8* q, long length, int low, int high) {
-  const unsigned width = unsigned(high - low);
-  UInt64 bits = 0;
-  for (long i = 0; i < length; ++i) bits |= UInt64(unsigned(q[i] - low) > width) << i;
-  return bits;
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx512f,avx512bw"))) UInt64 OutsideBitsAvx512(const UInt8* q, long length,
-                                                                     int low, int high) {
-  const UInt64 lanes = length >= 64 ? ~UInt64(0) : (UInt64(1) << length) - 1;
-  const __m512i v = _mm512_maskz_loadu_epi8(lanes, q);
-  return _mm512_mask_cmplt_epu8_mask(lanes, v, _mm512_set1_epi8(char(low))) |
-         _mm512_mask_cmpgt_epu8_mask(lanes, v, _mm512_set1_epi8(char(high)));
-}
-#endif
-
 using OutsideBitsFunction = UInt64 (*)(const UInt8*, long, int, int);
 
 // The output's pixel (x, y): in the destination above the keep buffer's first
@@ -344,52 +112,6 @@ void FillOutputLevels(SModuleState& s) {
   std::memcpy(s.outputLevels - above, s.levels - above, s.levelsBytes);
   s.outputLevelsFilled = true;
 }
-
-#if defined(__x86_64__)
-// A square window's rows, from column `start` on for `length` (1 to 64)
-// levels: bit i of bits[k], when asked, for each level of row k outside
-// [low, high], and whether any is. A masked load a row, with no call or
-// branch between rows: the test runs for most candidates.
-__attribute__((target("avx512f,avx512bw"))) bool SquareOutsideAvx512(const UInt8* levels,
-                                                                     long width, long start,
-                                                                     long length, int half, int low,
-                                                                     int high, UInt64* bits) {
-  const UInt64 lanes = length >= 64 ? ~UInt64(0) : (UInt64(1) << length) - 1;
-  const __m512i lo = _mm512_set1_epi8(char(low)), range = _mm512_set1_epi8(char(high - low));
-  const UInt8* q = levels - half * width + start;
-  UInt64 any = 0;
-  for (int k = 0; k <= 2 * half; ++k, q += width) {
-    const __m512i v = _mm512_maskz_loadu_epi8(lanes, q);
-    const UInt64 b = _mm512_mask_cmpgt_epu8_mask(lanes, _mm512_sub_epi8(v, lo), range);
-    if (bits) bits[k] = b;
-    any |= b;
-  }
-  return any != 0;
-}
-// The same on 32-byte vectors. Each row reads 32 or 64 bytes from `start`,
-// past the window's last column: the caller keeps that inside the plane and
-// the room after it (the painted ends, four bytes a column).
-__attribute__((target("avx2"))) bool SquareOutsideAvx2(const UInt8* levels, long width, long start,
-                                                       long length, int half, int low, int high,
-                                                       UInt64* bits) {
-  const UInt64 lanes = length >= 64 ? ~UInt64(0) : (UInt64(1) << length) - 1;
-  const __m256i lo = _mm256_set1_epi8(char(low)), range = _mm256_set1_epi8(char(high - low));
-  // Bit i for each level of 32 from `q` above the range once `lo` is taken off.
-#define VX_ABOVE(q) \
-  ~UInt32(_mm256_movemask_epi8(AtLeast256(range, _mm256_sub_epi8(Load256(q), lo))))
-  const UInt8* q = levels - half * width + start;
-  UInt64 any = 0;
-  for (int k = 0; k <= 2 * half; ++k, q += width) {
-    UInt64 b = VX_ABOVE(q);
-    if (length > 32) b |= UInt64(VX_ABOVE(q + 32)) << 32;
-    b &= lanes;
-    if (bits) bits[k] = b;
-    any |= b;
-  }
-#undef VX_ABOVE
-  return any != 0;
-}
-#endif
 
 constexpr long kFewColumns = 4;
 
@@ -471,343 +193,334 @@ void PaintWindow(const SPaintedWindow& w, long x, UInt32 y, long firstColumn, co
 
 void MakeLineWindows(const SModuleState& s, UInt32 y);
 
-// The text rule. The window's darkest and lightest levels come from the
-// extremes prepared for the call, so a pixel that is no speck costs a few
-// comparisons whatever the radius.
+// The level's kernels for searching and painting a line `width` pixels wide.
+const STextKernels& PaintKernels(UInt32 width) {
+  const STextKernels* k = &TextKernels();
+  while (width < k->paintWidth) k = k->narrower;
+  return *k;
+}
+
+// The text rule on one line. The window's darkest and lightest levels come
+// from the extremes prepared for the call, so a pixel that is no speck costs
+// a few comparisons whatever the radius. The kernels find the candidates; each
+// then goes through the steps below, any of which may pass it over.
 template <int Channels, bool Wide>
-UInt8 TextLine(const tagLINE_INFO* line) {
+class TextLineWalk {
+ public:
   using F = Format<Channels, Wide>;
-  constexpr int g = F::kDecision;
-  SModuleState& s = State();
-  const tagMURL2_PARAM& p = s.param;
-  const tagFILTER_INFO& filter = s.filter;
-  const long rowBytes = long(s.workInfo.BytesPerLine);
-  const SHeldLine inBuffer = HeldLine(s, line->y);
-  const UInt8 *held = inBuffer.buffer, *row = inBuffer.row;
-  const size_t heldBytes = inBuffer.bytes;
-  const size_t at = size_t(line->y - s.extremesFirstLine) * s.workInfo.ImageWidth;
-  if (s.windowsByLine) MakeLineWindows(s, line->y);
-  const UInt8* windowMin = s.windowMin + (s.windowsByLine ? 0 : at);
-  const UInt8* windowMax = s.windowMax + (s.windowsByLine ? 0 : at);
-  const UInt32 points = filter.count[kAll];
-  const UInt8* levels = s.levels + at;
-  const long first = line->x0, end = line->x1;
-  const int dark = p.DarkMinRange, light = p.LightMinRange;
-  Window<F, Channels> window(filter, s.rowEdges, nullptr, row, long(s.workInfo.BytesPerLine));
+  static constexpr int g = F::kDecision;
+
+  explicit TextLineWalk(const tagLINE_INFO* line);
+
+  void Run() {
+    // The candidates of 64 pixels from `at` not looked at yet, and where the
+    // search goes on after them.
+    UInt64 bits = 0;
+    for (long at = first_, from = first_;;) {
+      if (!bits) {
+        at = kernels_.nextCandidates(candidates_, from, end_, &bits);
+        if (!bits) break;
+        from = at + 64;
+      }
+      const long x = at + long(__builtin_ctzll(bits));
+      bits &= bits - 1;
+      ExamineCandidate(x);
+    }
+  }
+
+ private:
+  __attribute__((always_inline)) void ExamineCandidate(long x) {
+    const UInt8* pixel = row_ + x * F::kBytes;
+    SSpeck speck{};
+    if (!SpeckAt(x, pixel, &speck) || !SidesOnBackground(x, speck) || !PaintWouldChange(x, speck) ||
+        !BorderInBand(x, pixel, speck))
+      return;
+    UInt8 median[3] = {};
+    const Medians found = CountedMedians(x, pixel, speck, median);
+    if (found == kTooFewInBand) return;
+    if (found == kUndecided && !HistogramMedians(x, speck, median)) return;
+    Paint(x, speck, median);
+  }
+
+  // A pixel is a speck when it is the darkest of a window spanning at least
+  // the dark range, not lighter than the pixel before it, or the lightest of
+  // one spanning the light range, not darker: its bands follow.
+  bool SpeckAt(long x, const UInt8* pixel, SSpeck* speck) const {
+    const tagMURL2_PARAM& p = s_.param;
+    const UInt16 value = F::Sample(pixel, g);
+    const UInt16 prev = x > first_ ? F::Sample(pixel - F::kBytes, g) : value;
+    const int level = F::Level(pixel, g);
+    if (value <= prev && level <= windowMin_[x]) {
+      const int top = windowMax_[x];
+      if (top - level < p.DarkMinRange) return false;
+      *speck = {std::max(0, top - p.DarkBackgroundWidth),
+                top,
+                std::max(0, top - p.DarkKeepWidth),
+                top,
+                points_ * p.DarkPercent / 100,
+                p.DarkBackgroundWidth};
+      return true;
+    }
+    if (value >= prev && level >= windowMax_[x]) {
+      const int bottom = windowMin_[x];
+      if (level - bottom < p.LightMinRange) return false;
+      // Grey backgrounds are one level narrower than colour ones.
+      const int width = p.LightBackgroundWidth - (Channels == 1 ? 1 : 0);
+      *speck = {bottom,
+                std::min(255, bottom + width),
+                bottom,
+                std::min(255, bottom + p.LightKeepWidth),
+                points_ * p.LightPercent / 100,
+                p.LightBackgroundWidth};
+      return true;
+    }
+    return false;
+  }
+
+  // The left and right columns of a square window, from the column
+  // extremes, lie in the background band.
+  bool SidesOnBackground(long x, const SSpeck& speck) const {
+    if (!ringPlanes_) return true;
+    const long left = x - halfSide_, right = x + halfSide_;
+    const int low = speck.backgroundLow, high = speck.backgroundHigh;
+    return columnMin_[left] >= low && columnMax_[left] <= high && columnMin_[right] >= low &&
+           columnMax_[right] <= high;
+  }
+
+  // Whether painting the speck would change the output; a window that would
+  // not becomes the clean one. Of a square window that holds what the clean
+  // one held, only the columns past it are looked at.
+  bool PaintWouldChange(long x, const SSpeck& speck) {
+    const bool cleanLeft = counted_ && cleanAt_ >= 0 && speck.keepLow <= clean_.keepLow &&
+                           speck.keepHigh >= clean_.keepHigh;
+    if (!s_.outputLevelsFilled) FillOutputLevels(s_);
+    if (PaintChanges(output_, x, cleanLeft ? cleanAt_ + halfSide_ + 1 : 0, speck)) return true;
+    cleanAt_ = x;
+    clean_ = speck;
+    return false;
+  }
+
+  // The window's border lies in the background band: of a square window its
+  // top and bottom rows from the levels (its sides are already tested), and
+  // in colour red and blue spread no wider than the band.
+  bool BorderInBand(long x, const UInt8* pixel, const SSpeck& speck) const {
+    if (!ringPlanes_) return BorderOnBackground<F, Channels>(filter_, pixel, speck);
+    const long left = x - halfSide_;
+    if (!kernels_.rowsInBand(levels_ + left - ringRows_, levels_ + left + ringRows_, side_,
+                             speck.backgroundLow, speck.backgroundHigh))
+      return false;
+    if constexpr (Channels == 3) {
+      if (ringGathered_) return borderSpread_(ring_, ringCount_, pixel, speck.spread);
+      return BorderSpreadWithin<F>(filter_, pixel, speck);
+    }
+    return true;
+  }
+
+  enum Medians { kTooFewInBand, kDecided, kUndecided };
+
   // Square windows are counted a vector at a time: the background band, and
   // the medians among a few levels round a guess; where the guess misses,
   // the histograms decide.
-  const int halfSide = -filter.dx[0], side = 2 * halfSide + 1;
-  const bool counted = points == UInt32(side * side);
-  const SWindowCounters counters = WindowCountersFor(s.workInfo.BitsPerPixel);
-  WindowCountsFunction countGuess = counters.guess;
-#if defined(__x86_64__)
-  if (VectorWidth() == 64 && HasBitPlanes() && PlaneCountsFit<Channels>(side))
-    countGuess = GuessPlanes<Channels, Wide>;
-#endif
-  const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
-  const bool paintWide = VectorWidth() == 64;
-  // 32-byte rows read up to 31 levels past a window: lines that narrow
-  // leave too little room after the plane.
-  [[maybe_unused]] const bool paintAvx2 = VectorWidth() == 32 && s.workInfo.ImageWidth >= 32;
-  SPaintedWindow output{s,
-                        s.outputLevels + at,
-                        long(s.workInfo.ImageWidth),
-                        OutsideBits,
-                        -1,
-                        nullptr,
-                        nullptr,
-                        nullptr,
-                        nullptr,
-                        0};
-#if defined(__x86_64__)
-  if (paintWide) {
-    output.outside = OutsideBitsAvx512;
-    output.square = SquareOutsideAvx512;
-  }
-  if (paintAvx2) output.square = SquareOutsideAvx2;
-  if (counted && output.square) output.squareHalf = halfSide;
-#endif
-  // The last speck painted on the line: its place, band and medians.
-  long paintedAt = -1;
-  SSpeck painted{};
-  UInt8 paintedMedian[3] = {};
-  // The last pixel whose window lies wholly in its keep band as the output
-  // stands: nothing has been painted since.
-  long cleanAt = -1;
-  SSpeck clean{};
-  long foundAt = -2;  // the last pixel whose medians the counts found
-  UInt8 foundMedian[Channels] = {};
-  auto next = NextCandidates;
-  auto rowsInBand = RowsInBand;
-#if defined(__x86_64__)
-  if (paintWide) {
-    next = NextCandidatesAvx512;
-    rowsInBand = RowsInBandAvx512;
-  }
-  if (paintAvx2) next = NextCandidatesAvx2;
-#endif
-  const bool ringPlanes = counted && halfSide == int(s.scope.top) && s.columnMin;
-  const UInt8* columnMin = ringPlanes ? s.columnMin + at : nullptr;
-  const UInt8* columnMax = ringPlanes ? s.columnMax + at : nullptr;
-  SCandidates candidates{levels,
-                         windowMin,
-                         windowMax,
-                         windowMax,
-                         windowMin,
-                         windowMax,
-                         windowMin,
-                         dark,
-                         light,
-                         p.DarkBackgroundWidth,
-                         std::max(0, p.LightBackgroundWidth - (Channels == 1 ? 1 : 0))};
-  if (ringPlanes && output.squareHalf >= 0) {
-    output.columnMin = columnMin;
-    output.columnMax = columnMax;
-    output.paintedEnd = s.paintedEnd;
-    output.top = line->y - UInt32(halfSide);
-  }
-  if (ringPlanes) {
-    candidates.leftMin = columnMin - halfSide;
-    candidates.leftMax = columnMax - halfSide;
-    candidates.rightMin = columnMin + halfSide;
-    candidates.rightMax = columnMax + halfSide;
-  }
-  const long ringRows = long(halfSide) * long(s.workInfo.ImageWidth);
-  // In colour the border's red and blue are gathered, from a byte or two
-  // before each point: from the first line on that is inside the work image.
-  alignas(64) SInt32 ring[kMaxPoints + 16];
-  const int ringCount = filter.count[kBoundary];
-  const bool ringGathered = Channels == 3 && ringPlanes && paintWide &&
-                            line->y >= s.workInfo.OriginY + UInt32(halfSide) + 1;
-  if (ringGathered) {
-    std::copy_n(filter.offset[kBoundary], ringCount, ring);
-    std::fill_n(ring + ringCount, 16, ring[0]);
-  }
-  // The candidates of 64 pixels from `at` not looked at yet, and where the
-  // search goes on after them.
-  UInt64 bits = 0;
-  for (long at = first, from = first;;) {
-    if (!bits) {
-      at = next(candidates, from, end, &bits);
-      if (!bits) break;
-      from = at + 64;
+  Medians CountedMedians(long x, const UInt8* pixel, const SSpeck& speck, UInt8* median) {
+    const UInt8* corner = pixel - halfSide_ * (rowBytes_ + F::kBytes);
+    if (!counted_ || size_t(corner - held_.buffer) + countReach_ > held_.bytes) return kUndecided;
+    UInt8 low[Channels] = {}, high[Channels] = {}, first[Channels];
+    low[g] = UInt8(speck.backgroundLow);
+    high[g] = UInt8(speck.backgroundHigh);
+    // The medians guessed from the last ones found beside, or from the
+    // window's left edge, which lies on the background.
+    for (int c = 0; c < Channels; ++c) {
+      const int guess =
+          foundAt_ == x - 1 ? foundMedian_[c] : F::Level(pixel - halfSide_ * F::kBytes, c);
+      first[c] = UInt8(std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2) - kGuessSteps / 2);
     }
-    const long x = at + long(__builtin_ctzll(bits));
-    bits &= bits - 1;
-    const UInt8* pixel = row + x * F::kBytes;
-    const UInt16 value = F::Sample(pixel, g);
-    const UInt16 prev = x > first ? F::Sample(pixel - F::kBytes, g) : value;
-    const int level = F::Level(pixel, g);
-    SSpeck speck{};
-    bool found = false;
-    if (value <= prev && level <= windowMin[x]) {
-      const int top = windowMax[x];
-      if (top - level >= p.DarkMinRange) {
-        speck = {std::max(0, top - p.DarkBackgroundWidth),
-                 top,
-                 std::max(0, top - p.DarkKeepWidth),
-                 top,
-                 points * p.DarkPercent / 100,
-                 p.DarkBackgroundWidth};
-        found = true;
-      }
-    } else if (value >= prev && level >= windowMax[x]) {
-      const int bottom = windowMin[x];
-      if (level - bottom >= p.LightMinRange) {
-        // Grey backgrounds are one level narrower than colour ones.
-        const int width = p.LightBackgroundWidth - (Channels == 1 ? 1 : 0);
-        speck = {bottom,
-                 std::min(255, bottom + width),
-                 bottom,
-                 std::min(255, bottom + p.LightKeepWidth),
-                 points * p.LightPercent / 100,
-                 p.LightBackgroundWidth};
-        found = true;
-      }
-    }
-    if (!found) continue;
-    // The border of a square window: its left and right columns from the
-    // column extremes, its top and bottom rows from the levels.
-    const long left = x - halfSide, right = x + halfSide;
-    const int low = speck.backgroundLow, high = speck.backgroundHigh;
-    if (ringPlanes && (columnMin[left] < low || columnMax[left] > high || columnMin[right] < low ||
-                       columnMax[right] > high))
-      continue;
-    // Of a square window that holds what the clean one held, only the columns
-    // past it are looked at.
-    const bool cleanLeft = counted && cleanAt >= 0 && speck.keepLow <= clean.keepLow &&
-                           speck.keepHigh >= clean.keepHigh;
-    if (!s.outputLevelsFilled) FillOutputLevels(s);
-    if (!PaintChanges(output, x, cleanLeft ? cleanAt + halfSide + 1 : 0, speck)) {
-      cleanAt = x;
-      clean = speck;
-      continue;
-    }
-    if (ringPlanes) {
-      if (!rowsInBand(levels + left - ringRows, levels + left + ringRows, side, low, high))
-        continue;
-      if constexpr (Channels == 3) {
-#if defined(__x86_64__)
-        if (ringGathered) {
-          if (!BorderSpreadWithinAvx512<Wide>(ring, ringCount, pixel, speck.spread)) continue;
-        } else
-#endif
-            if (!BorderSpreadWithin<F>(filter, pixel, speck)) {
-          continue;
-        }
-      }
-    } else if (!BorderOnBackground<F, Channels>(filter, pixel, speck)) {
-      continue;
-    }
-    UInt8 median[3] = {};
-    bool decided = false;
-    const UInt8* corner = pixel - halfSide * (rowBytes + F::kBytes);
-    if (counted && size_t(corner - held) + countReach <= heldBytes) {
-      UInt8 low[Channels] = {}, high[Channels] = {}, first[Channels];
-      low[g] = UInt8(speck.backgroundLow);
-      high[g] = UInt8(speck.backgroundHigh);
-      // The medians guessed from the last ones found beside, or from the
-      // window's left edge, which lies on the background.
+    SWindowCounts counts;
+    countGuess_(corner, rowBytes_, side_, low, high, first, 0, &counts);
+    if (counts.inRange[g] < speck.needed) return kTooFewInBand;
+    const UInt32 half = window_.h[0].half;
+    UInt8 halfStep[Channels];
+    const auto settle = [&] {
+      bool all = true;
       for (int c = 0; c < Channels; ++c) {
-        const int guess =
-            foundAt == x - 1 ? foundMedian[c] : F::Level(pixel - halfSide * F::kBytes, c);
-        first[c] =
-            UInt8(std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2) - kGuessSteps / 2);
+        int k = 0;
+        while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
+        halfStep[c] = UInt8(k);
+        // At the first step the median may lie lower still.
+        all &= k > 0 && k < kGuessSteps;
+        median[c] = UInt8(first[c] + k);
       }
-      SWindowCounts counts;
-      countGuess(corner, rowBytes, side, low, high, first, 0, &counts);
-      if (counts.inRange[g] < speck.needed) continue;
-      const UInt32 half = window.h[0].half;
-      UInt8 halfStep[Channels];
-      const auto settle = [&] {
-        bool all = true;
-        for (int c = 0; c < Channels; ++c) {
-          int k = 0;
-          while (k < kGuessSteps && counts.atMost[k][c] < half) ++k;
-          halfStep[c] = UInt8(k);
-          // At the first step the median may lie lower still.
-          all &= k > 0 && k < kGuessSteps;
-          median[c] = UInt8(first[c] + k);
-        }
-        return all;
-      };
+      return all;
+    };
+    bool decided = settle();
+    // A median just past the steps is mostly a guess a few levels off: one
+    // more count, the band's the same, costs far less than the histograms.
+    if (!decided && MoveGuesses<Channels>(halfStep, nullptr, first, low, high)) {
+      countGuess_(corner, rowBytes_, side_, low, high, first, 0, &counts);
       decided = settle();
-      // A median just past the steps is mostly a guess a few levels off:
-      // one more count, the band's the same, costs far less than the
-      // histograms.
-      if (!decided && MoveGuesses<Channels>(halfStep, nullptr, first, low, high)) {
-        countGuess(corner, rowBytes, side, low, high, first, 0, &counts);
-        decided = settle();
-      }
-      if (decided) {
-        foundAt = x;
-        std::copy_n(median, Channels, foundMedian);
-      }
     }
-    if (!decided) {
-      // The pixels of one speck are candidates side by side, so the window's
-      // histograms mostly slide one step.
-      window.Enter(x);
-      UInt32 inBand = 0;
-      for (int v = speck.backgroundLow; v <= speck.backgroundHigh; ++v)
-        inBand += window.h[g].bin[v];
-      if (inBand < speck.needed) {
-        window.Leave();
-        continue;
-      }
-      for (int c = 0; c < Channels; ++c) median[c] = GroupedMedian(window.h[c], speck.keepHigh);
-      window.Leave();
-    }
-    // A speck painted just to the left with the same band and medians left
-    // each pixel of its window in the band or at the medians, which painting
-    // again would not change: of a square window only the columns it did not
-    // cover are painted.
-    const bool same = paintedAt >= 0 && speck.keepLow == painted.keepLow &&
-                      speck.keepHigh == painted.keepHigh &&
-                      std::equal(median, median + Channels, paintedMedian);
-    const long firstColumn = counted && same ? paintedAt + halfSide + 1 : 0;
-    PaintWindow<F, Channels>(output, x, line->y, firstColumn, speck, median);
-    paintedAt = x;
-    painted = speck;
-    std::copy_n(median, Channels, paintedMedian);
+    if (!decided) return kUndecided;
+    foundAt_ = x;
+    std::copy_n(median, Channels, foundMedian_);
+    return kDecided;
+  }
+
+  // The medians from the window's histograms, or false with too few of its
+  // points in the background band. The pixels of one speck are candidates
+  // side by side, so the window's histograms mostly slide one step.
+  bool HistogramMedians(long x, const SSpeck& speck, UInt8* median) {
+    window_.Enter(x);
+    UInt32 inBand = 0;
+    for (int v = speck.backgroundLow; v <= speck.backgroundHigh; ++v) inBand += window_.h[g].bin[v];
+    const bool enough = inBand >= speck.needed;
+    if (enough)
+      for (int c = 0; c < Channels; ++c) median[c] = GroupedMedian(window_.h[c], speck.keepHigh);
+    window_.Leave();
+    return enough;
+  }
+
+  // Paints the speck's window. A speck painted just to the left with the
+  // same band and medians left each pixel of its window in the band or at
+  // the medians, which painting again would not change: of a square window
+  // only the columns it did not cover are painted.
+  void Paint(long x, const SSpeck& speck, const UInt8* median) {
+    const bool same = paintedAt_ >= 0 && speck.keepLow == painted_.keepLow &&
+                      speck.keepHigh == painted_.keepHigh &&
+                      std::equal(median, median + Channels, paintedMedian_);
+    const long firstColumn = counted_ && same ? paintedAt_ + halfSide_ + 1 : 0;
+    PaintWindow<F, Channels>(output_, x, y_, firstColumn, speck, median);
+    paintedAt_ = x;
+    painted_ = speck;
+    std::copy_n(median, Channels, paintedMedian_);
     // Painted with medians in the band, the window now lies in it.
     const bool inBand = median[g] >= speck.keepLow && median[g] <= speck.keepHigh;
-    cleanAt = inBand ? x : -1;
-    clean = speck;
+    cleanAt_ = inBand ? x : -1;
+    clean_ = speck;
   }
-  return 0;
-}
 
-#if defined(__x86_64__)
-// Where the level byte (byte `At` of `Bytes`) of each of 64 pixels lies: in
-// which 128 bytes of theirs, and where in those.
-template <int Bytes, int At>
-struct SLevelPick {
-  static constexpr int kParts = (64 * Bytes + 127) / 128;
-  UInt8 index[kParts][64] = {};
-  UInt64 lanes[kParts] = {};
-  constexpr SLevelPick() {
-    for (int i = 0; i < 64; ++i) {
-      const int b = Bytes * i + At;
-      index[b / 128][i] = UInt8(b % 128);
-      lanes[b / 128] |= UInt64(1) << i;
-    }
-  }
+  SModuleState& s_;
+  const tagFILTER_INFO& filter_;
+  const STextKernels& kernels_;
+  const UInt32 y_;
+  const long rowBytes_;
+  const SHeldLine held_;  // the buffer the line and its window lie in
+  const UInt8* row_;
+  const UInt8 *windowMin_, *windowMax_, *levels_;
+  const UInt32 points_;
+  const long first_, end_;
+  Window<F, Channels> window_;
+  int halfSide_, side_;
+  bool counted_;
+  WindowCountsFunction countGuess_;
+  long countReach_;
+  SPaintedWindow output_;
+  // The last speck painted on the line: its place, band and medians.
+  long paintedAt_ = -1;
+  SSpeck painted_{};
+  UInt8 paintedMedian_[3] = {};
+  // The last pixel whose window lies wholly in its keep band as the output
+  // stands: nothing has been painted since.
+  long cleanAt_ = -1;
+  SSpeck clean_{};
+  long foundAt_ = -2;  // the last pixel whose medians the counts found
+  UInt8 foundMedian_[Channels] = {};
+  bool ringPlanes_;
+  const UInt8 *columnMin_, *columnMax_;
+  SCandidates candidates_;
+  long ringRows_;
+  // In colour the border's red and blue are gathered, from a byte or two
+  // before each point: from the first line on that is inside the work image.
+  bool (*borderSpread_)(const SInt32*, int, const UInt8*, int);
+  bool ringGathered_;
+  int ringCount_;
+  alignas(64) SInt32 ring_[kMaxPoints + 16];
 };
 
-// The level bytes of one row, 64 pixels at a time by byte permutes.
-template <int Bytes, int At>
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ReadRowLevelsVbmi(const UInt8* row,
-                                                                              UInt32 width,
-                                                                              UInt8* out) {
-  static constexpr SLevelPick<Bytes, At> kPick;
-  UInt32 x = 0;
-  for (; x + 64 <= width; x += 64) {
-    const UInt8* q = row + size_t(x) * Bytes;
-    __m512i levels = _mm512_setzero_si512();
-    for (int k = 0; k < kPick.kParts; ++k) {
-      const __m512i low = _mm512_loadu_si512(q + 128 * k);
-      const __m512i high = 128 * k + 64 < 64 * Bytes ? _mm512_loadu_si512(q + 128 * k + 64) : low;
-      const __m512i index = _mm512_loadu_si512(kPick.index[k]);
-      levels = _mm512_mask_blend_epi8(kPick.lanes[k], levels,
-                                      _mm512_permutex2var_epi8(low, index, high));
-    }
-    _mm512_storeu_si512(out + x, levels);
-  }
-  for (; x < width; ++x) out[x] = row[size_t(x) * Bytes + At];
-}
-
-// The same on 32-byte vectors: each 16 bytes of 16 pixels' bytes give their
-// level bytes by a byte shuffle, 16 pixels to a 128-bit half.
-template <int Bytes, int At>
-__attribute__((target("avx2"))) void ReadRowLevelsAvx2(const UInt8* row, UInt32 width, UInt8* out) {
-  static constexpr SShufflePick<Bytes, At> kPick;
-  const auto load = [](const UInt8* q) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-  };
-  UInt32 x = 0;
-  for (; x + 32 <= width; x += 32) {
-    const UInt8* q = row + size_t(x) * Bytes;
-    __m256i levels = _mm256_setzero_si256();
-    for (int k = 0; k < Bytes; ++k) {
-      const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(load(q + 16 * k)),
-                                                load(q + 16 * (Bytes + k)), 1);
-      const __m256i index = _mm256_broadcastsi128_si256(load(kPick.index[k]));
-      levels = _mm256_or_si256(levels, _mm256_shuffle_epi8(v, index));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), levels);
-  }
-  for (; x < width; ++x) out[x] = row[size_t(x) * Bytes + At];
-}
-
-// The level byte of a pixel format.
 template <int Channels, bool Wide>
-constexpr int LevelAt() {
-  using F = Format<Channels, Wide>;
-  return F::kBytes / Channels * (F::kDecision + 1) - 1;
-}
+TextLineWalk<Channels, Wide>::TextLineWalk(const tagLINE_INFO* line)
+    : s_(State()),
+      filter_(s_.filter),
+      kernels_(PaintKernels(s_.workInfo.ImageWidth)),
+      y_(line->y),
+      rowBytes_(long(s_.workInfo.BytesPerLine)),
+      held_(HeldLine(s_, line->y)),
+      row_(held_.row),
+      windowMin_(nullptr),
+      windowMax_(nullptr),
+      levels_(nullptr),
+      points_(filter_.count[kAll]),
+      first_(line->x0),
+      end_(line->x1),
+      window_(filter_, s_.rowEdges, nullptr, row_, rowBytes_),
+      output_{s_,
+              nullptr,
+              long(s_.workInfo.ImageWidth),
+              kernels_.outsideBits,
+              -1,
+              kernels_.squareOutside,
+              nullptr,
+              nullptr,
+              nullptr,
+              0},
+      candidates_{} {
+  const tagMURL2_PARAM& p = s_.param;
+  const size_t at = size_t(line->y - s_.extremesFirstLine) * s_.workInfo.ImageWidth;
+  if (s_.windowsByLine) MakeLineWindows(s_, line->y);
+  windowMin_ = s_.windowMin + (s_.windowsByLine ? 0 : at);
+  windowMax_ = s_.windowMax + (s_.windowsByLine ? 0 : at);
+  levels_ = s_.levels + at;
+  output_.levels = s_.outputLevels + at;
+  halfSide_ = -filter_.dx[0];
+  side_ = 2 * halfSide_ + 1;
+  counted_ = points_ == UInt32(side_ * side_);
+  countGuess_ = WindowCountersFor(s_.workInfo.BitsPerPixel).guess;
+#if defined(__x86_64__)
+  if (VectorWidth() == 64 && HasBitPlanes() && PlaneCountsFit<Channels>(side_))
+    countGuess_ = GuessPlanes<Channels, Wide>;
 #endif
+  countReach_ = counted_ ? WindowCountReach(Channels, Wide, side_, rowBytes_) : 0;
+  if (counted_ && output_.square) output_.squareHalf = halfSide_;
+  ringPlanes_ = counted_ && halfSide_ == int(s_.scope.top) && s_.columnMin;
+  columnMin_ = ringPlanes_ ? s_.columnMin + at : nullptr;
+  columnMax_ = ringPlanes_ ? s_.columnMax + at : nullptr;
+  candidates_ = {levels_,
+                 windowMin_,
+                 windowMax_,
+                 windowMax_,
+                 windowMin_,
+                 windowMax_,
+                 windowMin_,
+                 p.DarkMinRange,
+                 p.LightMinRange,
+                 p.DarkBackgroundWidth,
+                 std::max(0, p.LightBackgroundWidth - (Channels == 1 ? 1 : 0))};
+  if (ringPlanes_ && output_.squareHalf >= 0) {
+    output_.columnMin = columnMin_;
+    output_.columnMax = columnMax_;
+    output_.paintedEnd = s_.paintedEnd;
+    output_.top = line->y - UInt32(halfSide_);
+  }
+  if (ringPlanes_) {
+    candidates_.leftMin = columnMin_ - halfSide_;
+    candidates_.leftMax = columnMax_ - halfSide_;
+    candidates_.rightMin = columnMin_ + halfSide_;
+    candidates_.rightMax = columnMax_ + halfSide_;
+  }
+  ringRows_ = long(halfSide_) * long(s_.workInfo.ImageWidth);
+  ringCount_ = filter_.count[kBoundary];
+  borderSpread_ = kernels_.borderSpread[Wide];
+  ringGathered_ = Channels == 3 && ringPlanes_ && borderSpread_ &&
+                  line->y >= s_.workInfo.OriginY + UInt32(halfSide_) + 1;
+  if (ringGathered_) {
+    std::copy_n(filter_.offset[kBoundary], ringCount_, ring_);
+    std::fill_n(ring_ + ringCount_, 16, ring_[0]);
+  }
+}
+
+template <int Channels, bool Wide>
+UInt8 TextLine(const tagLINE_INFO* line) {
+  TextLineWalk<Channels, Wide>(line).Run();
+  return 0;
+}
 
 }  // namespace
 
@@ -818,23 +531,13 @@ template <int Channels, bool Wide>
 void ReadLevels(const SModuleState& s, UInt32 first, UInt32 rows, UInt8* out) {
   using F = Format<Channels, Wide>;
   const UInt32 width = s.workInfo.ImageWidth;
-#if defined(__x86_64__)
   if constexpr (F::kBytes > 1) {
-    constexpr int kAt = LevelAt<Channels, Wide>();
-    if (VectorWidth() == 64) {
+    if (const auto read = TextKernels().rowLevels[RowLevelsIndex(F::kBytes)]) {
       for (UInt32 r = 0; r < rows; ++r)
-        ReadRowLevelsVbmi<F::kBytes, kAt>(WorkLine(s, first - s.workInfo.OriginY + r), width,
-                                          out + size_t(r) * width);
-      return;
-    }
-    if (VectorWidth() == 32) {
-      for (UInt32 r = 0; r < rows; ++r)
-        ReadRowLevelsAvx2<F::kBytes, kAt>(WorkLine(s, first - s.workInfo.OriginY + r), width,
-                                          out + size_t(r) * width);
+        read(WorkLine(s, first - s.workInfo.OriginY + r), width, out + size_t(r) * width);
       return;
     }
   }
-#endif
   for (UInt32 r = 0; r < rows; ++r) {
     const UInt8* row = WorkLine(s, first - s.workInfo.OriginY + r);
     for (UInt32 x = 0; x < width; ++x)
@@ -842,133 +545,12 @@ void ReadLevels(const SModuleState& s, UInt32 first, UInt32 rows, UInt8* out) {
   }
 }
 
-// outMin[x] = min(aMin[x], bMin[x]) and outMax[x] = max(aMax[x], bMax[x])
-// for x < count, a vector at a time. An output may be its first input, lane
-// for lane; it overlaps no other.
-void PairExtremes(const UInt8* aMin, const UInt8* bMin, const UInt8* aMax, const UInt8* bMax,
-                  UInt32 count, UInt8* outMin, UInt8* outMax) {
-  UInt32 x = 0;
-#if defined(__SSE2__)
-  const auto load = [](const UInt8* q) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-  };
-  for (; x + 16 <= count; x += 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(outMin + x),
-                     _mm_min_epu8(load(aMin + x), load(bMin + x)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(outMax + x),
-                     _mm_max_epu8(load(aMax + x), load(bMax + x)));
-  }
-#endif
-  for (; x < count; ++x) {
-    outMin[x] = std::min(aMin[x], bMin[x]);
-    outMax[x] = std::max(aMax[x], bMax[x]);
-  }
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void PairExtremesAvx2(const UInt8* aMin, const UInt8* bMin,
-                                                      const UInt8* aMax, const UInt8* bMax,
-                                                      UInt32 count, UInt8* outMin, UInt8* outMax) {
-  using V = __m256i;
-  UInt32 x = 0;
-  for (; x + 32 <= count; x += 32) {
-    const V loA = _mm256_loadu_si256(reinterpret_cast<const V*>(aMin + x));
-    const V loB = _mm256_loadu_si256(reinterpret_cast<const V*>(bMin + x));
-    const V hiA = _mm256_loadu_si256(reinterpret_cast<const V*>(aMax + x));
-    const V hiB = _mm256_loadu_si256(reinterpret_cast<const V*>(bMax + x));
-    _mm256_storeu_si256(reinterpret_cast<V*>(outMin + x), _mm256_min_epu8(loA, loB));
-    _mm256_storeu_si256(reinterpret_cast<V*>(outMax + x), _mm256_max_epu8(hiA, hiB));
-  }
-  PairExtremes(aMin + x, bMin + x, aMax + x, bMax + x, count - x, outMin + x, outMax + x);
-}
-
-// The last vector of a row is masked, so no scalar tail is left.
-__attribute__((target("avx512f,avx512bw"))) void PairExtremesAvx512(const UInt8* aMin,
-                                                                    const UInt8* bMin,
-                                                                    const UInt8* aMax,
-                                                                    const UInt8* bMax, UInt32 count,
-                                                                    UInt8* outMin, UInt8* outMax) {
-  for (UInt32 x = 0; x < count; x += 64) {
-    const UInt64 lanes = count - x >= 64 ? ~UInt64(0) : (UInt64(1) << (count - x)) - 1;
-    const __m512i loA = _mm512_maskz_loadu_epi8(lanes, aMin + x);
-    const __m512i loB = _mm512_maskz_loadu_epi8(lanes, bMin + x);
-    const __m512i hiA = _mm512_maskz_loadu_epi8(lanes, aMax + x);
-    const __m512i hiB = _mm512_maskz_loadu_epi8(lanes, bMax + x);
-    _mm512_mask_storeu_epi8(outMin + x, lanes, _mm512_min_epu8(loA, loB));
-    _mm512_mask_storeu_epi8(outMax + x, lanes, _mm512_max_epu8(hiA, hiB));
-  }
-}
-#endif
-
-// The same over three inputs: outMin[x] = min(aMin[x], bMin[x], cMin[x]),
-// and outMax likewise, so a line's last doubling and its window can share a
-// pass. Here two pairs, the second in place.
-void TripleExtremes(const UInt8* aMin, const UInt8* bMin, const UInt8* cMin, const UInt8* aMax,
-                    const UInt8* bMax, const UInt8* cMax, UInt32 count, UInt8* outMin,
-                    UInt8* outMax) {
-  PairExtremes(aMin, bMin, aMax, bMax, count, outMin, outMax);
-  PairExtremes(outMin, cMin, outMax, cMax, count, outMin, outMax);
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void TripleExtremesAvx2(const UInt8* aMin, const UInt8* bMin,
-                                                        const UInt8* cMin, const UInt8* aMax,
-                                                        const UInt8* bMax, const UInt8* cMax,
-                                                        UInt32 count, UInt8* outMin,
-                                                        UInt8* outMax) {
-  using V = __m256i;
-  UInt32 x = 0;
-  for (; x + 32 <= count; x += 32) {
-    const V loA = _mm256_loadu_si256(reinterpret_cast<const V*>(aMin + x));
-    const V loB = _mm256_loadu_si256(reinterpret_cast<const V*>(bMin + x));
-    const V loC = _mm256_loadu_si256(reinterpret_cast<const V*>(cMin + x));
-    const V hiA = _mm256_loadu_si256(reinterpret_cast<const V*>(aMax + x));
-    const V hiB = _mm256_loadu_si256(reinterpret_cast<const V*>(bMax + x));
-    const V hiC = _mm256_loadu_si256(reinterpret_cast<const V*>(cMax + x));
-    _mm256_storeu_si256(reinterpret_cast<V*>(outMin + x),
-                        _mm256_min_epu8(_mm256_min_epu8(loA, loB), loC));
-    _mm256_storeu_si256(reinterpret_cast<V*>(outMax + x),
-                        _mm256_max_epu8(_mm256_max_epu8(hiA, hiB), hiC));
-  }
-  TripleExtremes(aMin + x, bMin + x, cMin + x, aMax + x, bMax + x, cMax + x, count - x, outMin + x,
-                 outMax + x);
-}
-
-__attribute__((target("avx512f,avx512bw"))) void TripleExtremesAvx512(
-    const UInt8* aMin, const UInt8* bMin, const UInt8* cMin, const UInt8* aMax, const UInt8* bMax,
-    const UInt8* cMax, UInt32 count, UInt8* outMin, UInt8* outMax) {
-  for (UInt32 x = 0; x < count; x += 64) {
-    const UInt64 lanes = count - x >= 64 ? ~UInt64(0) : (UInt64(1) << (count - x)) - 1;
-    const __m512i loA = _mm512_maskz_loadu_epi8(lanes, aMin + x);
-    const __m512i loB = _mm512_maskz_loadu_epi8(lanes, bMin + x);
-    const __m512i loC = _mm512_maskz_loadu_epi8(lanes, cMin + x);
-    const __m512i hiA = _mm512_maskz_loadu_epi8(lanes, aMax + x);
-    const __m512i hiB = _mm512_maskz_loadu_epi8(lanes, bMax + x);
-    const __m512i hiC = _mm512_maskz_loadu_epi8(lanes, cMax + x);
-    _mm512_mask_storeu_epi8(outMin + x, lanes, _mm512_min_epu8(_mm512_min_epu8(loA, loB), loC));
-    _mm512_mask_storeu_epi8(outMax + x, lanes, _mm512_max_epu8(_mm512_max_epu8(hiA, hiB), hiC));
-  }
-}
-#endif
-
-using PairExtremesFn = void (*)(const UInt8*, const UInt8*, const UInt8*, const UInt8*, UInt32,
-                                UInt8*, UInt8*);
-using TripleExtremesFn = void (*)(const UInt8*, const UInt8*, const UInt8*, const UInt8*,
-                                  const UInt8*, const UInt8*, UInt32, UInt8*, UInt8*);
-
 struct ExtremesFns {
   PairExtremesFn pair;
   TripleExtremesFn triple;
 };
 
-ExtremesFns ExtremesFor(int width) {
-#if defined(__x86_64__)
-  if (width == 64) return {PairExtremesAvx512, TripleExtremesAvx512};
-  if (width == 32) return {PairExtremesAvx2, TripleExtremesAvx2};
-#endif
-  (void)width;
-  return {PairExtremes, TripleExtremes};
-}
+ExtremesFns ExtremesFor(const STextKernels& k) { return {k.pair, k.triple}; }
 
 // Running minimum and maximum of `count` rows of `width` levels over
 // windows of `span` rows, row i of the result covering rows i to
@@ -1014,108 +596,17 @@ void RunningExtremes(PairExtremesFn pair, const UInt8* in, UInt32 count, UInt32 
   }
 }
 
-// How many rows ahead a strip's levels are fetched, and its outputs made
-// ready for writing: a strip's rows lie a line apart, a stride the hardware
-// does not foresee.
-constexpr UInt32 kColumnAhead = 8;
-
-// The same a strip of W columns at a time, the strips' last one flush with
-// the right edge (so strips may overlap, and the width must be at least W).
-// Per strip, the prefixes go down the rows into `prefix` (2 x W bytes a
-// row, which stays in the first-level cache), and the suffixes come back up
-// in registers, each meeting its prefix at once: the suffixes are never
-// stored, and none is made for rows below the last window's block.
-template <int W>
-__attribute__((always_inline)) inline void ColumnExtremesBody(const UInt8* in, UInt32 count,
-                                                              UInt32 width, UInt32 span,
-                                                              UInt8* prefix, UInt8* outMin,
-                                                              UInt8* outMax) {
-  using V = typename NearLanes<W>::V;
-  const UInt32 windows = count - span + 1;
-  const UInt32 last = std::min(count - 1, (windows - 1) / span * span + span - 1);
-  for (UInt32 x = 0;; x += W) {
-    const UInt32 at = std::min(x, width - W);
-    const UInt8* column = in + at;
-    V lo{}, hi{};
-    for (UInt32 r = 0, k = 0; r < count; ++r, k = k + 1 == span ? 0 : k + 1) {
-      V v;
-      if (r + kColumnAhead < count) {
-        const UInt8* ahead = column + size_t(r + kColumnAhead) * width;
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + W - 1);
-      }
-      LoadLanes<W>(v, column + size_t(r) * width);
-      if (k == 0) {
-        lo = hi = v;
-      } else {
-        lo = lo < v ? lo : v;
-        hi = hi > v ? hi : v;
-      }
-      std::memcpy(prefix + size_t(2 * r) * W, &lo, W);
-      std::memcpy(prefix + size_t(2 * r + 1) * W, &hi, W);
-    }
-    // k: the row's place in its block.
-    for (UInt32 r = last + 1, k = last % span; r-- > 0; k = k == 0 ? span - 1 : k - 1) {
-      V v;
-      LoadLanes<W>(v, column + size_t(r) * width);
-      if (r == last || k == span - 1) {
-        lo = hi = v;
-      } else {
-        lo = lo < v ? lo : v;
-        hi = hi > v ? hi : v;
-      }
-      if (r < windows) {
-        if (r >= kColumnAhead) {
-          const size_t ahead = size_t(r - kColumnAhead) * width + at;
-          __builtin_prefetch(outMin + ahead, 1);
-          __builtin_prefetch(outMin + ahead + W - 1, 1);
-          __builtin_prefetch(outMax + ahead, 1);
-          __builtin_prefetch(outMax + ahead + W - 1, 1);
-        }
-        V a, b;
-        LoadLanes<W>(a, prefix + size_t(2 * (r + span - 1)) * W);
-        LoadLanes<W>(b, prefix + size_t(2 * (r + span - 1) + 1) * W);
-        a = a < lo ? a : lo;
-        b = b > hi ? b : hi;
-        std::memcpy(outMin + size_t(r) * width + at, &a, W);
-        std::memcpy(outMax + size_t(r) * width + at, &b, W);
-      }
-    }
-    if (at + W >= width) return;
-  }
-}
-
-using ColumnExtremesFn = void (*)(const UInt8*, UInt32, UInt32, UInt32, UInt8*, UInt8*, UInt8*);
-
 void ColumnExtremes16(const UInt8* in, UInt32 count, UInt32 width, UInt32 span, UInt8* prefix,
                       UInt8* outMin, UInt8* outMax) {
   ColumnExtremesBody<16>(in, count, width, span, prefix, outMin, outMax);
 }
 
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void ColumnExtremes32(const UInt8* in, UInt32 count, UInt32 width,
-                                                      UInt32 span, UInt8* prefix, UInt8* outMin,
-                                                      UInt8* outMax) {
-  ColumnExtremesBody<32>(in, count, width, span, prefix, outMin, outMax);
-}
-
-__attribute__((target("avx512f,avx512bw"))) void ColumnExtremes64(const UInt8* in, UInt32 count,
-                                                                  UInt32 width, UInt32 span,
-                                                                  UInt8* prefix, UInt8* outMin,
-                                                                  UInt8* outMax) {
-  ColumnExtremesBody<64>(in, count, width, span, prefix, outMin, outMax);
-}
-#endif
-
-// The widest strip routine at most `vector` bytes wide that fits `width`
-// columns; none below 16.
-ColumnExtremesFn ColumnExtremesFor(int vector, UInt32 width) {
-#if defined(__x86_64__)
-  if (vector >= 64 && width >= 64) return ColumnExtremes64;
-  if (vector >= 32 && width >= 32) return ColumnExtremes32;
-#endif
-  (void)vector;
-  return width >= 16 ? ColumnExtremes16 : nullptr;
+// The widest strip routine of the level's kernels or those below that fits
+// `width` columns; none below 16.
+ColumnExtremesFn ColumnExtremesFor(const STextKernels& kernels, UInt32 width) {
+  const STextKernels* k = &kernels;
+  while (k && width < k->columnsWidth) k = k->narrower;
+  return k ? k->columns : nullptr;
 }
 
 // The same along one line: window x covers levels x - n to x + n. Each
@@ -1151,58 +642,6 @@ void LineExtremes(const ExtremesFns& fns, const UInt8* lo, const UInt8* hi, UInt
              width + 1 - span, outMin + n, outMax + n);
 }
 
-#if defined(__x86_64__)
-// The same 64 windows at a time in registers: the 64 + 2n levels they cover
-// lie in two vectors, and each pass shifts the pair by byte permutes, so
-// nothing goes back to memory between the passes (n at most 32). The second
-// vector's shift takes its own lanes round again: those lanes are past what
-// the windows read. Past the line's end the loads give 0, which only
-// windows past the last reach.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LineExtremesVbmi(
-    const UInt8* lo, const UInt8* hi, UInt32 width, UInt32 n, UInt8* outMin, UInt8* outMax) {
-  const UInt32 span = 2 * n + 1;
-  if (span > width) return;
-  const UInt32 count = width + 1 - span;
-  const __m512i iota = _mm512_loadu_si512(kLaneIndex);
-  __m512i doubling[6];
-  int passes = 0;
-  UInt32 k = 1;
-  for (; 3 * k < span; k *= 2)
-    doubling[passes++] = _mm512_add_epi8(iota, _mm512_set1_epi8(char(k)));
-  const __m512i byK = _mm512_add_epi8(iota, _mm512_set1_epi8(char(k)));
-  const __m512i byShift = _mm512_add_epi8(iota, _mm512_set1_epi8(char(span - k)));
-  const bool pair = 2 * k >= span;
-  const auto mask = [](UInt32 bytes) {
-    return bytes >= 64 ? ~UInt64(0) : (UInt64(1) << bytes) - 1;
-  };
-  for (UInt32 x = 0; x < count; x += 64) {
-    const UInt32 left = width - x;
-    const UInt64 first = mask(left), second = left > 64 ? mask(left - 64) : 0;
-    __m512i a0 = _mm512_maskz_loadu_epi8(first, lo + x);
-    __m512i a1 = _mm512_maskz_loadu_epi8(second, lo + x + 64);
-    __m512i b0 = _mm512_maskz_loadu_epi8(first, hi + x);
-    __m512i b1 = _mm512_maskz_loadu_epi8(second, hi + x + 64);
-    for (int i = 0; i < passes; ++i) {
-      const __m512i by = doubling[i];
-      a0 = _mm512_min_epu8(a0, _mm512_permutex2var_epi8(a0, by, a1));
-      b0 = _mm512_max_epu8(b0, _mm512_permutex2var_epi8(b0, by, b1));
-      // The masked form: GCC's plain one passes an undefined source.
-      a1 = _mm512_min_epu8(a1, _mm512_maskz_permutexvar_epi8(~UInt64(0), by, a1));
-      b1 = _mm512_max_epu8(b1, _mm512_maskz_permutexvar_epi8(~UInt64(0), by, b1));
-    }
-    __m512i wMin = _mm512_min_epu8(a0, _mm512_permutex2var_epi8(a0, byShift, a1));
-    __m512i wMax = _mm512_max_epu8(b0, _mm512_permutex2var_epi8(b0, byShift, b1));
-    if (!pair) {
-      wMin = _mm512_min_epu8(wMin, _mm512_permutex2var_epi8(a0, byK, a1));
-      wMax = _mm512_max_epu8(wMax, _mm512_permutex2var_epi8(b0, byK, b1));
-    }
-    const UInt64 lanes = mask(count - x);
-    _mm512_mask_storeu_epi8(outMin + n + x, lanes, wMin);
-    _mm512_mask_storeu_epi8(outMax + n + x, lanes, wMax);
-  }
-}
-#endif
-
 // A whole line's extremes a strip of kExtremesStrip windows at a time, each
 // strip's passes kept in the cache; strips overlap by the window's reach.
 void LineExtremesInStrips(const ExtremesFns& fns, const UInt8* lo, const UInt8* hi, UInt32 width,
@@ -1218,18 +657,42 @@ void LineExtremesInStrips(const ExtremesFns& fns, const UInt8* lo, const UInt8* 
 void MakeLineWindows(const SModuleState& s, UInt32 y) {
   const UInt32 width = s.workInfo.ImageWidth;
   const size_t at = size_t(y - s.extremesFirstLine) * width;
-#if defined(__x86_64__)
-  if (VectorWidth() == 64 && s.scope.top <= 32) {
-    LineExtremesVbmi(s.columnMin + at, s.columnMax + at, width, s.scope.top, s.windowMin,
-                     s.windowMax);
+  const STextKernels& k = TextKernels();
+  if (k.lineWindows && s.scope.top <= 32) {
+    k.lineWindows(s.columnMin + at, s.columnMax + at, width, s.scope.top, s.windowMin, s.windowMax);
     return;
   }
-#endif
-  LineExtremesInStrips(ExtremesFor(VectorWidth()), s.columnMin + at, s.columnMax + at, width,
-                       s.scope.top, s.lineWork, s.windowMin, s.windowMax);
+  LineExtremesInStrips(ExtremesFor(k), s.columnMin + at, s.columnMax + at, width, s.scope.top,
+                       s.lineWork, s.windowMin, s.windowMax);
 }
 
 }  // namespace
+
+extern const STextKernels kTextKernelsBase = {
+    NextCandidates,
+    RowsInBand,
+    OutsideBits,
+    nullptr,
+    0,
+    {nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+    PairExtremes,
+    TripleExtremes,
+    ColumnExtremes16,
+    16,
+    nullptr,
+    nullptr,
+};
+
+const STextKernels& TextKernels() {
+#if defined(__x86_64__)
+  static constexpr const STextKernels* kByLevel[] = {&kTextKernelsBase, &kTextKernelsAvx2,
+                                                     &kTextKernelsAvx512};
+  return *kByLevel[static_cast<int>(vx::CurrentProcessorLevel())];
+#else
+  return kTextKernelsBase;
+#endif
+}
 
 UInt8 StartTextLevels(UInt32 firstLine, UInt32 end) {
   SModuleState& s = State();
@@ -1329,8 +792,8 @@ UInt8 PrepareTextExtremes(UInt32 firstLine, UInt32 end) {
     return kMurl2OK;
   }
   // Down the columns here, along each line as it is examined.
-  const ExtremesFns fns = ExtremesFor(VectorWidth());
-  if (const ColumnExtremesFn columns = ColumnExtremesFor(VectorWidth(), width))
+  const ExtremesFns fns = ExtremesFor(TextKernels());
+  if (const ColumnExtremesFn columns = ColumnExtremesFor(TextKernels(), width))
     columns(levels, rows, width, span, block0, columnMin, columnMax);
   else
     RunningExtremes(fns.pair, levels, rows, width, span, block0, block0 + blockPlane,

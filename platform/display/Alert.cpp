@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/classlib/LWindow.h"
 #include "platform/classlib/UKeyFilters.h"
 #include "platform/classlib/UModalAlerts.h"
 #include "platform/display/Display.h"
@@ -17,10 +18,6 @@
 #include "platform/events/Session.h"
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/quickdraw/Text.h"
-
-namespace kit {
-void UpdateWindows();  // LWindow.cpp
-}  // namespace kit
 
 namespace kit::display {
 

@@ -140,6 +140,54 @@ struct SNearBlocks {
   UInt8* rowCounts;  // row y of block j's window: rowCounts[(y % side) * words + j]
 };
 
+// The hits of the last wide vector the scan below found any in: bit i
+// stands for byte from + (i << shift). Pixels tested after a hit mostly lie
+// in the same vector, so their scan resumes from these bits.
+struct SJumpHits {
+  long from = 0, to = 0;
+  UInt64 bits = 0;
+  int shift = 0;
+};
+
+// The jump scan below a wide vector at a time, from byte `b` on: the first
+// byte of a hit (kept in `hits`), or where less than a vector is left.
+using JumpScanFunction = long (*)(const UInt8* row, long b, long endByte, const long neighbours[4],
+                                  int least, bool wide, SJumpHits* hits);
+
+// A group sort of 5, 9 or 25 points; null where groups take 16 levels.
+using SortGroupFunction = void (*)(const UInt8*, const SInt32*, UInt8 (*)[32]);
+
+constexpr int kGuessSteps = 8;  // levels tried round a guessed median
+
+struct SWindowCounts {
+  UInt32 inRange[3];              // levels from low to high
+  UInt32 atMost[kGuessSteps][3];  // levels at most first + k
+};
+
+using WindowCountsFunction = void (*)(const UInt8*, long, int, const UInt8*, const UInt8*,
+                                      const UInt8*, UInt32, SWindowCounts*);
+struct SWindowCounters {
+  WindowCountsFunction inRange, guess;
+};
+
+// One processor level's bodies of the window counts, the group sorts and
+// the jump scan, picked once by the level; the wider ones live in files
+// built with their level's flags.
+struct SCountKernels {
+  SWindowCounters counters[4];          // by pixel format: 8, 16, 24, 48 bits
+  WindowCountsFunction guessPlanes[4];  // guess counts in bit planes; null where none
+  SortGroupFunction sortGroup[2][3];    // [wide][5, 9, 25 points]; null for 16 levels a point
+  JumpScanFunction jumpScan;            // null for 16 bytes at a time
+};
+
+const SCountKernels& CountKernels();
+
+extern const SCountKernels kCountKernelsBase;
+#if defined(__x86_64__)
+extern const SCountKernels kCountKernelsAvx2;
+extern const SCountKernels kCountKernelsAvx512;
+#endif
+
 namespace {
 
 // Starts line `y`: the windows parked on line y - 1 become the previous
@@ -451,39 +499,42 @@ constexpr SSortSteps SortSteps() {
   return steps;
 }
 
-#if defined(__x86_64__)
+#if defined(__AVX2__)
 // A group load of 32 levels a point: the windows of 32 / Channels pixels
 // sorted side by side, held in registers from the loads to the stores.
-// Wide levels are packed to their high bytes in pixel order.
-#define VX_SORT_GROUP32(name, attributes)                                                 \
-  template <bool Wide, int N, size_t... K>                                                \
-  attributes void name(const UInt8* pixel, const SInt32* offset, UInt8(*ranks)[32],       \
-                       std::index_sequence<K...>) {                                       \
-    constexpr SSortSteps kSteps = SortSteps<N>();                                         \
-    __m256i v[N];                                                                         \
-    _Pragma("GCC unroll 32") for (int i = 0; i < N; ++i) {                                \
-      const UInt8* q = pixel + offset[i];                                                 \
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));          \
-      if constexpr (Wide) {                                                               \
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));   \
-        v[i] = _mm256_permute4x64_epi64(                                                  \
-            _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8)), 0xD8); \
-      } else {                                                                            \
-        v[i] = a;                                                                         \
-      }                                                                                   \
-    }                                                                                     \
-    __m256i low;                                                                          \
-    ((low = _mm256_min_epu8(v[kSteps.pair[K][0]], v[kSteps.pair[K][1]]),                  \
-      v[kSteps.pair[K][1]] = _mm256_max_epu8(v[kSteps.pair[K][0]], v[kSteps.pair[K][1]]), \
-      v[kSteps.pair[K][0]] = low),                                                        \
-     ...);                                                                                \
-    _Pragma("GCC unroll 32") for (int i = 0; i < N; ++i)                                  \
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ranks[i]), v[i]);                   \
+// Wide levels are packed to their high bytes in pixel order. Built only
+// where the file's own flags reach AVX2; with AVX-512's 32 registers the
+// 25 points and the exchange stay out of memory.
+template <bool Wide, int N, size_t... K>
+void SortGroup32(const UInt8* pixel, const SInt32* offset, UInt8 (*ranks)[32],
+                 std::index_sequence<K...>) {
+  constexpr SSortSteps kSteps = SortSteps<N>();
+  __m256i v[N];
+#pragma GCC unroll 32
+  for (int i = 0; i < N; ++i) {
+    const UInt8* q = pixel + offset[i];
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    if constexpr (Wide) {
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+      v[i] = _mm256_permute4x64_epi64(
+          _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8)), 0xD8);
+    } else {
+      v[i] = a;
+    }
   }
-VX_SORT_GROUP32(SortGroup32Avx2, __attribute__((target("avx2"))))
-// Twice the registers: the 25 points and the exchange stay out of memory.
-VX_SORT_GROUP32(SortGroup32Avx512, __attribute__((target("avx512f,avx512bw,avx512vl,avx2"))))
-#undef VX_SORT_GROUP32
+  __m256i low;
+  ((low = _mm256_min_epu8(v[kSteps.pair[K][0]], v[kSteps.pair[K][1]]),
+    v[kSteps.pair[K][1]] = _mm256_max_epu8(v[kSteps.pair[K][0]], v[kSteps.pair[K][1]]),
+    v[kSteps.pair[K][0]] = low),
+   ...);
+#pragma GCC unroll 32
+  for (int i = 0; i < N; ++i) _mm256_store_si256(reinterpret_cast<__m256i*>(ranks[i]), v[i]);
+}
+
+template <bool Wide, int N>
+void SortGroup(const UInt8* pixel, const SInt32* offset, UInt8 (*ranks)[32]) {
+  SortGroup32<Wide, N>(pixel, offset, ranks, std::make_index_sequence<SortSteps<N>().count>());
+}
 #endif
 
 // A small window's levels, sorted: for a few points a sorting network is
@@ -562,13 +613,15 @@ struct SortedWindow {
   long first = kNoGroup;  // the group's first pixel
   int groupBytes = 16;    // levels a point a group load sorts
   int groupPixels = 16 / Channels;
-  bool registers32 = false;  // 32 vector registers
+  const SortGroupFunction* groupSorts = nullptr;  // of 32 levels a point: 5, 9 and 25 points
 
-  // For vectors of `width` bytes.
-  void SetWidth(int width) {
-    groupBytes = width >= 32 ? 32 : 16;
+  // With the level's group sorts, narrow and wide ([wide][points]): none
+  // keeps the groups at 16 levels a point.
+  void SetGroupSorts(const SortGroupFunction (&sorts)[2][3]) {
+    constexpr bool kWide = F::kBytes != Channels;
+    groupSorts = sorts[kWide][0] ? sorts[kWide] : nullptr;
+    groupBytes = groupSorts ? 32 : 16;
     groupPixels = groupBytes / Channels;
-    registers32 = width >= 64;
   }
   // The bytes a group load reads from the window's last point on.
   long GroupReach() const { return F::kBytes == Channels ? groupBytes : 2 * groupBytes; }
@@ -576,17 +629,10 @@ struct SortedWindow {
 #if defined(__SSE2__)
   template <int N>
   void LoadGroup(const UInt8* pixel, const SInt32* offset) {
-#if defined(__x86_64__)
-    if (groupBytes == 32) {
-      constexpr bool kWide = F::kBytes != Channels;
-      const auto steps = std::make_index_sequence<SortSteps<N>().count>();
-      if (registers32)
-        SortGroup32Avx512<kWide, N>(pixel, offset, ranks, steps);
-      else
-        SortGroup32Avx2<kWide, N>(pixel, offset, ranks, steps);
+    if (groupSorts) {
+      groupSorts[N == 5 ? 0 : N == 9 ? 1 : 2](pixel, offset, ranks);
       return;
     }
-#endif
     Lanes v[N];
     for (int i = 0; i < N; ++i) {
       const UInt8* q = pixel + offset[i];
@@ -647,23 +693,12 @@ struct SortedWindow {
   }
 };
 
-// The hits of the last wide vector the scan below found any in: bit i
-// stands for byte from + (i << shift). Pixels tested after a hit mostly lie
-// in the same vector, so their scan resumes from these bits.
-struct SJumpHits {
-  long from = 0, to = 0;
-  UInt64 bits = 0;
-  int shift = 0;
-};
-
 #if defined(__x86_64__)
-// The scan below a wide vector at a time, from byte `b` on: the first byte
-// of a hit (kept in `hits`), or where less than a vector is left.
+// The jump scan's body for one vector type, built in the files of its level.
 #define VX_JUMP_SCAN(name, attributes, Vec, W, loadVec, setBytes, setWords, subsBytes, maxBytes, \
                      subsWords, maxWords, shiftWords, byteHits, wordHits, wordShift)             \
-  [[maybe_unused]] attributes long name(const UInt8* row, long b, long endByte,                  \
-                                        const long neighbours[4], int least, bool wide,          \
-                                        SJumpHits* hits) {                                       \
+  attributes long name(const UInt8* row, long b, long endByte, const long neighbours[4],         \
+                       int least, bool wide, SJumpHits* hits) {                                  \
     if (!wide) {                                                                                 \
       const Vec limit = setBytes(char(std::min(least, 255)));                                    \
       for (; b + W <= endByte; b += W) {                                                         \
@@ -696,42 +731,21 @@ struct SJumpHits {
     return b;                                                                                    \
   }
 
-#define VX_LOAD256(q) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))
-#define VX_BYTE_HITS256(most, limit) \
-  UInt64(UInt32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(most, limit), most))))
-#define VX_WORD_HITS256(most, limit) \
-  UInt64(UInt32(_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_max_epu16(most, limit), most))))
-VX_JUMP_SCAN(JumpScanAvx2, __attribute__((target("avx2"), aligned(64))), __m256i, 32, VX_LOAD256,
-             _mm256_set1_epi8, _mm256_set1_epi16, _mm256_subs_epu8, _mm256_max_epu8,
-             _mm256_subs_epu16, _mm256_max_epu16, _mm256_srli_epi16, VX_BYTE_HITS256,
-             VX_WORD_HITS256, 0)
-// One mask bit a word, where the narrower builds have one a byte.
-#define VX_WORD_HITS512(most, limit) _mm512_cmpge_epu16_mask(most, limit)
-VX_JUMP_SCAN(JumpScanAvx512, __attribute__((target("avx512f,avx512bw,avx2"), aligned(64))), __m512i,
-             64, _mm512_loadu_si512, _mm512_set1_epi8, _mm512_set1_epi16, _mm512_subs_epu8,
-             _mm512_max_epu8, _mm512_subs_epu16, _mm512_max_epu16, _mm512_srli_epi16,
-             _mm512_cmpge_epu8_mask, VX_WORD_HITS512, 1)
-#undef VX_WORD_HITS512
-#undef VX_WORD_HITS256
-#undef VX_BYTE_HITS256
-#undef VX_LOAD256
-#undef VX_JUMP_SCAN
 #endif
 
 // The first pixel from `x` on that may jump. A jump sums two differences
 // per sample to the left or above (grey ones three times), so it needs one
 // difference of at least `least` (the edge threshold over 6); whole runs of
-// bytes with none are passed over, `width` bytes at a time (64, 32 or 16)
-// while the line has that many left.
+// bytes with none are passed over, a vector of the level's `scan` at a
+// time (16 bytes without one) while the line has that many left.
 template <class F>
 long NextPossibleJump(const UInt8* row, long x, long end, const long neighbours[4], int least,
-                      int width, SJumpHits* hits) {
+                      JumpScanFunction scan, SJumpHits* hits) {
 #if defined(__SSE2__)
   if (least <= 0) return x;
   const long endByte = end * F::kBytes;
   long b = x * F::kBytes;
-#if defined(__x86_64__)
-  if (width > 16) {
+  if (scan) {
     if (b >= hits->from && b < hits->to) {
       // A shift, not a division: the walk waits on it for every pixel.
       if (const UInt64 rest = hits->bits >> ((b - hits->from) >> hits->shift))
@@ -740,13 +754,9 @@ long NextPossibleJump(const UInt8* row, long x, long end, const long neighbours[
     }
     constexpr bool kWide = F::kBytes == 2 || F::kBytes == 6;
     *hits = SJumpHits{};
-    b = width == 64 ? JumpScanAvx512(row, b, endByte, neighbours, least, kWide, hits)
-                    : JumpScanAvx2(row, b, endByte, neighbours, least, kWide, hits);
+    b = scan(row, b, endByte, neighbours, least, kWide, hits);
     if (hits->to > 0) return b / F::kBytes;
   }
-#else
-  (void)width, (void)hits;
-#endif
   const auto load = [](const UInt8* q) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
   };
@@ -779,7 +789,7 @@ long NextPossibleJump(const UInt8* row, long x, long end, const long neighbours[
   }
   return b / F::kBytes;
 #else
-  (void)row, (void)end, (void)neighbours, (void)least, (void)width, (void)hits;
+  (void)row, (void)end, (void)neighbours, (void)least, (void)scan, (void)hits;
   return x;
 #endif
 }
@@ -995,13 +1005,6 @@ __attribute__((always_inline)) inline UInt64 ChannelLaneSums(const typename Near
   return QuadSum<W>(sums[0] + (sums[1] << 16) + (sums[2] << 32));
 }
 
-constexpr int kGuessSteps = 8;  // levels tried round a guessed median
-
-struct SWindowCounts {
-  UInt32 inRange[3];              // levels from low to high
-  UInt32 atMost[kGuessSteps][3];  // levels at most first + k
-};
-
 // `corner` is the window's top left pixel; per channel, `low` and `high`
 // bound the levels counted in range and `first` is the first level whose
 // count at most is taken, for Steps levels.
@@ -1094,40 +1097,30 @@ __attribute__((always_inline)) inline void WindowCountsBody(const UInt8* corner,
   return (side - 1) * rowBytes + (side * channels + 64) * (wide ? 2 : 1);
 }
 
-using WindowCountsFunction = void (*)(const UInt8*, long, int, const UInt8*, const UInt8*,
-                                      const UInt8*, UInt32, SWindowCounts*);
-struct SWindowCounters {
-  WindowCountsFunction inRange, guess;
-};
-
-#define VX_WINDOW_COUNTS(name, W, attributes, Channels, Wide, Steps)                           \
-  attributes void name(const UInt8* corner, long rowBytes, int side, const UInt8* low,         \
-                       const UInt8* high, const UInt8* first, UInt32 half,                     \
-                       SWindowCounts* counts) {                                                \
+// The window counts of each pixel format on vectors of `W` bytes, named by
+// `suffix`, for the files that build a level's bodies; and their table.
+#define VX_WINDOW_COUNTS(name, W, Channels, Wide, Steps)                                       \
+  void name(const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high, \
+            const UInt8* first, UInt32 half, SWindowCounts* counts) {                          \
     WindowCountsBody<W, Channels, Wide, Steps>(corner, rowBytes, side, low, high, first, half, \
                                                counts);                                        \
   }
-#define VX_WINDOW_COUNTS_FORMATS(suffix, W, attributes)                                  \
-  VX_WINDOW_COUNTS(InRange8##suffix, W, attributes, 1, false, 0)                         \
-  VX_WINDOW_COUNTS(InRange16##suffix, W, attributes, 1, true, 0)                         \
-  VX_WINDOW_COUNTS(InRange24##suffix, W, attributes, 3, false, 0)                        \
-  VX_WINDOW_COUNTS(InRange48##suffix, W, attributes, 3, true, 0)                         \
-  VX_WINDOW_COUNTS(Guess8##suffix, W, attributes, 1, false, kGuessSteps)                 \
-  VX_WINDOW_COUNTS(Guess16##suffix, W, attributes, 1, true, kGuessSteps)                 \
-  VX_WINDOW_COUNTS(Guess24##suffix, W, attributes, 3, false, kGuessSteps)                \
-  VX_WINDOW_COUNTS(Guess48##suffix, W, attributes, 3, true, kGuessSteps)                 \
-  constexpr SWindowCounters kCounters##suffix[] = {{InRange8##suffix, Guess8##suffix},   \
-                                                   {InRange16##suffix, Guess16##suffix}, \
-                                                   {InRange24##suffix, Guess24##suffix}, \
-                                                   {InRange48##suffix, Guess48##suffix}};
-VX_WINDOW_COUNTS_FORMATS(Base, 16, )
-#if defined(__x86_64__)
-VX_WINDOW_COUNTS_FORMATS(Avx2, 32, __attribute__((target("avx2"))))
-VX_WINDOW_COUNTS_FORMATS(Avx512, 64,
-                         __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"))))
-#endif
-#undef VX_WINDOW_COUNTS_FORMATS
-#undef VX_WINDOW_COUNTS
+#define VX_WINDOW_COUNTS_FORMATS(suffix, W)                   \
+  VX_WINDOW_COUNTS(InRange8##suffix, W, 1, false, 0)          \
+  VX_WINDOW_COUNTS(InRange16##suffix, W, 1, true, 0)          \
+  VX_WINDOW_COUNTS(InRange24##suffix, W, 3, false, 0)         \
+  VX_WINDOW_COUNTS(InRange48##suffix, W, 3, true, 0)          \
+  VX_WINDOW_COUNTS(Guess8##suffix, W, 1, false, kGuessSteps)  \
+  VX_WINDOW_COUNTS(Guess16##suffix, W, 1, true, kGuessSteps)  \
+  VX_WINDOW_COUNTS(Guess24##suffix, W, 3, false, kGuessSteps) \
+  VX_WINDOW_COUNTS(Guess48##suffix, W, 3, true, kGuessSteps)
+#define VX_WINDOW_COUNTERS(suffix)                                            \
+  {                                                                           \
+    {InRange8##suffix, Guess8##suffix}, {InRange16##suffix, Guess16##suffix}, \
+        {InRange24##suffix, Guess24##suffix}, {                               \
+      InRange48##suffix, Guess48##suffix                                      \
+    }                                                                         \
+  }
 
 #if defined(__x86_64__)
 // A guess count whose row of samples fits one vector, with the steps taken
@@ -1274,10 +1267,12 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline void AddPlanes(
   if constexpr (Span) *inSpan = spanCount;
 }
 
+#if defined(__AVX512VBMI__) && defined(__GFNI__) && defined(__AVX512BITALG__)
+// Built only in the widest level's file, whose flags have the byte
+// popcounts and bit gathers.
 template <int Channels, bool Wide>
-VX_PLANES_TARGET void GuessPlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low,
-                                  const UInt8* high, const UInt8* first, UInt32,
-                                  SWindowCounts* counts) {
+void GuessPlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high,
+                 const UInt8* first, UInt32, SWindowCounts* counts) {
   using V = NearLanes<64>::V;
   const int samples = side * Channels;
   const UInt64 valid = samples >= 64 ? ~UInt64(0) : (UInt64(1) << samples) - 1;
@@ -1319,6 +1314,7 @@ VX_PLANES_TARGET void GuessPlanes(const UInt8* corner, long rowBytes, int side, 
     for (int c = 0; c < Channels; ++c) counts->atMost[k][c] = UInt32(sums[c][k]);
 }
 #endif
+#endif
 
 // A pixel format's place in the per-width tables: 8, 16, 24, 48 bits.
 int FormatIndex(UInt32 bits) { return bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : 3; }
@@ -1326,13 +1322,7 @@ int FormatIndex(UInt32 bits) { return bits == 8 ? 0 : bits == 16 ? 1 : bits == 2
 // The counts for a pixel format (bits per pixel), as wide as the processor
 // level in force allows.
 [[maybe_unused]] SWindowCounters WindowCountersFor(UInt32 bits) {
-  const int format = FormatIndex(bits);
-#if defined(__x86_64__)
-  const int width = VectorWidth();
-  if (width == 64) return kCountersAvx512[format];
-  if (width == 32) return kCountersAvx2[format];
-#endif
-  return kCountersBase[format];
+  return CountKernels().counters[FormatIndex(bits)];
 }
 
 // After a guess count whose steps missed the median: each channel whose

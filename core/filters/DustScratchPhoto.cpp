@@ -796,7 +796,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   long lastOffset = 0;
   for (int i = 0; sorted && i < points; ++i)
     lastOffset = std::max<long>(lastOffset, s.filter.offset[kAll][i]);
-  if (sorted) small.SetWidth(VectorWidth());
+  if (sorted) small.SetGroupSorts(CountKernels().sortGroup);
   const long groupReach = lastOffset + small.GroupReach();
   const UInt8(*around[3])[2] = {s.toneAround[0], s.toneAround[1], s.toneAround[2]};
   if (Channels == 1) around[0] = s.toneAround[1];
@@ -858,6 +858,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   const long nearReach = side - (long(window.h[0].half) + side - 1) / side;
   const int least = (p.EdgeThreshold + 5) / 6;
   const int jumpWidth = VectorWidth();
+  const JumpScanFunction jumpScan = CountKernels().jumpScan;
   SJumpHits jumpHits;
   // The jumps of the whole line, a bit a pixel, worked out before the walk:
   // it reads only the work image. Wider lines scan for jumps as they go.
@@ -915,7 +916,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       if (x >= x1) break;
       counter = runLength;
     } else if (counter == 0) {
-      x = NextPossibleJump<F>(row, x, x1, neighbours, least, jumpWidth, &jumpHits);
+      x = NextPossibleJump<F>(row, x, x1, neighbours, least, jumpScan, &jumpHits);
       if (x >= x1) break;
     }
     const UInt8* pixel = row + x * F::kBytes;

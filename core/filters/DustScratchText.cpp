@@ -472,10 +472,12 @@ TextLineWalk<Channels, Wide>::TextLineWalk(const tagLINE_INFO* line)
   halfSide_ = -filter_.dx[0];
   side_ = 2 * halfSide_ + 1;
   counted_ = points_ == UInt32(side_ * side_);
-  countGuess_ = WindowCountersFor(s_.workInfo.BitsPerPixel).guess;
+  const SCountKernels& counts = CountKernels();
+  const int format = FormatIndex(s_.workInfo.BitsPerPixel);
+  countGuess_ = counts.counters[format].guess;
 #if defined(__x86_64__)
-  if (VectorWidth() == 64 && HasBitPlanes() && PlaneCountsFit<Channels>(side_))
-    countGuess_ = GuessPlanes<Channels, Wide>;
+  if (counts.guessPlanes[format] && PlaneCountsFit<Channels>(side_))
+    countGuess_ = counts.guessPlanes[format];
 #endif
   countReach_ = counted_ ? WindowCountReach(Channels, Wide, side_, rowBytes_) : 0;
   if (counted_ && output_.square) output_.squareHalf = halfSide_;

@@ -883,11 +883,10 @@ inline void CountInRange(typename NearLanes<W>::V& count, const typename NearLan
   using V = typename NearLanes<W>::V;
   count -= V(v >= low) & V(v <= high) & valid;
 }
-#if defined(__x86_64__)
+#if defined(__AVX512BW__)
 template <>
-__attribute__((target("avx512f,avx512bw,avx2"))) inline void CountAtMost<64>(
-    NearLanes<64>::V& count, const NearLanes<64>::V& v, const NearLanes<64>::V& limit,
-    const NearLanes<64>::V& valid) {
+inline void CountAtMost<64>(NearLanes<64>::V& count, const NearLanes<64>::V& v,
+                            const NearLanes<64>::V& limit, const NearLanes<64>::V& valid) {
   __m512i c, a, l, m;
   std::memcpy(&c, &count, 64);
   std::memcpy(&a, &v, 64);
@@ -898,9 +897,9 @@ __attribute__((target("avx512f,avx512bw,avx2"))) inline void CountAtMost<64>(
   std::memcpy(&count, &c, 64);
 }
 template <>
-__attribute__((target("avx512f,avx512bw,avx2"))) inline void CountInRange<64>(
-    NearLanes<64>::V& count, const NearLanes<64>::V& v, const NearLanes<64>::V& low,
-    const NearLanes<64>::V& high, const NearLanes<64>::V& valid) {
+inline void CountInRange<64>(NearLanes<64>::V& count, const NearLanes<64>::V& v,
+                             const NearLanes<64>::V& low, const NearLanes<64>::V& high,
+                             const NearLanes<64>::V& valid) {
   __m512i c, a, lo, hi, m;
   std::memcpy(&c, &count, 64);
   std::memcpy(&a, &v, 64);
@@ -923,17 +922,16 @@ inline void EightLaneSums(typename NearLanes<W>::Q& sums, const typename NearLan
 template <int W>
 inline UInt64 QuadSum(const typename NearLanes<W>::Q& q);
 #if defined(__x86_64__)
+#if defined(__AVX512BW__)
 template <>
-__attribute__((target("avx512f,avx512bw,avx2"))) inline void EightLaneSums<64>(
-    NearLanes<64>::Q& sums, const NearLanes<64>::V& v) {
+inline void EightLaneSums<64>(NearLanes<64>::Q& sums, const NearLanes<64>::V& v) {
   __m512i q;
   std::memcpy(&q, &v, 64);
   q = _mm512_sad_epu8(q, _mm512_setzero_si512());
   std::memcpy(&sums, &q, 64);
 }
 template <>
-__attribute__((target("avx512f,avx512bw,avx2"))) inline UInt64 QuadSum<64>(
-    const NearLanes<64>::Q& sums) {
+inline UInt64 QuadSum<64>(const NearLanes<64>::Q& sums) {
   __m512i q;
   std::memcpy(&q, &sums, 64);
   // The masked forms: GCC's plain ones pass an undefined source.
@@ -942,21 +940,23 @@ __attribute__((target("avx512f,avx512bw,avx2"))) inline UInt64 QuadSum<64>(
   const __m128i x = _mm_add_epi64(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
   return UInt64(_mm_cvtsi128_si64(_mm_add_epi64(x, _mm_unpackhi_epi64(x, x))));
 }
+#endif
+#if defined(__AVX2__)
 template <>
-__attribute__((target("avx2"))) inline void EightLaneSums<32>(NearLanes<32>::Q& sums,
-                                                              const NearLanes<32>::V& v) {
+inline void EightLaneSums<32>(NearLanes<32>::Q& sums, const NearLanes<32>::V& v) {
   __m256i q;
   std::memcpy(&q, &v, 32);
   q = _mm256_sad_epu8(q, _mm256_setzero_si256());
   std::memcpy(&sums, &q, 32);
 }
 template <>
-__attribute__((target("avx2"))) inline UInt64 QuadSum<32>(const NearLanes<32>::Q& sums) {
+inline UInt64 QuadSum<32>(const NearLanes<32>::Q& sums) {
   __m256i q;
   std::memcpy(&q, &sums, 32);
   const __m128i x = _mm_add_epi64(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
   return UInt64(_mm_cvtsi128_si64(_mm_add_epi64(x, _mm_unpackhi_epi64(x, x))));
 }
+#endif
 template <>
 __attribute__((always_inline)) inline void EightLaneSums<16>(NearLanes<16>::Q& sums,
                                                              const NearLanes<16>::V& v) {
@@ -1351,17 +1351,17 @@ bool MoveGuesses(const UInt8* halfStep, const UInt8 (*const* around)[2], UInt8* 
   return moved;
 }
 
-#if defined(__x86_64__)
+#if defined(__AVX2__)
 // 32 bytes from `q`, and where a >= b lane by lane (unsigned).
-__attribute__((target("avx2"), always_inline)) inline __m256i Load256(const UInt8* q) {
+__attribute__((always_inline)) inline __m256i Load256(const UInt8* q) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
 }
-__attribute__((target("avx2"), always_inline)) inline __m256i AtLeast256(__m256i a, __m256i b) {
+__attribute__((always_inline)) inline __m256i AtLeast256(__m256i a, __m256i b) {
   return _mm256_cmpeq_epi8(_mm256_max_epu8(a, b), a);
 }
 
 // The distance of two vectors' levels, byte by byte.
-__attribute__((target("avx2"), always_inline)) inline __m256i Apart256(__m256i a, __m256i b) {
+__attribute__((always_inline)) inline __m256i Apart256(__m256i a, __m256i b) {
   return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
 }
 

@@ -7,7 +7,8 @@
 // comparison per 16 bytes.
 #include <cmath>
 
-#include "core/filters/DustScratchCounts.h"
+#include "core/filters/DustScratchPhotoKernels.h"
+#include "platform/cpu/ProcessorLevel.h"
 
 namespace murl2 {
 
@@ -150,288 +151,6 @@ void FreeNearBlocks() {
 
 namespace {
 
-// The guess count kept per column: lane i of vector k counts the levels of
-// column (k x lanes + i) / channels over the window's rows, for the columns
-// a row's vectors read, which reach past the window on the right. A pixel a
-// few to the right of the counted one has the same rows shifted, so its
-// counts with the same levels are sums over other lanes: the pixels of a
-// speck and the background after it take one count between them.
-constexpr int kLaneBytes = 256;  // the vectors of a row of 65 colour pixels
-
-struct SLaneCounts {
-  alignas(64) UInt8 lane[kGuessSteps + 1][kLaneBytes];  // in range, then at most first + k
-  // When the window sums are taken at the count: for every shift the lanes
-  // hold, entry dx x channels + c for channel c of the window dx pixels
-  // right of the counted one, its levels in range (held at 255 when a
-  // cluster needs no more) and its first step with half the window
-  // (kGuessSteps: none). The counts rise with the step, so the number of
-  // steps short of half is that step.
-  alignas(64) UInt16 inRange[64];
-  alignas(64) UInt8 halfStep[64];
-  // With `spanCounted`, each lane's levels in the span of the tone windows
-  // round every median the steps can find: a window with fewer than a
-  // cluster needs in it has no cluster whichever of them is its median.
-  // Once `spanSummed`, bit entry of `fewInSpan` says which windows do.
-  alignas(64) UInt8 inSpan[64];
-  bool spanCounted, spanSummed;
-  UInt64 fewInSpan;
-};
-
-#if defined(__x86_64__)
-// A guess count kept by columns, from the planes of a count whose row of
-// samples fits one vector: step k's count of a lane gathers bit k of the
-// lane from each plane, put at the plane's bit. Every lane is counted, as
-// the window sums read past the window.
-template <int Channels, bool Wide>
-VX_PLANES_TARGET void LanePlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low,
-                                 const UInt8* high, const UInt8* first, SLaneCounts* counts) {
-  __m512i inRange, plane[5];
-  AddPlanes<Channels, Wide>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane, inRange);
-  _mm512_store_si512(counts->lane[0], inRange);
-  // Planes past the highest bit of `side` hold nothing.
-  const int planes = 32 - __builtin_clz(unsigned(side));
-  for (int k = 0; k < kGuessSteps; ++k) {
-    __m512i count = _mm512_setzero_si512();
-    for (int p = 0; p < planes; ++p) {
-      // Result bit p is the parity of the source byte under matrix byte 7 - p.
-      const __m512i pick = _mm512_set1_epi64(SInt64(UInt64(1) << k << (8 * (7 - p))));
-      count = _mm512_or_si512(count, _mm512_gf2p8affine_epi64_epi8(plane[p], pick, 0));
-    }
-    _mm512_store_si512(counts->lane[1 + k], count);
-  }
-}
-
-#endif
-
-template <int W, int Channels, bool Wide>
-__attribute__((always_inline)) inline void LaneCountsBody(const UInt8* corner, long rowBytes,
-                                                          int side, const UInt8* low,
-                                                          const UInt8* high, const UInt8* first,
-                                                          SLaneCounts* counts) {
-  using V = typename NearLanes<W>::V;
-  constexpr int kLanes = Channels == 3 ? W - W % 3 : W;
-  constexpr int kSampleBytes = Wide ? 2 : 1;
-  const int vectors = (side * Channels + kLanes - 1) / kLanes;
-  const auto spread = [&](V& lanes, const UInt8* perChannel) {
-    if constexpr (Channels == 3)
-      SpreadChannels<W>(lanes, perChannel, std::make_index_sequence<W>());
-    else
-      lanes = V{} + perChannel[0];
-  };
-  V lo, hi, step[kGuessSteps];
-  spread(lo, low);
-  spread(hi, high);
-  spread(step[0], first);
-  for (int k = 1; k < kGuessSteps; ++k) step[k] = step[k - 1] + 1;
-  // Lanes past the window are summed under a mask later.
-  const V all = V{} + 255;
-#if defined(__x86_64__)
-  // Rows of 16-bit samples lie far apart and mostly miss the cache: asked
-  // for all at once, not a few rows at a time as the loop reaches them.
-  if constexpr (W >= 32 && Wide) {
-    const long bytes = vectors * W * kSampleBytes;
-    for (int r = 0; r < side; ++r) {
-      const char* q = reinterpret_cast<const char*>(corner + r * rowBytes);
-      for (long b = 0; b < bytes; b += 64) _mm_prefetch(q + b, _MM_HINT_T0);
-      _mm_prefetch(q + bytes - 1, _MM_HINT_T0);
-    }
-  }
-#endif
-  for (int k = 0; k < vectors; ++k) {
-    V inRange{}, atMost[kGuessSteps] = {};
-    const UInt8* q = corner + k * kLanes * kSampleBytes;
-    for (int r = 0; r < side; ++r, q += rowBytes) {
-      V v;
-      if constexpr (Wide)
-        HighBytes<W>(v, q, std::make_index_sequence<W>());
-      else
-        LoadLanes<W>(v, q);
-      CountInRange<W>(inRange, v, lo, hi, all);
-      for (int i = 0; i < kGuessSteps; ++i) CountAtMost<W>(atMost[i], v, step[i], all);
-    }
-    std::memcpy(counts->lane[0] + k * W, &inRange, W);
-    for (int i = 0; i < kGuessSteps; ++i) std::memcpy(counts->lane[1 + i] + k * W, &atMost[i], W);
-  }
-}
-
-// The lanes of the kept counts: the vectors a row takes, the lanes each uses,
-// and the lanes of each channel.
-template <int W, int Channels>
-struct SKeptLanes {
-  using V = typename NearLanes<W>::V;
-  static constexpr int kLanes = Channels == 3 ? W - W % 3 : W;
-  int vectors;
-  V channelMasks[3], whole;
-
-  __attribute__((always_inline)) explicit SKeptLanes(int side)
-      : vectors((side * Channels + kLanes - 1) / kLanes) {
-    V index, channel;
-    LoadLanes<W>(index, kLaneIndex);
-    LoadLanes<W>(channel, kLaneChannel);
-    for (int c = 0; c < 3; ++c) channelMasks[c] = V(channel == UInt8(c));
-    whole = V(index < kLanes);
-  }
-  // The sums of a vector's lanes per channel, each in 16 bits.
-  __attribute__((always_inline)) UInt64 Sum(const V& v) const {
-    if constexpr (Channels == 3)
-      return ChannelLaneSums<W>(v, channelMasks);
-    else
-      return LaneSum<W>(v);
-  }
-};
-
-// The window's counts from the kept lanes; `window` gives 255 for the lanes
-// of the window's samples when indexed by a row's sample number. The levels
-// in range, then the steps up to the first where every channel has `half`,
-// past which no median is looked for.
-template <int W, int Channels>
-__attribute__((always_inline)) inline void LaneSumsBody(const SLaneCounts* lanes, int side,
-                                                        const UInt8* window, UInt32 half,
-                                                        SWindowCounts* counts) {
-  using V = typename NearLanes<W>::V;
-  const SKeptLanes<W, Channels> kept(side);
-  for (int i = -1; i < kGuessSteps; ++i) {
-    UInt64 sums = 0;
-    for (int k = 0; k < kept.vectors; ++k) {
-      V v, m;
-      LoadLanes<W>(v, lanes->lane[1 + i] + k * W);
-      LoadLanes<W>(m, window + k * kept.kLanes);
-      v &= m & kept.whole;
-      sums += kept.Sum(v);
-    }
-    UInt32* perChannel = i < 0 ? counts->inRange : counts->atMost[i];
-    bool all = i >= 0;
-    for (int c = 0; c < Channels; ++c) {
-      perChannel[c] = UInt32(sums >> (16 * c)) & 0xFFFF;
-      all &= perChannel[c] >= half;
-    }
-    if (all) return;
-  }
-}
-
-// The window's counts from the kept lanes at two neighbouring steps, each
-// channel at its own: `below` at most first + k - 1, `at` at most first + k,
-// with k per channel in `step` (1 to kGuessSteps - 1), and the levels in
-// range. One sum a step serves all channels, each lane taken from its
-// channel's step.
-template <int W, int Channels>
-__attribute__((always_inline)) inline void LaneStepPairBody(const SLaneCounts* lanes, int side,
-                                                            const UInt8* window, const UInt8* step,
-                                                            UInt32* below, UInt32* at,
-                                                            UInt32* inRange) {
-  using V = typename NearLanes<W>::V;
-  const SKeptLanes<W, Channels> kept(side);
-  const V* channelMasks = kept.channelMasks;
-  UInt64 sums[3] = {};
-  for (int k = 0; k < kept.vectors; ++k) {
-    V m, range;
-    LoadLanes<W>(m, window + k * kept.kLanes);
-    m &= kept.whole;
-    LoadLanes<W>(range, lanes->lane[0] + k * W);
-    sums[2] += kept.Sum(range & m);
-    for (int j = 0; j < 2; ++j) {
-      // Lane 1 + i holds step i: step k - 1 + j is lane k + j.
-      V v;
-      if constexpr (Channels == 3) {
-        V a, b, c;
-        LoadLanes<W>(a, lanes->lane[step[0] + j] + k * W);
-        LoadLanes<W>(b, lanes->lane[step[1] + j] + k * W);
-        LoadLanes<W>(c, lanes->lane[step[2] + j] + k * W);
-        v = (a & channelMasks[0]) | (b & channelMasks[1]) | (c & channelMasks[2]);
-      } else {
-        LoadLanes<W>(v, lanes->lane[step[0] + j] + k * W);
-      }
-      v &= m;
-      sums[j] += kept.Sum(v);
-    }
-  }
-  for (int c = 0; c < Channels; ++c) {
-    below[c] = UInt32(sums[0] >> (16 * c)) & 0xFFFF;
-    at[c] = UInt32(sums[1] >> (16 * c)) & 0xFFFF;
-    inRange[c] = UInt32(sums[2] >> (16 * c)) & 0xFFFF;
-  }
-}
-
-using LaneCountsFunction = void (*)(const UInt8*, long, int, const UInt8*, const UInt8*,
-                                    const UInt8*, SLaneCounts*);
-using LaneSumsFunction = void (*)(const SLaneCounts*, int, const UInt8*, UInt32, SWindowCounts*);
-using LaneStepPairFunction = void (*)(const SLaneCounts*, int, const UInt8*, const UInt8*, UInt32*,
-                                      UInt32*, UInt32*);
-struct SLaneCounters {
-  LaneCountsFunction count;
-  LaneSumsFunction sums;
-  LaneStepPairFunction pair;
-  int lanes;  // used a vector (whole pixels in colour)
-};
-
-#define VX_LANE_COUNTS(name, W, attributes, Channels, Wide)                                        \
-  attributes void LaneCounts##name(const UInt8* corner, long rowBytes, int side, const UInt8* low, \
-                                   const UInt8* high, const UInt8* first, SLaneCounts* counts) {   \
-    LaneCountsBody<W, Channels, Wide>(corner, rowBytes, side, low, high, first, counts);           \
-  }                                                                                                \
-  attributes void LaneSums##name(const SLaneCounts* lanes, int side, const UInt8* window,          \
-                                 UInt32 half, SWindowCounts* counts) {                             \
-    LaneSumsBody<W, Channels>(lanes, side, window, half, counts);                                  \
-  }                                                                                                \
-  attributes void LaneStepPair##name(const SLaneCounts* lanes, int side, const UInt8* window,      \
-                                     const UInt8* step, UInt32* below, UInt32* at,                 \
-                                     UInt32* inRange) {                                            \
-    LaneStepPairBody<W, Channels>(lanes, side, window, step, below, at, inRange);                  \
-  }
-#define VX_LANE_COUNTS_FORMATS(suffix, W, attributes)                                \
-  VX_LANE_COUNTS(8##suffix, W, attributes, 1, false)                                 \
-  VX_LANE_COUNTS(16##suffix, W, attributes, 1, true)                                 \
-  VX_LANE_COUNTS(24##suffix, W, attributes, 3, false)                                \
-  VX_LANE_COUNTS(48##suffix, W, attributes, 3, true)                                 \
-  constexpr SLaneCounters kLaneCounters##suffix[] = {                                \
-      {LaneCounts8##suffix, LaneSums8##suffix, LaneStepPair8##suffix, W},            \
-      {LaneCounts16##suffix, LaneSums16##suffix, LaneStepPair16##suffix, W},         \
-      {LaneCounts24##suffix, LaneSums24##suffix, LaneStepPair24##suffix, W - W % 3}, \
-      {LaneCounts48##suffix, LaneSums48##suffix, LaneStepPair48##suffix, W - W % 3}};
-VX_LANE_COUNTS_FORMATS(Base, 16, )
-#if defined(__x86_64__)
-VX_LANE_COUNTS_FORMATS(Avx2, 32, __attribute__((target("avx2"))))
-VX_LANE_COUNTS_FORMATS(Avx512, 64,
-                       __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"))))
-#endif
-#undef VX_LANE_COUNTS_FORMATS
-#undef VX_LANE_COUNTS
-
-#if defined(__x86_64__)
-// The window sums of a count kept by columns on 32-byte vectors (at most
-// four of them), taken at the count for the first `entries` (at most 32)
-// of every window it serves, as the 64-byte counts take them: each step's
-// lanes laid end to end, then a window's columns added as words, one
-// column of every entry at a time.
-template <int Channels>
-__attribute__((target("avx2"))) void LaneWindowSumsAvx2(SLaneCounts* counts, int side,
-                                                        UInt32 half) {
-  constexpr int kLanes = Channels == 3 ? 30 : 32;
-  const int vectors = (side * Channels + kLanes - 1) / kLanes;
-  // Read up to 32 bytes past the last column of the last entry.
-  alignas(32) UInt8 row[4 * 32 + 32] = {};
-  const __m256i halfWords = _mm256_set1_epi16(short(half));
-  __m256i below[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
-  for (int t = 0; t <= kGuessSteps; ++t) {
-    for (int k = 0; k < vectors; ++k) std::memcpy(row + k * kLanes, counts->lane[t] + k * 32, 32);
-    __m256i sum[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
-    for (int j = 0; j < side; ++j)
-      for (int h = 0; h < 2; ++h)
-        sum[h] = _mm256_add_epi16(
-            sum[h], _mm256_cvtepu8_epi16(_mm_loadu_si128(
-                        reinterpret_cast<const __m128i*>(row + Channels * j + 16 * h))));
-    for (int h = 0; h < 2; ++h) {
-      if (t == 0)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(counts->inRange + 16 * h), sum[h]);
-      else  // a step short of half counts one more towards the first with half
-        below[h] = _mm256_sub_epi16(below[h], _mm256_cmpgt_epi16(halfWords, sum[h]));
-    }
-  }
-  _mm256_store_si256(reinterpret_cast<__m256i*>(counts->halfStep),
-                     _mm256_permute4x64_epi64(_mm256_packus_epi16(below[0], below[1]), 0xD8));
-}
-#endif
-
 #if defined(__x86_64__)
 // Where lane i of 8 bytes takes its three levels from, at its foot: from
 // pixel i of a line of 6 bytes a pixel (the high bytes), and from entry i of
@@ -447,14 +166,6 @@ alignas(64) constexpr UInt8 kLevelFeet[2][64] = {
         0, 0, 9, 10, 11, 0,  0,  0, 0, 0, 12, 13, 14, 0,  0,  0, 0, 0, 15, 16, 17, 0,
         0, 0, 0, 0,  18, 19, 20, 0, 0, 0, 0,  0,  21, 22, 23, 0, 0, 0, 0,  0,
     }};
-
-// Bit j of `filled` tells whether word j of a jump map has a bit set, so a
-// walk finds the next such word without a loop whose end it mispredicts.
-// Words are marked in order from 0 on.
-inline void MarkFilled(UInt64* filled, long j, UInt64 bits) {
-  const UInt64 mark = UInt64(bits != 0) << (j & 63);
-  filled[j >> 6] = (j & 63) ? filled[j >> 6] | mark : mark;
-}
 
 // The first word from `j` on that `filled` marks; a map's word after its
 // last always has a bit.
@@ -542,16 +253,6 @@ namespace vbmi {
 
 #endif
 
-SLaneCounters LaneCountersFor(UInt32 bits) {
-  const int format = FormatIndex(bits);
-#if defined(__x86_64__)
-  const int width = VectorWidth();
-  if (width == 64) return kLaneCountersAvx512[format];
-  if (width == 32) return kLaneCountersAvx2[format];
-#endif
-  return kLaneCountersBase[format];
-}
-
 }  // namespace
 
 void MakePhotoJumps(UInt32 from, UInt32 to) {
@@ -623,135 +324,6 @@ inline long NextJump(const UInt64* map, const UInt64* filled, long x0, long x) {
   return x0 + j * 64 + __builtin_ctzll(map[j]);
 }
 
-// A pixel's level distances from its near and far neighbours to the left
-// and above, at the byte offsets `back` (left near, left far, up near, up
-// far), summed over its channels: what the photo rule's jump test compares
-// with the edge threshold.
-template <int Channels, bool Wide>
-__attribute__((always_inline)) inline void JumpSums(const UInt8* pixel, const long back[4],
-                                                    UInt32* left, UInt32* up) {
-  using F = Format<Channels, Wide>;
-#if defined(__SSE2__)
-  if constexpr (Channels == 3) {
-    // The levels of a pixel in one word, summed against each neighbour in
-    // one sum of absolute differences. The word reads into the next pixel,
-    // which an examined one always has.
-    const auto levels = [](const UInt8* q) -> SInt64 {
-      if constexpr (Wide) {
-        UInt64 w;
-        std::memcpy(&w, q, sizeof w);
-        return SInt64(w & 0x0000FF00FF00FF00ull);
-      } else {
-        UInt32 w;
-        std::memcpy(&w, q, sizeof w);
-        return SInt64(w & 0x00FFFFFFu);
-      }
-    };
-    const __m128i own = _mm_set1_epi64x(levels(pixel));
-    const __m128i l =
-        _mm_sad_epu8(own, _mm_set_epi64x(levels(pixel - back[1]), levels(pixel - back[0])));
-    const __m128i u =
-        _mm_sad_epu8(own, _mm_set_epi64x(levels(pixel - back[3]), levels(pixel - back[2])));
-    *left = UInt32(_mm_cvtsi128_si32(_mm_add_epi64(l, _mm_unpackhi_epi64(l, l))));
-    *up = UInt32(_mm_cvtsi128_si32(_mm_add_epi64(u, _mm_unpackhi_epi64(u, u))));
-  } else
-#endif
-  {
-    const auto apart = [](int a, int b) { return UInt32(std::abs(a - b)); };
-    UInt32 l = 0, u = 0;
-    for (int c = 0; c < Channels; ++c) {
-      const int v = F::Level(pixel, c);
-      l += apart(v, F::Level(pixel - back[0], c)) + apart(v, F::Level(pixel - back[1], c));
-      u += apart(v, F::Level(pixel - back[2], c)) + apart(v, F::Level(pixel - back[3], c));
-    }
-    *left = l;
-    *up = u;
-  }
-}
-
-#if defined(__x86_64__)
-// Channel `C` of the 16 colour pixels in each lane of `block`.
-template <int C>
-__attribute__((target("avx2"), always_inline)) inline __m256i ChannelPlane256(
-    const __m256i* block) {
-  static constexpr SShufflePick<3, C> kPick;
-  __m256i plane = _mm256_setzero_si256();
-  for (int k = 0; k < 3; ++k) {
-    const __m128i* at = reinterpret_cast<const __m128i*>(kPick.index[k]);
-    const __m256i index = _mm256_broadcastsi128_si256(_mm_loadu_si128(at));
-    plane = _mm256_or_si256(plane, _mm256_shuffle_epi8(block[k], index));
-  }
-  return plane;
-}
-
-// The channels of 32 colour pixels added, held at 255: byte p of the result
-// adds bytes 3p, 3p + 1 and 3p + 2 of the 96 in `v`.
-__attribute__((target("avx2"), always_inline)) inline __m256i ChannelSums256(const __m256i* v) {
-  // Byte shuffles stay within a lane, so each lane gets the 48 bytes of 16
-  // pixels: pixels 0-15 in the low lanes, 16-31 in the high ones.
-  const __m256i block[3] = {_mm256_permute2x128_si256(v[0], v[1], 0x30),
-                            _mm256_permute2x128_si256(v[0], v[2], 0x21),
-                            _mm256_permute2x128_si256(v[1], v[2], 0x30)};
-  return _mm256_adds_epu8(_mm256_adds_epu8(ChannelPlane256<0>(block), ChannelPlane256<1>(block)),
-                          ChannelPlane256<2>(block));
-}
-
-// The levels of 32 pixels of 48-bit colour from `q` (their high bytes), 3
-// bytes a pixel in three vectors, packed with their 8-byte quarters in the
-// order 0, 2, 1, 3: distances taken byte by byte keep that order, so it is
-// put right once on the sums of distances.
-__attribute__((target("avx2"), always_inline)) inline void ColourLevels256(const UInt8* q,
-                                                                           __m256i* levels) {
-  for (int j = 0; j < 3; ++j)
-    levels[j] = _mm256_packus_epi16(_mm256_srli_epi16(Load256(q + 64 * j), 8),
-                                    _mm256_srli_epi16(Load256(q + 64 * j + 32), 8));
-}
-
-// JumpMap on 32-byte vectors, for 48-bit colour only: at 3 bytes a pixel
-// the scan for possible jumps costs no more than the map and passes over a
-// plain background faster. The same map, with the same limits (a threshold
-// of at most 255). The line's last pixels short of 32 are tested one by
-// one, as the walk tests them, so the reads stop within the line.
-__attribute__((target("avx2"))) void ColourJumpMapAvx2(const UInt8* row, long x0, long x1,
-                                                       const long neighbours[4], int threshold,
-                                                       UInt64* map, UInt64* filled) {
-  using F = Format<3, true>;
-  const __m256i lowest = _mm256_set1_epi8(char(threshold));
-  const long back[4] = {neighbours[0], neighbours[1], neighbours[2], neighbours[3]};
-  long j = 0;
-  for (long x = x0; x < x1; x += 64, ++j) {
-    UInt64 bits = 0;
-    for (int h = 0; h < 2; ++h) {
-      const long at = x + 32 * h;
-      if (at + 32 > x1) {
-        for (long i = at; i < x1; ++i) {
-          UInt32 left, up;
-          JumpSums<3, true>(row + i * F::kBytes, back, &left, &up);
-          if (int(left) >= threshold || int(up) >= threshold) bits |= UInt64(1) << (i - x);
-        }
-        break;
-      }
-      const UInt8* q = row + at * F::kBytes;
-      __m256i own[3], n[3], d[2][3];
-      ColourLevels256(q, own);
-      for (int k = 0; k < 4; ++k) {
-        ColourLevels256(q - back[k], n);
-        for (int v = 0; v < 3; ++v)
-          d[k / 2][v] = k % 2 ? _mm256_adds_epu8(d[k / 2][v], Apart256(own[v], n[v]))
-                              : Apart256(own[v], n[v]);
-      }
-      for (int v = 0; v < 6; ++v) d[v / 3][v % 3] = _mm256_permute4x64_epi64(d[v / 3][v % 3], 0xD8);
-      const __m256i most = _mm256_max_epu8(ChannelSums256(d[0]), ChannelSums256(d[1]));
-      bits |= UInt64(UInt32(_mm256_movemask_epi8(AtLeast256(most, lowest)))) << (32 * h);
-    }
-    map[j] = bits;
-    MarkFilled(filled, j, bits);
-  }
-  map[j] = 1;
-  MarkFilled(filled, j, 1);
-}
-#endif
-
 template <int Channels, bool Wide>
 UInt8 PhotoLine(const tagLINE_INFO* line) {
   using F = Format<Channels, Wide>;
@@ -802,7 +374,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   if (Channels == 1) around[0] = s.toneAround[1];
   // The last guess count kept by columns: its pixel, its first step, and
   // how far to the right its lanes hold whole windows (-1: not kept).
-  const SLaneCounters lanes = LaneCountersFor(s.workInfo.BitsPerPixel);
+  const SLaneCounters& lanes = LaneCountersFor(s.workInfo.BitsPerPixel);
   const int laneVectors = (side * Channels + lanes.lanes - 1) / lanes.lanes;
   static_assert(kLaneBytes >= 4 * 64, "a row of the largest window in vectors");
   const long laneReach = counted ? laneVectors * lanes.lanes / Channels - side : -1;
@@ -818,7 +390,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
       laneReach >= 0 && lanes.lanes >= 30 && lanes.lanes < 63 && laneVectors <= 4 && side <= 31;
   const bool summed = wideSums || narrowSums;
   // Such a count's rows also fit the planes.
-  const LaneCountsFunction countLanes = wideSums ? LanePlanes<Channels, Wide> : lanes.count;
+  const LaneCountsFunction countLanes = wideSums ? lanes.planes : lanes.count;
   // And in windows of up to 17 columns, the steps' sums as planes.
   const SlicedSumsFunction slicedSums = wideSums ? vbmi::SlicedSumsFor<Channels>(side) : nullptr;
   // Where a window short of a cluster is told by its counts (a cluster of
@@ -888,7 +460,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
                         p.EdgeThreshold, jumpMap, jumpWords, rowBytes);
   else if (mapped && jumpWidth == 32) {
     if constexpr (Channels == 3 && Wide)
-      ColourJumpMapAvx2(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords);
+      PhotoKernels().colourJumpMap(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords);
   } else if (mapped)
     vbmi::JumpMap<Channels, Wide>(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords,
                                   rowBytes);
@@ -1130,7 +702,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           countLanes(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
 #if defined(__x86_64__)
           if (narrowSums) {
-            LaneWindowSumsAvx2<Channels>(&laneCounts, side, half);
+            lanes.windowSums(&laneCounts, side, half);
             take(0, nullptr);
             return;
           }
@@ -1335,7 +907,28 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   return 0;
 }
 
+VX_LANE_COUNTS_FORMATS(Base, 16)
+
 }  // namespace
+
+extern const SPhotoKernels kPhotoKernelsBase = {
+    VX_LANE_COUNTERS(Base, 16, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+    nullptr,
+};
+
+const SPhotoKernels& PhotoKernels() {
+#if defined(__x86_64__)
+  static constexpr const SPhotoKernels* kByLevel[] = {&kPhotoKernelsBase, &kPhotoKernelsAvx2,
+                                                      &kPhotoKernelsAvx512};
+  return *kByLevel[static_cast<int>(vx::CurrentProcessorLevel())];
+#else
+  return kPhotoKernelsBase;
+#endif
+}
+
+const SLaneCounters& LaneCountersFor(UInt32 bits) {
+  return PhotoKernels().lanes[FormatIndex(bits)];
+}
 
 UInt8 PhotoLine8(const tagLINE_INFO* line) { return PhotoLine<1, false>(line); }
 UInt8 PhotoLine16(const tagLINE_INFO* line) { return PhotoLine<1, true>(line); }

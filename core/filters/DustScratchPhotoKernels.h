@@ -1,7 +1,7 @@
-// The photo rule's guess counts kept by columns: the plain bodies, shared
-// by every level and compiled again in each (they are file-local), and the
-// table of one processor level's bodies, which the rule picks once by the
-// level.
+// The photo rule's kernels: the bodies of the guess counts kept by columns
+// and of the jump map, shared by every level and compiled again in each
+// (they are file-local), and the table of one processor level's bodies,
+// which the rule picks once by the level.
 #pragma once
 
 #include "core/filters/DustScratchCounts.h"

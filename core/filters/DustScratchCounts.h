@@ -1139,6 +1139,10 @@ bool PlaneCountsFit(int side) {
   return side <= (Channels == 3 ? kPlaneSideColour : kPlaneSideGrey);
 }
 
+#if defined(__AVX512VBMI__) && defined(__GFNI__) && defined(__AVX512BITALG__)
+// The planes are built only in the widest level's files, whose flags have
+// the byte permutes, bit gathers and byte popcounts.
+
 // Byte 8k + j picks byte 8j + k: the step of each 8 lanes, gathered by step.
 struct SStepsTogether {
   UInt8 index[64] = {};
@@ -1148,15 +1152,9 @@ struct SStepsTogether {
 };
 constexpr SStepsTogether kStepsTogether;
 
-#define VX_PLANES_TARGET \
-  __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2,avx512vbmi,gfni,avx512bitalg")))
-// The row sums below need 64-byte vectors alone.
-#define VX_ROWS_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2")))
-
 // Counts the lanes in `valid` whose level `x` lies in [lo, hi].
-VX_ROWS_TARGET __attribute__((always_inline)) inline void CountLanesIn(__m512i x, UInt64 valid,
-                                                                       __m512i lo, __m512i hi,
-                                                                       __m512i& count) {
+__attribute__((always_inline)) inline void CountLanesIn(__m512i x, UInt64 valid, __m512i lo,
+                                                        __m512i hi, __m512i& count) {
   const __mmask64 in =
       _mm512_mask_cmple_epu8_mask(_mm512_mask_cmpge_epu8_mask(valid, x, lo), x, hi);
   count = _mm512_mask_sub_epi8(count, in, count, _mm512_set1_epi8(-1));
@@ -1164,7 +1162,7 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline void CountLanesIn(__m512i x
 
 // The levels of a row's 64 samples from `q` on.
 template <bool Wide>
-VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i RowLevels(const UInt8* q) {
+__attribute__((always_inline)) inline __m512i RowLevels(const UInt8* q) {
   NearLanes<64>::V v;
   if constexpr (Wide)
     HighBytes<64>(v, q, std::make_index_sequence<64>());
@@ -1176,7 +1174,7 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i RowLevels(const UIn
 }
 
 // Steps past each level `x`, 0 to 8, to the bits of the steps it is at most.
-VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i StepBits(__m512i x, __m512i step) {
+__attribute__((always_inline)) inline __m512i StepBits(__m512i x, __m512i step) {
   // The zero-masked forms here and in `GuessPlanes` select every lane: the
   // plain ones start from an undefined vector, which GCC 12 can report as
   // used uninitialised in the sanitizer build (it does for this broadcast).
@@ -1190,9 +1188,9 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i StepBits(__m512i x,
 // One row's step bytes, and its levels in [lo, hi] counted in `inRange`;
 // with `Span`, those in [span[0], span[1]] in `inSpan` as well.
 template <bool Wide, bool Span>
-VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(
-    const UInt8* q, UInt64 valid, __m512i lo, __m512i hi, __m512i step, __m512i& inRange,
-    const __m512i* span, __m512i& inSpan) {
+__attribute__((always_inline)) inline __m512i PlaneRow(const UInt8* q, UInt64 valid, __m512i lo,
+                                                       __m512i hi, __m512i step, __m512i& inRange,
+                                                       const __m512i* span, __m512i& inSpan) {
   const __m512i x = RowLevels<Wide>(q);
   CountLanesIn(x, valid, lo, hi, inRange);
   if constexpr (Span) CountLanesIn(x, valid, span[0], span[1], inSpan);
@@ -1200,8 +1198,7 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(
 }
 
 // Adds `c`, of weight 2^from, to the planes.
-VX_ROWS_TARGET __attribute__((always_inline)) inline void CarryInto(__m512i* plane, int from,
-                                                                    __m512i c) {
+__attribute__((always_inline)) inline void CarryInto(__m512i* plane, int from, __m512i c) {
   for (int p = from; p < 5; ++p) {
     const __m512i next = _mm512_and_si512(plane[p], c);
     plane[p] = _mm512_xor_si512(plane[p], c);
@@ -1211,7 +1208,7 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline void CarryInto(__m512i* pla
 
 // Per-channel levels along a row's lanes.
 template <int Channels>
-VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i Spread(const UInt8* perChannel) {
+__attribute__((always_inline)) inline __m512i Spread(const UInt8* perChannel) {
   using V = NearLanes<64>::V;
   V lanes;
   if constexpr (Channels == 3)
@@ -1226,8 +1223,7 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i Spread(const UInt8*
 // The step bytes of a count's `side` rows, `row(r)`, added into the planes
 // by carry-save adders: 0x96 the sum of three, 0xE8 their majority.
 template <typename Row>
-VX_ROWS_TARGET __attribute__((always_inline)) inline void SumRowPlanes(int side, __m512i* plane,
-                                                                       Row row) {
+__attribute__((always_inline)) inline void SumRowPlanes(int side, __m512i* plane, Row row) {
   for (int p = 0; p < 5; ++p) plane[p] = _mm512_setzero_si512();
   int r = 0;
   for (; r + 4 <= side; r += 4) {
@@ -1247,7 +1243,7 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline void SumRowPlanes(int side,
 // levels in [low, high] of the lanes in `valid` counted in `inRange`; with
 // `Span`, those in [spanLow, spanHigh] in `inSpan`.
 template <int Channels, bool Wide, bool Span = false>
-VX_ROWS_TARGET __attribute__((always_inline)) inline void AddPlanes(
+__attribute__((always_inline)) inline void AddPlanes(
     const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high,
     const UInt8* first, UInt64 valid, __m512i* plane, __m512i& inRange,
     const UInt8* spanLow = nullptr, const UInt8* spanHigh = nullptr, __m512i* inSpan = nullptr) {
@@ -1260,16 +1256,13 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline void AddPlanes(
   }
   inRange = _mm512_setzero_si512();
   SumRowPlanes(
-      side, plane, [&](int r) VX_ROWS_TARGET __attribute__((always_inline)) {
+      side, plane, [&](int r) __attribute__((always_inline)) {
         return PlaneRow<Wide, Span>(corner + r * rowBytes, valid, vLo, vHi, vStep, inRange, span,
                                     spanCount);
       });
   if constexpr (Span) *inSpan = spanCount;
 }
 
-#if defined(__AVX512VBMI__) && defined(__GFNI__) && defined(__AVX512BITALG__)
-// Built only in the widest level's file, whose flags have the byte
-// popcounts and bit gathers.
 template <int Channels, bool Wide>
 void GuessPlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high,
                  const UInt8* first, UInt32, SWindowCounts* counts) {

@@ -149,112 +149,6 @@ void FreeNearBlocks() {
   s.nearBlocks = nullptr;
 }
 
-namespace {
-
-#if defined(__x86_64__)
-// Where lane i of 8 bytes takes its three levels from, at its foot: from
-// pixel i of a line of 6 bytes a pixel (the high bytes), and from entry i of
-// a list of three a pixel.
-alignas(64) constexpr UInt8 kLevelFeet[2][64] = {
-    {
-        1, 3, 5,  0,  0,  0,  0,  0, 7, 9, 11, 0,  0,  0,  0,  0, 13, 15, 17, 0,  0,  0,
-        0, 0, 19, 21, 23, 0,  0,  0, 0, 0, 25, 27, 29, 0,  0,  0, 0,  0,  31, 33, 35, 0,
-        0, 0, 0,  0,  37, 39, 41, 0, 0, 0, 0,  0,  43, 45, 47, 0, 0,  0,  0,  0,
-    },
-    {
-        0, 1, 2, 0,  0,  0,  0,  0, 3, 4, 5,  0,  0,  0,  0,  0, 6, 7, 8,  0,  0,  0,
-        0, 0, 9, 10, 11, 0,  0,  0, 0, 0, 12, 13, 14, 0,  0,  0, 0, 0, 15, 16, 17, 0,
-        0, 0, 0, 0,  18, 19, 20, 0, 0, 0, 0,  0,  21, 22, 23, 0, 0, 0, 0,  0,
-    }};
-
-// The first word from `j` on that `filled` marks; a map's word after its
-// last always has a bit.
-inline long NextMarked(const UInt64* filled, long j) {
-  UInt64 f = filled[j >> 6] >> (j & 63);
-  while (!f) {
-    j = (j | 63) + 1;
-    f = filled[j >> 6];
-  }
-  return j + __builtin_ctzll(f);
-}
-
-constexpr long kFetchAhead = 6144, kWordsBehind = 4;
-
-// Byte b of vector v of a line of 3 bytes a pixel holds channel (v + b) % 3,
-// so the channels' bytes repeat every three vectors.
-struct SColourPhases {
-  alignas(64) UInt8 channel[3][64];
-  UInt64 first[3];  // the bits of vector v % 3's bytes that start a pixel
-};
-constexpr SColourPhases ColourPhases() {
-  SColourPhases t = {};
-  for (int v = 0; v < 3; ++v)
-    for (int b = 0; b < 64; ++b) {
-      t.channel[v][b] = UInt8((v + b) % 3);
-      if ((v + b) % 3 == 0) t.first[v] |= UInt64(1) << b;
-    }
-  return t;
-}
-constexpr SColourPhases kColourPhases = ColourPhases();
-
-namespace vbmi {
-#define VX_MAP_ISA "avx512f,avx512bw,avx512vbmi"
-#include "core/filters/DustScratchJumpMaps.inc"
-#undef VX_MAP_ISA
-}  // namespace vbmi
-
-// Counts of every lane at all 8 steps at once, as bit planes: bit k of byte
-// i of plane p is bit p of lane i's count at step k.
-struct SSliced {
-  __m512i p[10];
-};
-
-// The bits a count up to `n` takes.
-constexpr int BitsFor(int n) { return n ? 1 + BitsFor(n / 2) : 0; }
-
-using SlicedSumsFunction = void (*)(const __m512i*, __m512i, int, UInt32, UInt32, SLaneCounts*);
-
-// The sides the planes' sums serve.
-using PlaneSides = std::integer_sequence<int, 3, 5, 7, 9, 11, 13, 15, 17>;
-
-// `pick` of the side as a constant; null past the sides given.
-template <class Function, class Pick, int... Sides>
-Function ForSide(int side, Pick pick, std::integer_sequence<int, Sides...>) {
-  Function chosen = nullptr;
-  ((chosen = side == Sides ? pick(std::integral_constant<int, Sides>()) : chosen), ...);
-  return chosen;
-}
-
-using FewInSpanFunction = UInt64 (*)(const SLaneCounts&, UInt32);
-
-// The first two cluster tests of the windows a row's 64 samples hold, kept
-// for a speck's next pixels along the line while their windows stay the
-// same: bit entry of `fewInSpan` set where a channel has fewer than the
-// points a cluster needs in the span of the tone windows round its median,
-// of `fewInLowest` where it has fewer in the lowest of them.
-struct SClusterLanes {
-  long x;         // the pixel whose window starts the lanes
-  long reach;     // how far right of it they hold whole windows
-  UInt8 ends[9];  // per channel: the span's foot, its top, the lowest window's top
-  UInt64 fewInSpan, fewInLowest;
-};
-
-using FirstClusterTestsFunction = UInt32 (*)(SClusterLanes&, const UInt8*, long, long, const UInt8*,
-                                             UInt32);
-
-namespace vbmi {
-#define VX_SLICED_TARGET VX_PLANES_TARGET
-#include "core/filters/DustScratchSliced.inc"
-#undef VX_SLICED_TARGET
-}  // namespace vbmi
-
-#undef VX_PLANES_TARGET
-#undef VX_ROWS_TARGET
-
-#endif
-
-}  // namespace
-
 void MakePhotoJumps(UInt32 from, UInt32 to) {
 #if defined(__x86_64__)
   SModuleState& s = State();
@@ -262,13 +156,14 @@ void MakePhotoJumps(UInt32 from, UInt32 to) {
   if (!s.jumpRows || !s.jumpRows->maps || !s.jumpRows->slots) return;
   SJumpRows& r = *s.jumpRows;
   const tagMURL2_PARAM& p = s.param;
+  const auto planesJumpMap = PhotoKernels().wide.planesJumpMap;
   for (UInt32 i = from; i < to; ++i) {
     const UInt32 y = s.workInfo.OriginY + i;
     if (y < r.first || y >= r.end) continue;
     const int k = int(y % UInt32(r.maps));
     UInt64* map = r.MapOf(y);
-    vbmi::PlanesJumpMap(r, HeldLine(s, y).row, long(y), p.NearDistance, p.FarDistance,
-                        long(s.workInfo.BytesPerLine), p.EdgeThreshold, map, map + r.mapWords, 0);
+    planesJumpMap(r, HeldLine(s, y).row, long(y), p.NearDistance, p.FarDistance,
+                  long(s.workInfo.BytesPerLine), p.EdgeThreshold, map, map + r.mapWords, 0);
     r.made[k] = y + 1;
   }
 #else
@@ -292,15 +187,15 @@ bool CopyMakingPhotoJumps(UInt32 i, const UInt8* from, UInt8* to, UInt8* also, s
     const long line = long(s.workInfo.BytesPerLine);
     const long neighbours[4] = {3L * p.NearDistance, 3L * p.FarDistance, line * p.NearDistance,
                                 line * p.FarDistance};
-    vbmi::CopyColourJumpMap(from, to, also, bytes, HeldLine(s, y).row, r.x0, r.x1, neighbours,
-                            p.EdgeThreshold, map, map + r.mapWords);
+    PhotoKernels().wide.copyColourJumpMap(from, to, also, bytes, HeldLine(s, y).row, r.x0, r.x1,
+                                          neighbours, p.EdgeThreshold, map, map + r.mapWords);
     r.made[k] = y + 1;
     return true;
   }
   if (p.NearDistance == 0) return false;
-  vbmi::CopyPlanesJumpMap(r, from, to, also, bytes, HeldLine(s, y).row, long(y), p.NearDistance,
-                          p.FarDistance, long(s.workInfo.BytesPerLine), p.EdgeThreshold, map,
-                          map + r.mapWords);
+  PhotoKernels().wide.copyPlanesJumpMap(
+      r, from, to, also, bytes, HeldLine(s, y).row, long(y), p.NearDistance, p.FarDistance,
+      long(s.workInfo.BytesPerLine), p.EdgeThreshold, map, map + r.mapWords);
   r.made[k] = y + 1;
   return true;
 #else
@@ -392,7 +287,8 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   // Such a count's rows also fit the planes.
   const LaneCountsFunction countLanes = wideSums ? lanes.planes : lanes.count;
   // And in windows of up to 17 columns, the steps' sums as planes.
-  const SlicedSumsFunction slicedSums = wideSums ? vbmi::SlicedSumsFor<Channels>(side) : nullptr;
+  const SWideFormat& wide = PhotoKernels().wide.formats[FormatIndex(s.workInfo.BitsPerPixel)];
+  const SlicedSumsFunction slicedSums = wideSums ? wide.slicedSums(side) : nullptr;
   // Where a window short of a cluster is told by its counts (a cluster of
   // at least half the window), a guess count also counts the span of the
   // tone windows round all its steps' medians: most of a speck's pixels
@@ -401,7 +297,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   // the window, the tests are rare and the span would cost every count.
   const FewInSpanFunction fewInSpan = slicedSums && needed >= window.h[0].half && needed <= 255 &&
                                               s.clusterTests * 8 >= s.guessCounts
-                                          ? vbmi::FewInSpanFor<Channels>(side)
+                                          ? wide.fewInSpan(side)
                                           : nullptr;
   const UInt8(*stepSpans[3])[2] = {s.toneSteps[0], s.toneSteps[1], s.toneSteps[2]};
   if (Channels == 1) stepSpans[0] = s.toneSteps[1];
@@ -409,7 +305,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
   // The first two cluster tests from lanes counted once for a speck's
   // pixels along the line, while their windows stay the same.
   const FirstClusterTestsFunction firstClusterTests =
-      slicedSums && needed <= 255 ? vbmi::FirstClusterTestsFor<Channels, Wide>(side) : nullptr;
+      slicedSums && needed <= 255 ? wide.firstClusterTests(side) : nullptr;
 #else
   const bool summed = false;
   const LaneCountsFunction countLanes = lanes.count;
@@ -456,21 +352,20 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
     map = planes->MapOf(line->y);
     mapMarks = map + planes->mapWords;
   } else if (planes && Wide)
-    vbmi::PlanesJumpMap(*planes, row, long(line->y), p.NearDistance, p.FarDistance, rowBytes,
-                        p.EdgeThreshold, jumpMap, jumpWords, rowBytes);
+    PhotoKernels().wide.planesJumpMap(*planes, row, long(line->y), p.NearDistance, p.FarDistance,
+                                      rowBytes, p.EdgeThreshold, jumpMap, jumpWords, rowBytes);
   else if (mapped && jumpWidth == 32) {
     if constexpr (Channels == 3 && Wide)
       PhotoKernels().colourJumpMap(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords);
   } else if (mapped)
-    vbmi::JumpMap<Channels, Wide>(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords,
-                                  rowBytes);
+    wide.jumpMap(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords, rowBytes);
   // Only with the whole window's rows in the buffer.
   const long rowAt = long(row - held.buffer);
   if (planes && s.nearBlocks && counted && s.nearBlocks->side == side &&
       s.nearBlocks->words == planes->mapWords && rowAt >= halfSide * rowBytes &&
       size_t(rowAt + (halfSide + 1) * rowBytes) <= held.bytes)
-    vbmi::TellNearBlocks<Wide>(*planes, *s.nearBlocks, row, long(line->y), rowBytes,
-                               p.MedianDifference, window.h[0].half, map, mapMarks);
+    PhotoKernels().wide.tellNearBlocks[Wide](*planes, *s.nearBlocks, row, long(line->y), rowBytes,
+                                             p.MedianDifference, window.h[0].half, map, mapMarks);
 #else
   const bool mapped = false;
 #endif
@@ -586,7 +481,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           const long ahead = std::min({8L, laneReach - (x - laneX), long(line->x1) - x - 1});
           if (verdict == kSettled && !farEnough && wideSums && laneReach >= 8 && ahead > 0) {
             UInt32 jumped;
-            const UInt32 missed = vbmi::SumsMissNear(
+            const UInt32 missed = PhotoKernels().wide.sumsMissNear(
                 pixel + F::kBytes, int(ahead), neighbours, p.EdgeThreshold, laneCounts,
                 x + 1 - laneX, laneFirst[0] | laneFirst[1] << 8 | laneFirst[2] << 16,
                 p.MedianDifference, &jumped);
@@ -692,9 +587,8 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
           ++guessCounts;
 #if defined(__x86_64__)
           if (slicedSums) {
-            const auto sliced = vbmi::SlicedCounts<Channels, Wide>;
-            sliced(corner, rowBytes, side, low, high, laneFirst, spanSteps, sumEntries, half,
-                   needed, slicedSums, &laneCounts);
+            wide.slicedCounts(corner, rowBytes, side, low, high, laneFirst, spanSteps, sumEntries,
+                              half, needed, slicedSums, &laneCounts);
             take(0, nullptr);
             return;
           }
@@ -707,10 +601,7 @@ UInt8 PhotoLine(const tagLINE_INFO* line) {
             return;
           }
           if (summed) {
-            if constexpr (Channels == 3)
-              vbmi::LaneWindowSums<3>(&laneCounts, side, sumEntries, half, needed, true);
-            else
-              vbmi::LaneWindowSums<1>(&laneCounts, side, sumEntries, half, needed, true);
+            wide.laneWindowSums(&laneCounts, side, sumEntries, half, needed, true);
             take(0, nullptr);
             return;
           }
@@ -914,6 +805,7 @@ VX_LANE_COUNTS_FORMATS(Base, 16)
 extern const SPhotoKernels kPhotoKernelsBase = {
     VX_LANE_COUNTERS(Base, 16, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
     nullptr,
+    {},
 };
 
 const SPhotoKernels& PhotoKernels() {

@@ -93,6 +93,7 @@ extern const SPhotoKernels kPhotoKernelsAvx2 = {
     VX_LANE_COUNTERS(Avx2, 32, nullptr, nullptr, nullptr, nullptr, LaneWindowSums32<1>,
                      LaneWindowSums32<3>),
     ColourJumpMapAvx2,
+    {},
 };
 
 }  // namespace murl2

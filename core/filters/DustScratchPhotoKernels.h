@@ -56,10 +56,71 @@ struct SLaneCounters {
 using ColourJumpMapFunction = void (*)(const UInt8* row, long x0, long x1, const long neighbours[4],
                                        int threshold, UInt64* map, UInt64* filled);
 
+// The window sums of a count taken from its column planes; see SlicedSums.
+using SlicedSumsFunction = void (*)(const __m512i*, __m512i, int, UInt32, UInt32, SLaneCounts*);
+using FewInSpanFunction = UInt64 (*)(const SLaneCounts&, UInt32);
+
+// The first two cluster tests of the windows a row's 64 samples hold, kept
+// for a speck's next pixels along the line while their windows stay the
+// same: bit entry of `fewInSpan` set where a channel has fewer than the
+// points a cluster needs in the span of the tone windows round its median,
+// of `fewInLowest` where it has fewer in the lowest of them.
+struct SClusterLanes {
+  long x;         // the pixel whose window starts the lanes
+  long reach;     // how far right of it they hold whole windows
+  UInt8 ends[9];  // per channel: the span's foot, its top, the lowest window's top
+  UInt64 fewInSpan, fewInLowest;
+};
+
+using FirstClusterTestsFunction = UInt32 (*)(SClusterLanes&, const UInt8*, long, long, const UInt8*,
+                                             UInt32);
+
+// A pixel format's bodies on 64-byte vectors with the byte permutes, bit
+// gathers and byte popcounts.
+struct SWideFormat {
+  // The jump map of a line, every pixel tested as the walk tests one.
+  void (*jumpMap)(const UInt8* row, long x0, long x1, const long neighbours[4], int threshold,
+                  UInt64* map, UInt64* filled, long next);
+  // A guess count in planes and its window sums.
+  void (*slicedCounts)(const UInt8* corner, long rowBytes, int side, const UInt8* low,
+                       const UInt8* high, const UInt8* first, const UInt8 (*const* spans)[2],
+                       int entries, UInt32 half, UInt32 needed, SlicedSumsFunction sums,
+                       SLaneCounts* counts);
+  // The window sums of a count kept by columns.
+  void (*laneWindowSums)(SLaneCounts* counts, int side, int entries, UInt32 half, UInt32 needed,
+                         bool steps);
+  // By the window's side; null past the sides the planes serve.
+  SlicedSumsFunction (*slicedSums)(int side);
+  FewInSpanFunction (*fewInSpan)(int side);
+  FirstClusterTestsFunction (*firstClusterTests)(int side);
+};
+
+// The bodies of the widest level alone.
+struct SWideKernels {
+  SWideFormat formats[4];  // by pixel format
+  // The jump maps of colour lines from the held rows' planes, the blocks
+  // of pixels near their median taken off them (24 and 48 bits), and the
+  // pixels after one told near passed over together (48 bits).
+  void (*tellNearBlocks[2])(SJumpRows& r, SNearBlocks& blocks, const UInt8* row, long line,
+                            long rowBytes, int distance, UInt32 half, UInt64* map, UInt64* filled);
+  void (*planesJumpMap)(SJumpRows& r, const UInt8* row, long line, long near, long far,
+                        long rowBytes, int threshold, UInt64* map, UInt64* filled, long next);
+  void (*copyPlanesJumpMap)(SJumpRows& r, const UInt8* from, UInt8* to, UInt8* also, size_t bytes,
+                            const UInt8* row, long line, long near, long far, long rowBytes,
+                            int threshold, UInt64* map, UInt64* filled);
+  void (*copyColourJumpMap)(const UInt8* from, UInt8* to, UInt8* also, size_t bytes,
+                            const UInt8* row, long x0, long x1, const long neighbours[4],
+                            int threshold, UInt64* map, UInt64* filled);
+  UInt32 (*sumsMissNear)(const UInt8* pixel, int count, const long neighbours[4], int threshold,
+                         const SLaneCounts& counts, long dx, UInt32 firsts, int distance,
+                         UInt32* jumps);
+};
+
 // One processor level's bodies of the photo rule.
 struct SPhotoKernels {
   SLaneCounters lanes[4];               // by pixel format: 8, 16, 24, 48 bits
   ColourJumpMapFunction colourJumpMap;  // on 32-byte vectors alone; null elsewhere
+  SWideKernels wide;                    // on 64-byte vectors alone; null elsewhere
 };
 
 const SPhotoKernels& PhotoKernels();
@@ -81,6 +142,17 @@ namespace {
 inline void MarkFilled(UInt64* filled, long j, UInt64 bits) {
   const UInt64 mark = UInt64(bits != 0) << (j & 63);
   filled[j >> 6] = (j & 63) ? filled[j >> 6] | mark : mark;
+}
+
+// The first word from `j` on that `filled` marks; a map's word after its
+// last always has a bit.
+inline long NextMarked(const UInt64* filled, long j) {
+  UInt64 f = filled[j >> 6] >> (j & 63);
+  while (!f) {
+    j = (j | 63) + 1;
+    f = filled[j >> 6];
+  }
+  return j + __builtin_ctzll(f);
 }
 
 // A pixel's level distances from its near and far neighbours to the left
@@ -128,32 +200,6 @@ __attribute__((always_inline)) inline void JumpSums(const UInt8* pixel, const lo
     *up = u;
   }
 }
-
-#if defined(__AVX512VBMI__) && defined(__GFNI__) && defined(__AVX512BITALG__)
-// A guess count kept by columns, from the planes of a count whose row of
-// samples fits one vector: step k's count of a lane gathers bit k of the
-// lane from each plane, put at the plane's bit. Every lane is counted, as
-// the window sums read past the window.
-template <int Channels, bool Wide>
-void LanePlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high,
-                const UInt8* first, SLaneCounts* counts) {
-  __m512i inRange, plane[5];
-  AddPlanes<Channels, Wide>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane, inRange);
-  _mm512_store_si512(counts->lane[0], inRange);
-  // Planes past the highest bit of `side` hold nothing.
-  const int planes = 32 - __builtin_clz(unsigned(side));
-  for (int k = 0; k < kGuessSteps; ++k) {
-    __m512i count = _mm512_setzero_si512();
-    for (int p = 0; p < planes; ++p) {
-      // Result bit p is the parity of the source byte under matrix byte 7 - p.
-      const __m512i pick = _mm512_set1_epi64(SInt64(UInt64(1) << k << (8 * (7 - p))));
-      count = _mm512_or_si512(count, _mm512_gf2p8affine_epi64_epi8(plane[p], pick, 0));
-    }
-    _mm512_store_si512(counts->lane[1 + k], count);
-  }
-}
-
-#endif
 
 template <int W, int Channels, bool Wide>
 __attribute__((always_inline)) inline void LaneCountsBody(const UInt8* corner, long rowBytes,

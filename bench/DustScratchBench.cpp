@@ -245,6 +245,11 @@ void DustScratchLayer(benchmark::State& state) {
     state.SkipWithError("the processor lacks the level");
     return;
   }
+  if (layer == 3 &&
+      !(widest ? murl2::kTextKernelsAvx512 : murl2::kTextKernelsAvx2).nextCandidates) {
+    state.SkipWithError("the level has no candidate search of its own");
+    return;
+  }
   const murl2test::Image& in = PageImage(page, 2);
   const int format = in.bits == 24 ? 2 : 3, bytes = int(in.bits / 8), side = 2 * radius + 1;
   const long rowBytes = long(in.rowBytes);

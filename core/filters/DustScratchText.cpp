@@ -193,6 +193,13 @@ void PaintWindow(const SPaintedWindow& w, long x, UInt32 y, long firstColumn, co
 
 void MakeLineWindows(const SModuleState& s, UInt32 y);
 
+// The widest candidate search the kernels or the narrower ones have.
+auto CandidateSearch(const STextKernels& kernels) {
+  const STextKernels* k = &kernels;
+  while (!k->nextCandidates) k = k->narrower;
+  return k->nextCandidates;
+}
+
 // The level's kernels for searching and painting a line `width` pixels wide.
 const STextKernels& PaintKernels(UInt32 width) {
   const STextKernels* k = &TextKernels();
@@ -218,7 +225,7 @@ class TextLineWalk {
     UInt64 bits = 0;
     for (long at = first_, from = first_;;) {
       if (!bits) {
-        at = kernels_.nextCandidates(candidates_, from, end_, &bits);
+        at = nextCandidates_(candidates_, from, end_, &bits);
         if (!bits) break;
         from = at + 64;
       }
@@ -400,6 +407,7 @@ class TextLineWalk {
   SModuleState& s_;
   const tagFILTER_INFO& filter_;
   const STextKernels& kernels_;
+  long (*nextCandidates_)(const SCandidates&, long, long, UInt64*);
   const UInt32 y_;
   const long rowBytes_;
   const SHeldLine held_;  // the buffer the line and its window lie in
@@ -440,6 +448,7 @@ TextLineWalk<Channels, Wide>::TextLineWalk(const tagLINE_INFO* line)
     : s_(State()),
       filter_(s_.filter),
       kernels_(PaintKernels(s_.workInfo.ImageWidth)),
+      nextCandidates_(CandidateSearch(kernels_)),
       y_(line->y),
       rowBytes_(long(s_.workInfo.BytesPerLine)),
       held_(HeldLine(s_, line->y)),

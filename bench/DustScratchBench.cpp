@@ -34,8 +34,11 @@
 #include <vector>
 
 #include "bench/ExternalTool.h"
+#include "core/filters/DustScratchPhotoKernels.h"
+#include "core/filters/DustScratchTextKernels.h"
 #include "core/filters/tests/AusmFixture.h"
 #include "core/filters/tests/DustScratchFixture.h"
+#include "platform/cpu/ProcessorLevel.h"
 
 namespace {
 
@@ -222,12 +225,160 @@ void GeneralMedian(benchmark::State& state) {
                  (magick ? " ImageMagick" : " vips") + (radius ? " median" : " copy"));
 }
 
+// A 64-byte layer earns its place only at 1.3 times its 32-byte counterpart
+// on the A4 page. Each layer's bodies are timed alone, from the level's
+// table as the filter calls them, on 16 lines from the middle of the
+// speckled page, every pixel in turn: the window counts (a guess count, in
+// bit planes where the window fits them), the photo rule's lane counts with
+// their window sums, its jump map of a line (48 bits: 24-bit lines have no
+// 32-byte map), and the text rule's candidate search (over the middle
+// line's levels and window extremes). The Mpixel/s of the two levels'
+// cells compare directly.
+// range: layer (0 counts, 1 lanes, 2 jump map, 3 candidates), page, radius,
+// level (1 AVX2, 2 AVX-512).
+void DustScratchLayer(benchmark::State& state) {
+  const int layer = int(state.range(0)), page = int(state.range(1)), radius = int(state.range(2));
+  const bool widest = state.range(3) == 2;
+#if defined(__x86_64__)
+  const vx::ProcessorLevel needs = widest ? vx::ProcessorLevel::kAvx512 : vx::ProcessorLevel::kAvx2;
+  if (static_cast<int>(vx::DetectedProcessorLevel()) < static_cast<int>(needs)) {
+    state.SkipWithError("the processor lacks the level");
+    return;
+  }
+  if (layer == 3 &&
+      !(widest ? murl2::kTextKernelsAvx512 : murl2::kTextKernelsAvx2).nextCandidates) {
+    state.SkipWithError("the level has no candidate search of its own");
+    return;
+  }
+  const murl2test::Image& in = PageImage(page, 2);
+  const int format = in.bits == 24 ? 2 : 3, bytes = int(in.bits / 8), side = 2 * radius + 1;
+  const long rowBytes = long(in.rowBytes);
+  // The lane counts read a row's vectors up to 256 bytes past the window.
+  const long x0 = std::max(radius, 4), x1 = long(in.width) - radius - 128;
+  const UInt32 top = in.height / 2, lines = 16;
+  const UInt32 half = UInt32(side * side + 1) / 2;
+  const auto levels = [&](const UInt8* pixel, int shift, UInt8* to) {
+    for (int c = 0; c < 3; ++c)
+      to[c] = UInt8(std::clamp(int(pixel[c * (bytes / 3) + (bytes / 3 - 1)]) + shift, 0, 255));
+  };
+  // What the filter keeps between calls.
+  std::vector<UInt8> text;
+  if (layer == 3) {
+    // The decision channel's levels and the square window's extremes.
+    text.resize(3 * in.width);
+    for (UInt32 x = 0; x < in.width; ++x) text[x] = UInt8(in.Get(x, top, 1) >> (in.Wide() ? 8 : 0));
+    for (long x = radius; x + radius < long(in.width); ++x) {
+      int lo = 255, hi = 0;
+      for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+          const int v = in.Get(UInt32(x + dx), UInt32(int(top) + dy), 1) >> (in.Wide() ? 8 : 0);
+          lo = std::min(lo, v);
+          hi = std::max(hi, v);
+        }
+      text[in.width + x] = UInt8(lo);
+      text[2 * in.width + x] = UInt8(hi);
+    }
+  }
+  alignas(64) UInt64 map[murl2::kMapWords];
+  UInt64 filled[(murl2::kMapWords + 63) / 64];
+  murl2::SLaneCounts lanes;
+  murl2::SWindowCounts counts;
+  long found = 0;
+  for (auto _ : state) {
+    for (UInt32 y = top; y < top + lines; ++y) {
+      const UInt8* row = &in.pixels[size_t(y) * rowBytes];
+      if (layer == 2) {
+        const long neighbours[4] = {bytes, 4L * bytes, rowBytes, 4 * rowBytes};
+        if (widest)
+          murl2::kPhotoKernelsAvx512.wide.formats[format].jumpMap(row, x0, x1, neighbours, 75, map,
+                                                                  filled, rowBytes);
+        else if (format == 3)
+          murl2::kPhotoKernelsAvx2.colourJumpMap(row, x0, x1, neighbours, 75, map, filled);
+        found += long(map[0] & 1);
+        continue;
+      }
+      if (layer == 3) {
+        const UInt8 *lo = &text[in.width], *hi = &text[2 * in.width];
+        const murl2::SCandidates c{text.data(), lo, hi, hi, lo, hi, lo, 60, 16, 24, 12};
+        const murl2::STextKernels& k = widest ? murl2::kTextKernelsAvx512 : murl2::kTextKernelsAvx2;
+        UInt64 bits = 0;
+        for (long at = x0; at < x1; at += 64) {
+          at = k.nextCandidates(c, at, x1, &bits);
+          found += __builtin_popcountll(bits);
+        }
+        continue;
+      }
+      for (long x = x0; x < x1; ++x) {
+        const UInt8* pixel = row + x * bytes;
+        const UInt8* corner = pixel - radius * (rowBytes + bytes);
+        UInt8 low[3], high[3], first[3];
+        levels(pixel, -8, low);
+        levels(pixel, 8, high);
+        levels(pixel, -4, first);
+        for (UInt8& f : first) f = std::min<UInt8>(f, 247);
+        if (layer == 0) {
+          const murl2::SCountKernels& k =
+              widest ? murl2::kCountKernelsAvx512 : murl2::kCountKernelsAvx2;
+          const murl2::WindowCountsFunction guess =
+              k.guessPlanes[format] && murl2::PlaneCountsFit<3>(side) ? k.guessPlanes[format]
+                                                                      : k.counters[format].guess;
+          guess(corner, rowBytes, side, low, high, first, half, &counts);
+          found += counts.inRange[0];
+          continue;
+        }
+        const murl2::SPhotoKernels& k =
+            widest ? murl2::kPhotoKernelsAvx512 : murl2::kPhotoKernelsAvx2;
+        const murl2::SLaneCounters& l = k.lanes[format];
+        const int vectors = (side * 3 + l.lanes - 1) / l.lanes;
+        const long reach = vectors * l.lanes / 3 - side;
+        lanes.spanCounted = false;
+        if (widest && vectors == 1 && side <= 31) {
+          const murl2::SWideFormat& w = k.wide.formats[format];
+          if (const murl2::SlicedSumsFunction sums = w.slicedSums(side))
+            w.slicedCounts(corner, rowBytes, side, low, high, first, nullptr, int(reach + 1) * 3,
+                           half, half, sums, &lanes);
+          else {
+            l.planes(corner, rowBytes, side, low, high, first, &lanes);
+            w.laneWindowSums(&lanes, side, int(reach + 1) * 3, half, half, true);
+          }
+        } else {
+          l.count(corner, rowBytes, side, low, high, first, &lanes);
+          if (l.windowSums && vectors <= 4 && side <= 31) l.windowSums(&lanes, side, half);
+        }
+        found += lanes.halfStep[0];
+      }
+    }
+  }
+  benchmark::DoNotOptimize(found);
+  state.counters["Mpixel/s"] = benchmark::Counter(double(x1 - x0) * lines / 1e6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+  static constexpr const char* kLayers[] = {"window counts", "lane counts", "jump map",
+                                            "text candidates"};
+  state.SetLabel(std::string(kPages[page].name) + " " + kLayers[layer] +
+                 (widest ? " 64-byte" : " 32-byte"));
+#else
+  (void)layer;
+  (void)page;
+  (void)radius;
+  (void)widest;
+  state.SkipWithError("x86-64 alone has the levels");
+#endif
+}
+
 void DustScratchCases(benchmark::internal::Benchmark* b) {
   for (int page = 0; page < 3; ++page)
     for (int content = 0; content < 3; ++content)
       for (int text = 0; text < 2; ++text)
         for (int radius : {1, 3, 8, 32})
           if (radius != 3 || !text) b->Args({page, content, text, radius});
+}
+
+void LayerCases(benchmark::internal::Benchmark* b) {
+  for (int layer = 0; layer < 4; ++layer)
+    for (int page = 0; page < 2; ++page)
+      for (int radius : {1, 3, 8})
+        for (int level = 1; level <= 2; ++level)
+          if (layer != 2 || (page == 1 && radius == 1)) b->Args({layer, page, radius, level});
 }
 
 void UnsharpCases(benchmark::internal::Benchmark* b) {
@@ -243,6 +394,7 @@ void MedianCases(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(DustScratch)->Apply(DustScratchCases)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(DustScratchLayer)->Apply(LayerCases)->Unit(benchmark::kMillisecond);
 BENCHMARK(UnsharpBeside)->Apply(UnsharpCases)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The tools run in a child process: its time is wall time, not this process's CPU time.
 BENCHMARK(GeneralMedian)

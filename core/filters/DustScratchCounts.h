@@ -140,6 +140,54 @@ struct SNearBlocks {
   UInt8* rowCounts;  // row y of block j's window: rowCounts[(y % side) * words + j]
 };
 
+// The hits of the last wide vector the scan below found any in: bit i
+// stands for byte from + (i << shift). Pixels tested after a hit mostly lie
+// in the same vector, so their scan resumes from these bits.
+struct SJumpHits {
+  long from = 0, to = 0;
+  UInt64 bits = 0;
+  int shift = 0;
+};
+
+// The jump scan below a wide vector at a time, from byte `b` on: the first
+// byte of a hit (kept in `hits`), or where less than a vector is left.
+using JumpScanFunction = long (*)(const UInt8* row, long b, long endByte, const long neighbours[4],
+                                  int least, bool wide, SJumpHits* hits);
+
+// A group sort of 5, 9 or 25 points; null where groups take 16 levels.
+using SortGroupFunction = void (*)(const UInt8*, const SInt32*, UInt8 (*)[32]);
+
+constexpr int kGuessSteps = 8;  // levels tried round a guessed median
+
+struct SWindowCounts {
+  UInt32 inRange[3];              // levels from low to high
+  UInt32 atMost[kGuessSteps][3];  // levels at most first + k
+};
+
+using WindowCountsFunction = void (*)(const UInt8*, long, int, const UInt8*, const UInt8*,
+                                      const UInt8*, UInt32, SWindowCounts*);
+struct SWindowCounters {
+  WindowCountsFunction inRange, guess;
+};
+
+// One processor level's bodies of the window counts, the group sorts and
+// the jump scan, picked once by the level; the wider ones live in files
+// built with their level's flags.
+struct SCountKernels {
+  SWindowCounters counters[4];          // by pixel format: 8, 16, 24, 48 bits
+  WindowCountsFunction guessPlanes[4];  // guess counts in bit planes; null where none
+  SortGroupFunction sortGroup[2][3];    // [wide][5, 9, 25 points]; null for 16 levels a point
+  JumpScanFunction jumpScan;            // null for 16 bytes at a time
+};
+
+const SCountKernels& CountKernels();
+
+extern const SCountKernels kCountKernelsBase;
+#if defined(__x86_64__)
+extern const SCountKernels kCountKernelsAvx2;
+extern const SCountKernels kCountKernelsAvx512;
+#endif
+
 namespace {
 
 // Starts line `y`: the windows parked on line y - 1 become the previous
@@ -451,39 +499,42 @@ constexpr SSortSteps SortSteps() {
   return steps;
 }
 
-#if defined(__x86_64__)
+#if defined(__AVX2__)
 // A group load of 32 levels a point: the windows of 32 / Channels pixels
 // sorted side by side, held in registers from the loads to the stores.
-// Wide levels are packed to their high bytes in pixel order.
-#define VX_SORT_GROUP32(name, attributes)                                                 \
-  template <bool Wide, int N, size_t... K>                                                \
-  attributes void name(const UInt8* pixel, const SInt32* offset, UInt8(*ranks)[32],       \
-                       std::index_sequence<K...>) {                                       \
-    constexpr SSortSteps kSteps = SortSteps<N>();                                         \
-    __m256i v[N];                                                                         \
-    _Pragma("GCC unroll 32") for (int i = 0; i < N; ++i) {                                \
-      const UInt8* q = pixel + offset[i];                                                 \
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));          \
-      if constexpr (Wide) {                                                               \
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));   \
-        v[i] = _mm256_permute4x64_epi64(                                                  \
-            _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8)), 0xD8); \
-      } else {                                                                            \
-        v[i] = a;                                                                         \
-      }                                                                                   \
-    }                                                                                     \
-    __m256i low;                                                                          \
-    ((low = _mm256_min_epu8(v[kSteps.pair[K][0]], v[kSteps.pair[K][1]]),                  \
-      v[kSteps.pair[K][1]] = _mm256_max_epu8(v[kSteps.pair[K][0]], v[kSteps.pair[K][1]]), \
-      v[kSteps.pair[K][0]] = low),                                                        \
-     ...);                                                                                \
-    _Pragma("GCC unroll 32") for (int i = 0; i < N; ++i)                                  \
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ranks[i]), v[i]);                   \
+// Wide levels are packed to their high bytes in pixel order. Built only
+// where the file's own flags reach AVX2; with AVX-512's 32 registers the
+// 25 points and the exchange stay out of memory.
+template <bool Wide, int N, size_t... K>
+void SortGroup32(const UInt8* pixel, const SInt32* offset, UInt8 (*ranks)[32],
+                 std::index_sequence<K...>) {
+  constexpr SSortSteps kSteps = SortSteps<N>();
+  __m256i v[N];
+#pragma GCC unroll 32
+  for (int i = 0; i < N; ++i) {
+    const UInt8* q = pixel + offset[i];
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    if constexpr (Wide) {
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+      v[i] = _mm256_permute4x64_epi64(
+          _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8)), 0xD8);
+    } else {
+      v[i] = a;
+    }
   }
-VX_SORT_GROUP32(SortGroup32Avx2, __attribute__((target("avx2"))))
-// Twice the registers: the 25 points and the exchange stay out of memory.
-VX_SORT_GROUP32(SortGroup32Avx512, __attribute__((target("avx512f,avx512bw,avx512vl,avx2"))))
-#undef VX_SORT_GROUP32
+  __m256i low;
+  ((low = _mm256_min_epu8(v[kSteps.pair[K][0]], v[kSteps.pair[K][1]]),
+    v[kSteps.pair[K][1]] = _mm256_max_epu8(v[kSteps.pair[K][0]], v[kSteps.pair[K][1]]),
+    v[kSteps.pair[K][0]] = low),
+   ...);
+#pragma GCC unroll 32
+  for (int i = 0; i < N; ++i) _mm256_store_si256(reinterpret_cast<__m256i*>(ranks[i]), v[i]);
+}
+
+template <bool Wide, int N>
+void SortGroup(const UInt8* pixel, const SInt32* offset, UInt8 (*ranks)[32]) {
+  SortGroup32<Wide, N>(pixel, offset, ranks, std::make_index_sequence<SortSteps<N>().count>());
+}
 #endif
 
 // A small window's levels, sorted: for a few points a sorting network is
@@ -562,13 +613,15 @@ struct SortedWindow {
   long first = kNoGroup;  // the group's first pixel
   int groupBytes = 16;    // levels a point a group load sorts
   int groupPixels = 16 / Channels;
-  bool registers32 = false;  // 32 vector registers
+  const SortGroupFunction* groupSorts = nullptr;  // of 32 levels a point: 5, 9 and 25 points
 
-  // For vectors of `width` bytes.
-  void SetWidth(int width) {
-    groupBytes = width >= 32 ? 32 : 16;
+  // With the level's group sorts, narrow and wide ([wide][points]): none
+  // keeps the groups at 16 levels a point.
+  void SetGroupSorts(const SortGroupFunction (&sorts)[2][3]) {
+    constexpr bool kWide = F::kBytes != Channels;
+    groupSorts = sorts[kWide][0] ? sorts[kWide] : nullptr;
+    groupBytes = groupSorts ? 32 : 16;
     groupPixels = groupBytes / Channels;
-    registers32 = width >= 64;
   }
   // The bytes a group load reads from the window's last point on.
   long GroupReach() const { return F::kBytes == Channels ? groupBytes : 2 * groupBytes; }
@@ -576,17 +629,10 @@ struct SortedWindow {
 #if defined(__SSE2__)
   template <int N>
   void LoadGroup(const UInt8* pixel, const SInt32* offset) {
-#if defined(__x86_64__)
-    if (groupBytes == 32) {
-      constexpr bool kWide = F::kBytes != Channels;
-      const auto steps = std::make_index_sequence<SortSteps<N>().count>();
-      if (registers32)
-        SortGroup32Avx512<kWide, N>(pixel, offset, ranks, steps);
-      else
-        SortGroup32Avx2<kWide, N>(pixel, offset, ranks, steps);
+    if (groupSorts) {
+      groupSorts[N == 5 ? 0 : N == 9 ? 1 : 2](pixel, offset, ranks);
       return;
     }
-#endif
     Lanes v[N];
     for (int i = 0; i < N; ++i) {
       const UInt8* q = pixel + offset[i];
@@ -647,23 +693,12 @@ struct SortedWindow {
   }
 };
 
-// The hits of the last wide vector the scan below found any in: bit i
-// stands for byte from + (i << shift). Pixels tested after a hit mostly lie
-// in the same vector, so their scan resumes from these bits.
-struct SJumpHits {
-  long from = 0, to = 0;
-  UInt64 bits = 0;
-  int shift = 0;
-};
-
 #if defined(__x86_64__)
-// The scan below a wide vector at a time, from byte `b` on: the first byte
-// of a hit (kept in `hits`), or where less than a vector is left.
+// The jump scan's body for one vector type, built in the files of its level.
 #define VX_JUMP_SCAN(name, attributes, Vec, W, loadVec, setBytes, setWords, subsBytes, maxBytes, \
                      subsWords, maxWords, shiftWords, byteHits, wordHits, wordShift)             \
-  [[maybe_unused]] attributes long name(const UInt8* row, long b, long endByte,                  \
-                                        const long neighbours[4], int least, bool wide,          \
-                                        SJumpHits* hits) {                                       \
+  attributes long name(const UInt8* row, long b, long endByte, const long neighbours[4],         \
+                       int least, bool wide, SJumpHits* hits) {                                  \
     if (!wide) {                                                                                 \
       const Vec limit = setBytes(char(std::min(least, 255)));                                    \
       for (; b + W <= endByte; b += W) {                                                         \
@@ -696,42 +731,21 @@ struct SJumpHits {
     return b;                                                                                    \
   }
 
-#define VX_LOAD256(q) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))
-#define VX_BYTE_HITS256(most, limit) \
-  UInt64(UInt32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(most, limit), most))))
-#define VX_WORD_HITS256(most, limit) \
-  UInt64(UInt32(_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_max_epu16(most, limit), most))))
-VX_JUMP_SCAN(JumpScanAvx2, __attribute__((target("avx2"), aligned(64))), __m256i, 32, VX_LOAD256,
-             _mm256_set1_epi8, _mm256_set1_epi16, _mm256_subs_epu8, _mm256_max_epu8,
-             _mm256_subs_epu16, _mm256_max_epu16, _mm256_srli_epi16, VX_BYTE_HITS256,
-             VX_WORD_HITS256, 0)
-// One mask bit a word, where the narrower builds have one a byte.
-#define VX_WORD_HITS512(most, limit) _mm512_cmpge_epu16_mask(most, limit)
-VX_JUMP_SCAN(JumpScanAvx512, __attribute__((target("avx512f,avx512bw,avx2"), aligned(64))), __m512i,
-             64, _mm512_loadu_si512, _mm512_set1_epi8, _mm512_set1_epi16, _mm512_subs_epu8,
-             _mm512_max_epu8, _mm512_subs_epu16, _mm512_max_epu16, _mm512_srli_epi16,
-             _mm512_cmpge_epu8_mask, VX_WORD_HITS512, 1)
-#undef VX_WORD_HITS512
-#undef VX_WORD_HITS256
-#undef VX_BYTE_HITS256
-#undef VX_LOAD256
-#undef VX_JUMP_SCAN
 #endif
 
 // The first pixel from `x` on that may jump. A jump sums two differences
 // per sample to the left or above (grey ones three times), so it needs one
 // difference of at least `least` (the edge threshold over 6); whole runs of
-// bytes with none are passed over, `width` bytes at a time (64, 32 or 16)
-// while the line has that many left.
+// bytes with none are passed over, a vector of the level's `scan` at a
+// time (16 bytes without one) while the line has that many left.
 template <class F>
 long NextPossibleJump(const UInt8* row, long x, long end, const long neighbours[4], int least,
-                      int width, SJumpHits* hits) {
+                      JumpScanFunction scan, SJumpHits* hits) {
 #if defined(__SSE2__)
   if (least <= 0) return x;
   const long endByte = end * F::kBytes;
   long b = x * F::kBytes;
-#if defined(__x86_64__)
-  if (width > 16) {
+  if (scan) {
     if (b >= hits->from && b < hits->to) {
       // A shift, not a division: the walk waits on it for every pixel.
       if (const UInt64 rest = hits->bits >> ((b - hits->from) >> hits->shift))
@@ -740,13 +754,9 @@ long NextPossibleJump(const UInt8* row, long x, long end, const long neighbours[
     }
     constexpr bool kWide = F::kBytes == 2 || F::kBytes == 6;
     *hits = SJumpHits{};
-    b = width == 64 ? JumpScanAvx512(row, b, endByte, neighbours, least, kWide, hits)
-                    : JumpScanAvx2(row, b, endByte, neighbours, least, kWide, hits);
+    b = scan(row, b, endByte, neighbours, least, kWide, hits);
     if (hits->to > 0) return b / F::kBytes;
   }
-#else
-  (void)width, (void)hits;
-#endif
   const auto load = [](const UInt8* q) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
   };
@@ -779,7 +789,7 @@ long NextPossibleJump(const UInt8* row, long x, long end, const long neighbours[
   }
   return b / F::kBytes;
 #else
-  (void)row, (void)end, (void)neighbours, (void)least, (void)width, (void)hits;
+  (void)row, (void)end, (void)neighbours, (void)least, (void)scan, (void)hits;
   return x;
 #endif
 }
@@ -873,11 +883,10 @@ inline void CountInRange(typename NearLanes<W>::V& count, const typename NearLan
   using V = typename NearLanes<W>::V;
   count -= V(v >= low) & V(v <= high) & valid;
 }
-#if defined(__x86_64__)
+#if defined(__AVX512BW__)
 template <>
-__attribute__((target("avx512f,avx512bw,avx2"))) inline void CountAtMost<64>(
-    NearLanes<64>::V& count, const NearLanes<64>::V& v, const NearLanes<64>::V& limit,
-    const NearLanes<64>::V& valid) {
+inline void CountAtMost<64>(NearLanes<64>::V& count, const NearLanes<64>::V& v,
+                            const NearLanes<64>::V& limit, const NearLanes<64>::V& valid) {
   __m512i c, a, l, m;
   std::memcpy(&c, &count, 64);
   std::memcpy(&a, &v, 64);
@@ -888,9 +897,9 @@ __attribute__((target("avx512f,avx512bw,avx2"))) inline void CountAtMost<64>(
   std::memcpy(&count, &c, 64);
 }
 template <>
-__attribute__((target("avx512f,avx512bw,avx2"))) inline void CountInRange<64>(
-    NearLanes<64>::V& count, const NearLanes<64>::V& v, const NearLanes<64>::V& low,
-    const NearLanes<64>::V& high, const NearLanes<64>::V& valid) {
+inline void CountInRange<64>(NearLanes<64>::V& count, const NearLanes<64>::V& v,
+                             const NearLanes<64>::V& low, const NearLanes<64>::V& high,
+                             const NearLanes<64>::V& valid) {
   __m512i c, a, lo, hi, m;
   std::memcpy(&c, &count, 64);
   std::memcpy(&a, &v, 64);
@@ -913,17 +922,16 @@ inline void EightLaneSums(typename NearLanes<W>::Q& sums, const typename NearLan
 template <int W>
 inline UInt64 QuadSum(const typename NearLanes<W>::Q& q);
 #if defined(__x86_64__)
+#if defined(__AVX512BW__)
 template <>
-__attribute__((target("avx512f,avx512bw,avx2"))) inline void EightLaneSums<64>(
-    NearLanes<64>::Q& sums, const NearLanes<64>::V& v) {
+inline void EightLaneSums<64>(NearLanes<64>::Q& sums, const NearLanes<64>::V& v) {
   __m512i q;
   std::memcpy(&q, &v, 64);
   q = _mm512_sad_epu8(q, _mm512_setzero_si512());
   std::memcpy(&sums, &q, 64);
 }
 template <>
-__attribute__((target("avx512f,avx512bw,avx2"))) inline UInt64 QuadSum<64>(
-    const NearLanes<64>::Q& sums) {
+inline UInt64 QuadSum<64>(const NearLanes<64>::Q& sums) {
   __m512i q;
   std::memcpy(&q, &sums, 64);
   // The masked forms: GCC's plain ones pass an undefined source.
@@ -932,21 +940,23 @@ __attribute__((target("avx512f,avx512bw,avx2"))) inline UInt64 QuadSum<64>(
   const __m128i x = _mm_add_epi64(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
   return UInt64(_mm_cvtsi128_si64(_mm_add_epi64(x, _mm_unpackhi_epi64(x, x))));
 }
+#endif
+#if defined(__AVX2__)
 template <>
-__attribute__((target("avx2"))) inline void EightLaneSums<32>(NearLanes<32>::Q& sums,
-                                                              const NearLanes<32>::V& v) {
+inline void EightLaneSums<32>(NearLanes<32>::Q& sums, const NearLanes<32>::V& v) {
   __m256i q;
   std::memcpy(&q, &v, 32);
   q = _mm256_sad_epu8(q, _mm256_setzero_si256());
   std::memcpy(&sums, &q, 32);
 }
 template <>
-__attribute__((target("avx2"))) inline UInt64 QuadSum<32>(const NearLanes<32>::Q& sums) {
+inline UInt64 QuadSum<32>(const NearLanes<32>::Q& sums) {
   __m256i q;
   std::memcpy(&q, &sums, 32);
   const __m128i x = _mm_add_epi64(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
   return UInt64(_mm_cvtsi128_si64(_mm_add_epi64(x, _mm_unpackhi_epi64(x, x))));
 }
+#endif
 template <>
 __attribute__((always_inline)) inline void EightLaneSums<16>(NearLanes<16>::Q& sums,
                                                              const NearLanes<16>::V& v) {
@@ -994,13 +1004,6 @@ __attribute__((always_inline)) inline UInt64 ChannelLaneSums(const typename Near
   for (int c = 0; c < 3; ++c) EightLaneSums<W>(sums[c], v & m[c]);
   return QuadSum<W>(sums[0] + (sums[1] << 16) + (sums[2] << 32));
 }
-
-constexpr int kGuessSteps = 8;  // levels tried round a guessed median
-
-struct SWindowCounts {
-  UInt32 inRange[3];              // levels from low to high
-  UInt32 atMost[kGuessSteps][3];  // levels at most first + k
-};
 
 // `corner` is the window's top left pixel; per channel, `low` and `high`
 // bound the levels counted in range and `first` is the first level whose
@@ -1094,40 +1097,30 @@ __attribute__((always_inline)) inline void WindowCountsBody(const UInt8* corner,
   return (side - 1) * rowBytes + (side * channels + 64) * (wide ? 2 : 1);
 }
 
-using WindowCountsFunction = void (*)(const UInt8*, long, int, const UInt8*, const UInt8*,
-                                      const UInt8*, UInt32, SWindowCounts*);
-struct SWindowCounters {
-  WindowCountsFunction inRange, guess;
-};
-
-#define VX_WINDOW_COUNTS(name, W, attributes, Channels, Wide, Steps)                           \
-  attributes void name(const UInt8* corner, long rowBytes, int side, const UInt8* low,         \
-                       const UInt8* high, const UInt8* first, UInt32 half,                     \
-                       SWindowCounts* counts) {                                                \
+// The window counts of each pixel format on vectors of `W` bytes, named by
+// `suffix`, for the files that build a level's bodies; and their table.
+#define VX_WINDOW_COUNTS(name, W, Channels, Wide, Steps)                                       \
+  void name(const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high, \
+            const UInt8* first, UInt32 half, SWindowCounts* counts) {                          \
     WindowCountsBody<W, Channels, Wide, Steps>(corner, rowBytes, side, low, high, first, half, \
                                                counts);                                        \
   }
-#define VX_WINDOW_COUNTS_FORMATS(suffix, W, attributes)                                  \
-  VX_WINDOW_COUNTS(InRange8##suffix, W, attributes, 1, false, 0)                         \
-  VX_WINDOW_COUNTS(InRange16##suffix, W, attributes, 1, true, 0)                         \
-  VX_WINDOW_COUNTS(InRange24##suffix, W, attributes, 3, false, 0)                        \
-  VX_WINDOW_COUNTS(InRange48##suffix, W, attributes, 3, true, 0)                         \
-  VX_WINDOW_COUNTS(Guess8##suffix, W, attributes, 1, false, kGuessSteps)                 \
-  VX_WINDOW_COUNTS(Guess16##suffix, W, attributes, 1, true, kGuessSteps)                 \
-  VX_WINDOW_COUNTS(Guess24##suffix, W, attributes, 3, false, kGuessSteps)                \
-  VX_WINDOW_COUNTS(Guess48##suffix, W, attributes, 3, true, kGuessSteps)                 \
-  constexpr SWindowCounters kCounters##suffix[] = {{InRange8##suffix, Guess8##suffix},   \
-                                                   {InRange16##suffix, Guess16##suffix}, \
-                                                   {InRange24##suffix, Guess24##suffix}, \
-                                                   {InRange48##suffix, Guess48##suffix}};
-VX_WINDOW_COUNTS_FORMATS(Base, 16, )
-#if defined(__x86_64__)
-VX_WINDOW_COUNTS_FORMATS(Avx2, 32, __attribute__((target("avx2"))))
-VX_WINDOW_COUNTS_FORMATS(Avx512, 64,
-                         __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"))))
-#endif
-#undef VX_WINDOW_COUNTS_FORMATS
-#undef VX_WINDOW_COUNTS
+#define VX_WINDOW_COUNTS_FORMATS(suffix, W)                   \
+  VX_WINDOW_COUNTS(InRange8##suffix, W, 1, false, 0)          \
+  VX_WINDOW_COUNTS(InRange16##suffix, W, 1, true, 0)          \
+  VX_WINDOW_COUNTS(InRange24##suffix, W, 3, false, 0)         \
+  VX_WINDOW_COUNTS(InRange48##suffix, W, 3, true, 0)          \
+  VX_WINDOW_COUNTS(Guess8##suffix, W, 1, false, kGuessSteps)  \
+  VX_WINDOW_COUNTS(Guess16##suffix, W, 1, true, kGuessSteps)  \
+  VX_WINDOW_COUNTS(Guess24##suffix, W, 3, false, kGuessSteps) \
+  VX_WINDOW_COUNTS(Guess48##suffix, W, 3, true, kGuessSteps)
+#define VX_WINDOW_COUNTERS(suffix)                                            \
+  {                                                                           \
+    {InRange8##suffix, Guess8##suffix}, {InRange16##suffix, Guess16##suffix}, \
+        {InRange24##suffix, Guess24##suffix}, {                               \
+      InRange48##suffix, Guess48##suffix                                      \
+    }                                                                         \
+  }
 
 #if defined(__x86_64__)
 // A guess count whose row of samples fits one vector, with the steps taken
@@ -1146,6 +1139,10 @@ bool PlaneCountsFit(int side) {
   return side <= (Channels == 3 ? kPlaneSideColour : kPlaneSideGrey);
 }
 
+#if defined(__AVX512VBMI__) && defined(__GFNI__) && defined(__AVX512BITALG__)
+// The planes are built only in the widest level's files, whose flags have
+// the byte permutes, bit gathers and byte popcounts.
+
 // Byte 8k + j picks byte 8j + k: the step of each 8 lanes, gathered by step.
 struct SStepsTogether {
   UInt8 index[64] = {};
@@ -1155,15 +1152,9 @@ struct SStepsTogether {
 };
 constexpr SStepsTogether kStepsTogether;
 
-#define VX_PLANES_TARGET \
-  __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2,avx512vbmi,gfni,avx512bitalg")))
-// The row sums below need 64-byte vectors alone.
-#define VX_ROWS_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2")))
-
 // Counts the lanes in `valid` whose level `x` lies in [lo, hi].
-VX_ROWS_TARGET __attribute__((always_inline)) inline void CountLanesIn(__m512i x, UInt64 valid,
-                                                                       __m512i lo, __m512i hi,
-                                                                       __m512i& count) {
+__attribute__((always_inline)) inline void CountLanesIn(__m512i x, UInt64 valid, __m512i lo,
+                                                        __m512i hi, __m512i& count) {
   const __mmask64 in =
       _mm512_mask_cmple_epu8_mask(_mm512_mask_cmpge_epu8_mask(valid, x, lo), x, hi);
   count = _mm512_mask_sub_epi8(count, in, count, _mm512_set1_epi8(-1));
@@ -1171,7 +1162,7 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline void CountLanesIn(__m512i x
 
 // The levels of a row's 64 samples from `q` on.
 template <bool Wide>
-VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i RowLevels(const UInt8* q) {
+__attribute__((always_inline)) inline __m512i RowLevels(const UInt8* q) {
   NearLanes<64>::V v;
   if constexpr (Wide)
     HighBytes<64>(v, q, std::make_index_sequence<64>());
@@ -1183,7 +1174,7 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i RowLevels(const UIn
 }
 
 // Steps past each level `x`, 0 to 8, to the bits of the steps it is at most.
-VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i StepBits(__m512i x, __m512i step) {
+__attribute__((always_inline)) inline __m512i StepBits(__m512i x, __m512i step) {
   // The zero-masked forms here and in `GuessPlanes` select every lane: the
   // plain ones start from an undefined vector, which GCC 12 can report as
   // used uninitialised in the sanitizer build (it does for this broadcast).
@@ -1197,9 +1188,9 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i StepBits(__m512i x,
 // One row's step bytes, and its levels in [lo, hi] counted in `inRange`;
 // with `Span`, those in [span[0], span[1]] in `inSpan` as well.
 template <bool Wide, bool Span>
-VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(
-    const UInt8* q, UInt64 valid, __m512i lo, __m512i hi, __m512i step, __m512i& inRange,
-    const __m512i* span, __m512i& inSpan) {
+__attribute__((always_inline)) inline __m512i PlaneRow(const UInt8* q, UInt64 valid, __m512i lo,
+                                                       __m512i hi, __m512i step, __m512i& inRange,
+                                                       const __m512i* span, __m512i& inSpan) {
   const __m512i x = RowLevels<Wide>(q);
   CountLanesIn(x, valid, lo, hi, inRange);
   if constexpr (Span) CountLanesIn(x, valid, span[0], span[1], inSpan);
@@ -1207,8 +1198,7 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i PlaneRow(
 }
 
 // Adds `c`, of weight 2^from, to the planes.
-VX_ROWS_TARGET __attribute__((always_inline)) inline void CarryInto(__m512i* plane, int from,
-                                                                    __m512i c) {
+__attribute__((always_inline)) inline void CarryInto(__m512i* plane, int from, __m512i c) {
   for (int p = from; p < 5; ++p) {
     const __m512i next = _mm512_and_si512(plane[p], c);
     plane[p] = _mm512_xor_si512(plane[p], c);
@@ -1218,7 +1208,7 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline void CarryInto(__m512i* pla
 
 // Per-channel levels along a row's lanes.
 template <int Channels>
-VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i Spread(const UInt8* perChannel) {
+__attribute__((always_inline)) inline __m512i Spread(const UInt8* perChannel) {
   using V = NearLanes<64>::V;
   V lanes;
   if constexpr (Channels == 3)
@@ -1233,8 +1223,7 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline __m512i Spread(const UInt8*
 // The step bytes of a count's `side` rows, `row(r)`, added into the planes
 // by carry-save adders: 0x96 the sum of three, 0xE8 their majority.
 template <typename Row>
-VX_ROWS_TARGET __attribute__((always_inline)) inline void SumRowPlanes(int side, __m512i* plane,
-                                                                       Row row) {
+__attribute__((always_inline)) inline void SumRowPlanes(int side, __m512i* plane, Row row) {
   for (int p = 0; p < 5; ++p) plane[p] = _mm512_setzero_si512();
   int r = 0;
   for (; r + 4 <= side; r += 4) {
@@ -1254,7 +1243,7 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline void SumRowPlanes(int side,
 // levels in [low, high] of the lanes in `valid` counted in `inRange`; with
 // `Span`, those in [spanLow, spanHigh] in `inSpan`.
 template <int Channels, bool Wide, bool Span = false>
-VX_ROWS_TARGET __attribute__((always_inline)) inline void AddPlanes(
+__attribute__((always_inline)) inline void AddPlanes(
     const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high,
     const UInt8* first, UInt64 valid, __m512i* plane, __m512i& inRange,
     const UInt8* spanLow = nullptr, const UInt8* spanHigh = nullptr, __m512i* inSpan = nullptr) {
@@ -1267,7 +1256,7 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline void AddPlanes(
   }
   inRange = _mm512_setzero_si512();
   SumRowPlanes(
-      side, plane, [&](int r) VX_ROWS_TARGET __attribute__((always_inline)) {
+      side, plane, [&](int r) __attribute__((always_inline)) {
         return PlaneRow<Wide, Span>(corner + r * rowBytes, valid, vLo, vHi, vStep, inRange, span,
                                     spanCount);
       });
@@ -1275,9 +1264,8 @@ VX_ROWS_TARGET __attribute__((always_inline)) inline void AddPlanes(
 }
 
 template <int Channels, bool Wide>
-VX_PLANES_TARGET void GuessPlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low,
-                                  const UInt8* high, const UInt8* first, UInt32,
-                                  SWindowCounts* counts) {
+void GuessPlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high,
+                 const UInt8* first, UInt32, SWindowCounts* counts) {
   using V = NearLanes<64>::V;
   const int samples = side * Channels;
   const UInt64 valid = samples >= 64 ? ~UInt64(0) : (UInt64(1) << samples) - 1;
@@ -1319,6 +1307,7 @@ VX_PLANES_TARGET void GuessPlanes(const UInt8* corner, long rowBytes, int side, 
     for (int c = 0; c < Channels; ++c) counts->atMost[k][c] = UInt32(sums[c][k]);
 }
 #endif
+#endif
 
 // A pixel format's place in the per-width tables: 8, 16, 24, 48 bits.
 int FormatIndex(UInt32 bits) { return bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : 3; }
@@ -1326,13 +1315,7 @@ int FormatIndex(UInt32 bits) { return bits == 8 ? 0 : bits == 16 ? 1 : bits == 2
 // The counts for a pixel format (bits per pixel), as wide as the processor
 // level in force allows.
 [[maybe_unused]] SWindowCounters WindowCountersFor(UInt32 bits) {
-  const int format = FormatIndex(bits);
-#if defined(__x86_64__)
-  const int width = VectorWidth();
-  if (width == 64) return kCountersAvx512[format];
-  if (width == 32) return kCountersAvx2[format];
-#endif
-  return kCountersBase[format];
+  return CountKernels().counters[FormatIndex(bits)];
 }
 
 // After a guess count whose steps missed the median: each channel whose
@@ -1361,17 +1344,17 @@ bool MoveGuesses(const UInt8* halfStep, const UInt8 (*const* around)[2], UInt8* 
   return moved;
 }
 
-#if defined(__x86_64__)
+#if defined(__AVX2__)
 // 32 bytes from `q`, and where a >= b lane by lane (unsigned).
-__attribute__((target("avx2"), always_inline)) inline __m256i Load256(const UInt8* q) {
+__attribute__((always_inline)) inline __m256i Load256(const UInt8* q) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
 }
-__attribute__((target("avx2"), always_inline)) inline __m256i AtLeast256(__m256i a, __m256i b) {
+__attribute__((always_inline)) inline __m256i AtLeast256(__m256i a, __m256i b) {
   return _mm256_cmpeq_epi8(_mm256_max_epu8(a, b), a);
 }
 
 // The distance of two vectors' levels, byte by byte.
-__attribute__((target("avx2"), always_inline)) inline __m256i Apart256(__m256i a, __m256i b) {
+__attribute__((always_inline)) inline __m256i Apart256(__m256i a, __m256i b) {
   return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
 }
 

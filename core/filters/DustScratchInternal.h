@@ -121,11 +121,6 @@ struct Format {
 // The widest vector in bytes (64, 32 or 16) the rules use at the processor
 // level in force (vx::CurrentProcessorLevel).
 int VectorWidth();
-#if defined(__x86_64__)
-// With 64-byte vectors: whether the byte permutes, the bit gathers and the
-// byte popcounts may be used as well.
-bool HasBitPlanes();
-#endif
 
 struct tagLINE_INFO {
   UInt32 x0;  // first pixel

@@ -7,7 +7,8 @@
 // comparison per 16 bytes.
 #include <cmath>
 
-#include "core/filters/DustScratchCounts.h"
+#include "core/filters/DustScratchPhotoKernels.h"
+#include "platform/cpu/ProcessorLevel.h"
 
 namespace murl2 {
 
@@ -148,412 +149,6 @@ void FreeNearBlocks() {
   s.nearBlocks = nullptr;
 }
 
-namespace {
-
-// The guess count kept per column: lane i of vector k counts the levels of
-// column (k x lanes + i) / channels over the window's rows, for the columns
-// a row's vectors read, which reach past the window on the right. A pixel a
-// few to the right of the counted one has the same rows shifted, so its
-// counts with the same levels are sums over other lanes: the pixels of a
-// speck and the background after it take one count between them.
-constexpr int kLaneBytes = 256;  // the vectors of a row of 65 colour pixels
-
-struct SLaneCounts {
-  alignas(64) UInt8 lane[kGuessSteps + 1][kLaneBytes];  // in range, then at most first + k
-  // When the window sums are taken at the count: for every shift the lanes
-  // hold, entry dx x channels + c for channel c of the window dx pixels
-  // right of the counted one, its levels in range (held at 255 when a
-  // cluster needs no more) and its first step with half the window
-  // (kGuessSteps: none). The counts rise with the step, so the number of
-  // steps short of half is that step.
-  alignas(64) UInt16 inRange[64];
-  alignas(64) UInt8 halfStep[64];
-  // With `spanCounted`, each lane's levels in the span of the tone windows
-  // round every median the steps can find: a window with fewer than a
-  // cluster needs in it has no cluster whichever of them is its median.
-  // Once `spanSummed`, bit entry of `fewInSpan` says which windows do.
-  alignas(64) UInt8 inSpan[64];
-  bool spanCounted, spanSummed;
-  UInt64 fewInSpan;
-};
-
-#if defined(__x86_64__)
-// A guess count kept by columns, from the planes of a count whose row of
-// samples fits one vector: step k's count of a lane gathers bit k of the
-// lane from each plane, put at the plane's bit. Every lane is counted, as
-// the window sums read past the window.
-template <int Channels, bool Wide>
-VX_PLANES_TARGET void LanePlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low,
-                                 const UInt8* high, const UInt8* first, SLaneCounts* counts) {
-  __m512i inRange, plane[5];
-  AddPlanes<Channels, Wide>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane, inRange);
-  _mm512_store_si512(counts->lane[0], inRange);
-  // Planes past the highest bit of `side` hold nothing.
-  const int planes = 32 - __builtin_clz(unsigned(side));
-  for (int k = 0; k < kGuessSteps; ++k) {
-    __m512i count = _mm512_setzero_si512();
-    for (int p = 0; p < planes; ++p) {
-      // Result bit p is the parity of the source byte under matrix byte 7 - p.
-      const __m512i pick = _mm512_set1_epi64(SInt64(UInt64(1) << k << (8 * (7 - p))));
-      count = _mm512_or_si512(count, _mm512_gf2p8affine_epi64_epi8(plane[p], pick, 0));
-    }
-    _mm512_store_si512(counts->lane[1 + k], count);
-  }
-}
-
-#endif
-
-template <int W, int Channels, bool Wide>
-__attribute__((always_inline)) inline void LaneCountsBody(const UInt8* corner, long rowBytes,
-                                                          int side, const UInt8* low,
-                                                          const UInt8* high, const UInt8* first,
-                                                          SLaneCounts* counts) {
-  using V = typename NearLanes<W>::V;
-  constexpr int kLanes = Channels == 3 ? W - W % 3 : W;
-  constexpr int kSampleBytes = Wide ? 2 : 1;
-  const int vectors = (side * Channels + kLanes - 1) / kLanes;
-  const auto spread = [&](V& lanes, const UInt8* perChannel) {
-    if constexpr (Channels == 3)
-      SpreadChannels<W>(lanes, perChannel, std::make_index_sequence<W>());
-    else
-      lanes = V{} + perChannel[0];
-  };
-  V lo, hi, step[kGuessSteps];
-  spread(lo, low);
-  spread(hi, high);
-  spread(step[0], first);
-  for (int k = 1; k < kGuessSteps; ++k) step[k] = step[k - 1] + 1;
-  // Lanes past the window are summed under a mask later.
-  const V all = V{} + 255;
-#if defined(__x86_64__)
-  // Rows of 16-bit samples lie far apart and mostly miss the cache: asked
-  // for all at once, not a few rows at a time as the loop reaches them.
-  if constexpr (W >= 32 && Wide) {
-    const long bytes = vectors * W * kSampleBytes;
-    for (int r = 0; r < side; ++r) {
-      const char* q = reinterpret_cast<const char*>(corner + r * rowBytes);
-      for (long b = 0; b < bytes; b += 64) _mm_prefetch(q + b, _MM_HINT_T0);
-      _mm_prefetch(q + bytes - 1, _MM_HINT_T0);
-    }
-  }
-#endif
-  for (int k = 0; k < vectors; ++k) {
-    V inRange{}, atMost[kGuessSteps] = {};
-    const UInt8* q = corner + k * kLanes * kSampleBytes;
-    for (int r = 0; r < side; ++r, q += rowBytes) {
-      V v;
-      if constexpr (Wide)
-        HighBytes<W>(v, q, std::make_index_sequence<W>());
-      else
-        LoadLanes<W>(v, q);
-      CountInRange<W>(inRange, v, lo, hi, all);
-      for (int i = 0; i < kGuessSteps; ++i) CountAtMost<W>(atMost[i], v, step[i], all);
-    }
-    std::memcpy(counts->lane[0] + k * W, &inRange, W);
-    for (int i = 0; i < kGuessSteps; ++i) std::memcpy(counts->lane[1 + i] + k * W, &atMost[i], W);
-  }
-}
-
-// The lanes of the kept counts: the vectors a row takes, the lanes each uses,
-// and the lanes of each channel.
-template <int W, int Channels>
-struct SKeptLanes {
-  using V = typename NearLanes<W>::V;
-  static constexpr int kLanes = Channels == 3 ? W - W % 3 : W;
-  int vectors;
-  V channelMasks[3], whole;
-
-  __attribute__((always_inline)) explicit SKeptLanes(int side)
-      : vectors((side * Channels + kLanes - 1) / kLanes) {
-    V index, channel;
-    LoadLanes<W>(index, kLaneIndex);
-    LoadLanes<W>(channel, kLaneChannel);
-    for (int c = 0; c < 3; ++c) channelMasks[c] = V(channel == UInt8(c));
-    whole = V(index < kLanes);
-  }
-  // The sums of a vector's lanes per channel, each in 16 bits.
-  __attribute__((always_inline)) UInt64 Sum(const V& v) const {
-    if constexpr (Channels == 3)
-      return ChannelLaneSums<W>(v, channelMasks);
-    else
-      return LaneSum<W>(v);
-  }
-};
-
-// The window's counts from the kept lanes; `window` gives 255 for the lanes
-// of the window's samples when indexed by a row's sample number. The levels
-// in range, then the steps up to the first where every channel has `half`,
-// past which no median is looked for.
-template <int W, int Channels>
-__attribute__((always_inline)) inline void LaneSumsBody(const SLaneCounts* lanes, int side,
-                                                        const UInt8* window, UInt32 half,
-                                                        SWindowCounts* counts) {
-  using V = typename NearLanes<W>::V;
-  const SKeptLanes<W, Channels> kept(side);
-  for (int i = -1; i < kGuessSteps; ++i) {
-    UInt64 sums = 0;
-    for (int k = 0; k < kept.vectors; ++k) {
-      V v, m;
-      LoadLanes<W>(v, lanes->lane[1 + i] + k * W);
-      LoadLanes<W>(m, window + k * kept.kLanes);
-      v &= m & kept.whole;
-      sums += kept.Sum(v);
-    }
-    UInt32* perChannel = i < 0 ? counts->inRange : counts->atMost[i];
-    bool all = i >= 0;
-    for (int c = 0; c < Channels; ++c) {
-      perChannel[c] = UInt32(sums >> (16 * c)) & 0xFFFF;
-      all &= perChannel[c] >= half;
-    }
-    if (all) return;
-  }
-}
-
-// The window's counts from the kept lanes at two neighbouring steps, each
-// channel at its own: `below` at most first + k - 1, `at` at most first + k,
-// with k per channel in `step` (1 to kGuessSteps - 1), and the levels in
-// range. One sum a step serves all channels, each lane taken from its
-// channel's step.
-template <int W, int Channels>
-__attribute__((always_inline)) inline void LaneStepPairBody(const SLaneCounts* lanes, int side,
-                                                            const UInt8* window, const UInt8* step,
-                                                            UInt32* below, UInt32* at,
-                                                            UInt32* inRange) {
-  using V = typename NearLanes<W>::V;
-  const SKeptLanes<W, Channels> kept(side);
-  const V* channelMasks = kept.channelMasks;
-  UInt64 sums[3] = {};
-  for (int k = 0; k < kept.vectors; ++k) {
-    V m, range;
-    LoadLanes<W>(m, window + k * kept.kLanes);
-    m &= kept.whole;
-    LoadLanes<W>(range, lanes->lane[0] + k * W);
-    sums[2] += kept.Sum(range & m);
-    for (int j = 0; j < 2; ++j) {
-      // Lane 1 + i holds step i: step k - 1 + j is lane k + j.
-      V v;
-      if constexpr (Channels == 3) {
-        V a, b, c;
-        LoadLanes<W>(a, lanes->lane[step[0] + j] + k * W);
-        LoadLanes<W>(b, lanes->lane[step[1] + j] + k * W);
-        LoadLanes<W>(c, lanes->lane[step[2] + j] + k * W);
-        v = (a & channelMasks[0]) | (b & channelMasks[1]) | (c & channelMasks[2]);
-      } else {
-        LoadLanes<W>(v, lanes->lane[step[0] + j] + k * W);
-      }
-      v &= m;
-      sums[j] += kept.Sum(v);
-    }
-  }
-  for (int c = 0; c < Channels; ++c) {
-    below[c] = UInt32(sums[0] >> (16 * c)) & 0xFFFF;
-    at[c] = UInt32(sums[1] >> (16 * c)) & 0xFFFF;
-    inRange[c] = UInt32(sums[2] >> (16 * c)) & 0xFFFF;
-  }
-}
-
-using LaneCountsFunction = void (*)(const UInt8*, long, int, const UInt8*, const UInt8*,
-                                    const UInt8*, SLaneCounts*);
-using LaneSumsFunction = void (*)(const SLaneCounts*, int, const UInt8*, UInt32, SWindowCounts*);
-using LaneStepPairFunction = void (*)(const SLaneCounts*, int, const UInt8*, const UInt8*, UInt32*,
-                                      UInt32*, UInt32*);
-struct SLaneCounters {
-  LaneCountsFunction count;
-  LaneSumsFunction sums;
-  LaneStepPairFunction pair;
-  int lanes;  // used a vector (whole pixels in colour)
-};
-
-#define VX_LANE_COUNTS(name, W, attributes, Channels, Wide)                                        \
-  attributes void LaneCounts##name(const UInt8* corner, long rowBytes, int side, const UInt8* low, \
-                                   const UInt8* high, const UInt8* first, SLaneCounts* counts) {   \
-    LaneCountsBody<W, Channels, Wide>(corner, rowBytes, side, low, high, first, counts);           \
-  }                                                                                                \
-  attributes void LaneSums##name(const SLaneCounts* lanes, int side, const UInt8* window,          \
-                                 UInt32 half, SWindowCounts* counts) {                             \
-    LaneSumsBody<W, Channels>(lanes, side, window, half, counts);                                  \
-  }                                                                                                \
-  attributes void LaneStepPair##name(const SLaneCounts* lanes, int side, const UInt8* window,      \
-                                     const UInt8* step, UInt32* below, UInt32* at,                 \
-                                     UInt32* inRange) {                                            \
-    LaneStepPairBody<W, Channels>(lanes, side, window, step, below, at, inRange);                  \
-  }
-#define VX_LANE_COUNTS_FORMATS(suffix, W, attributes)                                \
-  VX_LANE_COUNTS(8##suffix, W, attributes, 1, false)                                 \
-  VX_LANE_COUNTS(16##suffix, W, attributes, 1, true)                                 \
-  VX_LANE_COUNTS(24##suffix, W, attributes, 3, false)                                \
-  VX_LANE_COUNTS(48##suffix, W, attributes, 3, true)                                 \
-  constexpr SLaneCounters kLaneCounters##suffix[] = {                                \
-      {LaneCounts8##suffix, LaneSums8##suffix, LaneStepPair8##suffix, W},            \
-      {LaneCounts16##suffix, LaneSums16##suffix, LaneStepPair16##suffix, W},         \
-      {LaneCounts24##suffix, LaneSums24##suffix, LaneStepPair24##suffix, W - W % 3}, \
-      {LaneCounts48##suffix, LaneSums48##suffix, LaneStepPair48##suffix, W - W % 3}};
-VX_LANE_COUNTS_FORMATS(Base, 16, )
-#if defined(__x86_64__)
-VX_LANE_COUNTS_FORMATS(Avx2, 32, __attribute__((target("avx2"))))
-VX_LANE_COUNTS_FORMATS(Avx512, 64,
-                       __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"))))
-#endif
-#undef VX_LANE_COUNTS_FORMATS
-#undef VX_LANE_COUNTS
-
-#if defined(__x86_64__)
-// The window sums of a count kept by columns on 32-byte vectors (at most
-// four of them), taken at the count for the first `entries` (at most 32)
-// of every window it serves, as the 64-byte counts take them: each step's
-// lanes laid end to end, then a window's columns added as words, one
-// column of every entry at a time.
-template <int Channels>
-__attribute__((target("avx2"))) void LaneWindowSumsAvx2(SLaneCounts* counts, int side,
-                                                        UInt32 half) {
-  constexpr int kLanes = Channels == 3 ? 30 : 32;
-  const int vectors = (side * Channels + kLanes - 1) / kLanes;
-  // Read up to 32 bytes past the last column of the last entry.
-  alignas(32) UInt8 row[4 * 32 + 32] = {};
-  const __m256i halfWords = _mm256_set1_epi16(short(half));
-  __m256i below[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
-  for (int t = 0; t <= kGuessSteps; ++t) {
-    for (int k = 0; k < vectors; ++k) std::memcpy(row + k * kLanes, counts->lane[t] + k * 32, 32);
-    __m256i sum[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
-    for (int j = 0; j < side; ++j)
-      for (int h = 0; h < 2; ++h)
-        sum[h] = _mm256_add_epi16(
-            sum[h], _mm256_cvtepu8_epi16(_mm_loadu_si128(
-                        reinterpret_cast<const __m128i*>(row + Channels * j + 16 * h))));
-    for (int h = 0; h < 2; ++h) {
-      if (t == 0)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(counts->inRange + 16 * h), sum[h]);
-      else  // a step short of half counts one more towards the first with half
-        below[h] = _mm256_sub_epi16(below[h], _mm256_cmpgt_epi16(halfWords, sum[h]));
-    }
-  }
-  _mm256_store_si256(reinterpret_cast<__m256i*>(counts->halfStep),
-                     _mm256_permute4x64_epi64(_mm256_packus_epi16(below[0], below[1]), 0xD8));
-}
-#endif
-
-#if defined(__x86_64__)
-// Where lane i of 8 bytes takes its three levels from, at its foot: from
-// pixel i of a line of 6 bytes a pixel (the high bytes), and from entry i of
-// a list of three a pixel.
-alignas(64) constexpr UInt8 kLevelFeet[2][64] = {
-    {
-        1, 3, 5,  0,  0,  0,  0,  0, 7, 9, 11, 0,  0,  0,  0,  0, 13, 15, 17, 0,  0,  0,
-        0, 0, 19, 21, 23, 0,  0,  0, 0, 0, 25, 27, 29, 0,  0,  0, 0,  0,  31, 33, 35, 0,
-        0, 0, 0,  0,  37, 39, 41, 0, 0, 0, 0,  0,  43, 45, 47, 0, 0,  0,  0,  0,
-    },
-    {
-        0, 1, 2, 0,  0,  0,  0,  0, 3, 4, 5,  0,  0,  0,  0,  0, 6, 7, 8,  0,  0,  0,
-        0, 0, 9, 10, 11, 0,  0,  0, 0, 0, 12, 13, 14, 0,  0,  0, 0, 0, 15, 16, 17, 0,
-        0, 0, 0, 0,  18, 19, 20, 0, 0, 0, 0,  0,  21, 22, 23, 0, 0, 0, 0,  0,
-    }};
-
-// Bit j of `filled` tells whether word j of a jump map has a bit set, so a
-// walk finds the next such word without a loop whose end it mispredicts.
-// Words are marked in order from 0 on.
-inline void MarkFilled(UInt64* filled, long j, UInt64 bits) {
-  const UInt64 mark = UInt64(bits != 0) << (j & 63);
-  filled[j >> 6] = (j & 63) ? filled[j >> 6] | mark : mark;
-}
-
-// The first word from `j` on that `filled` marks; a map's word after its
-// last always has a bit.
-inline long NextMarked(const UInt64* filled, long j) {
-  UInt64 f = filled[j >> 6] >> (j & 63);
-  while (!f) {
-    j = (j | 63) + 1;
-    f = filled[j >> 6];
-  }
-  return j + __builtin_ctzll(f);
-}
-
-constexpr long kFetchAhead = 6144, kWordsBehind = 4;
-
-// Byte b of vector v of a line of 3 bytes a pixel holds channel (v + b) % 3,
-// so the channels' bytes repeat every three vectors.
-struct SColourPhases {
-  alignas(64) UInt8 channel[3][64];
-  UInt64 first[3];  // the bits of vector v % 3's bytes that start a pixel
-};
-constexpr SColourPhases ColourPhases() {
-  SColourPhases t = {};
-  for (int v = 0; v < 3; ++v)
-    for (int b = 0; b < 64; ++b) {
-      t.channel[v][b] = UInt8((v + b) % 3);
-      if ((v + b) % 3 == 0) t.first[v] |= UInt64(1) << b;
-    }
-  return t;
-}
-constexpr SColourPhases kColourPhases = ColourPhases();
-
-namespace vbmi {
-#define VX_MAP_ISA "avx512f,avx512bw,avx512vbmi"
-#include "core/filters/DustScratchJumpMaps.inc"
-#undef VX_MAP_ISA
-}  // namespace vbmi
-
-// Counts of every lane at all 8 steps at once, as bit planes: bit k of byte
-// i of plane p is bit p of lane i's count at step k.
-struct SSliced {
-  __m512i p[10];
-};
-
-// The bits a count up to `n` takes.
-constexpr int BitsFor(int n) { return n ? 1 + BitsFor(n / 2) : 0; }
-
-using SlicedSumsFunction = void (*)(const __m512i*, __m512i, int, UInt32, UInt32, SLaneCounts*);
-
-// The sides the planes' sums serve.
-using PlaneSides = std::integer_sequence<int, 3, 5, 7, 9, 11, 13, 15, 17>;
-
-// `pick` of the side as a constant; null past the sides given.
-template <class Function, class Pick, int... Sides>
-Function ForSide(int side, Pick pick, std::integer_sequence<int, Sides...>) {
-  Function chosen = nullptr;
-  ((chosen = side == Sides ? pick(std::integral_constant<int, Sides>()) : chosen), ...);
-  return chosen;
-}
-
-using FewInSpanFunction = UInt64 (*)(const SLaneCounts&, UInt32);
-
-// The first two cluster tests of the windows a row's 64 samples hold, kept
-// for a speck's next pixels along the line while their windows stay the
-// same: bit entry of `fewInSpan` set where a channel has fewer than the
-// points a cluster needs in the span of the tone windows round its median,
-// of `fewInLowest` where it has fewer in the lowest of them.
-struct SClusterLanes {
-  long x;         // the pixel whose window starts the lanes
-  long reach;     // how far right of it they hold whole windows
-  UInt8 ends[9];  // per channel: the span's foot, its top, the lowest window's top
-  UInt64 fewInSpan, fewInLowest;
-};
-
-using FirstClusterTestsFunction = UInt32 (*)(SClusterLanes&, const UInt8*, long, long, const UInt8*,
-                                             UInt32);
-
-namespace vbmi {
-#define VX_SLICED_TARGET VX_PLANES_TARGET
-#include "core/filters/DustScratchSliced.inc"
-#undef VX_SLICED_TARGET
-}  // namespace vbmi
-
-#undef VX_PLANES_TARGET
-#undef VX_ROWS_TARGET
-
-#endif
-
-SLaneCounters LaneCountersFor(UInt32 bits) {
-  const int format = FormatIndex(bits);
-#if defined(__x86_64__)
-  const int width = VectorWidth();
-  if (width == 64) return kLaneCountersAvx512[format];
-  if (width == 32) return kLaneCountersAvx2[format];
-#endif
-  return kLaneCountersBase[format];
-}
-
-}  // namespace
-
 void MakePhotoJumps(UInt32 from, UInt32 to) {
 #if defined(__x86_64__)
   SModuleState& s = State();
@@ -561,13 +156,14 @@ void MakePhotoJumps(UInt32 from, UInt32 to) {
   if (!s.jumpRows || !s.jumpRows->maps || !s.jumpRows->slots) return;
   SJumpRows& r = *s.jumpRows;
   const tagMURL2_PARAM& p = s.param;
+  const auto planesJumpMap = PhotoKernels().wide.planesJumpMap;
   for (UInt32 i = from; i < to; ++i) {
     const UInt32 y = s.workInfo.OriginY + i;
     if (y < r.first || y >= r.end) continue;
     const int k = int(y % UInt32(r.maps));
     UInt64* map = r.MapOf(y);
-    vbmi::PlanesJumpMap(r, HeldLine(s, y).row, long(y), p.NearDistance, p.FarDistance,
-                        long(s.workInfo.BytesPerLine), p.EdgeThreshold, map, map + r.mapWords, 0);
+    planesJumpMap(r, HeldLine(s, y).row, long(y), p.NearDistance, p.FarDistance,
+                  long(s.workInfo.BytesPerLine), p.EdgeThreshold, map, map + r.mapWords, 0);
     r.made[k] = y + 1;
   }
 #else
@@ -591,15 +187,15 @@ bool CopyMakingPhotoJumps(UInt32 i, const UInt8* from, UInt8* to, UInt8* also, s
     const long line = long(s.workInfo.BytesPerLine);
     const long neighbours[4] = {3L * p.NearDistance, 3L * p.FarDistance, line * p.NearDistance,
                                 line * p.FarDistance};
-    vbmi::CopyColourJumpMap(from, to, also, bytes, HeldLine(s, y).row, r.x0, r.x1, neighbours,
-                            p.EdgeThreshold, map, map + r.mapWords);
+    PhotoKernels().wide.copyColourJumpMap(from, to, also, bytes, HeldLine(s, y).row, r.x0, r.x1,
+                                          neighbours, p.EdgeThreshold, map, map + r.mapWords);
     r.made[k] = y + 1;
     return true;
   }
   if (p.NearDistance == 0) return false;
-  vbmi::CopyPlanesJumpMap(r, from, to, also, bytes, HeldLine(s, y).row, long(y), p.NearDistance,
-                          p.FarDistance, long(s.workInfo.BytesPerLine), p.EdgeThreshold, map,
-                          map + r.mapWords);
+  PhotoKernels().wide.copyPlanesJumpMap(
+      r, from, to, also, bytes, HeldLine(s, y).row, long(y), p.NearDistance, p.FarDistance,
+      long(s.workInfo.BytesPerLine), p.EdgeThreshold, map, map + r.mapWords);
   r.made[k] = y + 1;
   return true;
 #else
@@ -623,718 +219,752 @@ inline long NextJump(const UInt64* map, const UInt64* filled, long x0, long x) {
   return x0 + j * 64 + __builtin_ctzll(map[j]);
 }
 
-// A pixel's level distances from its near and far neighbours to the left
-// and above, at the byte offsets `back` (left near, left far, up near, up
-// far), summed over its channels: what the photo rule's jump test compares
-// with the edge threshold.
-template <int Channels, bool Wide>
-__attribute__((always_inline)) inline void JumpSums(const UInt8* pixel, const long back[4],
-                                                    UInt32* left, UInt32* up) {
-  using F = Format<Channels, Wide>;
-#if defined(__SSE2__)
-  if constexpr (Channels == 3) {
-    // The levels of a pixel in one word, summed against each neighbour in
-    // one sum of absolute differences. The word reads into the next pixel,
-    // which an examined one always has.
-    const auto levels = [](const UInt8* q) -> SInt64 {
-      if constexpr (Wide) {
-        UInt64 w;
-        std::memcpy(&w, q, sizeof w);
-        return SInt64(w & 0x0000FF00FF00FF00ull);
-      } else {
-        UInt32 w;
-        std::memcpy(&w, q, sizeof w);
-        return SInt64(w & 0x00FFFFFFu);
-      }
-    };
-    const __m128i own = _mm_set1_epi64x(levels(pixel));
-    const __m128i l =
-        _mm_sad_epu8(own, _mm_set_epi64x(levels(pixel - back[1]), levels(pixel - back[0])));
-    const __m128i u =
-        _mm_sad_epu8(own, _mm_set_epi64x(levels(pixel - back[3]), levels(pixel - back[2])));
-    *left = UInt32(_mm_cvtsi128_si32(_mm_add_epi64(l, _mm_unpackhi_epi64(l, l))));
-    *up = UInt32(_mm_cvtsi128_si32(_mm_add_epi64(u, _mm_unpackhi_epi64(u, u))));
-  } else
-#endif
-  {
-    const auto apart = [](int a, int b) { return UInt32(std::abs(a - b)); };
-    UInt32 l = 0, u = 0;
-    for (int c = 0; c < Channels; ++c) {
-      const int v = F::Level(pixel, c);
-      l += apart(v, F::Level(pixel - back[0], c)) + apart(v, F::Level(pixel - back[1], c));
-      u += apart(v, F::Level(pixel - back[2], c)) + apart(v, F::Level(pixel - back[3], c));
-    }
-    *left = l;
-    *up = u;
-  }
+// The difference of two levels is their distance: worked out in place of
+// read from the table, whose 256 KB leave the first cache.
+inline UInt32 LevelDistance(int a, int b) { return UInt32(std::abs(a - b)); }
+
+// The parking of the window histograms, started on line `y`.
+inline SParking* StartedParking(SModuleState& s, UInt32 y) {
+  if (s.parking) StartParkingLine(*s.parking, y);
+  return s.parking;
 }
+
+// The photo rule on one line. The jumps are found first (a map of the whole
+// line where the level has one, else a scan as the walk goes); every pixel
+// of a run a jump opens then goes through the steps below, the cheapest
+// first, until one of them settles it: the window sums kept from a count,
+// the near count kept from the line above, the lanes kept from a count, the
+// near and guess counts, the cluster tests, and last the histograms.
+template <int Channels, bool Wide>
+class PhotoLineWalk {
+ public:
+  using F = Format<Channels, Wide>;
+
+  explicit PhotoLineWalk(const tagLINE_INFO* line);
+
+  void Run() {
+    for (long x = x0_; x < x1_; ++x) {
+      if (!NextInRun(x)) break;
+      if (counter_ == 0) continue;
+      SPixel px;
+      px.x = x;
+      px.pixel = row_ + x * F::kBytes;
+      const bool uniform = sorted_ ? SortedUniform(px) : CountedUniform(px);
+      x = px.x;
+      if (px.settled) continue;
+      if (uniform)
+        Correct(px);
+      else
+        counter_ = 0;
+    }
+    window_.Release();
+    s_.clusterTests = s_.clusterTests / 2 + clusterTests_;
+    s_.guessCounts = s_.guessCounts / 2 + guessCounts_;
+  }
+
+ private:
+  enum Verdict { kMissed, kSettled, kUnclustered };
+
+  // What the steps learn of one pixel.
+  struct SPixel {
+    long x;
+    const UInt8* pixel;
+    const UInt8* corner;
+    bool settled = false;  // a step has corrected it or ended its run
+    Verdict verdict = kMissed;
+    bool farEnough = false;
+    bool nearTest;
+    UInt8 median[Channels];
+    // From each channel's first step with half the window.
+    UInt8 halfStep[Channels];
+    UInt32 inRange[Channels];
+    long spanAt = -1;  // the entry whose lanes' span counts tell the cluster
+    // The pixel's own range: at least half the window in it puts the
+    // median within the distance.
+    UInt8 low[Channels], high[Channels];
+    SWindowCounts counts;
+  };
+
+  // Moves `x` to the next pixel a run holds, opening a run at the next
+  // jump when none is open; false past the line. `counter_` stays 0 at a
+  // pixel the scan stops at that does not jump.
+  __attribute__((always_inline)) bool NextInRun(long& x) {
+    if (counter_ == 0 && mapped_) {
+      x = NextJump(map_, mapMarks_, x0_, x);
+      if (x >= x1_) return false;
+      counter_ = runLength_;
+    } else if (counter_ == 0) {
+      x = NextPossibleJump<F>(row_, x, x1_, neighbours_, least_, jumpScan_, &jumpHits_);
+      if (x >= x1_) return false;
+    }
+    if (counter_ == 0) {
+      UInt32 left, up;
+      JumpSums<Channels, Wide>(row_ + x * F::kBytes, neighbours_, &left, &up);
+      const int threshold = p_.EdgeThreshold;
+      if (factor_ * left >= UInt32(threshold) || factor_ * up >= UInt32(threshold))
+        counter_ = runLength_;
+    }
+    return true;
+  }
+
+  __attribute__((always_inline)) void Correct(SPixel& px) {
+    UInt8* out = CalcAdrsAt(*s_.destInfo, s_.dest, UInt32(px.x), y_);
+    for (int c = 0; c < Channels; ++c) F::Store(out, c, px.median[c]);
+    --counter_;
+    correctedAt_ = px.x;
+  }
+
+  // Ends the pixel: corrected, or its run ended.
+  __attribute__((always_inline)) bool Settle(SPixel& px, bool correct) {
+    if (correct)
+      Correct(px);
+    else
+      counter_ = 0;
+    px.settled = true;
+    return true;
+  }
+
+  // A small window's median and cluster from its sorted points.
+  __attribute__((always_inline)) bool SortedUniform(SPixel& px) {
+    small_.Load(px.pixel, px.x, s_.filter,
+                size_t(px.pixel - held_.buffer) + groupReach_ <= held_.bytes);
+    for (int c = 0; c < Channels; ++c) {
+      px.median[c] = small_.Level(points_ / 2, c);
+      px.farEnough |= LevelDistance(F::Level(px.pixel, c), px.median[c]) >= p_.MedianDifference;
+    }
+    bool uniform = px.farEnough;
+    for (int c = 0; c < Channels && uniform; ++c)
+      uniform = small_.Clustered(c, points_, reaches_[c], needed_);
+    return uniform;
+  }
+
+  // A pixel is corrected when it stands far enough from the median and its
+  // window is uniform; the median is the cheaper test, so it goes first.
+  __attribute__((always_inline)) bool CountedUniform(SPixel& px) {
+    px.corner = px.pixel - halfSide_ * (rowBytes_ + F::kBytes);
+    if (TellFromSums(px)) return false;
+    TakeOwnRange(px);
+    if (TellNearFromKept(px) || TellFromKeptLanes(px)) return false;
+    const bool fits = counted_ && size_t(px.corner - held_.buffer) + countReach_ <= held_.bytes;
+    if (px.verdict == kMissed && fits && TellFromCounts(px)) return false;
+    if (px.verdict == kUnclustered && needed_ >= half_ && fits && TellClusters(px)) return false;
+    return HistogramsUniform(px);
+  }
+
+  // With the median found: whether the pixel is corrected.
+  __attribute__((always_inline)) Verdict SettleMedian(SPixel& px, const UInt32* inRange) {
+    foundAt_ = px.x;
+    std::copy_n(px.median, Channels, found_);
+    for (int c = 0; c < Channels; ++c)
+      px.farEnough |= LevelDistance(F::Level(px.pixel, c), px.median[c]) >= p_.MedianDifference;
+    if (!px.farEnough) {
+      counter_ = 0;
+      return kSettled;
+    }
+    bool clustered = true;
+    for (int c = 0; c < Channels; ++c) clustered &= inRange[c] >= needed_;
+    if (!clustered) return kUnclustered;
+    Correct(px);
+    return kSettled;
+  }
+
+  // The median among the steps of a guess count decides the pixel exactly;
+  // a median outside them, or a window not in one tone window round the
+  // guess, goes on to the next test.
+  __attribute__((always_inline)) Verdict Decide(SPixel& px) {
+    for (int c = 0; c < Channels; ++c) {
+      const int k = px.halfStep[c];
+      // At the first step the median may lie lower still.
+      if (k == 0 || k == kGuessSteps) return kMissed;
+      px.median[c] = UInt8(laneFirst_[c] + k);
+    }
+    return SettleMedian(px, px.inRange);
+  }
+
+  // The first steps with half the window and the levels in range: kept
+  // for the window `dx` pixels right of the counted one, or from `counts`.
+  __attribute__((always_inline)) void Take(SPixel& px, long dx, const SWindowCounts* counts) {
+    if (summed_ && laneCounts_.spanCounted) px.spanAt = dx;
+    for (int c = 0; c < Channels; ++c) {
+      if (summed_) {
+        px.halfStep[c] = laneCounts_.halfStep[dx * Channels + c];
+        px.inRange[c] = laneCounts_.inRange[dx * Channels + c];
+      } else {
+        int k = 0;
+        while (k < kGuessSteps && counts->atMost[k][c] < half_) ++k;
+        px.halfStep[c] = UInt8(k);
+        px.inRange[c] = counts->inRange[c];
+      }
+    }
+  }
+
+  // Window sums at hand tell a pixel as cheaply as the kept near counts,
+  // and tell a speck's pixels, which those never do; the ranges after them
+  // serve only the tests after them.
+  __attribute__((always_inline)) bool TellFromSums(SPixel& px) {
+    if (px.x - laneX_ > laneReach_ || !summed_) return false;
+    Take(px, px.x - laneX_, nullptr);
+    px.verdict = Decide(px);
+#if defined(__x86_64__)
+    if constexpr (Channels == 3 && Wide) PassNearAfter(px);
+#endif
+    px.settled = px.verdict == kSettled;
+    return px.settled;
+  }
 
 #if defined(__x86_64__)
-// Channel `C` of the 16 colour pixels in each lane of `block`.
-template <int C>
-__attribute__((target("avx2"), always_inline)) inline __m256i ChannelPlane256(
-    const __m256i* block) {
-  static constexpr SShufflePick<3, C> kPick;
-  __m256i plane = _mm256_setzero_si256();
-  for (int k = 0; k < 3; ++k) {
-    const __m128i* at = reinterpret_cast<const __m128i*>(kPick.index[k]);
-    const __m256i index = _mm256_broadcastsi128_si256(_mm_loadu_si128(at));
-    plane = _mm256_or_si256(plane, _mm256_shuffle_epi8(block[k], index));
-  }
-  return plane;
-}
-
-// The channels of 32 colour pixels added, held at 255: byte p of the result
-// adds bytes 3p, 3p + 1 and 3p + 2 of the 96 in `v`.
-__attribute__((target("avx2"), always_inline)) inline __m256i ChannelSums256(const __m256i* v) {
-  // Byte shuffles stay within a lane, so each lane gets the 48 bytes of 16
-  // pixels: pixels 0-15 in the low lanes, 16-31 in the high ones.
-  const __m256i block[3] = {_mm256_permute2x128_si256(v[0], v[1], 0x30),
-                            _mm256_permute2x128_si256(v[0], v[2], 0x21),
-                            _mm256_permute2x128_si256(v[1], v[2], 0x30)};
-  return _mm256_adds_epu8(_mm256_adds_epu8(ChannelPlane256<0>(block), ChannelPlane256<1>(block)),
-                          ChannelPlane256<2>(block));
-}
-
-// The levels of 32 pixels of 48-bit colour from `q` (their high bytes), 3
-// bytes a pixel in three vectors, packed with their 8-byte quarters in the
-// order 0, 2, 1, 3: distances taken byte by byte keep that order, so it is
-// put right once on the sums of distances.
-__attribute__((target("avx2"), always_inline)) inline void ColourLevels256(const UInt8* q,
-                                                                           __m256i* levels) {
-  for (int j = 0; j < 3; ++j)
-    levels[j] = _mm256_packus_epi16(_mm256_srli_epi16(Load256(q + 64 * j), 8),
-                                    _mm256_srli_epi16(Load256(q + 64 * j + 32), 8));
-}
-
-// JumpMap on 32-byte vectors, for 48-bit colour only: at 3 bytes a pixel
-// the scan for possible jumps costs no more than the map and passes over a
-// plain background faster. The same map, with the same limits (a threshold
-// of at most 255). The line's last pixels short of 32 are tested one by
-// one, as the walk tests them, so the reads stop within the line.
-__attribute__((target("avx2"))) void ColourJumpMapAvx2(const UInt8* row, long x0, long x1,
-                                                       const long neighbours[4], int threshold,
-                                                       UInt64* map, UInt64* filled) {
-  using F = Format<3, true>;
-  const __m256i lowest = _mm256_set1_epi8(char(threshold));
-  const long back[4] = {neighbours[0], neighbours[1], neighbours[2], neighbours[3]};
-  long j = 0;
-  for (long x = x0; x < x1; x += 64, ++j) {
-    UInt64 bits = 0;
-    for (int h = 0; h < 2; ++h) {
-      const long at = x + 32 * h;
-      if (at + 32 > x1) {
-        for (long i = at; i < x1; ++i) {
-          UInt32 left, up;
-          JumpSums<3, true>(row + i * F::kBytes, back, &left, &up);
-          if (int(left) >= threshold || int(up) >= threshold) bits |= UInt64(1) << (i - x);
-        }
-        break;
-      }
-      const UInt8* q = row + at * F::kBytes;
-      __m256i own[3], n[3], d[2][3];
-      ColourLevels256(q, own);
-      for (int k = 0; k < 4; ++k) {
-        ColourLevels256(q - back[k], n);
-        for (int v = 0; v < 3; ++v)
-          d[k / 2][v] = k % 2 ? _mm256_adds_epu8(d[k / 2][v], Apart256(own[v], n[v]))
-                              : Apart256(own[v], n[v]);
-      }
-      for (int v = 0; v < 6; ++v) d[v / 3][v % 3] = _mm256_permute4x64_epi64(d[v / 3][v % 3], 0xD8);
-      const __m256i most = _mm256_max_epu8(ChannelSums256(d[0]), ChannelSums256(d[1]));
-      bits |= UInt64(UInt32(_mm256_movemask_epi8(AtLeast256(most, lowest)))) << (32 * h);
+  // Told near: the pixels after it that the same sums tell near would each
+  // end their run at once, so they are passed over together. Sums reaching
+  // fewer pixels pass over too few to pay, and so does a line of 3 bytes a
+  // pixel, whose own tests cost little.
+  __attribute__((always_inline)) void PassNearAfter(SPixel& px) {
+    const long x = px.x;
+    const long ahead = std::min({8L, laneReach_ - (x - laneX_), x1_ - x - 1});
+    if (px.verdict != kSettled || px.farEnough || !wideSums_ || laneReach_ < 8 || ahead <= 0)
+      return;
+    UInt32 jumped;
+    const UInt32 missed = PhotoKernels().wide.sumsMissNear(
+        px.pixel + F::kBytes, int(ahead), neighbours_, p_.EdgeThreshold, laneCounts_,
+        x + 1 - laneX_, laneFirst_[0] | laneFirst_[1] << 8 | laneFirst_[2] << 16,
+        p_.MedianDifference, &jumped);
+    const int passed = missed ? __builtin_ctz(missed) : int(ahead);
+    if (const UInt32 told = jumped & ((1u << passed) - 1)) {
+      foundAt_ = x + 1 + (31 - __builtin_clz(told));
+      for (int c = 0; c < Channels; ++c)
+        found_[c] = UInt8(laneFirst_[c] + laneCounts_.halfStep[(foundAt_ - laneX_) * 3 + c]);
     }
-    map[j] = bits;
-    MarkFilled(filled, j, bits);
+    px.x += passed;
   }
-  map[j] = 1;
-  MarkFilled(filled, j, 1);
-}
 #endif
 
-template <int Channels, bool Wide>
-UInt8 PhotoLine(const tagLINE_INFO* line) {
-  using F = Format<Channels, Wide>;
-  SModuleState& s = State();
-  const tagMURL2_PARAM& p = s.param;
-  // The difference of two levels is their distance: worked out in place of
-  // read from the table, whose 256 KB leave the first cache.
-  const auto diff = [](int a, int b) { return UInt32(std::abs(a - b)); };
-  const SHeldLine held = HeldLine(s, line->y);
-  const UInt8* row = held.row;
-  const long near = long(p.NearDistance) * F::kBytes, far = long(p.FarDistance) * F::kBytes;
-  const long nearUp = long(p.NearDistance) * s.workInfo.BytesPerLine;
-  const long farUp = long(p.FarDistance) * s.workInfo.BytesPerLine;
-  const int runLength = int(std::trunc(p.PhotoRadius)) + 1;
-  const int factor = Channels == 1 ? 3 : 1;
-  const SToneWindow* tables[3] = {s.toneWindows[0], s.toneWindows[1], s.toneWindows[2]};
-  const UInt16* starts[3] = {s.toneStarts[0], s.toneStarts[1], s.toneStarts[2]};
-  const SInt16* reaches[3] = {s.toneReach[0], s.toneReach[1], s.toneReach[2]};
-  if (Channels == 1) {
-    tables[0] = s.toneWindows[1];
-    starts[0] = s.toneStarts[1];
-    reaches[0] = s.toneReach[1];
+  __attribute__((always_inline)) void TakeOwnRange(SPixel& px) {
+    for (int c = 0; c < Channels; ++c) {
+      const int v = F::Level(px.pixel, c);
+      px.low[c] = UInt8(std::max(0, v - p_.MedianDifference + 1));
+      px.high[c] = UInt8(std::min(255, v + p_.MedianDifference - 1));
+    }
+    // Beside a corrected pixel the speck mostly goes on, and a pixel far
+    // from its left neighbour mostly starts one: the near test would only
+    // cost a count, as a pixel near its median is told as well by the
+    // guessed or the counted median.
+    px.nearTest = counted_ && correctedAt_ != px.x - 1;
+    for (int c = 0; c < Channels && px.nearTest; ++c)
+      px.nearTest = LevelDistance(F::Level(px.pixel, c), F::Level(px.pixel - F::kBytes, c)) <
+                    p_.MedianDifference;
   }
-  const int points = s.filter.count[kAll];
-  const bool sorted = PhotoWindowSorted(s.filter);
-  SortedWindow<F, Channels> small;
 
-  if (s.parking) StartParkingLine(*s.parking, line->y);
-  Window<F, Channels> window(s.filter, s.rowEdges, s.parking, row, long(s.workInfo.BytesPerLine));
-  const UInt32 needed = window.h[0].count * p.ClusterPercent / 100;
-  int lastMedian[Channels];
-  std::fill_n(lastMedian, Channels, 128);
-  const long neighbours[4] = {near, far, nearUp, farUp};
+  // A near count kept beside the pixel on the line above.
+  __attribute__((always_inline)) bool TellNearFromKept(SPixel& px) {
+    if (px.verdict != kMissed || !px.nearTest || !s_.parking ||
+        !NearFromKept<Channels>(*s_.parking, px.x, y_, side_, nearReach_, px.low, px.high, half_))
+      return false;
+    return Settle(px, false);
+  }
+
+  // The lanes of the last count, where they hold the pixel's window.
+  __attribute__((always_inline)) bool TellFromKeptLanes(SPixel& px) {
+    if (px.x - laneX_ <= laneReach_ && !summed_) {
+      const UInt8* shifted = laneWindow_ + kLaneBytes - Channels * (px.x - laneX_);
+      // The median mostly stays the one found last: when its step has
+      // half the window and the step below does not, in every channel,
+      // it is the median here too.
+      UInt8 step[Channels];
+      bool hinted = true;
+      for (int c = 0; c < Channels; ++c) {
+        const int k = found_[c] - laneFirst_[c];
+        hinted &= k >= 1 && k < kGuessSteps;
+        step[c] = UInt8(k);
+      }
+      if (hinted) {
+        UInt32 below[Channels], at[Channels];
+        lanes_.pair(&laneCounts_, side_, shifted, step, below, at, px.inRange);
+        for (int c = 0; c < Channels; ++c) hinted &= below[c] < half_ && at[c] >= half_;
+      }
+      if (hinted) {
+        std::copy_n(found_, Channels, px.median);
+        px.verdict = SettleMedian(px, px.inRange);
+      } else {
+        lanes_.sums(&laneCounts_, side_, shifted, half_, &px.counts);
+        Take(px, 0, &px.counts);
+        px.verdict = Decide(px);
+      }
+    }
+    px.settled = px.verdict == kSettled;
+    return px.settled;
+  }
+
+  // Counted over a narrower range and the whole window, so that the pixels
+  // round it whose own range holds it can use the count; then the own
+  // range, when the narrower one held at least a quarter of the window:
+  // short of that the pixel is a speck's, which the guess counts tell.
+  __attribute__((always_inline)) bool TellNearFromCounts(SPixel& px) {
+    UInt8 narrowLow[Channels], narrowHigh[Channels];
+    for (int c = 0; c < Channels; ++c) {
+      const int v = F::Level(px.pixel, c);
+      narrowLow[c] = UInt8(std::max(0, v - nearNarrow_));
+      narrowHigh[c] = UInt8(std::min(255, v + nearNarrow_));
+    }
+    SWindowCounts& counts = px.counts;
+    counters_.inRange(px.corner, rowBytes_, side_, narrowLow, narrowHigh, narrowLow,
+                      s_.parking ? 0 : half_, &counts);
+    bool near = true, close = true;
+    for (int c = 0; c < Channels; ++c) {
+      near &= counts.inRange[c] >= half_;
+      close &= counts.inRange[c] >= half_ / 2;
+    }
+    if (near) {
+      if (s_.parking)
+        KeepNear<Channels>(*s_.parking, px.x, y_, narrowLow, narrowHigh, counts.inRange);
+      return Settle(px, false);
+    }
+    if (!close) return false;
+    counters_.inRange(px.corner, rowBytes_, side_, px.low, px.high, px.low, half_, &counts);
+    near = true;
+    for (int c = 0; c < Channels; ++c) near &= counts.inRange[c] >= half_;
+    return near && Settle(px, false);
+  }
+
+  // A guess count and the window's counts from it.
+  __attribute__((always_inline)) void GuessCount(SPixel& px) {
+    ++guessCounts_;
+#if defined(__x86_64__)
+    if (slicedSums_) {
+      wide_->slicedCounts(px.corner, rowBytes_, side_, px.low, px.high, laneFirst_, spanSteps_,
+                          sumEntries_, half_, needed_, slicedSums_, &laneCounts_);
+      Take(px, 0, nullptr);
+      return;
+    }
+#endif
+    countLanes_(px.corner, rowBytes_, side_, px.low, px.high, laneFirst_, &laneCounts_);
+#if defined(__x86_64__)
+    if (narrowSums_) {
+      lanes_.windowSums(&laneCounts_, side_, half_);
+      Take(px, 0, nullptr);
+      return;
+    }
+    if (summed_) {
+      wide_->laneWindowSums(&laneCounts_, side_, sumEntries_, half_, needed_, true);
+      Take(px, 0, nullptr);
+      return;
+    }
+#endif
+    lanes_.sums(&laneCounts_, side_, laneWindow_ + kLaneBytes, half_, &px.counts);
+    Take(px, 0, &px.counts);
+  }
+
+  // The median guessed from the last one found beside, or the one found at
+  // this pixel on the line above, or from the background just left of the
+  // pixel; the steps start round it.
+  __attribute__((always_inline)) void GuessMedian(SPixel& px) {
+    const long x = px.x;
+    const SParking::Found* above = s_.parking ? AboveAt(*s_.parking, x) : nullptr;
+    const bool fromAbove = foundAt_ != x - 1 && above;
+    for (int c = 0; c < Channels; ++c) {
+      int guess = foundAt_ == x - 1 ? found_[c]
+                  : fromAbove       ? int(above->levels >> (8 * c) & 0xFF)
+                                    : F::Level(px.pixel - far_, c);
+      if (foundAt_ != x - 1 && !fromAbove && leftMean_) {
+        int sum = 0, lo = 255, hi = 0;
+        for (int i = 1; i <= 4; ++i) {
+          const int v = F::Level(px.pixel - i * F::kBytes, c);
+          sum += v;
+          lo = std::min(lo, v);
+          hi = std::max(hi, v);
+        }
+        const int own = 4 * F::Level(px.pixel, c);
+        if (hi - lo < p_.MedianDifference)
+          guess = (sum + (own > sum ? pull_ : own < sum ? -pull_ : 0)) >> 2;
+      }
+      const int g = std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2);
+      laneFirst_[c] = UInt8(g - kGuessSteps / 2);
+      px.low[c] = around_[c][g][0];
+      px.high[c] = around_[c][g][1];
+    }
+  }
+
+  // The near counts, then a guess count, and one more with the guesses
+  // moved when the median lies just past the steps.
+  __attribute__((always_inline)) bool TellFromCounts(SPixel& px) {
+    if (px.nearTest && TellNearFromCounts(px)) return true;
+    GuessMedian(px);
+    GuessCount(px);
+    laneX_ = px.x;
+    px.verdict = Decide(px);
+    if (px.verdict != kMissed && s_.parking && s_.parking->foundCount < SParking::kMostFound) {
+      UInt32 levels = 0;
+      for (int c = 0; c < Channels; ++c) levels |= UInt32(px.median[c]) << (8 * c);
+      s_.parking->found[s_.parking->foundCount++] = {UInt32(px.x), levels};
+    }
+    if (px.verdict == kSettled) return px.settled = true;
+    // A median just past the steps is mostly a guess a few levels off: one
+    // more count, each channel that missed moved a step span towards its
+    // median, costs far less than the histograms.
+    if (px.verdict == kMissed &&
+        MoveGuesses<Channels>(px.halfStep, around_, laneFirst_, px.low, px.high)) {
+      GuessCount(px);
+      px.verdict = Decide(px);
+      if (px.verdict == kSettled) return px.settled = true;
+    }
+    return false;
+  }
+
+  // A window short of a cluster in the tone window round its guess may
+  // still have one in another tone window: only those holding the median
+  // can, as a cluster holds at least half the window. Per channel, they run
+  // from the lowest to the highest, their ends rising. Too few in the span
+  // of them all, or in the span of those between the lowest and the highest
+  // when neither has a cluster, is none; a cluster in the lowest, the
+  // highest, the centred one, or any window at all, is one. Channels left
+  // unknown go to the histograms.
+  __attribute__((always_inline)) bool TellClusters(SPixel& px) {
+    ++clusterTests_;
+#if defined(__x86_64__)
+    if (px.spanAt >= 0) {
+      if (!laneCounts_.spanSummed) {
+        laneCounts_.fewInSpan = fewInSpan_(laneCounts_, needed_);
+        laneCounts_.spanSummed = true;
+      }
+      if (laneCounts_.fewInSpan >> (px.spanAt * Channels) & ((1u << Channels) - 1))
+        return Settle(px, false);
+    }
+#endif
+    const UInt8* median = px.median;
+    const SToneWindow* lowest[Channels];
+    const SToneWindow* highest[Channels];
+    bool spanned = true;
+    for (int c = 0; c < Channels; ++c) {
+      lowest[c] = tables_[c] + starts_[c][median[c]];
+      spanned &= lowest[c]->firstLinear != 0xFFFFFFFF && lowest[c]->firstEncoded <= median[c];
+      // The first window reaching as high as any: it holds the others that
+      // do.
+      highest[c] = tables_[c] + starts_[c][reaches_[c][median[c]]];
+    }
+    if (!spanned) return Settle(px, false);
+    bool one[Channels] = {}, none[Channels] = {};
+    // Counts each channel's levels from `first` to `last`: with `neg`, fewer
+    // than `needed` is no cluster where none was found; otherwise `needed`
+    // is one. True once the verdict is known.
+    const auto told = [&](const auto& first, const auto& last, bool neg) {
+      for (int c = 0; c < Channels; ++c) {
+        px.low[c] = first(c);
+        px.high[c] = last(c);
+      }
+      counters_.inRange(px.corner, rowBytes_, side_, px.low, px.high, px.low, 0, &px.counts);
+      bool any = false, every = true;
+      for (int c = 0; c < Channels; ++c) {
+        const bool enough = px.counts.inRange[c] >= needed_;
+        if (neg)
+          none[c] |= !enough && !one[c];
+        else
+          one[c] |= enough;
+        any |= none[c];
+        every &= one[c];
+      }
+      return any || every;
+    };
+    // The window holding the pixel's own level that reaches furthest
+    // towards the median, for a speck whose level shares a tone window with
+    // the rest.
+    const auto pivot = [&](int c) {
+      const int v = F::Level(px.pixel, c);
+      return tables_[c] + starts_[c][v < median[c] ? reaches_[c][v] : v];
+    };
+    const auto spanLow = [&](int c) { return UInt8(lowest[c]->firstEncoded); };
+    const auto spanHigh = [&](int c) { return UInt8(highest[c]->lastEncoded); };
+    const auto lowestTop = [&](int c) { return UInt8(lowest[c]->lastEncoded); };
+    bool firstTwo = false;  // the first two tests told by the lanes
+#if defined(__x86_64__)
+    if (firstClusterTests_) {
+      UInt8 ends[3 * Channels];
+      for (int c = 0; c < Channels; ++c) {
+        ends[c] = spanLow(c);
+        ends[Channels + c] = spanHigh(c);
+        ends[2 * Channels + c] = lowestTop(c);
+      }
+      const UInt32 few =
+          firstClusterTests_(clusterLanes_, px.corner, rowBytes_, px.x, ends, needed_);
+      // Too few in the span is none; enough in the lowest, in every
+      // channel, is one; else the lowest's verdicts go on.
+      if (few & ((1u << Channels) - 1)) return Settle(px, false);
+      if (!few) return Settle(px, true);
+      for (int c = 0; c < Channels; ++c) one[c] = !(few >> (Channels + c) & 1);
+      firstTwo = true;
+    }
+#endif
+    const bool known =
+        (!firstTwo && (told(spanLow, spanHigh, true) || told(spanLow, lowestTop, false))) ||
+        told([&](int c) { return UInt8(highest[c]->firstEncoded); }, spanHigh, false) ||
+        told([&](int c) { return UInt8(pivot(c)->firstEncoded); },
+             [&](int c) { return UInt8(pivot(c)->lastEncoded); }, false) ||
+        told([&](int c) { return around_[c][median[c]][0]; },
+             [&](int c) { return around_[c][median[c]][1]; }, false) ||
+        told(
+            [&](int c) {
+              return highest[c] - lowest[c] < 2 ? UInt8(1) : UInt8(lowest[c][1].firstEncoded);
+            },
+            [&](int c) {
+              return highest[c] - lowest[c] < 2 ? UInt8(0) : UInt8(highest[c][-1].lastEncoded);
+            },
+            true);
+    if (!known) return false;
+    bool every = true;
+    for (int c = 0; c < Channels; ++c) every &= one[c];
+    return Settle(px, every);
+  }
+
+  // The median and the cluster from the window's histograms.
+  __attribute__((always_inline)) bool HistogramsUniform(SPixel& px) {
+    window_.Enter(px.x);
+    for (int c = 0; c < Channels; ++c) {
+      const UInt8 v = F::Level(px.pixel, c);
+      px.median[c] = GroupedMedian(window_.h[c], lastMedian_[c]);
+      lastMedian_[c] = px.median[c];
+      px.farEnough |= LevelDistance(v, px.median[c]) >= p_.MedianDifference;
+    }
+    bool uniform = px.farEnough;
+    for (int c = 0; c < Channels && uniform; ++c)
+      uniform = Clustered(window_.h[c], tables_[c], starts_[c], needed_);
+    window_.Leave();
+    return uniform;
+  }
+
+  // Works out the line's jump map, where the level makes one, and the
+  // blocks of pixels near their median taken off it.
+  void MapJumps(const tagLINE_INFO* line);
+
+  SModuleState& s_;
+  const tagMURL2_PARAM& p_;
+  const UInt32 y_;
+  const SHeldLine held_;
+  const UInt8* row_;
+  const long rowBytes_;
+  const long x0_, x1_;
+  const long near_, far_;
+  long neighbours_[4];  // left near, left far, up near, up far (bytes)
+  const int runLength_;
+  const UInt32 factor_;  // grey differences count three times
+  const SToneWindow* tables_[3];
+  const UInt16* starts_[3];
+  const SInt16* reaches_[3];
+  const UInt8 (*around_[3])[2];
+  const int points_;
+  const bool sorted_;
+  SortedWindow<F, Channels> small_;
+  Window<F, Channels> window_;
+  const UInt32 needed_, half_;
+  int lastMedian_[Channels];
   // The vector counts need a whole square window and a distance.
-  const int halfSide = -s.filter.dx[0], side = 2 * halfSide + 1;
-  const bool counted = !sorted && points == side * side && p.MedianDifference > 0;
-  const SWindowCounters counters = WindowCountersFor(s.workInfo.BitsPerPixel);
-  const long rowBytes = long(s.workInfo.BytesPerLine);
-  const long countReach = counted ? WindowCountReach(Channels, Wide, side, rowBytes) : 0;
+  const int halfSide_, side_;
+  const bool counted_;
+  const SWindowCounters counters_;
+  long countReach_;
   // Only sorted windows load groups: walking a large window on every line
   // would cost as much as the line.
-  long lastOffset = 0;
-  for (int i = 0; sorted && i < points; ++i)
-    lastOffset = std::max<long>(lastOffset, s.filter.offset[kAll][i]);
-  if (sorted) small.SetWidth(VectorWidth());
-  const long groupReach = lastOffset + small.GroupReach();
-  const UInt8(*around[3])[2] = {s.toneAround[0], s.toneAround[1], s.toneAround[2]};
-  if (Channels == 1) around[0] = s.toneAround[1];
+  long groupReach_;
   // The last guess count kept by columns: its pixel, its first step, and
   // how far to the right its lanes hold whole windows (-1: not kept).
-  const SLaneCounters lanes = LaneCountersFor(s.workInfo.BitsPerPixel);
-  const int laneVectors = (side * Channels + lanes.lanes - 1) / lanes.lanes;
-  static_assert(kLaneBytes >= 4 * 64, "a row of the largest window in vectors");
-  const long laneReach = counted ? laneVectors * lanes.lanes / Channels - side : -1;
-  long laneX = -kLaneBytes - 1;
-  UInt8 laneFirst[Channels] = {};
-  SLaneCounts laneCounts;
-  laneCounts.spanCounted = false;
-  // Window sums taken once at the count, for every pixel it serves.
+  const SLaneCounters& lanes_;
+  int laneVectors_;
+  long laneReach_;
+  long laneX_ = -kLaneBytes - 1;
+  UInt8 laneFirst_[Channels] = {};
+  SLaneCounts laneCounts_;
+  bool wideSums_ = false, narrowSums_ = false, summed_ = false;
+  LaneCountsFunction countLanes_;
 #if defined(__x86_64__)
-  const bool wideSums = laneReach >= 0 && lanes.lanes >= 63 && laneVectors == 1 && side <= 31;
-  // On 32-byte vectors, from the lanes kept as they are.
-  const bool narrowSums =
-      laneReach >= 0 && lanes.lanes >= 30 && lanes.lanes < 63 && laneVectors <= 4 && side <= 31;
-  const bool summed = wideSums || narrowSums;
-  // Such a count's rows also fit the planes.
-  const LaneCountsFunction countLanes = wideSums ? LanePlanes<Channels, Wide> : lanes.count;
-  // And in windows of up to 17 columns, the steps' sums as planes.
-  const SlicedSumsFunction slicedSums = wideSums ? vbmi::SlicedSumsFor<Channels>(side) : nullptr;
-  // Where a window short of a cluster is told by its counts (a cluster of
-  // at least half the window), a guess count also counts the span of the
-  // tone windows round all its steps' medians: most of a speck's pixels
-  // then need no count of their own span. Only while the lines so far had a
-  // cluster test to every few guess counts: where specks are small beside
-  // the window, the tests are rare and the span would cost every count.
-  const FewInSpanFunction fewInSpan = slicedSums && needed >= window.h[0].half && needed <= 255 &&
-                                              s.clusterTests * 8 >= s.guessCounts
-                                          ? vbmi::FewInSpanFor<Channels>(side)
-                                          : nullptr;
-  const UInt8(*stepSpans[3])[2] = {s.toneSteps[0], s.toneSteps[1], s.toneSteps[2]};
-  if (Channels == 1) stepSpans[0] = s.toneSteps[1];
-  const UInt8(*const* spanSteps)[2] = fewInSpan ? stepSpans : nullptr;
-  // The first two cluster tests from lanes counted once for a speck's
-  // pixels along the line, while their windows stay the same.
-  const FirstClusterTestsFunction firstClusterTests =
-      slicedSums && needed <= 255 ? vbmi::FirstClusterTestsFor<Channels, Wide>(side) : nullptr;
-#else
-  const bool summed = false;
-  const LaneCountsFunction countLanes = lanes.count;
+  const SWideFormat* wide_ = nullptr;
+  SlicedSumsFunction slicedSums_ = nullptr;
+  FewInSpanFunction fewInSpan_ = nullptr;
+  const UInt8 (*stepSpans_[3])[2];
+  const UInt8 (*const* spanSteps_)[2] = nullptr;
+  FirstClusterTestsFunction firstClusterTests_ = nullptr;
+  SClusterLanes clusterLanes_ = {};
 #endif
-  const int sumEntries = int(laneReach + 1) * Channels;
+  int sumEntries_;
   // 255 for a window's samples, indexed from kLaneBytes on.
-  UInt8 laneWindow[2 * kLaneBytes] = {};
-  if (laneReach >= 0) std::fill_n(laneWindow + kLaneBytes, side * Channels, UInt8(255));
-  long foundAt = -2;  // the last pixel whose median the counts found
-  long correctedAt = -2;
+  UInt8 laneWindow_[2 * kLaneBytes] = {};
+  long foundAt_ = -2;  // the last pixel whose median the counts found
+  long correctedAt_ = -2;
   // Wider than a level: copied from the median's bytes just stored, a
   // copy of like width would read them back as one word and stall.
-  int found[Channels] = {};
+  int found_[Channels] = {};
   // Half the own range's reach: pixels within as much of the counted one
   // can use its count.
-  const int nearNarrow = p.MedianDifference - 1 - (p.MedianDifference - 1) / 2;
+  int nearNarrow_;
   // A kept near count further off leaves fewer than half the points shared.
-  const long nearReach = side - (long(window.h[0].half) + side - 1) / side;
-  const int least = (p.EdgeThreshold + 5) / 6;
-  const int jumpWidth = VectorWidth();
-  SJumpHits jumpHits;
+  long nearReach_;
+  int least_;
+  int jumpWidth_;
+  JumpScanFunction jumpScan_;
+  SJumpHits jumpHits_;
   // The jumps of the whole line, a bit a pixel, worked out before the walk:
   // it reads only the work image. Wider lines scan for jumps as they go.
-  alignas(64) UInt64 jumpMap[kMapWords];
-  UInt64 jumpWords[(kMapWords + 63) / 64];
-  const long x0 = long(line->x0), x1 = long(line->x1);
+  alignas(64) UInt64 jumpMap_[kMapWords];
+  UInt64 jumpWords_[(kMapWords + 63) / 64];
   // A guess count's median guessed from the mean of the four pixels left of
   // the pixel (every examined one has them from x0 = 4 on): one pixel's
   // noise alone leaves a guess several levels off. Moved towards the pixel
   // by a speck's pull on the median, about 32 / points of a level (`pull`
   // in quarter levels). Four that differ by the median difference or more
   // hold a speck themselves: then the pixel a far step left.
-  const bool leftMean = x0 >= 4;
-  const int pull = 128 / points;
+  bool leftMean_;
+  int pull_;
+  bool mapped_ = false;
+  const UInt64* map_ = jumpMap_;
+  const UInt64* mapMarks_ = jumpWords_;
+  UInt32 clusterTests_ = 0, guessCounts_ = 0;
+  int counter_ = 0;
+};
+
+template <int Channels, bool Wide>
+PhotoLineWalk<Channels, Wide>::PhotoLineWalk(const tagLINE_INFO* line)
+    : s_(State()),
+      p_(s_.param),
+      y_(line->y),
+      held_(HeldLine(s_, line->y)),
+      row_(held_.row),
+      rowBytes_(long(s_.workInfo.BytesPerLine)),
+      x0_(long(line->x0)),
+      x1_(long(line->x1)),
+      near_(long(p_.NearDistance) * F::kBytes),
+      far_(long(p_.FarDistance) * F::kBytes),
+      neighbours_{near_, far_, long(p_.NearDistance) * rowBytes_, long(p_.FarDistance) * rowBytes_},
+      runLength_(int(std::trunc(p_.PhotoRadius)) + 1),
+      factor_(Channels == 1 ? 3 : 1),
+      tables_{s_.toneWindows[Channels == 1 ? 1 : 0], s_.toneWindows[1], s_.toneWindows[2]},
+      starts_{s_.toneStarts[Channels == 1 ? 1 : 0], s_.toneStarts[1], s_.toneStarts[2]},
+      reaches_{s_.toneReach[Channels == 1 ? 1 : 0], s_.toneReach[1], s_.toneReach[2]},
+      around_{s_.toneAround[Channels == 1 ? 1 : 0], s_.toneAround[1], s_.toneAround[2]},
+      points_(s_.filter.count[kAll]),
+      sorted_(PhotoWindowSorted(s_.filter)),
+      window_(s_.filter, s_.rowEdges, StartedParking(s_, line->y), row_, rowBytes_),
+      needed_(window_.h[0].count * p_.ClusterPercent / 100),
+      half_(window_.h[0].half),
+      halfSide_(-s_.filter.dx[0]),
+      side_(2 * halfSide_ + 1),
+      counted_(!sorted_ && points_ == side_ * side_ && p_.MedianDifference > 0),
+      counters_(WindowCountersFor(s_.workInfo.BitsPerPixel)),
+      lanes_(LaneCountersFor(s_.workInfo.BitsPerPixel)) {
+  std::fill_n(lastMedian_, Channels, 128);
+  countReach_ = counted_ ? WindowCountReach(Channels, Wide, side_, rowBytes_) : 0;
+  long lastOffset = 0;
+  for (int i = 0; sorted_ && i < points_; ++i)
+    lastOffset = std::max<long>(lastOffset, s_.filter.offset[kAll][i]);
+  if (sorted_) small_.SetGroupSorts(CountKernels().sortGroup);
+  groupReach_ = lastOffset + small_.GroupReach();
+  laneVectors_ = (side_ * Channels + lanes_.lanes - 1) / lanes_.lanes;
+  static_assert(kLaneBytes >= 4 * 64, "a row of the largest window in vectors");
+  laneReach_ = counted_ ? laneVectors_ * lanes_.lanes / Channels - side_ : -1;
+  laneCounts_.spanCounted = false;
+  countLanes_ = lanes_.count;
+  // Window sums taken once at the count, for every pixel it serves.
 #if defined(__x86_64__)
-  const bool mapped = (jumpWidth == 64 || (jumpWidth == 32 && Channels == 3 && Wide)) &&
-                      x1 - x0 <= 64 * (kMapWords - 1) && (Channels == 1 || p.EdgeThreshold <= 255);
-  SJumpRows* planes = Channels == 3 && mapped && jumpWidth == 64 ? s.jumpRows : nullptr;
-  if (planes && (planes->x0 != x0 || planes->x1 != x1)) planes = nullptr;
-  UInt64* map = jumpMap;
-  UInt64* mapMarks = jumpWords;
+  wideSums_ = laneReach_ >= 0 && lanes_.lanes >= 63 && laneVectors_ == 1 && side_ <= 31;
+  // On 32-byte vectors, from the lanes kept as they are.
+  narrowSums_ = laneReach_ >= 0 && lanes_.lanes >= 30 && lanes_.lanes < 63 && laneVectors_ <= 4 &&
+                side_ <= 31;
+  summed_ = wideSums_ || narrowSums_;
+  // Such a count's rows also fit the planes.
+  if (wideSums_) countLanes_ = lanes_.planes;
+  // And in windows of up to 17 columns, the steps' sums as planes.
+  wide_ = &PhotoKernels().wide.formats[FormatIndex(s_.workInfo.BitsPerPixel)];
+  slicedSums_ = wideSums_ ? wide_->slicedSums(side_) : nullptr;
+  // Where a window short of a cluster is told by its counts (a cluster of
+  // at least half the window), a guess count also counts the span of the
+  // tone windows round all its steps' medians: most of a speck's pixels
+  // then need no count of their own span. Only while the lines so far had a
+  // cluster test to every few guess counts: where specks are small beside
+  // the window, the tests are rare and the span would cost every count.
+  fewInSpan_ =
+      slicedSums_ && needed_ >= half_ && needed_ <= 255 && s_.clusterTests * 8 >= s_.guessCounts
+          ? wide_->fewInSpan(side_)
+          : nullptr;
+  for (int c = 0; c < 3; ++c) stepSpans_[c] = s_.toneSteps[Channels == 1 && c == 0 ? 1 : c];
+  spanSteps_ = fewInSpan_ ? stepSpans_ : nullptr;
+  // The first two cluster tests from lanes counted once for a speck's
+  // pixels along the line, while their windows stay the same.
+  firstClusterTests_ = slicedSums_ && needed_ <= 255 ? wide_->firstClusterTests(side_) : nullptr;
+  // 64 lanes hold 21 whole pixels in colour, 64 in grey.
+  clusterLanes_.reach = (Channels == 3 ? 63 : 64) / Channels - side_;
+  clusterLanes_.x = x0_ - clusterLanes_.reach - 1;
+#endif
+  sumEntries_ = int(laneReach_ + 1) * Channels;
+  if (laneReach_ >= 0) std::fill_n(laneWindow_ + kLaneBytes, side_ * Channels, UInt8(255));
+  nearNarrow_ = p_.MedianDifference - 1 - (p_.MedianDifference - 1) / 2;
+  nearReach_ = side_ - (long(half_) + side_ - 1) / side_;
+  least_ = (p_.EdgeThreshold + 5) / 6;
+  jumpWidth_ = VectorWidth();
+  jumpScan_ = CountKernels().jumpScan;
+  leftMean_ = x0_ >= 4;
+  pull_ = 128 / points_;
+  MapJumps(line);
+}
+
+template <int Channels, bool Wide>
+void PhotoLineWalk<Channels, Wide>::MapJumps(const tagLINE_INFO* line) {
+#if defined(__x86_64__)
+  const int threshold = p_.EdgeThreshold;
+  mapped_ = (jumpWidth_ == 64 || (jumpWidth_ == 32 && Channels == 3 && Wide)) &&
+            x1_ - x0_ <= 64 * (kMapWords - 1) && (Channels == 1 || threshold <= 255);
+  SJumpRows* planes = Channels == 3 && mapped_ && jumpWidth_ == 64 ? s_.jumpRows : nullptr;
+  if (planes && (planes->x0 != x0_ || planes->x1 != x1_)) planes = nullptr;
+  UInt64* map = jumpMap_;
+  UInt64* mapMarks = jumpWords_;
+  const SWideKernels& wide = PhotoKernels().wide;
   if (planes && planes->maps && planes->made[line->y % planes->maps] == line->y + 1) {
     map = planes->MapOf(line->y);
     mapMarks = map + planes->mapWords;
   } else if (planes && Wide)
-    vbmi::PlanesJumpMap(*planes, row, long(line->y), p.NearDistance, p.FarDistance, rowBytes,
-                        p.EdgeThreshold, jumpMap, jumpWords, rowBytes);
-  else if (mapped && jumpWidth == 32) {
+    wide.planesJumpMap(*planes, row_, long(line->y), p_.NearDistance, p_.FarDistance, rowBytes_,
+                       threshold, jumpMap_, jumpWords_, rowBytes_);
+  else if (mapped_ && jumpWidth_ == 32) {
     if constexpr (Channels == 3 && Wide)
-      ColourJumpMapAvx2(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords);
-  } else if (mapped)
-    vbmi::JumpMap<Channels, Wide>(row, x0, x1, neighbours, p.EdgeThreshold, jumpMap, jumpWords,
-                                  rowBytes);
+      PhotoKernels().colourJumpMap(row_, x0_, x1_, neighbours_, threshold, jumpMap_, jumpWords_);
+  } else if (mapped_)
+    wide_->jumpMap(row_, x0_, x1_, neighbours_, threshold, jumpMap_, jumpWords_, rowBytes_);
   // Only with the whole window's rows in the buffer.
-  const long rowAt = long(row - held.buffer);
-  if (planes && s.nearBlocks && counted && s.nearBlocks->side == side &&
-      s.nearBlocks->words == planes->mapWords && rowAt >= halfSide * rowBytes &&
-      size_t(rowAt + (halfSide + 1) * rowBytes) <= held.bytes)
-    vbmi::TellNearBlocks<Wide>(*planes, *s.nearBlocks, row, long(line->y), rowBytes,
-                               p.MedianDifference, window.h[0].half, map, mapMarks);
+  const long rowAt = long(row_ - held_.buffer);
+  if (planes && s_.nearBlocks && counted_ && s_.nearBlocks->side == side_ &&
+      s_.nearBlocks->words == planes->mapWords && rowAt >= halfSide_ * rowBytes_ &&
+      size_t(rowAt + (halfSide_ + 1) * rowBytes_) <= held_.bytes)
+    wide.tellNearBlocks[Wide](*planes, *s_.nearBlocks, row_, long(line->y), rowBytes_,
+                              p_.MedianDifference, half_, map, mapMarks);
+  map_ = map;
+  mapMarks_ = mapMarks;
 #else
-  const bool mapped = false;
+  (void)line;
 #endif
-  UInt32 clusterTests = 0, guessCounts = 0;
-#if defined(__x86_64__)
-  SClusterLanes clusterLanes = {};
-  // 64 lanes hold 21 whole pixels in colour, 64 in grey.
-  clusterLanes.reach = (Channels == 3 ? 63 : 64) / Channels - side;
-  clusterLanes.x = x0 - clusterLanes.reach - 1;
-#endif
-  int counter = 0;
-  for (long x = x0; x < x1; ++x) {
-    if (counter == 0 && mapped) {
-      x = NextJump(map, mapMarks, x0, x);
-      if (x >= x1) break;
-      counter = runLength;
-    } else if (counter == 0) {
-      x = NextPossibleJump<F>(row, x, x1, neighbours, least, jumpWidth, &jumpHits);
-      if (x >= x1) break;
-    }
-    const UInt8* pixel = row + x * F::kBytes;
-    if (counter == 0) {
-      UInt32 left, up;
-      JumpSums<Channels, Wide>(pixel, neighbours, &left, &up);
-      if (factor * left >= p.EdgeThreshold || factor * up >= p.EdgeThreshold) counter = runLength;
-    }
-    if (counter == 0) continue;
+}
 
-    // A pixel is corrected when it stands far enough from the median and its
-    // window is uniform; the median is the cheaper test, so it goes first.
-    UInt8 median[Channels];
-    bool farEnough = false;
-    bool uniform;
-    if (sorted) {
-      small.Load(pixel, x, s.filter, size_t(pixel - held.buffer) + groupReach <= held.bytes);
-      for (int c = 0; c < Channels; ++c) {
-        median[c] = small.Level(points / 2, c);
-        farEnough |= diff(F::Level(pixel, c), median[c]) >= p.MedianDifference;
-      }
-      uniform = farEnough;
-      for (int c = 0; c < Channels && uniform; ++c)
-        uniform = small.Clustered(c, points, reaches[c], needed);
-    } else {
-      const UInt8* corner = pixel - halfSide * (rowBytes + F::kBytes);
-      // The median among the steps of a guess count decides the pixel
-      // exactly; a median outside them, or a window not in one tone window
-      // round the guess, goes on to the next test.
-      enum { kMissed, kSettled, kUnclustered } verdict = kMissed;
-      const UInt32 half = window.h[0].half;
-      const auto correct = [&] {
-        UInt8* out = CalcAdrsAt(*s.destInfo, s.dest, UInt32(x), line->y);
-        for (int c = 0; c < Channels; ++c) F::Store(out, c, median[c]);
-        --counter;
-        correctedAt = x;
-      };
-      // With `median` found: whether the pixel is corrected.
-      const auto settle = [&](const UInt32* inRange) {
-        foundAt = x;
-        std::copy_n(median, Channels, found);
-        for (int c = 0; c < Channels; ++c)
-          farEnough |= diff(F::Level(pixel, c), median[c]) >= p.MedianDifference;
-        if (!farEnough) {
-          counter = 0;
-          return kSettled;
-        }
-        bool clustered = true;
-        for (int c = 0; c < Channels; ++c) clustered &= inRange[c] >= needed;
-        if (!clustered) return kUnclustered;
-        correct();
-        return kSettled;
-      };
-      // From each channel's first step with half the window.
-      UInt8 halfStep[Channels];
-      UInt32 inRange[Channels];
-      long spanAt = -1;  // the entry whose lanes' span counts tell the cluster
-      const auto decide = [&] {
-        for (int c = 0; c < Channels; ++c) {
-          const int k = halfStep[c];
-          // At the first step the median may lie lower still.
-          if (k == 0 || k == kGuessSteps) return kMissed;
-          median[c] = UInt8(laneFirst[c] + k);
-        }
-        return settle(inRange);
-      };
-      // The first steps with half the window and the levels in range: kept
-      // for the window `dx` pixels right of the counted one, or from `counts`.
-      const auto take = [&](long dx, const SWindowCounts* counts) {
-        if (summed && laneCounts.spanCounted) spanAt = dx;
-        for (int c = 0; c < Channels; ++c) {
-          if (summed) {
-            halfStep[c] = laneCounts.halfStep[dx * Channels + c];
-            inRange[c] = laneCounts.inRange[dx * Channels + c];
-          } else {
-            int k = 0;
-            while (k < kGuessSteps && counts->atMost[k][c] < half) ++k;
-            halfStep[c] = UInt8(k);
-            inRange[c] = counts->inRange[c];
-          }
-        }
-      };
-      // Window sums at hand tell a pixel as cheaply as the kept near counts,
-      // and tell a speck's pixels, which those never do; the ranges below
-      // serve only the tests after them.
-      if (x - laneX <= laneReach && summed) {
-        take(x - laneX, nullptr);
-        verdict = decide();
-#if defined(__x86_64__)
-        // Told near: the pixels after it that the same sums tell near would
-        // each end their run at once, so they are passed over together. Sums
-        // reaching fewer pixels pass over too few to pay, and so does a line
-        // of 3 bytes a pixel, whose own tests cost little.
-        if constexpr (Channels == 3 && Wide) {
-          const long ahead = std::min({8L, laneReach - (x - laneX), long(line->x1) - x - 1});
-          if (verdict == kSettled && !farEnough && wideSums && laneReach >= 8 && ahead > 0) {
-            UInt32 jumped;
-            const UInt32 missed = vbmi::SumsMissNear(
-                pixel + F::kBytes, int(ahead), neighbours, p.EdgeThreshold, laneCounts,
-                x + 1 - laneX, laneFirst[0] | laneFirst[1] << 8 | laneFirst[2] << 16,
-                p.MedianDifference, &jumped);
-            const int passed = missed ? __builtin_ctz(missed) : int(ahead);
-            if (const UInt32 told = jumped & ((1u << passed) - 1)) {
-              foundAt = x + 1 + (31 - __builtin_clz(told));
-              for (int c = 0; c < Channels; ++c)
-                found[c] = UInt8(laneFirst[c] + laneCounts.halfStep[(foundAt - laneX) * 3 + c]);
-            }
-            x += passed;
-          }
-        }
-#endif
-        if (verdict == kSettled) continue;
-      }
-      // The pixel's own range: at least half the window in it puts the
-      // median within the distance.
-      UInt8 low[Channels], high[Channels];
-      for (int c = 0; c < Channels; ++c) {
-        const int v = F::Level(pixel, c);
-        low[c] = UInt8(std::max(0, v - p.MedianDifference + 1));
-        high[c] = UInt8(std::min(255, v + p.MedianDifference - 1));
-      }
-      // Beside a corrected pixel the speck mostly goes on, and a pixel far
-      // from its left neighbour mostly starts one: the near test would only
-      // cost a count, as a pixel near its median is told as well by the
-      // guessed or the counted median.
-      bool nearTest = counted && correctedAt != x - 1;
-      for (int c = 0; c < Channels && nearTest; ++c)
-        nearTest = diff(F::Level(pixel, c), F::Level(pixel - F::kBytes, c)) < p.MedianDifference;
-      if (verdict == kMissed && nearTest && s.parking &&
-          NearFromKept<Channels>(*s.parking, x, line->y, side, nearReach, low, high, half)) {
-        counter = 0;
-        continue;
-      }
-      SWindowCounts counts;
-      if (x - laneX <= laneReach && !summed) {
-        const UInt8* shifted = laneWindow + kLaneBytes - Channels * (x - laneX);
-        // The median mostly stays the one found last: when its step has
-        // half the window and the step below does not, in every channel,
-        // it is the median here too.
-        UInt8 step[Channels];
-        bool hinted = true;
-        for (int c = 0; c < Channels; ++c) {
-          const int k = found[c] - laneFirst[c];
-          hinted &= k >= 1 && k < kGuessSteps;
-          step[c] = UInt8(k);
-        }
-        if (hinted) {
-          UInt32 below[Channels], at[Channels];
-          lanes.pair(&laneCounts, side, shifted, step, below, at, inRange);
-          for (int c = 0; c < Channels; ++c) hinted &= below[c] < half && at[c] >= half;
-        }
-        if (hinted) {
-          std::copy_n(found, Channels, median);
-          verdict = settle(inRange);
-        } else {
-          lanes.sums(&laneCounts, side, shifted, half, &counts);
-          take(0, &counts);
-          verdict = decide();
-        }
-      }
-      if (verdict == kSettled) continue;
-      if (verdict == kMissed && counted &&
-          size_t(corner - held.buffer) + countReach <= held.bytes) {
-        if (nearTest) {
-          // Counted over a narrower range and the whole window, so that the
-          // pixels round it whose own range holds it can use the count.
-          UInt8 narrowLow[Channels], narrowHigh[Channels];
-          for (int c = 0; c < Channels; ++c) {
-            const int v = F::Level(pixel, c);
-            narrowLow[c] = UInt8(std::max(0, v - nearNarrow));
-            narrowHigh[c] = UInt8(std::min(255, v + nearNarrow));
-          }
-          counters.inRange(corner, rowBytes, side, narrowLow, narrowHigh, narrowLow,
-                           s.parking ? 0 : half, &counts);
-          bool near = true, close = true;
-          for (int c = 0; c < Channels; ++c) {
-            near &= counts.inRange[c] >= half;
-            close &= counts.inRange[c] >= half / 2;
-          }
-          if (near) {
-            if (s.parking)
-              KeepNear<Channels>(*s.parking, x, line->y, narrowLow, narrowHigh, counts.inRange);
-            counter = 0;
-            continue;
-          }
-          // The own range is counted only when the narrower one held at
-          // least a quarter of the window: short of that the pixel is a
-          // speck's, which the counts below tell.
-          if (close) {
-            counters.inRange(corner, rowBytes, side, low, high, low, half, &counts);
-            near = true;
-            for (int c = 0; c < Channels; ++c) near &= counts.inRange[c] >= half;
-            if (near) {
-              counter = 0;
-              continue;
-            }
-          }
-        }
-        // A guess count and the window's counts from it.
-        const auto count = [&]() __attribute__((always_inline)) {
-          ++guessCounts;
-#if defined(__x86_64__)
-          if (slicedSums) {
-            const auto sliced = vbmi::SlicedCounts<Channels, Wide>;
-            sliced(corner, rowBytes, side, low, high, laneFirst, spanSteps, sumEntries, half,
-                   needed, slicedSums, &laneCounts);
-            take(0, nullptr);
-            return;
-          }
-#endif
-          countLanes(corner, rowBytes, side, low, high, laneFirst, &laneCounts);
-#if defined(__x86_64__)
-          if (narrowSums) {
-            LaneWindowSumsAvx2<Channels>(&laneCounts, side, half);
-            take(0, nullptr);
-            return;
-          }
-          if (summed) {
-            if constexpr (Channels == 3)
-              vbmi::LaneWindowSums<3>(&laneCounts, side, sumEntries, half, needed, true);
-            else
-              vbmi::LaneWindowSums<1>(&laneCounts, side, sumEntries, half, needed, true);
-            take(0, nullptr);
-            return;
-          }
-#endif
-          lanes.sums(&laneCounts, side, laneWindow + kLaneBytes, half, &counts);
-          take(0, &counts);
-        };
-        // The median guessed from the last one found beside, or the one
-        // found at this pixel on the line above, or from the background
-        // just left of the pixel.
-        const SParking::Found* above = s.parking ? AboveAt(*s.parking, x) : nullptr;
-        const bool fromAbove = foundAt != x - 1 && above;
-        for (int c = 0; c < Channels; ++c) {
-          int guess = foundAt == x - 1 ? found[c]
-                      : fromAbove      ? int(above->levels >> (8 * c) & 0xFF)
-                                       : F::Level(pixel - far, c);
-          if (foundAt != x - 1 && !fromAbove && leftMean) {
-            int sum = 0, lo = 255, hi = 0;
-            for (int i = 1; i <= 4; ++i) {
-              const int v = F::Level(pixel - i * F::kBytes, c);
-              sum += v;
-              lo = std::min(lo, v);
-              hi = std::max(hi, v);
-            }
-            const int own = 4 * F::Level(pixel, c);
-            if (hi - lo < p.MedianDifference)
-              guess = (sum + (own > sum ? pull : own < sum ? -pull : 0)) >> 2;
-          }
-          const int g = std::clamp(guess, kGuessSteps / 2, 255 - kGuessSteps / 2);
-          laneFirst[c] = UInt8(g - kGuessSteps / 2);
-          low[c] = around[c][g][0];
-          high[c] = around[c][g][1];
-        }
-        count();
-        laneX = x;
-        verdict = decide();
-        if (verdict != kMissed && s.parking && s.parking->foundCount < SParking::kMostFound) {
-          UInt32 levels = 0;
-          for (int c = 0; c < Channels; ++c) levels |= UInt32(median[c]) << (8 * c);
-          s.parking->found[s.parking->foundCount++] = {UInt32(x), levels};
-        }
-        if (verdict == kSettled) continue;
-        // A median just past the steps is mostly a guess a few levels off:
-        // one more count, each channel that missed moved a step span towards
-        // its median, costs far less than the histograms.
-        if (verdict == kMissed && MoveGuesses<Channels>(halfStep, around, laneFirst, low, high)) {
-          count();
-          verdict = decide();
-          if (verdict == kSettled) continue;
-        }
-      }
-      // A window short of a cluster in the tone window round its guess may
-      // still have one in another tone window: only those holding the median
-      // can, as a cluster holds at least half the window. Per channel, they
-      // run from the lowest to the highest, their ends rising. Too few in
-      // the span of them all, or in the span of those between the lowest and
-      // the highest when neither has a cluster, is none; a cluster in the
-      // lowest, the highest, the centred one, or any window at all, is one.
-      // Channels left unknown go to the histograms.
-      if (verdict == kUnclustered && needed >= half && counted &&
-          size_t(corner - held.buffer) + countReach <= held.bytes) {
-        ++clusterTests;
-#if defined(__x86_64__)
-        if (spanAt >= 0) {
-          if (!laneCounts.spanSummed) {
-            laneCounts.fewInSpan = fewInSpan(laneCounts, needed);
-            laneCounts.spanSummed = true;
-          }
-          if (laneCounts.fewInSpan >> (spanAt * Channels) & ((1u << Channels) - 1)) {
-            counter = 0;
-            continue;
-          }
-        }
-#endif
-        const SToneWindow* lowest[Channels];
-        const SToneWindow* highest[Channels];
-        bool spanned = true;
-        for (int c = 0; c < Channels; ++c) {
-          lowest[c] = tables[c] + starts[c][median[c]];
-          spanned &= lowest[c]->firstLinear != 0xFFFFFFFF && lowest[c]->firstEncoded <= median[c];
-          // The first window reaching as high as any: it holds the others
-          // that do.
-          highest[c] = tables[c] + starts[c][reaches[c][median[c]]];
-        }
-        if (!spanned) {
-          counter = 0;
-          continue;
-        }
-        bool one[Channels] = {}, none[Channels] = {};
-        // Counts each channel's levels from `first` to `last`: with `neg`,
-        // fewer than `needed` is no cluster where none was found; otherwise
-        // `needed` is one. True once the verdict is known.
-        const auto told = [&](const auto& first, const auto& last, bool neg) {
-          for (int c = 0; c < Channels; ++c) {
-            low[c] = first(c);
-            high[c] = last(c);
-          }
-          counters.inRange(corner, rowBytes, side, low, high, low, 0, &counts);
-          bool any = false, every = true;
-          for (int c = 0; c < Channels; ++c) {
-            const bool enough = counts.inRange[c] >= needed;
-            if (neg)
-              none[c] |= !enough && !one[c];
-            else
-              one[c] |= enough;
-            any |= none[c];
-            every &= one[c];
-          }
-          return any || every;
-        };
-        // The window holding the pixel's own level that reaches furthest
-        // towards the median, for a speck whose level shares a tone window
-        // with the rest.
-        const auto pivot = [&](int c) {
-          const int v = F::Level(pixel, c);
-          return tables[c] + starts[c][v < median[c] ? reaches[c][v] : v];
-        };
-        const auto spanLow = [&](int c) { return UInt8(lowest[c]->firstEncoded); };
-        const auto spanHigh = [&](int c) { return UInt8(highest[c]->lastEncoded); };
-        const auto lowestTop = [&](int c) { return UInt8(lowest[c]->lastEncoded); };
-        bool firstTwo = false;  // the first two tests told by the lanes
-#if defined(__x86_64__)
-        if (firstClusterTests) {
-          UInt8 ends[3 * Channels];
-          for (int c = 0; c < Channels; ++c) {
-            ends[c] = spanLow(c);
-            ends[Channels + c] = spanHigh(c);
-            ends[2 * Channels + c] = lowestTop(c);
-          }
-          const UInt32 few = firstClusterTests(clusterLanes, corner, rowBytes, x, ends, needed);
-          // Too few in the span is none; enough in the lowest, in every
-          // channel, is one; else the lowest's verdicts go on.
-          if (few & ((1u << Channels) - 1)) {
-            counter = 0;
-            continue;
-          }
-          if (!few) {
-            correct();
-            continue;
-          }
-          for (int c = 0; c < Channels; ++c) one[c] = !(few >> (Channels + c) & 1);
-          firstTwo = true;
-        }
-#endif
-        const bool known =
-            (!firstTwo && (told(spanLow, spanHigh, true) || told(spanLow, lowestTop, false))) ||
-            told([&](int c) { return UInt8(highest[c]->firstEncoded); }, spanHigh, false) ||
-            told([&](int c) { return UInt8(pivot(c)->firstEncoded); },
-                 [&](int c) { return UInt8(pivot(c)->lastEncoded); }, false) ||
-            told([&](int c) { return around[c][median[c]][0]; },
-                 [&](int c) { return around[c][median[c]][1]; }, false) ||
-            told(
-                [&](int c) {
-                  return highest[c] - lowest[c] < 2 ? UInt8(1) : UInt8(lowest[c][1].firstEncoded);
-                },
-                [&](int c) {
-                  return highest[c] - lowest[c] < 2 ? UInt8(0) : UInt8(highest[c][-1].lastEncoded);
-                },
-                true);
-        if (known) {
-          bool every = true;
-          for (int c = 0; c < Channels; ++c) every &= one[c];
-          if (every)
-            correct();
-          else
-            counter = 0;
-          continue;
-        }
-      }
-      window.Enter(x);
-      for (int c = 0; c < Channels; ++c) {
-        const UInt8 v = F::Level(pixel, c);
-        median[c] = GroupedMedian(window.h[c], lastMedian[c]);
-        lastMedian[c] = median[c];
-        farEnough |= diff(v, median[c]) >= p.MedianDifference;
-      }
-      uniform = farEnough;
-      for (int c = 0; c < Channels && uniform; ++c)
-        uniform = Clustered(window.h[c], tables[c], starts[c], needed);
-      window.Leave();
-    }
-    if (uniform) {
-      UInt8* out = CalcAdrsAt(*s.destInfo, s.dest, UInt32(x), line->y);
-      for (int c = 0; c < Channels; ++c) F::Store(out, c, median[c]);
-      --counter;
-      correctedAt = x;
-    } else {
-      counter = 0;
-    }
-  }
-  window.Release();
-  s.clusterTests = s.clusterTests / 2 + clusterTests;
-  s.guessCounts = s.guessCounts / 2 + guessCounts;
+template <int Channels, bool Wide>
+UInt8 PhotoLine(const tagLINE_INFO* line) {
+  PhotoLineWalk<Channels, Wide>(line).Run();
   return 0;
 }
 
+VX_LANE_COUNTS_FORMATS(Base, 16)
+
 }  // namespace
+
+extern const SPhotoKernels kPhotoKernelsBase = {
+    VX_LANE_COUNTERS(Base, 16, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+    nullptr,
+    {},
+};
+
+const SPhotoKernels& PhotoKernels() {
+#if defined(__x86_64__)
+  static constexpr const SPhotoKernels* kByLevel[] = {&kPhotoKernelsBase, &kPhotoKernelsAvx2,
+                                                      &kPhotoKernelsAvx512};
+  return *kByLevel[static_cast<int>(vx::CurrentProcessorLevel())];
+#else
+  return kPhotoKernelsBase;
+#endif
+}
+
+const SLaneCounters& LaneCountersFor(UInt32 bits) {
+  return PhotoKernels().lanes[FormatIndex(bits)];
+}
 
 UInt8 PhotoLine8(const tagLINE_INFO* line) { return PhotoLine<1, false>(line); }
 UInt8 PhotoLine16(const tagLINE_INFO* line) { return PhotoLine<1, true>(line); }

@@ -193,6 +193,13 @@ void PaintWindow(const SPaintedWindow& w, long x, UInt32 y, long firstColumn, co
 
 void MakeLineWindows(const SModuleState& s, UInt32 y);
 
+// The widest candidate search the kernels or the narrower ones have.
+auto CandidateSearch(const STextKernels& kernels) {
+  const STextKernels* k = &kernels;
+  while (!k->nextCandidates) k = k->narrower;
+  return k->nextCandidates;
+}
+
 // The level's kernels for searching and painting a line `width` pixels wide.
 const STextKernels& PaintKernels(UInt32 width) {
   const STextKernels* k = &TextKernels();
@@ -218,7 +225,7 @@ class TextLineWalk {
     UInt64 bits = 0;
     for (long at = first_, from = first_;;) {
       if (!bits) {
-        at = kernels_.nextCandidates(candidates_, from, end_, &bits);
+        at = nextCandidates_(candidates_, from, end_, &bits);
         if (!bits) break;
         from = at + 64;
       }
@@ -400,6 +407,7 @@ class TextLineWalk {
   SModuleState& s_;
   const tagFILTER_INFO& filter_;
   const STextKernels& kernels_;
+  long (*nextCandidates_)(const SCandidates&, long, long, UInt64*);
   const UInt32 y_;
   const long rowBytes_;
   const SHeldLine held_;  // the buffer the line and its window lie in
@@ -440,6 +448,7 @@ TextLineWalk<Channels, Wide>::TextLineWalk(const tagLINE_INFO* line)
     : s_(State()),
       filter_(s_.filter),
       kernels_(PaintKernels(s_.workInfo.ImageWidth)),
+      nextCandidates_(CandidateSearch(kernels_)),
       y_(line->y),
       rowBytes_(long(s_.workInfo.BytesPerLine)),
       held_(HeldLine(s_, line->y)),
@@ -472,10 +481,12 @@ TextLineWalk<Channels, Wide>::TextLineWalk(const tagLINE_INFO* line)
   halfSide_ = -filter_.dx[0];
   side_ = 2 * halfSide_ + 1;
   counted_ = points_ == UInt32(side_ * side_);
-  countGuess_ = WindowCountersFor(s_.workInfo.BitsPerPixel).guess;
+  const SCountKernels& counts = CountKernels();
+  const int format = FormatIndex(s_.workInfo.BitsPerPixel);
+  countGuess_ = counts.counters[format].guess;
 #if defined(__x86_64__)
-  if (VectorWidth() == 64 && HasBitPlanes() && PlaneCountsFit<Channels>(side_))
-    countGuess_ = GuessPlanes<Channels, Wide>;
+  if (counts.guessPlanes[format] && PlaneCountsFit<Channels>(side_))
+    countGuess_ = counts.guessPlanes[format];
 #endif
   countReach_ = counted_ ? WindowCountReach(Channels, Wide, side_, rowBytes_) : 0;
   if (counted_ && output_.square) output_.squareHalf = halfSide_;

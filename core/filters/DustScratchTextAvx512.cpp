@@ -59,38 +59,6 @@ bool RowsInBandAvx512(const UInt8* top, const UInt8* bottom, long length, int lo
   return true;
 }
 
-// The first candidates from `x` on, 64 pixels at a time, `bits` those of the first vector holding
-// one; the last vector of the line is masked.
-long NextCandidatesAvx512(const SCandidates& c, long x, long end, UInt64* bits) {
-  const __m512i darkLimit = _mm512_set1_epi8(char(c.dark));
-  const __m512i lightLimit = _mm512_set1_epi8(char(c.light));
-  const __m512i darkWidth = _mm512_set1_epi8(char(c.darkWidth));
-  const __m512i lightWidth = _mm512_set1_epi8(char(c.lightWidth));
-  for (; x < end; x += 64) {
-    const UInt64 lanes = end - x >= 64 ? ~UInt64(0) : (UInt64(1) << (end - x)) - 1;
-    const __m512i lo = _mm512_maskz_loadu_epi8(lanes, c.windowMin + x);
-    const __m512i hi = _mm512_maskz_loadu_epi8(lanes, c.windowMax + x);
-    const __m512i v = _mm512_maskz_loadu_epi8(lanes, c.levels + x);
-    const __m512i spread = _mm512_subs_epu8(hi, lo);
-    UInt64 darkest =
-        _mm512_mask_cmpeq_epu8_mask(lanes, v, lo) & _mm512_cmpge_epu8_mask(spread, darkLimit);
-    UInt64 lightest =
-        _mm512_mask_cmpeq_epu8_mask(lanes, v, hi) & _mm512_cmpge_epu8_mask(spread, lightLimit);
-    // Flat and noisy lines mostly stop here, without the side columns' loads.
-    if (!(darkest | lightest)) continue;
-    const __m512i darkLow = _mm512_subs_epu8(hi, darkWidth);
-    const __m512i lightHigh = _mm512_adds_epu8(lo, lightWidth);
-    darkest &= _mm512_cmpge_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.leftMin + x), darkLow) &
-               _mm512_cmpge_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.rightMin + x), darkLow);
-    lightest &= _mm512_cmple_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.leftMax + x), lightHigh) &
-                _mm512_cmple_epu8_mask(_mm512_maskz_loadu_epi8(lanes, c.rightMax + x), lightHigh);
-    *bits = darkest | lightest;
-    if (*bits) return x;
-  }
-  *bits = 0;
-  return end;
-}
-
 UInt64 OutsideBitsAvx512(const UInt8* q, long length, int low, int high) {
   const UInt64 lanes = length >= 64 ? ~UInt64(0) : (UInt64(1) << length) - 1;
   const __m512i v = _mm512_maskz_loadu_epi8(lanes, q);
@@ -241,8 +209,10 @@ void LineExtremesVbmi(const UInt8* lo, const UInt8* hi, UInt32 width, UInt32 n, 
 
 }  // namespace
 
+// The candidate search stays at 32 bytes: on the A4 page the 64-byte one
+// gained too little over it to keep.
 extern const STextKernels kTextKernelsAvx512 = {
-    NextCandidatesAvx512,
+    nullptr,
     RowsInBandAvx512,
     OutsideBitsAvx512,
     SquareOutsideAvx512,

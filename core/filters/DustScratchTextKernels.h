@@ -33,6 +33,7 @@ constexpr int RowLevelsIndex(int bytes) { return bytes == 2 ? 0 : bytes == 3 ? 1
 
 // One processor level's kernels of the text rule.
 struct STextKernels {
+  // The candidate search; null for the narrower level's.
   long (*nextCandidates)(const SCandidates&, long, long, UInt64*);
   bool (*rowsInBand)(const UInt8*, const UInt8*, long, int, int);
   UInt64 (*outsideBits)(const UInt8*, long, int, int);

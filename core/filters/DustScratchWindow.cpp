@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/filters/DustScratchInternal.h"
+#include "core/filters/DustScratchCounts.h"
 #include "platform/cpu/ProcessorLevel.h"
 
 namespace murl2 {
@@ -183,26 +183,31 @@ void MakeToneSteps(const SToneWindow* table, const UInt16* start, const SInt16* 
 
 namespace {
 
-// The vectors the rules use at each processor level, baseline first: their
-// width in bytes, and whether the byte permutes, bit gathers and byte
-// popcounts of the widest level serve the maps, the plane sums and the text
-// rule's levels.
-struct SVectorPath {
-  int width;
-  bool planes;
-};
-constexpr SVectorPath kVectorPaths[] = {{16, false}, {32, false}, {64, true}};
+// The widest vector in bytes the rules use at each processor level, baseline
+// first.
+constexpr int kVectorWidths[] = {16, 32, 64};
 
-const SVectorPath& CurrentVectorPath() {
-  return kVectorPaths[static_cast<int>(vx::CurrentProcessorLevel())];
-}
+VX_WINDOW_COUNTS_FORMATS(Base, 16)
 
 }  // namespace
 
-int VectorWidth() { return CurrentVectorPath().width; }
+int VectorWidth() { return kVectorWidths[static_cast<int>(vx::CurrentProcessorLevel())]; }
 
+extern const SCountKernels kCountKernelsBase = {
+    VX_WINDOW_COUNTERS(Base),
+    {},
+    {},
+    nullptr,
+};
+
+const SCountKernels& CountKernels() {
 #if defined(__x86_64__)
-bool HasBitPlanes() { return CurrentVectorPath().planes; }
+  static constexpr const SCountKernels* kByLevel[] = {&kCountKernelsBase, &kCountKernelsAvx2,
+                                                      &kCountKernelsAvx512};
+  return *kByLevel[static_cast<int>(vx::CurrentProcessorLevel())];
+#else
+  return kCountKernelsBase;
 #endif
+}
 
 }  // namespace murl2

@@ -1,13 +1,51 @@
-// The window sums of a count, the jump maps and the near blocks of the
-// photo rule's lines on 64-byte vectors with the byte permutes, included by
-// DustScratchPhoto.cpp. VX_MAP_ISA names the instruction sets.
+// The photo rule's bodies on 64-byte vectors: the lane counts, the ones from
+// the bit planes and their window sums, the first cluster tests, the jump
+// maps of a line and of the held rows' planes, and the near blocks (this
+// file alone is compiled for AVX-512, with the byte permutes, bit gathers
+// and byte popcounts; the rule picks them by the processor level).
+#include "core/filters/DustScratchPhotoKernels.h"
 
-#define VX_MAP_TARGET __attribute__((target(VX_MAP_ISA), always_inline)) inline
-#define VX_MAP_FUNCTION __attribute__((target(VX_MAP_ISA)))
+#if defined(__x86_64__)
+namespace murl2 {
+namespace {
+
+// Where lane i of 8 bytes takes its three levels from, at its foot: from
+// pixel i of a line of 6 bytes a pixel (the high bytes), and from entry i of
+// a list of three a pixel.
+alignas(64) constexpr UInt8 kLevelFeet[2][64] = {
+    {
+        1, 3, 5,  0,  0,  0,  0,  0, 7, 9, 11, 0,  0,  0,  0,  0, 13, 15, 17, 0,  0,  0,
+        0, 0, 19, 21, 23, 0,  0,  0, 0, 0, 25, 27, 29, 0,  0,  0, 0,  0,  31, 33, 35, 0,
+        0, 0, 0,  0,  37, 39, 41, 0, 0, 0, 0,  0,  43, 45, 47, 0, 0,  0,  0,  0,
+    },
+    {
+        0, 1, 2, 0,  0,  0,  0,  0, 3, 4, 5,  0,  0,  0,  0,  0, 6, 7, 8,  0,  0,  0,
+        0, 0, 9, 10, 11, 0,  0,  0, 0, 0, 12, 13, 14, 0,  0,  0, 0, 0, 15, 16, 17, 0,
+        0, 0, 0, 0,  18, 19, 20, 0, 0, 0, 0,  0,  21, 22, 23, 0, 0, 0, 0,  0,
+    }};
+
+constexpr long kFetchAhead = 6144, kWordsBehind = 4;
+
+// Byte b of vector v of a line of 3 bytes a pixel holds channel (v + b) % 3,
+// so the channels' bytes repeat every three vectors.
+struct SColourPhases {
+  alignas(64) UInt8 channel[3][64];
+  UInt64 first[3];  // the bits of vector v % 3's bytes that start a pixel
+};
+constexpr SColourPhases ColourPhases() {
+  SColourPhases t = {};
+  for (int v = 0; v < 3; ++v)
+    for (int b = 0; b < 64; ++b) {
+      t.channel[v][b] = UInt8((v + b) % 3);
+      if ((v + b) % 3 == 0) t.first[v] |= UInt64(1) << b;
+    }
+  return t;
+}
+constexpr SColourPhases kColourPhases = ColourPhases();
 
 // Byte i of the result: byte index[i] % 64 of `v` where `in` has bit i,
 // else zero.
-VX_MAP_TARGET __m512i PickBytesZ(__mmask64 in, __m512i index, __m512i v) {
+__attribute__((always_inline)) inline __m512i PickBytesZ(__mmask64 in, __m512i index, __m512i v) {
   return _mm512_maskz_permutexvar_epi8(in, index, v);
 }
 
@@ -18,23 +56,21 @@ struct SLanesDown {
   __mmask64 in;
 };
 
-VX_MAP_TARGET SLanesDown LanesDown(int by) {
+__attribute__((always_inline)) inline SLanesDown LanesDown(int by) {
   SLanesDown d;
   d.index = _mm512_add_epi8(_mm512_loadu_si512(kLaneIndex), _mm512_set1_epi8(char(by)));
   d.in = _mm512_cmplt_epu8_mask(d.index, _mm512_set1_epi8(64));
   return d;
 }
 
-VX_MAP_TARGET __m512i Down(const SLanesDown& d, __m512i v) {
+__attribute__((always_inline)) inline __m512i Down(const SLanesDown& d, __m512i v) {
   return _mm512_maskz_permutexvar_epi8(d.in, d.index, v);
 }
 
 // Adds a block's column counts as words: the first 32 in `low`, the next
 // in `high` when `wide`.
-VX_MAP_TARGET void AddColumns(__m512i& low,
-                                                                              __m512i& high,
-                                                                              __m512i part,
-                                                                              bool wide) {
+__attribute__((always_inline)) inline void AddColumns(__m512i& low, __m512i& high, __m512i part,
+                                                      bool wide) {
   // The masked forms, as in the sums above.
   low = _mm512_add_epi16(low, _mm512_cvtepu8_epi16(_mm512_maskz_extracti64x4_epi64(0xFF, part, 0)));
   if (wide)
@@ -49,11 +85,8 @@ VX_MAP_TARGET void AddColumns(__m512i& low,
 // count serves then look their verdicts' counts up instead of summing lanes.
 // `steps` false: the range sums alone, the first steps taken elsewhere.
 template <int Channels>
-VX_MAP_FUNCTION void LaneWindowSums(SLaneCounts* counts,
-                                                                           int side, int entries,
-                                                                           UInt32 half,
-                                                                           UInt32 needed,
-                                                                           bool steps = true) {
+void LaneWindowSums(SLaneCounts* counts, int side, int entries, UInt32 half, UInt32 needed,
+                    bool steps = true) {
   constexpr int s = Channels;
   const SLanesDown by1 = LanesDown(s), by2 = LanesDown(2 * s), by4 = LanesDown(4 * s);
   // Where the window's blocks lie: up to three of 8 columns, then one of
@@ -124,9 +157,8 @@ VX_MAP_FUNCTION void LaneWindowSums(SLaneCounts* counts,
                      _mm512_maskz_cvtepi16_epi8(~__mmask32(0), stepHigh));
 }
 
-
 // The distance of two vectors' levels, byte by byte.
-VX_MAP_TARGET __m512i Apart(__m512i a, __m512i b) {
+__attribute__((always_inline)) inline __m512i Apart(__m512i a, __m512i b) {
   return _mm512_sub_epi8(_mm512_max_epu8(a, b), _mm512_min_epu8(a, b));
 }
 
@@ -136,9 +168,9 @@ VX_MAP_TARGET __m512i Apart(__m512i a, __m512i b) {
 // it near its median (`firsts`: the sums' first steps, a byte each). Bit i
 // of `*jumps` is set when pixel i jumps. A run of background pixels beside a
 // speck is thus told in one pass, not one examination a pixel.
-VX_MAP_FUNCTION UInt32 SumsMissNear(
-    const UInt8* pixel, int count, const long neighbours[4], int threshold,
-    const SLaneCounts& counts, long dx, UInt32 firsts, int distance, UInt32* jumps) {
+UInt32 SumsMissNear(const UInt8* pixel, int count, const long neighbours[4], int threshold,
+                    const SLaneCounts& counts, long dx, UInt32 firsts, int distance,
+                    UInt32* jumps) {
   constexpr int kBytes = 6;
   constexpr __mmask64 kLevels = 0x0707070707070707ull;
   const __m512i fromLine = _mm512_load_si512(kLevelFeet[0]);
@@ -146,8 +178,7 @@ VX_MAP_FUNCTION UInt32 SumsMissNear(
   // Eight pixels at most, 48 bytes: plain shifts make the masks, so the pass
   // needs no instructions past the vector sets it checks for.
   const __mmask64 lineBytes = (1ull << (count * kBytes)) - 1;
-#define VX_LEVELS(q) \
-  PickBytesZ(kLevels, fromLine, _mm512_maskz_loadu_epi8(lineBytes, q))
+#define VX_LEVELS(q) PickBytesZ(kLevels, fromLine, _mm512_maskz_loadu_epi8(lineBytes, q))
   const __m512i own = VX_LEVELS(pixel);
   const __m512i left = _mm512_add_epi64(_mm512_sad_epu8(own, VX_LEVELS(pixel - neighbours[0])),
                                         _mm512_sad_epu8(own, VX_LEVELS(pixel - neighbours[1])));
@@ -156,17 +187,16 @@ VX_MAP_FUNCTION UInt32 SumsMissNear(
 #undef VX_LEVELS
   const __m512i edge = _mm512_set1_epi64(threshold);
   const __mmask8 all = __mmask8((1u << count) - 1);
-  const __mmask8 jumped =
-      __mmask8(_mm512_mask_cmpge_epu64_mask(all, left, edge) |
-               _mm512_mask_cmpge_epu64_mask(all, up, edge));
+  const __mmask8 jumped = __mmask8(_mm512_mask_cmpge_epu64_mask(all, left, edge) |
+                                   _mm512_mask_cmpge_epu64_mask(all, up, edge));
   *jumps = jumped;
   // A step at the first or past the last misses (steps run 0 to 8, so a
   // step with no bit but the 8 is one); a median at the distance or further
   // is not near.
   static_assert(kGuessSteps == 8, "the missing steps told by one bit test");
-  const __m512i steps = PickBytesZ(
-      kLevels, fromList,
-      _mm512_maskz_loadu_epi8((1ull << (count * 3)) - 1, counts.halfStep + dx * 3));
+  const __m512i steps =
+      PickBytesZ(kLevels, fromList,
+                 _mm512_maskz_loadu_epi8((1ull << (count * 3)) - 1, counts.halfStep + dx * 3));
   const __m512i median = _mm512_add_epi8(steps, _mm512_set1_epi64(SInt64(firsts)));
   const __m512i apart = Apart(own, median);
   const __mmask64 bad =
@@ -177,12 +207,12 @@ VX_MAP_FUNCTION UInt32 SumsMissNear(
 }
 
 // The first `n` bytes of a vector (none for n <= 0).
-VX_MAP_TARGET __mmask64 FirstBytes(long n) {
+__attribute__((always_inline)) inline __mmask64 FirstBytes(long n) {
   return n >= 64 ? ~__mmask64(0) : n <= 0 ? 0 : (__mmask64(1) << n) - 1;
 }
 
 // Byte p of the result: times x p + plus.
-VX_MAP_TARGET __m512i Strided(int times, int plus) {
+__attribute__((always_inline)) inline __m512i Strided(int times, int plus) {
   const __m512i p = _mm512_loadu_si512(kLaneIndex);
   __m512i v = _mm512_set1_epi8(char(plus));
   for (int i = 0; i < times; ++i) v = _mm512_add_epi8(v, p);
@@ -191,7 +221,7 @@ VX_MAP_TARGET __m512i Strided(int times, int plus) {
 
 // The levels of 64 pixels of 48-bit colour, from the six vectors their
 // words fill, as a line of 3 bytes a pixel lays them out (the high bytes).
-VX_MAP_TARGET void HighBytes(const __m512i* words, __m512i* levels) {
+__attribute__((always_inline)) inline void HighBytes(const __m512i* words, __m512i* levels) {
   const __m512i high = Strided(2, 1);
   for (int j = 0; j < 3; ++j)
     levels[j] = _mm512_permutex2var_epi8(words[2 * j], high, words[2 * j + 1]);
@@ -201,7 +231,8 @@ VX_MAP_TARGET void HighBytes(const __m512i* words, __m512i* levels) {
 // lays them out, in three vectors; `in`: the bytes of each vector of the
 // line to read.
 template <bool Wide>
-VX_MAP_TARGET void ColourLevels(const UInt8* q, const __mmask64* in, __m512i* levels) {
+__attribute__((always_inline)) inline void ColourLevels(const UInt8* q, const __mmask64* in,
+                                                        __m512i* levels) {
   if constexpr (Wide) {
     __m512i words[6];
     for (int v = 0; v < 6; ++v) words[v] = _mm512_maskz_loadu_epi8(in[v], q + 64 * v);
@@ -213,7 +244,7 @@ VX_MAP_TARGET void ColourLevels(const UInt8* q, const __mmask64* in, __m512i* le
 
 // Channel c of 64 colour pixels: byte p of the result is byte 3p + c of the
 // three vectors.
-VX_MAP_TARGET __m512i ChannelPlane(const __m512i* v, int c) {
+__attribute__((always_inline)) inline __m512i ChannelPlane(const __m512i* v, int c) {
   // Index 3p + c: its low 7 bits pick from the first two vectors, its low 6
   // from the third, which the bytes from 128 on take.
   const __m512i at = Strided(3, c);
@@ -223,7 +254,7 @@ VX_MAP_TARGET __m512i ChannelPlane(const __m512i* v, int c) {
 
 // The channels of 64 colour pixels added, held at 255: byte p of the result
 // adds bytes 3p, 3p + 1 and 3p + 2 of the three vectors.
-VX_MAP_TARGET __m512i ChannelSums(const __m512i* v) {
+__attribute__((always_inline)) inline __m512i ChannelSums(const __m512i* v) {
   __m512i sum = _mm512_setzero_si512();
   for (int c = 0; c < 3; ++c) sum = _mm512_adds_epu8(sum, ChannelPlane(v, c));
   return sum;
@@ -232,8 +263,9 @@ VX_MAP_TARGET __m512i ChannelSums(const __m512i* v) {
 // Bit i set when colour pixel i of 64, levels `own`, jumps against the
 // pixels at `at` (left near and far, up near and far), as JumpMap tests it.
 template <bool Wide>
-VX_MAP_TARGET UInt64 ColourJumps(const __m512i* own, const UInt8* const at[4],
-                                 const __mmask64* in, __m512i lowest) {
+__attribute__((always_inline)) inline UInt64 ColourJumps(const __m512i* own,
+                                                         const UInt8* const at[4],
+                                                         const __mmask64* in, __m512i lowest) {
   __m512i left[3], up[3], n[3];
   ColourLevels<Wide>(at[0], in, n);
   for (int i = 0; i < 3; ++i) left[i] = Apart(own[i], n[i]);
@@ -253,11 +285,8 @@ VX_MAP_TARGET UInt64 ColourJumps(const __m512i* own, const UInt8* const at[4],
 // are added in bytes held at 255, so a colour `threshold` is at most 255 (a
 // grey one at most 765, as grey differences count three times).
 template <int Channels, bool Wide>
-VX_MAP_FUNCTION void JumpMap(const UInt8* row, long x0,
-                                                                    long x1,
-                                                                    const long neighbours[4],
-                                                                    int threshold, UInt64* map,
-                                                                    UInt64* filled, long next) {
+void JumpMap(const UInt8* row, long x0, long x1, const long neighbours[4], int threshold,
+             UInt64* map, UInt64* filled, long next) {
   constexpr int kBytes = Channels * (Wide ? 2 : 1);  // vectors of 64 pixels
   const int least = Channels == 1 ? (threshold + 2) / 3 : threshold;
   // A 16-bit grey sample's low byte cannot lift its word to the next
@@ -302,8 +331,8 @@ VX_MAP_FUNCTION void JumpMap(const UInt8* row, long x0,
 
 // The three channel planes of 64 pixels of 48-bit colour from `q`, `stride`
 // bytes apart from `to` on; the bytes `next` on are fetched for later.
-VX_MAP_TARGET void PackPlanes(const UInt8* q, const __mmask64* in, UInt8* to, long stride,
-                              long next) {
+__attribute__((always_inline)) inline void PackPlanes(const UInt8* q, const __mmask64* in,
+                                                      UInt8* to, long stride, long next) {
   __m512i levels[3];
   ColourLevels<true>(q, in, levels);
   if (next)
@@ -313,9 +342,10 @@ VX_MAP_TARGET void PackPlanes(const UInt8* q, const __mmask64* in, UInt8* to, lo
 }
 
 // Word i / 64 of a jump map (see PlanesJumpMap): pixels x0 + i on.
-VX_MAP_TARGET UInt64 PlanesJumpWord(const SJumpRows& r, const UInt8* own, const UInt8* nearUp,
-                                    const UInt8* farUp, long i, long near, long far,
-                                    __m512i lowest) {
+__attribute__((always_inline)) inline UInt64 PlanesJumpWord(const SJumpRows& r, const UInt8* own,
+                                                            const UInt8* nearUp, const UInt8* farUp,
+                                                            long i, long near, long far,
+                                                            __m512i lowest) {
   __m512i left = _mm512_setzero_si512(), up = left;
   for (int c = 0; c < 3; ++c) {
     const long at = c * r.stride + i;
@@ -331,9 +361,7 @@ VX_MAP_TARGET UInt64 PlanesJumpWord(const SJumpRows& r, const UInt8* own, const 
 
 // The planes of the last `lead` pixels left of pixel x0 at `at`, stored
 // left of `to`, pixel x0's place in the planes.
-VX_MAP_FUNCTION void PackLead(const UInt8* at, long lead,
-                                                                     UInt8* to, long stride,
-                                                                     long next) {
+void PackLead(const UInt8* at, long lead, UInt8* to, long stride, long next) {
   constexpr int kBytes = 6;
   __mmask64 in[kBytes];
   for (int v = 0; v < kBytes; ++v) in[v] = ~FirstBytes((64 - lead) * kBytes - 64 * v);
@@ -342,9 +370,7 @@ VX_MAP_FUNCTION void PackLead(const UInt8* at, long lead,
 
 // The planes of a row's pixels from x0 + i to its end, fewer than 64, whose
 // reads stop at the row's last pixel.
-VX_MAP_FUNCTION void PackTail(const SJumpRows& r,
-                                                                     const UInt8* at, long i,
-                                                                     UInt8* to, long next) {
+void PackTail(const SJumpRows& r, const UInt8* at, long i, UInt8* to, long next) {
   constexpr int kBytes = 6;
   __mmask64 in[kBytes];
   for (int v = 0; v < kBytes; ++v) in[v] = FirstBytes((r.x1 - r.x0 - i) * kBytes - 64 * v);
@@ -354,11 +380,7 @@ VX_MAP_FUNCTION void PackTail(const SJumpRows& r,
 // The planes of a row of 48-bit colour whose pixel x0 lies at `at`, held
 // from `lead` pixels left of x0 on; picked apart unless its slot, that of
 // `line`, holds them already.
-VX_MAP_FUNCTION const UInt8* RowPlanes(SJumpRows& r,
-                                                                             long line,
-                                                                             const UInt8* at,
-                                                                             long lead,
-                                                                             long next = 0) {
+const UInt8* RowPlanes(SJumpRows& r, long line, const UInt8* at, long lead, long next = 0) {
   constexpr int kBytes = 6;
   const long slot = (line % r.slots + r.slots) % r.slots;
   SJumpRows::Row& held = r.row[slot];
@@ -380,9 +402,8 @@ VX_MAP_FUNCTION const UInt8* RowPlanes(SJumpRows& r,
 
 // The jump map of a line of 48-bit colour (see JumpMap) from the planes of
 // its row and of the rows `near` and `far` lines above, in pixels and lines.
-VX_MAP_FUNCTION void PlanesJumpMap(
-    SJumpRows& r, const UInt8* row, long line, long near, long far, long rowBytes, int threshold,
-    UInt64* map, UInt64* filled, long next) {
+void PlanesJumpMap(SJumpRows& r, const UInt8* row, long line, long near, long far, long rowBytes,
+                   int threshold, UInt64* map, UInt64* filled, long next) {
   constexpr int kBytes = 6;
   const UInt8* first = row + r.x0 * kBytes;
   // Its own row first, from `far` pixels left: with no distance up it is
@@ -406,8 +427,8 @@ VX_MAP_FUNCTION void PlanesJumpMap(
 // row in memory: fetched well ahead, into the next row at the end, which
 // the next fill reads.
 template <int Vectors>
-VX_MAP_TARGET void CopyVectors(const UInt8* from, UInt8* to, UInt8* also, size_t at,
-                               __m512i* words) {
+__attribute__((always_inline)) inline void CopyVectors(const UInt8* from, UInt8* to, UInt8* also,
+                                                       size_t at, __m512i* words) {
   for (int v = 0; v < Vectors; ++v)
     _mm_prefetch(reinterpret_cast<const char*>(from + at + kFetchAhead + 64 * v), _MM_HINT_T0);
   for (int v = 0; v < Vectors; ++v) words[v] = _mm512_loadu_si512(from + at + 64 * v);
@@ -422,9 +443,9 @@ VX_MAP_TARGET void CopyVectors(const UInt8* from, UInt8* to, UInt8* also, size_t
 // planes, and the map's work runs while the copy waits for memory. The
 // planes are held under the row's address `row`, which holds the same
 // levels. Needs `near` >= 1, so the rows above lie in other slots.
-VX_MAP_FUNCTION void CopyPlanesJumpMap(
-    SJumpRows& r, const UInt8* from, UInt8* to, UInt8* also, size_t bytes, const UInt8* row,
-    long line, long near, long far, long rowBytes, int threshold, UInt64* map, UInt64* filled) {
+void CopyPlanesJumpMap(SJumpRows& r, const UInt8* from, UInt8* to, UInt8* also, size_t bytes,
+                       const UInt8* row, long line, long near, long far, long rowBytes,
+                       int threshold, UInt64* map, UInt64* filled) {
   constexpr int kBytes = 6;
   const UInt8* first = row + r.x0 * kBytes;
   const UInt8* nearUp = RowPlanes(r, line - near, first - near * rowBytes, 0) + SJumpRows::kLead;
@@ -468,9 +489,9 @@ VX_MAP_FUNCTION void CopyPlanesJumpMap(
 // `to` and `also` (either null), `bytes` bytes, held at `row`: the copy's
 // loads are the map's own levels, and the map's work runs while the copy
 // waits for memory. Its rows above are read where the line holds them.
-VX_MAP_FUNCTION void CopyColourJumpMap(
-    const UInt8* from, UInt8* to, UInt8* also, size_t bytes, const UInt8* row, long x0, long x1,
-    const long neighbours[4], int threshold, UInt64* map, UInt64* filled) {
+void CopyColourJumpMap(const UInt8* from, UInt8* to, UInt8* also, size_t bytes, const UInt8* row,
+                       long x0, long x1, const long neighbours[4], int threshold, UInt64* map,
+                       UInt64* filled) {
   constexpr int kBytes = 3;
   const long pixels = x1 - x0, whole = pixels / 64;
   const size_t head = size_t(x0) * kBytes, body = head + size_t(whole) * 64 * kBytes;
@@ -508,8 +529,9 @@ VX_MAP_FUNCTION void CopyColourJumpMap(
 
 // The points of a row's planes from pixel x0 + `i` on, `n` of them, whose
 // levels lie in [low, high] in every channel.
-VX_MAP_TARGET UInt32 RowInRange(const UInt8* planes, long stride, long i, long n, const __m512i* low,
-                                const __m512i* width) {
+__attribute__((always_inline)) inline UInt32 RowInRange(const UInt8* planes, long stride, long i,
+                                                        long n, const __m512i* low,
+                                                        const __m512i* width) {
   // Each channel's loads under the row's own masks, not the last channel's
   // result: the six loads and compares then run side by side.
   const __mmask64 row[2] = {FirstBytes(n), FirstBytes(n - 64)};
@@ -528,8 +550,10 @@ VX_MAP_TARGET UInt32 RowInRange(const UInt8* planes, long stride, long i, long n
 // (whole points): read in place, a byte a level, with the channels' bounds
 // in the phases of the vectors' bytes (see SColourPhases).
 template <int Vectors>
-VX_MAP_TARGET UInt32 ColourRowInRange(const UInt8* q, const __mmask64* bytes, const __m512i* low,
-                                      const __m512i* width) {
+__attribute__((always_inline)) inline UInt32 ColourRowInRange(const UInt8* q,
+                                                              const __mmask64* bytes,
+                                                              const __m512i* low,
+                                                              const __m512i* width) {
   UInt64 in[Vectors + 1];
   for (int v = 0; v < Vectors; ++v) {
     const __m512i levels = _mm512_maskz_loadu_epi8(bytes[v], q + 64 * v);
@@ -556,9 +580,8 @@ VX_MAP_TARGET UInt32 ColourRowInRange(const UInt8* q, const __mmask64* bytes, co
 // points a median's side holds. 48-bit colour reads its rows' planes,
 // 24-bit colour its rows in place.
 template <bool Wide>
-VX_MAP_FUNCTION void TellNearBlocks(
-    SJumpRows& r, SNearBlocks& blocks, const UInt8* row, long line, long rowBytes, int distance,
-    UInt32 half, UInt64* map, UInt64* filled) {
+void TellNearBlocks(SJumpRows& r, SNearBlocks& blocks, const UInt8* row, long line, long rowBytes,
+                    int distance, UInt32 half, UInt64* map, UInt64* filled) {
   constexpr int kBytes = Wide ? 6 : 3;
   const long side = blocks.side, reach = side / 2, pixels = r.x1 - r.x0;
   const UInt8* first = row + r.x0 * kBytes;
@@ -639,8 +662,8 @@ VX_MAP_FUNCTION void TellNearBlocks(
         const __m512i phase = _mm512_load_si512(kColourPhases.channel[c]);
         const __mmask64 all = ~__mmask64(0);
         low[c] = PickBytesZ(all, phase, _mm512_maskz_loadu_epi8(7, b.low));
-        width[c] = _mm512_sub_epi8(
-            PickBytesZ(all, phase, _mm512_maskz_loadu_epi8(7, b.high)), low[c]);
+        width[c] =
+            _mm512_sub_epi8(PickBytesZ(all, phase, _mm512_maskz_loadu_epi8(7, b.high)), low[c]);
       }
     }
     // Rows entering the window since the block's last line, or all of them.
@@ -674,5 +697,299 @@ VX_MAP_FUNCTION void TellNearBlocks(
     if (!map[j]) filled[j >> 6] &= ~(UInt64(1) << (j & 63));
   }
 }
-#undef VX_MAP_FUNCTION
-#undef VX_MAP_TARGET
+
+// Counts of every lane at all 8 steps at once, as bit planes: bit k of byte
+// i of plane p is bit p of lane i's count at step k.
+struct SSliced {
+  __m512i p[10];
+};
+
+// The bits a count up to `n` takes.
+constexpr int BitsFor(int n) { return n ? 1 + BitsFor(n / 2) : 0; }
+
+// The sides the planes' sums serve.
+using PlaneSides = std::integer_sequence<int, 3, 5, 7, 9, 11, 13, 15, 17>;
+
+// `pick` of the side as a constant; null past the sides given.
+template <class Function, class Pick, int... Sides>
+Function ForSide(int side, Pick pick, std::integer_sequence<int, Sides...>) {
+  Function chosen = nullptr;
+  ((chosen = side == Sides ? pick(std::integral_constant<int, Sides>()) : chosen), ...);
+  return chosen;
+}
+
+// The set bits of each byte.
+__attribute__((always_inline)) inline __m512i BytePopcount(__m512i v) {
+  return _mm512_popcnt_epi8(v);
+}
+
+// `a` (N planes) plus `b` (M planes), in R planes: one adder per plane adds
+// a bit of every lane and step.
+template <int R, int N, int M>
+__attribute__((always_inline)) inline SSliced SlicedAdd(const SSliced& a, const SSliced& b) {
+  SSliced sum = {};
+  __m512i carry = _mm512_setzero_si512();
+#pragma GCC unroll 10
+  for (int i = 0; i < R; ++i) {
+    const bool x = i < N, y = i<M, c = i> 0;
+    if (x && y && c) {
+      sum.p[i] = _mm512_ternarylogic_epi64(a.p[i], b.p[i], carry, 0x96);
+      carry = _mm512_ternarylogic_epi64(a.p[i], b.p[i], carry, 0xE8);
+    } else if (x && y) {
+      sum.p[i] = _mm512_xor_si512(a.p[i], b.p[i]);
+      carry = _mm512_and_si512(a.p[i], b.p[i]);
+    } else if (x || y) {
+      const __m512i v = x ? a.p[i] : b.p[i];
+      sum.p[i] = _mm512_xor_si512(v, carry);
+      carry = _mm512_and_si512(v, carry);
+    } else {
+      sum.p[i] = carry;
+    }
+  }
+  return sum;
+}
+
+// The counts of the lanes `by` lanes on (zero past the last).
+template <int N>
+__attribute__((always_inline)) inline SSliced SlicedDown(int by, const SSliced& a) {
+  const SLanesDown d = LanesDown(by);
+  SSliced moved = {};
+#pragma GCC unroll 10
+  for (int i = 0; i < N; ++i) moved.p[i] = Down(d, a.p[i]);
+  return moved;
+}
+
+// Blocks of 2^J columns and up to 2^Top, each two of the one below.
+template <int Side, int J, int Top>
+__attribute__((always_inline)) inline void SlicedDoublings(SSliced* blocks, int stride) {
+  if constexpr (J <= Top) {
+    constexpr int kHalf = 1 << (J - 1), kBits = BitsFor(kHalf * Side);
+    blocks[J] = SlicedAdd<BitsFor(2 * kHalf * Side), kBits, kBits>(
+        blocks[J - 1], SlicedDown<kBits>(kHalf * stride, blocks[J - 1]));
+    SlicedDoublings<Side, J + 1, Top>(blocks, stride);
+  }
+}
+
+// Adds to `sum`, the window's first `Done` columns, its blocks of 2^J
+// columns and below that its width holds (`blocks[j]`: 2^j columns).
+template <int Side, int J, int Done>
+__attribute__((always_inline)) inline SSliced SlicedBlocks(const SSliced* blocks,
+                                                           const SSliced& sum, int stride) {
+  if constexpr (J < 0) {
+    return sum;
+  } else if constexpr ((Side >> J & 1) == 0) {
+    return SlicedBlocks<Side, J - 1, Done>(blocks, sum, stride);
+  } else {
+    constexpr int kBlock = 1 << J, kBlockBits = BitsFor(kBlock * Side);
+    const SSliced more =
+        SlicedAdd<BitsFor((Done + kBlock) * Side), BitsFor(Done * Side), kBlockBits>(
+            sum, SlicedDown<kBlockBits>(Done * stride, blocks[J]));
+    return SlicedBlocks<Side, J - 1, Done + kBlock>(blocks, more, stride);
+  }
+}
+
+// The window sums in bytes held at 255 of a count a lane, for every lane:
+// the window's columns added in blocks of 2^j, as the planes' blocks.
+template <int Side, int Channels>
+__attribute__((always_inline)) inline __m512i ByteWindowSums(__m512i lanes) {
+  constexpr int stride = Channels, kTop = BitsFor(Side) - 1;
+  __m512i blocks[kTop + 1];
+  blocks[0] = lanes;
+  for (int j = 1; j <= kTop; ++j)
+    blocks[j] =
+        _mm512_adds_epu8(blocks[j - 1], Down(LanesDown((1 << (j - 1)) * stride), blocks[j - 1]));
+  __m512i total = blocks[kTop];
+  for (int j = kTop - 1, done = 1 << kTop; j >= 0; --j) {
+    if ((Side >> j & 1) == 0) continue;
+    total = _mm512_adds_epu8(total, Down(LanesDown(done * stride), blocks[j]));
+    done += 1 << j;
+  }
+  return total;
+}
+
+// The window sums of a count whose rows fit one vector, for every lane,
+// from its column planes: the window's columns added as planes, so one pass
+// adds all 8 steps, and the steps short of half counted by bits; then the
+// levels in range, in bytes where the window's sums fit them. Equal to the
+// sums `LaneWindowSums` gives, for sides up to 17.
+template <int Side, int Channels>
+void SlicedSums(const __m512i* plane, __m512i inRange, int entries, UInt32 half, UInt32 needed,
+                SLaneCounts* counts) {
+  constexpr int stride = Channels;
+  constexpr int kTop = BitsFor(Side) - 1, kBits = BitsFor(Side * Side);
+  SSliced blocks[kTop + 1] = {};
+  for (int i = 0; i < BitsFor(Side); ++i) blocks[0].p[i] = plane[i];
+  static_assert(kTop <= 4 && Side <= 17, "blocks of at most 16 columns, sums of 10 bits");
+  SlicedDoublings<Side, 1, kTop>(blocks, stride);
+  const SSliced sum = SlicedBlocks<Side, kTop - 1, (1 << kTop)>(blocks, blocks[kTop], stride);
+  // Below half: lower at the highest bit where they differ.
+  __m512i below = _mm512_set1_epi8(char(half >> kBits ? 0xFF : 0));
+  __m512i same = _mm512_set1_epi8(char(half >> kBits ? 0 : 0xFF));
+#pragma GCC unroll 10
+  for (int i = kBits - 1; i >= 0; --i) {
+    if (half >> i & 1) {
+      below = _mm512_ternarylogic_epi64(below, same, sum.p[i], 0xF4);  // below | (same & ~bit)
+      same = _mm512_and_si512(same, sum.p[i]);
+    } else {
+      same = _mm512_ternarylogic_epi64(same, sum.p[i], same, 0x30);  // same & ~bit
+    }
+  }
+  // The sums rise with the step, so the steps below half are the first
+  // step with half.
+  _mm512_store_si512(counts->halfStep, BytePopcount(below));
+  if constexpr (Side * Side > 255) {
+    _mm512_store_si512(counts->lane[0], inRange);
+    LaneWindowSums<Channels>(counts, Side, entries, half, needed, false);
+  } else {
+    __m512i low = _mm512_setzero_si512(), high = low;
+    AddColumns(low, high, ByteWindowSums<Side, Channels>(inRange), true);
+    _mm512_store_si512(counts->inRange, low);
+    _mm512_store_si512(counts->inRange + 32, high);
+  }
+}
+
+template <int Channels>
+SlicedSumsFunction SlicedSumsFor(int side) {
+  return ForSide<SlicedSumsFunction>(
+      side, [](auto n) -> SlicedSumsFunction { return SlicedSums<decltype(n)::value, Channels>; },
+      PlaneSides());
+}
+
+// A guess count and its window sums for the pixels it serves, the steps
+// summed as planes: the range as `LanePlanes` keeps it, then its sums. With
+// `spans` (per channel, `MakeToneSteps`), each lane's levels in the span of
+// the tone windows round every median the steps can find are counted in the
+// same pass over the rows.
+template <int Channels, bool Wide>
+void SlicedCounts(const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high,
+                  const UInt8* first, const UInt8 (*const* spans)[2], int entries, UInt32 half,
+                  UInt32 needed, SlicedSumsFunction sums, SLaneCounts* counts) {
+  __m512i inRange, plane[5];
+  counts->spanCounted = spans;
+  counts->spanSummed = false;
+  if (spans) {
+    UInt8 spanLow[Channels], spanHigh[Channels];
+    for (int c = 0; c < Channels; ++c) {
+      spanLow[c] = spans[c][first[c]][0];
+      spanHigh[c] = spans[c][first[c]][1];
+    }
+    __m512i inSpan;
+    AddPlanes<Channels, Wide, true>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane,
+                                    inRange, spanLow, spanHigh, &inSpan);
+    _mm512_store_si512(counts->inSpan, inSpan);
+  } else {
+    AddPlanes<Channels, Wide>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane, inRange);
+  }
+  sums(plane, inRange, entries, half, needed, counts);
+}
+
+// Bit entry set where a channel of the window has fewer than `needed`
+// levels in the span the lanes counted, for every window the lanes hold
+// (sums held at 255 are exact below `needed`, at most 255).
+template <int Side, int Channels>
+UInt64 FewInSpan(const SLaneCounts& counts, UInt32 needed) {
+  const __m512i sums = ByteWindowSums<Side, Channels>(_mm512_load_si512(counts.inSpan));
+  return _mm512_cmplt_epu8_mask(sums, _mm512_set1_epi8(char(needed)));
+}
+
+template <int Channels>
+FewInSpanFunction FewInSpanFor(int side) {
+  return ForSide<FewInSpanFunction>(
+      side, [](auto n) -> FewInSpanFunction { return FewInSpan<decltype(n)::value, Channels>; },
+      PlaneSides());
+}
+
+// The first two cluster tests of pixel `x`, counted in one pass over the
+// rows where the kept lanes do not hold them: bit c set where channel c has
+// too few in the span, bit Channels + c where it has too few in the lowest
+// window.
+template <int Side, int Channels, bool Wide>
+UInt32 FirstClusterTests(SClusterLanes& kept, const UInt8* corner, long rowBytes, long x,
+                         const UInt8* ends, UInt32 needed) {
+  if (x - kept.x > kept.reach || std::memcmp(ends, kept.ends, 3 * Channels) != 0) {
+    const __m512i lo = Spread<Channels>(ends), hi = Spread<Channels>(ends + Channels),
+                  top = Spread<Channels>(ends + 2 * Channels);
+    __m512i inSpan = _mm512_setzero_si512(), inLowest = inSpan;
+    const __m512i one = _mm512_set1_epi8(1);
+    for (int r = 0; r < Side; ++r) {
+      const __m512i v = RowLevels<Wide>(corner + r * rowBytes);
+      const __mmask64 above = _mm512_cmpge_epu8_mask(v, lo);
+      inSpan = _mm512_mask_add_epi8(inSpan, _mm512_mask_cmple_epu8_mask(above, v, hi), inSpan, one);
+      inLowest =
+          _mm512_mask_add_epi8(inLowest, _mm512_mask_cmple_epu8_mask(above, v, top), inLowest, one);
+    }
+    const __m512i least = _mm512_set1_epi8(char(needed));
+    const __m512i spanSums = ByteWindowSums<Side, Channels>(inSpan);
+    const __m512i lowestSums = ByteWindowSums<Side, Channels>(inLowest);
+    kept.fewInSpan = _mm512_cmplt_epu8_mask(spanSums, least);
+    kept.fewInLowest = _mm512_cmplt_epu8_mask(lowestSums, least);
+    kept.x = x;
+    std::memcpy(kept.ends, ends, 3 * Channels);
+  }
+  const long entry = (x - kept.x) * Channels;
+  constexpr UInt32 kChannels = (1u << Channels) - 1;
+  return (UInt32(kept.fewInSpan >> entry) & kChannels) |
+         (UInt32(kept.fewInLowest >> entry) & kChannels) << Channels;
+}
+
+template <int Channels, bool Wide>
+FirstClusterTestsFunction FirstClusterTestsFor(int side) {
+  return ForSide<FirstClusterTestsFunction>(
+      side,
+      [](auto n) -> FirstClusterTestsFunction {
+        return FirstClusterTests<decltype(n)::value, Channels, Wide>;
+      },
+      PlaneSides());
+}
+
+// A guess count kept by columns, from the planes of a count whose row of
+// samples fits one vector: step k's count of a lane gathers bit k of the
+// lane from each plane, put at the plane's bit. Every lane is counted, as
+// the window sums read past the window.
+template <int Channels, bool Wide>
+void LanePlanes(const UInt8* corner, long rowBytes, int side, const UInt8* low, const UInt8* high,
+                const UInt8* first, SLaneCounts* counts) {
+  __m512i inRange, plane[5];
+  AddPlanes<Channels, Wide>(corner, rowBytes, side, low, high, first, ~UInt64(0), plane, inRange);
+  _mm512_store_si512(counts->lane[0], inRange);
+  // Planes past the highest bit of `side` hold nothing.
+  const int planes = 32 - __builtin_clz(unsigned(side));
+  for (int k = 0; k < kGuessSteps; ++k) {
+    __m512i count = _mm512_setzero_si512();
+    for (int p = 0; p < planes; ++p) {
+      // Result bit p is the parity of the source byte under matrix byte 7 - p.
+      const __m512i pick = _mm512_set1_epi64(SInt64(UInt64(1) << k << (8 * (7 - p))));
+      count = _mm512_or_si512(count, _mm512_gf2p8affine_epi64_epi8(plane[p], pick, 0));
+    }
+    _mm512_store_si512(counts->lane[1 + k], count);
+  }
+}
+
+VX_LANE_COUNTS_FORMATS(Avx512, 64)
+
+template <int Channels, bool Wide>
+constexpr SWideFormat WideFormat() {
+  return {JumpMap<Channels, Wide>,  SlicedCounts<Channels, Wide>,
+          LaneWindowSums<Channels>, SlicedSumsFor<Channels>,
+          FewInSpanFor<Channels>,   FirstClusterTestsFor<Channels, Wide>};
+}
+
+}  // namespace
+
+extern const SPhotoKernels kPhotoKernelsAvx512 = {
+    VX_LANE_COUNTERS(Avx512, 64, (LanePlanes<1, false>), (LanePlanes<1, true>),
+                     (LanePlanes<3, false>), (LanePlanes<3, true>), nullptr, nullptr),
+    nullptr,
+    {
+        {WideFormat<1, false>(), WideFormat<1, true>(), WideFormat<3, false>(),
+         WideFormat<3, true>()},
+        {TellNearBlocks<false>, TellNearBlocks<true>},
+        PlanesJumpMap,
+        CopyPlanesJumpMap,
+        CopyColourJumpMap,
+        SumsMissNear,
+    },
+};
+
+}  // namespace murl2
+#endif

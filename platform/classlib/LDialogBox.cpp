@@ -4,6 +4,8 @@
 #include "platform/classlib/LTabGroup.h"
 #include "platform/classlib/UKeyFilters.h"
 #include "platform/classlib/UReanimator.h"
+#include "platform/events/Session.h"
+#include "platform/time/Ticks.h"
 
 LDialogBox::LDialogBox(LStream* inStream) : LWindow(inStream) {
   *inStream >> mDefaultButtonID >> mCancelButtonID;
@@ -42,3 +44,17 @@ Boolean LDialogBox::HandleKeyPress(const EventRecord& keyEvent) {
 }
 
 void LDialogBox::RotateTarget(bool backward) { LTabGroup::RotateTarget(*this, backward); }
+
+void kit::AskWindowToClose(LWindow* window) {
+  if (!window) return;
+  DispatchScope scope;  // the window may go while it answers
+  if (window->HasAttribute(windAttr_CloseBox)) {
+    window->ProcessCommand(cmd_Close, nullptr);
+    return;
+  }
+  EventRecord escape{};
+  escape.what = keyDown;
+  escape.message = (UInt32{keyCode_Escape} << 8) | UInt32{char_Escape};
+  escape.when = TickCount();
+  window->ProcessKeyPress(escape);
+}

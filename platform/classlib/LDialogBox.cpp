@@ -1,6 +1,7 @@
 #include "platform/classlib/LDialogBox.h"
 
 #include "platform/classlib/LControl.h"
+#include "platform/classlib/LEventDispatcher.h"
 #include "platform/classlib/LTabGroup.h"
 #include "platform/classlib/UKeyFilters.h"
 #include "platform/classlib/UReanimator.h"
@@ -46,7 +47,7 @@ Boolean LDialogBox::HandleKeyPress(const EventRecord& keyEvent) {
 void LDialogBox::RotateTarget(bool backward) { LTabGroup::RotateTarget(*this, backward); }
 
 void kit::AskWindowToClose(LWindow* window) {
-  if (!window) return;
+  if (!window || BehindModal(window->GetMacWindow())) return;
   DispatchScope scope;  // the window may go while it answers
   if (window->HasAttribute(windAttr_CloseBox)) {
     window->ProcessCommand(cmd_Close, nullptr);

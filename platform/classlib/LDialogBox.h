@@ -38,6 +38,6 @@ namespace kit {
 // the keyboard: a window with a close box closes as the box would; any
 // other is handed Escape through its own commander chain (not the target's),
 // so a dialog's cancel button is pressed and one without a cancel button
-// stays.
+// stays. A window behind a modal one stays, as it takes no clicks.
 void AskWindowToClose(LWindow* window);
 }  // namespace kit

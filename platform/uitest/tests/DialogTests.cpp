@@ -125,25 +125,30 @@ TEST(DialogKeys, ReturnAndEnterPressTheDefaultEscapeAndCommandPeriodTheCancel) {
 
 // The desktop's close button reaches a window whether it has the keyboard
 // or not: a close box closes it, a dialog's cancel button is pressed, and a
-// dialog without either stays.
+// dialog without either stays, as does a window behind a modal dialog.
 TEST(DialogKeys, TheDesktopsCloseRequestReachesAWindowWithOrWithoutTheKeyboard) {
   const struct {
     ResIDT layout;
-    bool active, withCancel;
+    bool active, withCancel, behindModal;
     bool heard, closed;
   } cases[] = {
-      {1001, true, true, true, false},    {1001, false, true, true, false},
-      {1001, false, false, false, false}, {1002, true, false, false, true},
-      {1002, false, false, false, true},
+      {1001, true, true, false, true, false},    {1001, false, true, false, true, false},
+      {1001, false, false, false, false, false}, {1002, true, false, false, false, true},
+      {1002, false, false, false, false, true},  {1002, false, false, true, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.layout << (c.active ? " active" : " inactive")
-                                    << (c.withCancel ? " with cancel" : ""));
+                                    << (c.withCancel ? " with cancel" : "")
+                                    << (c.behindModal ? " behind a modal dialog" : ""));
     kit::TestSession s{"kit_tests.rsrc"};
     RegisterTestClasses();
     LWindow* w = LWindow::CreateWindow(c.layout, s.Top());
     w->Show();
     s.Pump(1);
+    if (c.behindModal) {
+      LWindow::CreateWindow(1001, s.Top())->Show();
+      s.Pump(1);
+    }
     if (auto* d = dynamic_cast<LDialogBox*>(w); d && !c.withCancel) d->SetCancelButton(0);
     if (!c.active) {
       kit::Input::Activate(w->GetMacWindow(), false);  // the keyboard went to another program

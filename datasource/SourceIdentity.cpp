@@ -65,6 +65,8 @@ bool MakeIdentity(TW_IDENTITY& identity) {
   Str255 product = {0};
   if (resources.IsOpen()) GetIndString(product, kProductNameList, 1);
   PutText(identity.ProductName, vx::ToString(product));
+  // The driver's alerts carry the product's name, as its windows do.
+  kit::SetAlertTitle(product[0] ? vx::ToString(product) : kBuiltInProductName);
   if (resources.IsOpen() && vers && product[0] != 0) return true;
   ReportResourceFailure(resources.ResourceFilePath());
   return false;

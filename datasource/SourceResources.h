@@ -9,6 +9,8 @@
 
 // The bundle identifier.
 constexpr const char* kDataSourceBundleID = "com.twainds.vellumix1000.orvel";
+// The product's name where the bundle's resources cannot tell it.
+constexpr const char* kBuiltInProductName = "Quillect 7100R";
 
 // String lists.
 enum : SInt16 {

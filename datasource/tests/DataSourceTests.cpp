@@ -140,6 +140,7 @@ TEST_F(DataSourceTest, MissingFrameworkOrEntryTableShowsTheLoadAlert) {
               "The Quillect 7100R scanner software could not be loaded. Please install the "
               "scanner software again.");
     EXPECT_EQ(kit::Alerts().back().okText, "OK");
+    EXPECT_EQ(kit::Alerts().back().title, "Quillect 7100R") << "a desktop names its window";
     EXPECT_FALSE(ReadGuard(nullptr));
     EXPECT_EQ(Status(), TWCC_OPERATIONERROR);  // the source told the user itself
     dlclose(handle);

@@ -1,9 +1,12 @@
 #include "platform/classlib/LDialogBox.h"
 
 #include "platform/classlib/LControl.h"
+#include "platform/classlib/LEventDispatcher.h"
 #include "platform/classlib/LTabGroup.h"
 #include "platform/classlib/UKeyFilters.h"
 #include "platform/classlib/UReanimator.h"
+#include "platform/events/Session.h"
+#include "platform/time/Ticks.h"
 
 LDialogBox::LDialogBox(LStream* inStream) : LWindow(inStream) {
   *inStream >> mDefaultButtonID >> mCancelButtonID;
@@ -42,3 +45,17 @@ Boolean LDialogBox::HandleKeyPress(const EventRecord& keyEvent) {
 }
 
 void LDialogBox::RotateTarget(bool backward) { LTabGroup::RotateTarget(*this, backward); }
+
+void kit::AskWindowToClose(LWindow* window) {
+  if (!window || BehindModal(window->GetMacWindow())) return;
+  DispatchScope scope;  // the window may go while it answers
+  if (window->HasAttribute(windAttr_CloseBox)) {
+    window->ProcessCommand(cmd_Close, nullptr);
+    return;
+  }
+  EventRecord escape{};
+  escape.what = keyDown;
+  escape.message = (UInt32{keyCode_Escape} << 8) | UInt32{char_Escape};
+  escape.when = TickCount();
+  window->ProcessKeyPress(escape);
+}

@@ -32,3 +32,12 @@ class LDialogBox : public LWindow, public LListener {
   PaneIDT mDefaultButtonID = 0;
   PaneIDT mCancelButtonID = 0;
 };
+
+namespace kit {
+// What the desktop's close button asks of a window, whether or not it has
+// the keyboard: a window with a close box closes as the box would; any
+// other is handed Escape through its own commander chain (not the target's),
+// so a dialog's cancel button is pressed and one without a cancel button
+// stays. A window behind a modal one stays, as it takes no clicks.
+void AskWindowToClose(LWindow* window);
+}  // namespace kit

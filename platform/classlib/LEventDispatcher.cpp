@@ -11,21 +11,10 @@
 
 namespace {
 
-// A window behind a visible window of the modal classes takes no clicks.
-bool BehindModal(WindowRef window) {
-  for (WindowRef w : kit::WindowsInOrder()) {
-    if (w == window) return false;
-    WindowClass c = kDocumentWindowClass;
-    GetWindowClass(w, &c);
-    if (IsWindowVisible(w) && c <= kMovableModalWindowClass) return true;
-  }
-  return false;
-}
-
 void StandardMouseDown(const EventRecord& event) {
   WindowRef window = nullptr;
   WindowPartCode part = FindWindow(event.where, &window);
-  if (!window || BehindModal(window)) return;
+  if (!window || kit::BehindModal(window)) return;
   UInt32 kind = 0;
   if (part == inContent) kind = kEventWindowClickContentRgn;
   if (part == inDrag) kind = kEventWindowClickDragRgn;
@@ -45,6 +34,16 @@ void StandardMouseDown(const EventRecord& event) {
 }  // namespace
 
 namespace kit {
+
+bool BehindModal(WindowRef window) {
+  for (WindowRef w : WindowsInOrder()) {
+    if (w == window) return false;
+    WindowClass c = kDocumentWindowClass;
+    GetWindowClass(w, &c);
+    if (IsWindowVisible(w) && c <= kMovableModalWindowClass) return true;
+  }
+  return false;
+}
 
 void HandleStandardEvent(const EventRecord& event) {
   switch (event.what) {

@@ -39,4 +39,7 @@ namespace kit {
 void HandleStandardEvent(const EventRecord& event);
 // The default action of a title-bar click when no handler took it.
 OSStatus HandleWindowRegionClick(WindowRef window, UInt32 kind, const EventRecord& event);
+// Whether a visible window of the modal classes stands in front of window:
+// then it takes no clicks.
+bool BehindModal(WindowRef window);
 }  // namespace kit

@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/classlib/LDialogBox.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/display/DisplayInternal.h"
 #include "platform/display/Keys.h"
@@ -269,10 +270,8 @@ void HandleCloseRequests() {
   requests.swap(f.closeRequests);
   for (WindowRef w : requests) {
     if (!ShownOf(w)) continue;  // gone meanwhile
-    LWindow* lw = LWindow::FetchWindowObject(w);
-    if (lw && lw->HasAttribute(windAttr_CloseBox)) {
-      DispatchScope scope;
-      lw->ProcessCommand(cmd_Close, nullptr);
+    if (LWindow* lw = LWindow::FetchWindowObject(w)) {
+      AskWindowToClose(lw);  // whether it has the keyboard or not
     } else if (w == FrontWindow()) {
       Input::Key(0x1B, 53);  // Escape: what cancels the front dialog
     }

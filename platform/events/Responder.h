@@ -32,6 +32,7 @@ struct AlertRecord {
   SInt16 defaultItem = 1;
   SInt16 cancelItem = 0;  // 0: none
   bool movable = false;
+  std::string title;  // its window's (SetAlertTitle)
   SInt16 answer = 0;  // the item hit
 };
 

@@ -1,5 +1,8 @@
 #include "platform/windowmgr/Dialogs.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/events/FrontEnd.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
@@ -20,10 +23,14 @@ std::string ButtonText(ConstStringPtr s, const char* standard) {
 // The alert's window stands in front of every other while it is up.
 class AlertWindow {
  public:
-  explicit AlertWindow(bool movable) {
+  AlertWindow(bool movable, const std::string& title) {
     Rect r{120, 450, 250, 990};
     CreateNewWindow(movable ? kMovableAlertWindowClass : kAlertWindowClass, 0, &r, &dialog_.window);
     SetWindowKind(dialog_.window, kDialogWindowKind);
+    Str255 text{};
+    text[0] = static_cast<UInt8>(std::min<size_t>(title.size(), 255));
+    std::memcpy(text + 1, title.data(), text[0]);
+    SetWTitle(dialog_.window, text);
     ShowWindow(dialog_.window);
     SelectWindow(dialog_.window);
     kit::ClassLibrary().updateActivation();  // the application's windows are behind it now
@@ -85,9 +92,10 @@ OSErr StandardAlert(AlertType type, ConstStr255Param error, ConstStr255Param exp
   }
 
   kit::Session& s = kit::TheSession();
+  a.title = s.alertTitle;
   size_t index = s.alerts.size();
   s.alerts.push_back(a);
-  AlertWindow window(a.movable);
+  AlertWindow window(a.movable, a.title);
   SInt16 answer = 0;
   if (param && param->filterProc) {
     // The filter sees the alert once; it may close it itself.
@@ -113,3 +121,5 @@ OSErr StandardAlert(AlertType type, ConstStr255Param error, ConstStr255Param exp
 }
 
 WindowRef GetDialogWindow(DialogRef dialog) { return dialog ? dialog->window : nullptr; }
+
+void kit::SetAlertTitle(const std::string& title) { TheSession().alertTitle = title; }

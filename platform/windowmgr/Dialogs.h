@@ -6,6 +6,8 @@
 // (platform/display). Every alert is recorded.
 #pragma once
 
+#include <string>
+
 #include "platform/MacTypes.h"
 #include "platform/events/EventRecord.h"
 #include "platform/windowmgr/Windows.h"
@@ -64,3 +66,10 @@ OSErr StandardAlert(AlertType type, ConstStr255Param error, ConstStr255Param exp
                     const AlertStdAlertParamRec* param, SInt16* outItemHit);
 
 WindowRef GetDialogWindow(DialogRef dialog);
+
+namespace kit {
+// The title of every standard alert's window from now on: the product's
+// name, which its code sets once it knows it, so a desktop's window list
+// names the alert.
+void SetAlertTitle(const std::string& title);
+}  // namespace kit

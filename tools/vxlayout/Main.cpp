@@ -44,19 +44,10 @@ int Usage(const std::string& error) {
 }
 
 // Takes every command without acting on it: nothing runs but the drawing.
-// A shown dialog's cancel closes it.
 class QuietTop : public LCommander {
  public:
   QuietTop() : LCommander(nullptr) {}
-  Boolean ObeyCommand(CommandT command, void*) override {
-    if (shown && command != 0 && command == vxlayout::CancelMessage(shown)) {
-      LWindow* w = shown;
-      shown = nullptr;
-      w->AttemptClose();
-    }
-    return true;
-  }
-  LWindow* shown = nullptr;
+  Boolean ObeyCommand(CommandT, void*) override { return true; }
 };
 
 }  // namespace
@@ -126,7 +117,6 @@ int main(int argc, char** argv) {
     LWindow* window = LWindow::CreateWindow(static_cast<ResIDT>(id), &top);
     window->Show();
     if (show) {
-      top.shown = window;
       return vxlayout::ShowUntilClosed(window);
     }
     window->UpdatePort();

@@ -20,16 +20,34 @@ bool CanShow() {
   return false;
 }
 
-long CancelMessage(LWindow* window) {
-  auto* dialog = dynamic_cast<LDialogBox*>(window);
-  if (!dialog) return 0;
-  auto* cancel = dynamic_cast<LControl*>(dialog->FindPaneByID(dialog->GetCancelButtonID()));
-  return cancel ? cancel->GetValueMessage() : 0;
-}
+namespace {
+
+// Closes the shown dialog when its default or cancel button is pressed.
+class Closer : public LListener {
+ public:
+  explicit Closer(LWindow* window) : window_(window) {
+    auto* dialog = dynamic_cast<LDialogBox*>(window);
+    if (!dialog) return;
+    for (PaneIDT id : {dialog->GetDefaultButtonID(), dialog->GetCancelButtonID()})
+      if (auto* button = id ? dynamic_cast<LControl*>(dialog->FindPaneByID(id)) : nullptr)
+        button->AddListener(this);
+  }
+  void ListenToMessage(MessageT, void*) override {
+    // The window goes when the dispatch that pressed the button ends.
+    if (window_) window_->AttemptClose();
+    window_ = nullptr;
+  }
+
+ private:
+  LWindow* window_;
+};
+
+}  // namespace
 
 int ShowUntilClosed(LWindow* window) {
   vx::SetVirtualClock(false);
   WindowRef shown = window->GetMacWindow();
+  Closer closer(window);
   auto open = [&] {
     auto all = kit::WindowsInOrder();
     return std::find(all.begin(), all.end(), shown) != all.end();

@@ -15,6 +15,7 @@
 #include "platform/classlib/LEventDispatcher.h"
 #include "platform/classlib/URegistrar.h"
 #include "platform/events/Events.h"
+#include "platform/resources/Resources.h"
 #include "platform/time/Ticks.h"
 #include "platform/uitest/TestSession.h"
 #include "platform/windowmgr/Ports.h"
@@ -319,4 +320,22 @@ TEST_F(ModalDialogTest, CommandWTypedClosesTheTargetWindow) {
   session.Key('w', 0x0D, cmdKey);
   session.Pump(1);
   EXPECT_EQ(LWindow::FindWindowByID(7), nullptr);
+}
+
+// A desktop lists every window by its title: each of the framework's layouts
+// names its window.
+TEST_F(ModalDialogTest, EveryDriverWindowHasATitle) {
+  const SInt16 count = Count1Resources(Fcc("PPob"));
+  ASSERT_GT(count, 0);
+  for (SInt16 k = 1; k <= count; ++k) {
+    ResID id = 0;
+    ResType type = 0;
+    GetResInfo(Get1IndResource(Fcc("PPob"), k), &id, &type, nullptr);
+    LWindow* w = LWindow::CreateWindow(id, session.Top());
+    ASSERT_NE(w, nullptr) << id;
+    Str255 title{};
+    GetWTitle(w->GetMacWindow(), title);
+    EXPECT_GT(title[0], 0) << "window " << id << " has no title";
+    w->DoClose();
+  }
 }

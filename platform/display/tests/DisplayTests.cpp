@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/classlib/LAttachment.h"
@@ -275,8 +277,10 @@ TEST_F(OnDisplay, AnAlertWaitsForThePersonsAnswer) {
   // waits for the alert's window, then answers it, and answers again while
   // it stays. The window maps before the alert sizes and centres it, so an
   // answer sent at once can miss it on a busy machine.
+  kit::SetAlertTitle("Quillect 7100R");
+  std::string title;  // as the desktop lists the alert
   auto answer = [&](bool byClick) {
-    return std::thread([this, docId, byClick] {
+    return std::thread([this, docId, byClick, &title] {
       bool answered = false;
       PollUntil(
           [&] {
@@ -286,6 +290,7 @@ TEST_F(OnDisplay, AnAlertWaitsForThePersonsAnswer) {
               if (w != docId && X().IsMapped(w)) alert = w;
             if (!alert) return answered;
             if (!X().Geometry(alert, &x, &y, &width, &height)) return false;
+            title = X().Title(alert);
             if (byClick) {
               // The default button stands at the bottom right.
               X().Click(x + width - 20 - 30, y + height - 20 - 10);
@@ -313,6 +318,7 @@ TEST_F(OnDisplay, AnAlertWaitsForThePersonsAnswer) {
   StandardAlert(kAlertCautionAlert, message, nullptr, &param, &item);
   person.join();
   EXPECT_EQ(item, kAlertStdAlertOKButton);
+  EXPECT_EQ(title, "Quillect 7100R");
   person = answer(false);
   StandardAlert(kAlertCautionAlert, message, nullptr, &param, &item);
   person.join();
@@ -356,6 +362,67 @@ TEST_F(OnDisplay, VxlayoutShowsALayoutUntilItIsClosed) {
   }
   ASSERT_TRUE(up) << "vxlayout showed no window";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The driver's waiting dialogs under vxlayout --show end as a person ends
+// them: a click on their one button, Escape, or the desktop's close button,
+// also while another program's window has the keyboard (the dialog then
+// is inactive in the kit, and its cancel button is pressed all the same).
+TEST_F(OnDisplay, VxlayoutShowEndsTheDriversWaitingDialogs) {
+  enum class Way { Button, Escape, DesktopClose, DesktopCloseUnfocused };
+  // 208 "preparing" and 602 "next image": the button's middle, from the
+  // layouts (frame 240 62 80 20 in both).
+  const struct {
+    const char* id;
+    int buttonX, buttonY;
+  } dialogs[] = {{"208", 280, 72}, {"602", 280, 72}};
+  const Way ways[] = {Way::Button, Way::Escape, Way::DesktopClose, Way::DesktopCloseUnfocused};
+  unsetenv("LSAN_OPTIONS");
+  for (const auto& d : dialogs) {
+    for (Way way : ways) {
+      SCOPED_TRACE(std::string("dialog ") + d.id + ", way " + std::to_string(int(way)));
+      pid_t pid = fork();
+      if (pid == 0) {
+        execl(VXLAYOUT, VXLAYOUT, "--res", FRAMEWORK_RSRC, "--id", d.id, "--show",
+              static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      ASSERT_GT(pid, 0);
+      const auto before = X().Stack();
+      unsigned long id = 0;
+      bool up = PollUntil(
+          [&] {
+            for (unsigned long w : X().Stack())
+              if (IndexIn(before, w) < 0 && X().IsMapped(w)) id = w;
+            return id != 0;
+          },
+          [] {}, 10000);
+      int status = -1;
+      auto ended = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
+      if (up) {
+        int x = 0, y = 0, width = 0, height = 0;
+        X().Geometry(id, &x, &y, &width, &height);
+        if (way == Way::DesktopCloseUnfocused) X().FocusElsewhere();
+        // Asked again until it ends: the window may not have the keyboard
+        // yet when it first maps.
+        PollUntil(
+            ended,
+            [&] {
+              if (way == Way::Button) X().Click(x + d.buttonX, y + d.buttonY);
+              if (way == Way::Escape) X().Key("Escape");
+              if (way == Way::DesktopClose || way == Way::DesktopCloseUnfocused) X().AskToClose(id);
+              std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            },
+            10000);
+      }
+      if (status == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+      }
+      ASSERT_TRUE(up) << "vxlayout showed no window";
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not ended: " << status;
+    }
+  }
 }
 
 // The front end is looked for beside the platform library's own file only:

@@ -245,6 +245,27 @@ void XServer::AskToClose(unsigned long window) {
   Flush();
 }
 
+std::string XServer::Title(unsigned long window) {
+  XTextProperty name{};
+  std::string out;
+  if (XGetWMName(display_, window, &name) && name.value) {
+    out.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+    XFree(name.value);
+  }
+  return out;
+}
+
+unsigned long XServer::FocusElsewhere() {
+  Window root = DefaultRootWindow(display_);
+  Window other = XCreateSimpleWindow(display_, root, 0, 0, 40, 40, 0, 0, 0);
+  XMapRaised(display_, other);
+  Flush();
+  PollUntil([&] { return IsMapped(other); }, [] {}, 3000);
+  XSetInputFocus(display_, other, RevertToParent, CurrentTime);
+  Flush();
+  return other;
+}
+
 bool PollUntil(const std::function<bool()>& done, const std::function<void()>& step,
                int timeoutMs) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -54,6 +54,10 @@ class XServer {
   std::vector<unsigned char> ReadRGB(unsigned long window, int* width, int* height);
   // What a window manager sends when the person clicks a window's close box.
   void AskToClose(unsigned long window);
+  // The title a window manager would show for it.
+  std::string Title(unsigned long window);
+  // Another program's window, mapped in a corner, takes the keyboard; its id.
+  unsigned long FocusElsewhere();
 
  private:
   void Flush();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/classlib/LDialogBox.h"
 #include "platform/classlib/StDialogHandler.h"
@@ -98,6 +100,69 @@ TEST(DialogKeys, ReturnAndEnterPressTheDefaultEscapeAndCommandPeriodTheCancel) {
   s.Key(char_Return, keyCode_Return);
   s.Pump(1);
   EXPECT_TRUE(heard.Messages().empty());
+  // Escape and Command-period press exactly what a click on the cancel
+  // button does, and nothing in a dialog without one.
+  heard.Clear();
+  s.Click(d, " No ");
+  s.Pump(2);  // the press, then the release
+  const std::vector<MessageT> clicked = heard.Messages();
+  ASSERT_FALSE(clicked.empty());
+  for (EventModifiers mods : {EventModifiers{0}, EventModifiers{cmdKey}}) {
+    heard.Clear();
+    s.Key(mods ? '.' : char_Escape, mods ? UInt8{0x2F} : UInt8{keyCode_Escape}, mods);
+    s.Pump(1);
+    EXPECT_EQ(heard.Messages(), clicked) << mods;
+  }
+  static_cast<LDialogBox*>(d)->SetCancelButton(0);
+  for (EventModifiers mods : {EventModifiers{0}, EventModifiers{cmdKey}}) {
+    heard.Clear();
+    s.Key(mods ? '.' : char_Escape, mods ? UInt8{0x2F} : UInt8{keyCode_Escape}, mods);
+    s.Pump(1);
+    EXPECT_TRUE(heard.Messages().empty()) << mods;
+  }
+  EXPECT_TRUE(d->IsVisible());
+}
+
+// The desktop's close button reaches a window whether it has the keyboard
+// or not: a close box closes it, a dialog's cancel button is pressed, and a
+// dialog without either stays, as does a window behind a modal dialog.
+TEST(DialogKeys, TheDesktopsCloseRequestReachesAWindowWithOrWithoutTheKeyboard) {
+  const struct {
+    ResIDT layout;
+    bool active, withCancel, behindModal;
+    bool heard, closed;
+  } cases[] = {
+      {1001, true, true, false, true, false},    {1001, false, true, false, true, false},
+      {1001, false, false, false, false, false}, {1002, true, false, false, false, true},
+      {1002, false, false, false, false, true},  {1002, false, false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.layout << (c.active ? " active" : " inactive")
+                                    << (c.withCancel ? " with cancel" : "")
+                                    << (c.behindModal ? " behind a modal dialog" : ""));
+    kit::TestSession s{"kit_tests.rsrc"};
+    RegisterTestClasses();
+    LWindow* w = LWindow::CreateWindow(c.layout, s.Top());
+    w->Show();
+    s.Pump(1);
+    if (c.behindModal) {
+      LWindow::CreateWindow(1001, s.Top())->Show();
+      s.Pump(1);
+    }
+    if (auto* d = dynamic_cast<LDialogBox*>(w); d && !c.withCancel) d->SetCancelButton(0);
+    if (!c.active) {
+      kit::Input::Activate(w->GetMacWindow(), false);  // the keyboard went to another program
+      s.Pump(1);
+      ASSERT_FALSE(w->IsActive());
+      ASSERT_FALSE(w->IsOnDuty());
+    }
+    kit::Recorder heard(*w);
+    kit::AskWindowToClose(w);
+    s.Pump(1);
+    EXPECT_EQ(!heard.Messages().empty(), c.heard);
+    if (c.heard) EXPECT_EQ(heard.Messages(), std::vector<MessageT>{Fcc(" No ")});
+    EXPECT_EQ(LWindow::FindWindowByID(c.layout) == nullptr, c.closed);
+  }
 }
 
 TEST(DialogKeys, TabMovesTheTargetAmongTheSubCommandersThatTakeIt) {
@@ -282,10 +347,13 @@ TEST(Alerts, TheFilterSeesTheAlertWindowInFront) {
   doc->Show();
   static bool docWasActive;
   static WindowRef seen;
+  static Str255 title;
+  kit::SetAlertTitle("Quillect 7100R");
   AlertStdAlertParamRec p;
   GetStandardAlertDefaultParams(&p, 1);
   p.filterProc = [](DialogRef dialog, EventRecord* e, DialogItemIndex* item) -> Boolean {
     seen = GetDialogWindow(dialog);
+    GetWTitle(seen, title);
     docWasActive = LWindow::FindWindowByID(1002)->IsActive();
     UModalAlerts::ProcessModalEvent(*e);
     *item = kAlertStdAlertOKButton;
@@ -295,6 +363,9 @@ TEST(Alerts, TheFilterSeesTheAlertWindowInFront) {
   StandardAlert(kAlertNoteAlert, kMessage, nullptr, &p, &item);
   EXPECT_EQ(item, kAlertStdAlertOKButton) << "the filter closed it";
   EXPECT_NE(seen, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(title + 1), title[0]), "Quillect 7100R")
+      << "a desktop names the alert's window";
+  EXPECT_EQ(s.Alerts().back().title, "Quillect 7100R");
   EXPECT_FALSE(docWasActive);
   EXPECT_TRUE(doc->IsActive()) << "active again after the alert";
 }

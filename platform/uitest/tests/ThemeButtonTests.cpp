@@ -329,6 +329,32 @@ TEST(CheckBoxes, ACheckMarkNotAnXAndADashWhenMixed) {
   EXPECT_FALSE(Same(disabled.At(4, 4), pressed.At(4, 4)));
 }
 
+TEST(CheckBoxes, ACheckedBoxInAWindowShowsTheMarkBesideItsTitle) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  LWindow* w = LWindow::CreateWindow(1020, s.Top());
+  ASSERT_NE(w, nullptr);
+  w->Show();
+  w->UpdatePort();
+  w->FocusDraw();  // the window's own origin, not the last pane's
+  auto* box = dynamic_cast<LControlPane*>(w->FindPaneByID(Fcc("chk2")));
+  ASSERT_TRUE(box && box->GetValue() == 1);
+  Rect frame;
+  box->CalcPortFrameRect(frame);
+  // The 12-pixel box at the left, centred on the frame's height.
+  const SInt16 left = frame.left, top = SInt16(frame.top + (frame.bottom - frame.top - 12) / 2);
+  auto at = [&](int h, int v) {
+    return kit::PixelAt(w->GetMacPort(), SInt16(left + h), SInt16(top + v));
+  };
+  // The top left corner, where an X would cross, is the box's own fill,
+  // like a pixel of the same row away from any stroke; the check's bend
+  // near the bottom is the mark.
+  EXPECT_TRUE(Same(at(3, 3), at(6, 3)));
+  EXPECT_FALSE(Same(at(5, 8), at(6, 3)));
+  EXPECT_GT(at(5, 8).red, 0xE000) << "a white mark";
+  EXPECT_GT(at(6, 3).blue, 0xC000) << "on the accent";
+  delete w;
+}
+
 TEST(RadioButtons, ADotWhenOnADashWhenMixed) {
   kit::TestSession s;
   const Rect box{2, 2, 14, 14};

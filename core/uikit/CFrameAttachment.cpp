@@ -16,6 +16,18 @@ void CFrameAttachment::ExecuteSelf(MessageT inMessage, void* ioParam) {
   if (inMessage != msg_DrawOrPrint || !ioParam) return;
   SetExecuteHost(false);
   Rect frame = *static_cast<const Rect*>(ioParam);
+  // The host is known once the attachment is attached, not when it is made.
+  auto* caption = dynamic_cast<LCaption*>(GetOwnerHost());
+  if (mDrawTitle && caption && mFrameKind <= frame_PrimaryGroup) {
+    // The title sits in a gap of the frame's top line, not on it.
+    SInt16 just = UTextTraits::SetPortTextTraits(caption->GetTextTraitsID());
+    Str255 text;
+    caption->GetDescriptor(text);
+    CFStringRef string = CFStringCreateWithPascalString(nullptr, text, kCFStringEncodingUTF8);
+    DrawThemeTitledFrame(mFrameKind, &frame, string, kThemeSystemFont, kThemeStateActive, just);
+    CFRelease(string);
+    return;
+  }
   switch (mFrameKind) {
     case frame_Well:
       InsetRect(&frame, 2, 2);
@@ -37,13 +49,4 @@ void CFrameAttachment::ExecuteSelf(MessageT inMessage, void* ioParam) {
     default:
       break;
   }
-  // The host is known once the attachment is attached, not when it is made.
-  auto* caption = dynamic_cast<LCaption*>(GetOwnerHost());
-  if (!mDrawTitle || !caption) return;
-  SInt16 just = UTextTraits::SetPortTextTraits(caption->GetTextTraitsID());
-  Str255 text;
-  caption->GetDescriptor(text);
-  CFStringRef string = CFStringCreateWithPascalString(nullptr, text, kCFStringEncodingUTF8);
-  DrawThemeTextBox(string, kThemeSystemFont, kThemeStateActive, true, &frame, just, nullptr);
-  CFRelease(string);
 }

@@ -2,8 +2,8 @@
 // frames it draws (wells, edit-text frames, group boxes, separators) and the
 // drawing state a caller saves around theme drawing.
 //
-// Looks are plain and drawn in the greys of the class library's colour ramp
-// (UGAColorRamp). Every call draws into the current port, in its
+// Looks are the modern theme's (ThemeLook): light backgrounds, inset frames
+// and rounded group boxes. Every call draws into the current port, in its
 // coordinates, within its clip.
 #pragma once
 
@@ -72,17 +72,34 @@ OSStatus DrawThemePrimaryGroup(const Rect* inRect, ThemeDrawState state);
 // Horizontal when wider than tall, vertical otherwise.
 OSStatus DrawThemeSeparator(const Rect* inRect, ThemeDrawState state);
 
+// A frame with its title in a gap of its top line. inFrame is the whole
+// room (the title's line at its top); the frame's top line runs through
+// the middle of the title, and is left out under the title and a few
+// pixels either side of it, so the title never sits on the line. The
+// title is one line in the theme font, truncated to the frame, placed by
+// inJust (left, centre or right, 10 pixels in from the corners). A well or
+// an edit-text frame is drawn inset by 2 as the untitled ones are; the
+// edit-text frame's room is erased white first.
+using ThemeTitledFrameKind = UInt32;
+enum : ThemeTitledFrameKind {
+  kThemeTitledWell = 0,
+  kThemeTitledEditTextFrame = 1,
+  kThemeTitledPrimaryGroup = 2,
+};
+OSStatus DrawThemeTitledFrame(ThemeTitledFrameKind kind, const Rect* inFrame, CFStringRef inTitle,
+                              ThemeFontID fontID, ThemeDrawState state, SInt16 inJust);
+
 // Brushes: the theme's colours, each a documented grey or colour.
 using ThemeBrush = SInt16;
 enum : ThemeBrush {
-  kThemeBrushDialogBackgroundActive = 1,            // grey 0xDDDD
-  kThemeBrushDialogBackgroundInactive = 2,          // grey 0xEEEE
-  kThemeBrushAlertBackgroundActive = 3,             // grey 0xDDDD
-  kThemeBrushAlertBackgroundInactive = 4,           // grey 0xEEEE
-  kThemeBrushModelessDialogBackgroundActive = 5,    // grey 0xDDDD
-  kThemeBrushModelessDialogBackgroundInactive = 6,  // grey 0xEEEE
-  kThemeBrushUtilityWindowBackgroundActive = 7,     // grey 0xDDDD
-  kThemeBrushUtilityWindowBackgroundInactive = 8,   // grey 0xEEEE
+  kThemeBrushDialogBackgroundActive = 1,            // grey 0xECEC
+  kThemeBrushDialogBackgroundInactive = 2,          // grey 0xF4F4
+  kThemeBrushAlertBackgroundActive = 3,             // grey 0xECEC
+  kThemeBrushAlertBackgroundInactive = 4,           // grey 0xF4F4
+  kThemeBrushModelessDialogBackgroundActive = 5,    // grey 0xECEC
+  kThemeBrushModelessDialogBackgroundInactive = 6,  // grey 0xF4F4
+  kThemeBrushUtilityWindowBackgroundActive = 7,     // grey 0xECEC
+  kThemeBrushUtilityWindowBackgroundInactive = 8,   // grey 0xF4F4
   kThemeBrushListViewSortColumnBackground = 9,      // grey 0xEEEE
   kThemeBrushListViewBackground = 10,               // white
   kThemeBrushIconLabelBackground = 11,              // white

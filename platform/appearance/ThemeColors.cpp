@@ -4,6 +4,7 @@
 
 #include "platform/appearance/Appearance.h"
 #include "platform/appearance/ColorRamp.h"
+#include "platform/appearance/ThemeLook.h"
 #include "platform/events/Session.h"
 
 struct OpaqueThemeDrawingState {
@@ -22,14 +23,14 @@ constexpr Pattern kClearPattern{{0, 0, 0, 0, 0, 0, 0, 0}};
 bool BrushColor(ThemeBrush brush, RGBColor& out) {
   const RGBColor highlight{0x9999, 0xCCCC, 0xFFFF};
   static const std::map<ThemeBrush, RGBColor> kBrushes = {
-      {kThemeBrushDialogBackgroundActive, kit::RampColor(colorRamp_Gray2)},
-      {kThemeBrushDialogBackgroundInactive, kit::RampColor(colorRamp_Gray1)},
-      {kThemeBrushAlertBackgroundActive, kit::RampColor(colorRamp_Gray2)},
-      {kThemeBrushAlertBackgroundInactive, kit::RampColor(colorRamp_Gray1)},
-      {kThemeBrushModelessDialogBackgroundActive, kit::RampColor(colorRamp_Gray2)},
-      {kThemeBrushModelessDialogBackgroundInactive, kit::RampColor(colorRamp_Gray1)},
-      {kThemeBrushUtilityWindowBackgroundActive, kit::RampColor(colorRamp_Gray2)},
-      {kThemeBrushUtilityWindowBackgroundInactive, kit::RampColor(colorRamp_Gray1)},
+      {kThemeBrushDialogBackgroundActive, kit::look::kWindow},
+      {kThemeBrushDialogBackgroundInactive, kit::look::kWindowInactive},
+      {kThemeBrushAlertBackgroundActive, kit::look::kWindow},
+      {kThemeBrushAlertBackgroundInactive, kit::look::kWindowInactive},
+      {kThemeBrushModelessDialogBackgroundActive, kit::look::kWindow},
+      {kThemeBrushModelessDialogBackgroundInactive, kit::look::kWindowInactive},
+      {kThemeBrushUtilityWindowBackgroundActive, kit::look::kWindow},
+      {kThemeBrushUtilityWindowBackgroundInactive, kit::look::kWindowInactive},
       {kThemeBrushListViewSortColumnBackground, kit::RampColor(colorRamp_Gray1)},
       {kThemeBrushListViewBackground, kit::RampColor(colorRamp_White)},
       {kThemeBrushIconLabelBackground, kit::RampColor(colorRamp_White)},

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/appearance/ThemeLook.h"
 #include "platform/classlib/UTextTraits.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/Events.h"
@@ -157,12 +158,28 @@ Boolean LEditText::HandleKeyPress(const EventRecord& keyEvent) {
 void LEditText::DrawSelf() {
   Rect frame;
   CalcLocalFrameRect(frame);
-  RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0}, grey{0x8888, 0x8888, 0x8888};
-  RGBForeColor(IsEnabled() ? &black : &grey);
+  RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, grey{0x8888, 0x8888, 0x8888};
+  // An inset frame: a darker top line over a lighter edge; the field with
+  // the keyboard focus gets the theme's focus ring in the same two pixels.
+  RGBColor edge = IsEnabled() ? kit::look::kEdge : kit::look::kEdgeDim;
+  RGBColor shade{UInt16(edge.red - 0x1A1A), UInt16(edge.green - 0x1A1A),
+                 UInt16(edge.blue - 0x1A1A)};
+  RGBForeColor(&edge);
   FrameRect(&frame);
+  RGBForeColor(&shade);
+  MoveTo(frame.left, frame.top);
+  LineTo(static_cast<SInt16>(frame.right - 1), frame.top);
   InsetRect(&frame, 1, 1);
   RGBBackColor(&white);
   EraseRect(&frame);
+  if (IsTarget() && IsActive() && IsEnabled()) {
+    Rect ring = frame;
+    InsetRect(&ring, -1, -1);
+    kit::look::DrawFocusRing(ring, 2);
+    InsetRect(&frame, 1, 1);
+  }
+  RGBColor black{0, 0, 0};
+  RGBForeColor(IsEnabled() ? &black : &grey);
   if (IsEnabled()) RGBForeColor(&mTextColor);
   AlignTextEditRects();
   TEUpdate(&frame, mTextEditH);

@@ -1,6 +1,6 @@
 #include "platform/classlib/LPopupButton.h"
 
-#include "platform/appearance/ThemeButtons.h"
+#include "platform/appearance/ThemeLook.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/quickdraw/Text.h"
@@ -44,27 +44,19 @@ void LPopupButton::PopUp() {
 void LPopupButton::DrawSelf() {
   Rect box;
   CalcLocalFrameRect(box);
-  const RGBColor black{0, 0, 0}, grey{0x8888, 0x8888, 0x8888}, white{0xFFFF, 0xFFFF, 0xFFFF};
+  const RGBColor grey{0x8888, 0x8888, 0x8888};
   bool live = IsEnabled() && IsActive() && GetMenuItemCount() > 0;
-  RGBBackColor(&white);
-  EraseRect(&box);
-  RGBForeColor(live ? &black : &grey);
-  FrameRect(&box);
-  // A 7-point arrow pointing down at the right, centred on the height.
-  SInt16 top = static_cast<SInt16>(box.top + (box.bottom - box.top) / 2 - 2);
-  Rect arrow{top, static_cast<SInt16>(box.right - 13), static_cast<SInt16>(top + 4),
-             static_cast<SInt16>(box.right - 6)};
-  DrawThemePopupArrow(&arrow, kThemeArrowDown, kThemeArrow7pt,
-                      live ? kThemeStateActive : kThemeStateInactive, nullptr, 0);
-  RGBForeColor(live ? &black : &grey);
+  kit::look::DrawPopupFace(box, {live, false});
+  RGBForeColor(live ? &kit::look::kBlack : &grey);
   Str255 text;
   GetMenuItemText(GetCurrentMenuItem(), text);
-  SInt16 room = static_cast<SInt16>(box.right - box.left - 24);
-  if (room <= 0 || text[0] == 0) return;
-  TruncString(room, text, truncEnd);
+  Rect room = kit::look::PopupLabelRoom(box);
+  SInt16 width = static_cast<SInt16>(room.right - room.left);
+  if (width <= 0 || text[0] == 0) return;
+  TruncString(width, text, truncEnd);
   FontInfo info;
   GetFontInfo(&info);
-  MoveTo(static_cast<SInt16>(box.left + 6),
+  MoveTo(room.left,
          static_cast<SInt16>(box.top + (box.bottom - box.top + info.ascent - info.descent) / 2));
   DrawString(text);
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/appearance/ThemeLook.h"
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/quickdraw/Text.h"
 
@@ -36,31 +37,21 @@ void LRadioButton::HotSpotResult(SInt16) { SetValue(1); }
 void LRadioButton::DrawSelf() {
   Rect frame;
   CalcLocalFrameRect(frame);
-  const RGBColor black{0, 0, 0}, grey{0x8888, 0x8888, 0x8888}, white{0xFFFF, 0xFFFF, 0xFFFF};
+  const RGBColor grey{0x8888, 0x8888, 0x8888};
   bool live = IsEnabled() && IsActive();
-  // A 12-pixel ring, centred on the frame's height, pixel by pixel from the
-  // distance to its middle (in quarter pixels, so the ring stays whole).
-  SInt16 top = static_cast<SInt16>(frame.top + (frame.bottom - frame.top - 12) / 2);
-  for (int y = 0; y < 12; ++y) {
-    for (int x = 0; x < 12; ++x) {
-      int dx = 4 * x + 2 - 24, dy = 4 * y + 2 - 24;
-      int d2 = dx * dx + dy * dy;
-      const RGBColor* c = nullptr;
-      if (d2 <= 24 * 24 && d2 > 19 * 19) {
-        c = live ? &black : &grey;
-      } else if (d2 <= 19 * 19) {
-        c = mValue != 0 && d2 <= 10 * 10 ? (live ? &black : &grey) : &white;
-      }
-      if (c) SetCPixel(static_cast<SInt16>(frame.left + x), static_cast<SInt16>(top + y), c);
-    }
-  }
+  // A 12-pixel round box, centred on the frame's height.
+  constexpr SInt16 kBox = 12;
+  SInt16 top = static_cast<SInt16>(frame.top + (frame.bottom - frame.top - kBox) / 2);
+  Rect box{top, frame.left, static_cast<SInt16>(top + kBox),
+           static_cast<SInt16>(frame.left + kBox)};
+  kit::look::DrawRadioMark(box, mValue, {live, false});
   Str255 title;
   GetDescriptor(title);
   FontInfo info;
   GetFontInfo(&info);
-  RGBForeColor(live ? &black : &grey);
-  MoveTo(static_cast<SInt16>(frame.left + 16),
-         static_cast<SInt16>(top + 6 + (info.ascent - info.descent) / 2));
+  RGBForeColor(live ? &kit::look::kBlack : &grey);
+  MoveTo(static_cast<SInt16>(frame.left + kBox + 5),
+         static_cast<SInt16>(top + kBox / 2 + (info.ascent - info.descent) / 2));
   DrawString(title);
 }
 

@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/appearance/ThemeLook.h"
 #include "platform/classlib/UDrawingState.h"
 #include "platform/events/Events.h"
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/windowmgr/Controls.h"
 
 namespace {
-
-const RGBColor kBlack{0, 0, 0};
-const RGBColor kTrack{0xDDDD, 0xDDDD, 0xDDDD};
-const RGBColor kThumb{0x9999, 0x9999, 0x9999};
-const RGBColor kDim{0x8888, 0x8888, 0x8888};
 
 SInt32 CeilDiv(SInt32 a, SInt32 b) { return a <= 0 ? 0 : (a + b - 1) / b; }
 
@@ -174,41 +170,16 @@ void LScrollBar::DrawSelf() {
   Rect frame;
   CalcLocalFrameRect(frame);
   bool on = IsEnabled() && IsActive() && HasRange();
-  RGBForeColor(&kTrack);
-  PaintRect(&frame);
-  RGBForeColor(&kBlack);
-  FrameRect(&frame);
   bool vertical = IsVertical();
+  kit::look::DrawScrollTrack(frame, vertical);
   for (SInt16 part : {kControlUpButtonPart, kControlDownButtonPart}) {
     Rect r;
     CalcPartRect(part, r);
-    if (EmptyRect(&r)) continue;
-    RGBForeColor(&kBlack);
-    FrameRect(&r);
-    // A small solid triangle pointing away from the track.
-    RGBForeColor(on ? &kBlack : &kDim);
-    SInt16 ch = static_cast<SInt16>((r.left + r.right) / 2);
-    SInt16 cv = static_cast<SInt16>((r.top + r.bottom) / 2);
-    bool first = part == kControlUpButtonPart;
-    for (SInt16 k = 0; k < 4; ++k) {
-      SInt16 along = static_cast<SInt16>(first ? -2 + k : 1 - k);
-      if (vertical) {
-        MoveTo(static_cast<SInt16>(ch - k), static_cast<SInt16>(cv + along));
-        LineTo(static_cast<SInt16>(ch + k), static_cast<SInt16>(cv + along));
-      } else {
-        MoveTo(static_cast<SInt16>(ch + along), static_cast<SInt16>(cv - k));
-        LineTo(static_cast<SInt16>(ch + along), static_cast<SInt16>(cv + k));
-      }
-    }
+    if (!EmptyRect(&r)) kit::look::DrawScrollArrow(r, vertical, part == kControlUpButtonPart, on);
   }
   Rect thumb;
   CalcPartRect(kControlIndicatorPart, thumb);
-  if (on && !EmptyRect(&thumb)) {
-    RGBForeColor(&kThumb);
-    PaintRect(&thumb);
-    RGBForeColor(&kBlack);
-    FrameRect(&thumb);
-  }
+  if (on && !EmptyRect(&thumb)) kit::look::DrawScrollThumb(thumb, vertical);
 }
 
 LScrollerView::LScrollerView(LStream* inStream) : LView(inStream) {

@@ -45,15 +45,34 @@ void LPushButton::HotSpotResult(SInt16) { BroadcastValueMessage(); }
 
 void LCheckBox::HotSpotResult(SInt16) { SetValue(GetValue() == 0 ? 1 : 0); }
 
+namespace {
+
+// The stripes of an indeterminate bar move a pixel at a time, about 30
+// times a second.
+constexpr double kStripeStepSeconds = 1.0 / 30;
+
+}  // namespace
+
 LProgressBar::LProgressBar(LStream* inStream) : LControlPane(inStream) {
   bool indeterminate = false;
   *inStream >> indeterminate;
   mIndeterminate = indeterminate;
+  if (mIndeterminate) StartRepeating(kStripeStepSeconds);
 }
 
 void LProgressBar::SetIndeterminate(Boolean indeterminate) {
   if (indeterminate == mIndeterminate) return;
   mIndeterminate = indeterminate;
+  if (mIndeterminate)
+    StartRepeating(kStripeStepSeconds);
+  else
+    StopRepeating();
+  Refresh();
+}
+
+void LProgressBar::SpendTime(const EventRecord&) {
+  if (!mIndeterminate || !IsVisible()) return;
+  ++mPhase;
   Refresh();
 }
 

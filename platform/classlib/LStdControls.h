@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/classlib/LControl.h"
+#include "platform/classlib/LPeriodical.h"
 
 // A line of text; not a control.
 class LCaption : public LPane {
@@ -65,15 +66,22 @@ class LCheckBox : public LControlPane {
   void HotSpotResult(SInt16 hotSpot) override;
 };
 
-class LProgressBar : public LControlPane {
+// An indeterminate bar animates: its stripes move on by a step at each
+// repeater pass while it is visible, so the animation follows the kit's
+// clock (and a virtual clock keeps it deterministic).
+class LProgressBar : public LControlPane, public LPeriodical {
  public:
   static constexpr ClassIDT class_ID = Fcc("pbar");
   explicit LProgressBar(LStream* inStream);
   Boolean IsIndeterminate() const { return mIndeterminate; }
   void SetIndeterminate(Boolean indeterminate);
+  // How far the stripes have moved, in pixels.
+  UInt32 GetPhase() const { return mPhase; }
+  void SpendTime(const EventRecord& event) override;
 
  protected:
   Boolean mIndeterminate = false;
+  UInt32 mPhase = 0;
 };
 
 class UControlRegistry {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/appearance/ThemeLook.h"
 #include "platform/classlib/LException.h"
 #include "platform/classlib/UDrawingState.h"
 #include "platform/classlib/UTextTraits.h"
 #include "platform/memory/Memory.h"
+#include "platform/quickdraw/Coverage.h"
 #include "platform/quickdraw/Icons.h"
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/quickdraw/Text.h"
@@ -75,11 +77,6 @@ SInt16 TitleWidth(const std::string& title, ResIDT traitsID) {
 }
 
 bool HasIcon(SInt16 iconID) { return iconID != 0 && iconID != LGATabsControlImp::kNoIcon; }
-
-const RGBColor kBlack{0, 0, 0};
-const RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
-const RGBColor kTabGrey{0xDDDD, 0xDDDD, 0xDDDD};
-const RGBColor kDimGrey{0x8888, 0x8888, 0x8888};
 
 }  // namespace
 
@@ -224,20 +221,11 @@ Boolean LGATabsControlImp::HotSpotResult(SInt16 hotSpot) {
   return true;
 }
 
-void LGATabsControlImp::DrawTab(SInt32 index, const Rect& r) {
+void LGATabsControlImp::DrawTab(SInt32 index, const Rect& r, const Rect& row) {
   const Tab& tab = mTabs[static_cast<size_t>(index - 1)];
   bool selected = index == mSelected;
   bool on = IsEnabled() && IsActive() && tab.enabled;
-  // The selected tab reaches one pixel down, over the panel's top line.
-  Rect face = r;
-  if (selected) face.bottom = static_cast<SInt16>(face.bottom + 1);
-  RGBForeColor(selected ? &kWhite : &kTabGrey);
-  PaintRect(&face);
-  RGBForeColor(on ? &kBlack : &kDimGrey);
-  MoveTo(r.left, static_cast<SInt16>(face.bottom - 1));
-  LineTo(r.left, r.top);
-  LineTo(static_cast<SInt16>(r.right - 1), r.top);
-  LineTo(static_cast<SInt16>(r.right - 1), static_cast<SInt16>(face.bottom - 1));
+  kit::look::DrawTabSegment(row, r, selected, {on, false});
 
   // The icon (16 pixels square) and the title, from 12 pixels in, centred
   // on the tab's height and clipped to it.
@@ -257,7 +245,8 @@ void LGATabsControlImp::DrawTab(SInt32 index, const Rect& r) {
   if (tab.title.empty()) return;
   StTextState savedText;
   UTextTraits::SetPortTextTraits(mControlPane->GetTextTraitsID());
-  RGBForeColor(on ? &kBlack : &kDimGrey);
+  RGBColor colour = kit::look::TabLabelColour(selected, {on, false});
+  RGBForeColor(&colour);
   FontInfo info;
   GetFontInfo(&info);
   Str255 text;
@@ -274,14 +263,22 @@ void LGATabsControlImp::DrawSelf() {
   CalcLocalControlRect(frame);
   EraseRect(&frame);
   bool on = IsEnabled() && IsActive();
+  // The panel hangs from the middle of the row of tabs.
   Rect panel = frame;
-  panel.top = static_cast<SInt16>(panel.top + GetStripHeight());
-  RGBForeColor(on ? &kBlack : &kDimGrey);
-  if (panel.bottom > panel.top) FrameRect(&panel);
+  panel.top = static_cast<SInt16>(panel.top + GetStripHeight() / 2);
+  if (panel.bottom > panel.top + GetStripHeight() / 2)
+    kit::FrameRoundRectAA(panel, 5, 1, kit::Plain(on ? kit::look::kEdge : kit::look::kEdgeDim));
+  Rect row{frame.top, frame.left, static_cast<SInt16>(frame.top + GetStripHeight()), frame.left};
+  for (SInt32 i = 1; i <= GetTabCount(); ++i) {
+    Rect r;
+    CalcTabRect(i, r);
+    row.left = i == 1 ? r.left : row.left;
+    row.right = std::min(r.right, frame.right);
+  }
   for (SInt32 i = 1; i <= GetTabCount(); ++i) {
     Rect r;
     CalcTabRect(i, r);
     if (r.left >= frame.right) break;
-    DrawTab(i, r);
+    DrawTab(i, r, row);
   }
 }

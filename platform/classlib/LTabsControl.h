@@ -95,7 +95,8 @@ class LGATabsControlImp : public LGAControlImp {
   };
   void LoadTabList(ResIDT listID);
   SInt16 TabWidth(const Tab& tab) const;
-  void DrawTab(SInt32 index, const Rect& r);
+  // One tab's segment of the row of tabs.
+  void DrawTab(SInt32 index, const Rect& r, const Rect& row);
 
   std::vector<Tab> mTabs;
   SInt32 mSelected = 0;

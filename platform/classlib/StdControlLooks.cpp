@@ -1,51 +1,29 @@
 // How the kit's standard panes and controls look: captions, static text,
 // push buttons with the default ring, check boxes, progress bars and
-// separator lines. Plain looks in the colour ramp's greys; active and
-// enabled controls draw in black, the others in grey.
+// separator lines, in the theme's modern shapes (ThemeLook). Labels are
+// laid out by the text's own measures; active and enabled controls draw
+// their text in black (white on the accent), the others in grey.
 
 #include <algorithm>
 #include <string>
 
 #include "platform/appearance/Appearance.h"
+#include "platform/appearance/ThemeLook.h"
 #include "platform/classlib/LDialogBox.h"
 #include "platform/classlib/LStdControls.h"
 #include "platform/classlib/UDrawingState.h"
-#include "platform/classlib/UGAColorRamp.h"
 #include "platform/classlib/UTextTraits.h"
 
 namespace {
 
-void Paint(const Rect& r, UInt8 ramp) {
-  RGBColor c = UGAColorRamp::GetColor(ramp);
-  RGBForeColor(&c);
-  PaintRect(&r);
-}
-
-void Frame(const Rect& r, UInt8 ramp) {
-  RGBColor c = UGAColorRamp::GetColor(ramp);
-  RGBForeColor(&c);
-  FrameRect(&r);
-}
-
-void DrawLine(SInt16 h1, SInt16 v1, SInt16 h2, SInt16 v2, UInt8 ramp) {
-  RGBColor c = UGAColorRamp::GetColor(ramp);
-  RGBForeColor(&c);
-  MoveTo(h1, v1);
-  LineTo(h2, v2);
-}
-
-Rect Inset(Rect r, SInt16 by) {
-  InsetRect(&r, by, by);
-  return r;
-}
-
 // Text in the pane's text traits, justified, from the box's top; dimmed
 // when the pane is not active and enabled.
 void DrawTextIn(const std::string& text, const Rect& box, ResIDT traitsID, bool on, bool wrap,
-                SInt16 justification) {
+                SInt16 justification, const RGBColor* colour = nullptr) {
   if (text.empty()) return;
   StTextState textState;
   SInt16 traitsJust = UTextTraits::SetPortTextTraits(traitsID);
+  if (colour) RGBForeColor(colour);
   if (justification == teFlushDefault) justification = traitsJust;
   CFStringRef s =
       CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text.data()),
@@ -74,75 +52,42 @@ std::string Title(const LPane& pane) {
 
 void DrawPushButton(LControlPane& pane, const Rect& frame, bool on) {
   auto* button = dynamic_cast<LPushButton*>(&pane);
-  Rect face = frame;
-  if (button && button->IsDefaultButton()) {
-    // The ring: two pixels at the frame's edge, a gap, then the button.
-    Frame(frame, on ? colorRamp_Black : colorRamp_Gray7);
-    Frame(Inset(frame, 1), on ? colorRamp_Black : colorRamp_Gray7);
-    face = Inset(frame, 3);
-  }
+  const bool isDefault = button && button->IsDefaultButton();
+  const kit::look::ControlLook look{on, false};
+  kit::look::DrawPushButton(frame, look, isDefault);
+  Rect face = kit::look::PushButtonFace(frame);
   if (face.right - face.left < 2 || face.bottom - face.top < 2) return;
-  Paint(face, on ? colorRamp_Gray2 : colorRamp_Gray1);
-  Frame(face, on ? colorRamp_Black : colorRamp_Gray7);
-  if (on) {
-    Rect inner = Inset(face, 1);
-    DrawLine(inner.left, inner.top, SInt16(inner.right - 2), inner.top, colorRamp_White);
-    DrawLine(inner.left, inner.top, inner.left, SInt16(inner.bottom - 2), colorRamp_White);
-    DrawLine(SInt16(inner.right - 1), SInt16(inner.top + 1), SInt16(inner.right - 1),
-             SInt16(inner.bottom - 1), colorRamp_Gray5);
-    DrawLine(SInt16(inner.left + 1), SInt16(inner.bottom - 1), SInt16(inner.right - 1),
-             SInt16(inner.bottom - 1), colorRamp_Gray5);
-  }
-  DrawTextIn(Title(pane), CentredLine(face, pane.GetTextTraitsID()), pane.GetTextTraitsID(), on,
-             false, teCenter);
+  // The label's room is the face less its rounded ends, whether or not the
+  // button is the default one.
+  Rect room = face;
+  InsetRect(&room, 4, 0);
+  RGBColor colour = kit::look::PushButtonLabelColour(look, isDefault);
+  DrawTextIn(Title(pane), CentredLine(room, pane.GetTextTraitsID()), pane.GetTextTraitsID(), on,
+             false, teCenter, &colour);
 }
 
 void DrawCheckBox(LControlPane& pane, const Rect& frame, bool on) {
   constexpr SInt16 kBox = 12;
   SInt16 top = SInt16(frame.top + (frame.bottom - frame.top - kBox) / 2);
   Rect box{top, frame.left, SInt16(top + kBox), SInt16(frame.left + kBox)};
-  Paint(box, on ? colorRamp_White : colorRamp_Gray1);
-  Frame(box, on ? colorRamp_Black : colorRamp_Gray7);
-  UInt8 mark = on ? colorRamp_Black : colorRamp_Gray7;
-  if (pane.GetValue() == 1) {
-    DrawLine(SInt16(box.left + 2), SInt16(box.top + 2), SInt16(box.right - 3),
-             SInt16(box.bottom - 3), mark);
-    DrawLine(SInt16(box.left + 2), SInt16(box.bottom - 3), SInt16(box.right - 3),
-             SInt16(box.top + 2), mark);
-  } else if (pane.GetValue() > 1) {
-    // Mixed.
-    Paint({SInt16(box.top + 5), SInt16(box.left + 3), SInt16(box.top + 7), SInt16(box.right - 3)},
-          mark);
-  }
+  kit::look::DrawCheckBoxMark(box, pane.GetValue(), {on, false});
   Rect text = CentredLine(frame, pane.GetTextTraitsID());
-  text.left = SInt16(frame.left + kBox + 4);
+  text.left = SInt16(frame.left + kBox + 5);
   DrawTextIn(Title(pane), text, pane.GetTextTraitsID(), on, false, teFlushLeft);
 }
 
 void DrawProgressBar(LControlPane& pane, const Rect& frame, bool on) {
   if (frame.right - frame.left < 3 || frame.bottom - frame.top < 3) return;
-  Frame(frame, on ? colorRamp_Black : colorRamp_Gray7);
-  Rect inside = Inset(frame, 1);
   auto* bar = dynamic_cast<LProgressBar*>(&pane);
   if (bar && bar->IsIndeterminate()) {
-    // Diagonal stripes, four pixels wide.
-    static const Pattern kStripes{{0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1}};
-    RGBColor fore = UGAColorRamp::GetColor(on ? colorRamp_Gray9 : colorRamp_Gray5);
-    RGBColor back = UGAColorRamp::GetColor(on ? colorRamp_Gray2 : colorRamp_Gray1);
-    RGBForeColor(&fore);
-    RGBBackColor(&back);
-    FillRect(&inside, &kStripes);
+    kit::look::DrawIndeterminateTrack(frame, bar->GetPhase(), on);
     return;
   }
   long span = long(pane.GetMaxValue()) - pane.GetMinValue();
   long done = long(pane.GetValue()) - pane.GetMinValue();
-  long width = inside.right - inside.left;
+  long width = frame.right - frame.left;
   long filled = span > 0 ? width * std::clamp(done, 0L, span) / span : 0;
-  Rect left = inside, right = inside;
-  left.right = SInt16(inside.left + filled);
-  right.left = left.right;
-  if (left.right > left.left) Paint(left, on ? colorRamp_Gray9 : colorRamp_Gray5);
-  if (right.right > right.left) Paint(right, on ? colorRamp_Gray2 : colorRamp_Gray1);
+  kit::look::DrawProgressTrack(frame, filled, on);
 }
 
 bool IsOn(const LPane& pane) { return pane.IsActive() && pane.IsEnabled(); }

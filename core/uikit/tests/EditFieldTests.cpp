@@ -9,6 +9,7 @@
 #include "core/uikit/CVXWindow.h"
 #include "core/uikit/UIKitClasses.h"
 #include "platform/events/Input.h"
+#include "platform/quickdraw/QuickDraw.h"
 #include "platform/uitest/TestSession.h"
 
 namespace {
@@ -217,6 +218,18 @@ TEST(EditField, ADriverWindowOfFieldsDrawsTheTargetWithItsTextSelected) {
   resolution->SelectAll();
   w->UpdatePort();
   EXPECT_TRUE(s.MatchesGolden(w, "core/uikit/tests/golden/edit-fields"));
+  // The target wears the focus ring at its edge; the other fields their
+  // grey inset frame.
+  w->FocusDraw();
+  auto edge = [&](const char* id) {
+    Rect frame;
+    w->FindPaneByID(PaneID(id))->CalcPortFrameRect(frame);
+    return kit::PixelAt(w->GetMacPort(), frame.left, SInt16((frame.top + frame.bottom) / 2));
+  };
+  RGBColor ring = edge("Res "), plain = edge("Scl ");
+  EXPECT_GT(ring.blue, ring.red + 0x3000) << "the focus ring's light accent";
+  EXPECT_EQ(plain.red, plain.blue) << "a grey frame";
+  EXPECT_LT(plain.red, 0xC000);
 }
 
 }  // namespace

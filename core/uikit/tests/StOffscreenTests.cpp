@@ -68,7 +68,7 @@ TEST(StOffscreen, WithoutBackgroundTheWorldTakesThePortsWholeThemeState) {
     GetPenState(&pen);
     EXPECT_EQ(pen.pnSize.h, 2);
   }
-  EXPECT_EQ(t.Red(1, 1), 0xDD) << "erased in the theme background";
+  EXPECT_EQ(t.Red(1, 1), 0xEC) << "erased in the theme background";
 }
 
 TEST(StOffscreen, TemporaryMemoryFailureRetriesInTheHeapAndBothFailingThrows) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/base/DecimalText.h"
@@ -242,6 +243,36 @@ TEST(FrameAttachment, DrawsTheThreeKindsWithAndWithoutTheCaption) {
   Kit k;
   CVXWindow* w = k.Make(2720);
   EXPECT_TRUE(k.s.MatchesGolden(w, "core/uikit/tests/golden/frame-attachments"));
+  // A title sits in a gap of its frame's top line: the line runs beside the
+  // title's middle and leaves the background under the title and either side.
+  CGrafPtr port = w->GetMacPort();
+  const RGBColor back = kit::PixelAt(port, 2, 2);
+  auto isBack = [&](SInt16 h, SInt16 v) {
+    RGBColor c = kit::PixelAt(port, h, v);
+    return c.red == back.red && c.green == back.green && c.blue == back.blue;
+  };
+  for (const char* id : {"Wel1", "Edt1", "Grp1"}) {
+    SCOPED_TRACE(id);
+    Rect frame;
+    w->FindPaneByID(PaneID(id))->CalcPortFrameRect(frame);
+    SInt16 inkLeft = frame.right, inkRight = frame.left, inkTop = frame.bottom,
+           inkBottom = frame.top;
+    for (SInt16 v = frame.top; v < frame.top + 20; ++v)
+      for (SInt16 h = frame.left; h < frame.right; ++h)
+        if (kit::PixelAt(port, h, v).red < 0x6000) {
+          inkLeft = std::min(inkLeft, h);
+          inkRight = std::max(inkRight, static_cast<SInt16>(h + 1));
+          inkTop = std::min(inkTop, v);
+          inkBottom = std::max(inkBottom, static_cast<SInt16>(v + 1));
+        }
+    ASSERT_LT(inkLeft, inkRight) << "the title shows";
+    SInt16 line = frame.top;
+    while (line < frame.bottom && isBack(static_cast<SInt16>(frame.right - 20), line)) ++line;
+    EXPECT_GT(line, inkTop);
+    EXPECT_LT(line, inkBottom);
+    EXPECT_TRUE(isBack(static_cast<SInt16>(inkLeft - 2), line));
+    EXPECT_TRUE(isBack(static_cast<SInt16>(inkRight + 1), line));
+  }
 }
 
 }  // namespace

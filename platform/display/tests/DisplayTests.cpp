@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 
 #include "platform/classlib/LAttachment.h"
 #include "platform/classlib/LEditText.h"
+#include "platform/classlib/LStdControls.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/classlib/URegistrar.h"
 #include "platform/display/tests/FrontEndAccess.h"
@@ -175,6 +177,38 @@ TEST_F(OnDisplay, AClickOnAPushButtonAnswersTheDialog) {
     return std::find(m.begin(), m.end(), MessageT(Fcc("Yes "))) != m.end();
   }));
   EXPECT_EQ(std::count(heard.Messages().begin(), heard.Messages().end(), MessageT(Fcc(" No "))), 0);
+}
+
+TEST_F(OnDisplay, AClickedCheckBoxShowsTheThemesCheckMarkOnTheServer) {
+  LWindow* w = LWindow::CreateWindow(1020, S().Top());
+  w->Show();
+  unsigned long id = Shown(w);
+  ASSERT_NE(id, 0u);
+  auto* box = dynamic_cast<LControlPane*>(w->FindPaneByID(kit::PaneID("chk1")));
+  ASSERT_TRUE(box && box->GetValue() == 0);
+  Rect frame{};
+  box->CalcPortFrameRect(frame);
+  // The 12-pixel box at the frame's left, centred on its height.
+  const int left = frame.left, top = frame.top + (frame.bottom - frame.top - 12) / 2;
+  std::vector<unsigned char> rgb;
+  int width = 0, height = 0;
+  auto pixel = [&](int h, int v) {
+    rgb = X().ReadRGB(id, &width, &height);
+    if (h >= width || v >= height) return std::array<int, 3>{-1, -1, -1};
+    size_t k = (size_t(v) * width + h) * 3;
+    return std::array<int, 3>{rgb[k], rgb[k + 1], rgb[k + 2]};
+  };
+  auto accent = [](const std::array<int, 3>& c) { return c[0] < 0x60 && c[2] > 0xC0; };
+  auto white = [](const std::array<int, 3>& c) {
+    return c[0] > 0xE0 && c[1] > 0xE0 && c[2] > 0xE0;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return white(pixel(left + 6, top + 3)); })) << "an empty light box";
+  Point p = RealMiddle(w, "chk1");
+  X().Click(p.h, p.v);
+  EXPECT_TRUE(PumpUntil([&] { return box->GetValue() == 1 && accent(pixel(left + 6, top + 3)); }))
+      << "the box fills with the accent";
+  EXPECT_TRUE(white(pixel(left + 5, top + 8))) << "the check mark's bend";
+  EXPECT_TRUE(accent(pixel(left + 3, top + 3))) << "no X through the corner";
 }
 
 TEST_F(OnDisplay, TypedKeysReachTheTarget) {

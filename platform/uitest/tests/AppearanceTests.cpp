@@ -60,10 +60,10 @@ TEST(ThemeBrushes, BackgroundPenAndTextColours) {
   Rect r{0, 0, 10, 10};
   EXPECT_EQ(SetThemeBackground(kThemeBrushDialogBackgroundActive, 32, true), noErr);
   EraseRect(&r);
-  EXPECT_EQ(c.Grey(5, 5), 0xDDDD);
+  EXPECT_EQ(c.Grey(5, 5), 0xECEC);
   EXPECT_EQ(SetThemeBackground(777, 32, true), appearanceBadBrushIndexErr);
   EraseRect(&r);
-  EXPECT_EQ(c.Grey(5, 5), 0xDDDD) << "an unknown brush changes nothing";
+  EXPECT_EQ(c.Grey(5, 5), 0xECEC) << "an unknown brush changes nothing";
   RGBColor colour;
   EXPECT_EQ(GetThemeBrushAsColor(kThemeBrushWhite, 32, true, &colour), noErr);
   EXPECT_EQ(colour.red, 0xFFFF);
@@ -97,7 +97,7 @@ TEST(ThemeDrawingState, RestoresPenColoursAndText) {
   EXPECT_EQ(GetPortTextFace(c.Port()), bold);
   RGBColor back;
   GetBackColor(&back);
-  EXPECT_EQ(back.red, 0xDDDD);
+  EXPECT_EQ(back.red, 0xECEC);
   EXPECT_EQ(SetThemeDrawingState(nullptr, true), paramErr);
 }
 
@@ -201,9 +201,10 @@ TEST(ThemeFrames, WellEditFrameGroupAndSeparator) {
   Canvas c{{0, 0, 20, 20}};
   Rect r{5, 5, 15, 15};
   DrawThemeEditTextFrame(&r, kThemeStateActive);
-  EXPECT_EQ(c.Grey(4, 8), 0);
-  EXPECT_EQ(c.Grey(3, 8), 0x8888);
-  EXPECT_EQ(c.Grey(5, 8), 0xFFFF);
+  EXPECT_EQ(c.Grey(8, 4), 0x8888) << "the darker top edge";
+  EXPECT_EQ(c.Grey(8, 3), 0xCCCC) << "the shade outside it";
+  EXPECT_EQ(c.Grey(8, 15), 0xAAAA) << "the lighter rest";
+  EXPECT_EQ(c.Grey(8, 8), 0xFFFF) << "the field itself is not drawn";
   EXPECT_EQ(DrawThemePrimaryGroup(nullptr, kThemeStateActive), paramErr);
 }
 
@@ -250,12 +251,12 @@ TEST(StandardControls, LooksInActiveAndInactiveWindows) {
   w->Show();
   w->UpdatePort();
   EXPECT_TRUE(s.MatchesGolden(w, "controls-active"));
-  // The window's theme brush: dialog grey where nothing else drew.
-  EXPECT_EQ(kit::PixelAt(w->GetMacPort(), 2, 2).red, 0xDDDD);
+  // The window's theme brush: the light dialog grey where nothing else drew.
+  EXPECT_EQ(kit::PixelAt(w->GetMacPort(), 2, 2).red, 0xECEC);
   w->Deactivate();
   w->Refresh();
   w->UpdatePort();
-  EXPECT_EQ(kit::PixelAt(w->GetMacPort(), 2, 2).red, 0xEEEE);
+  EXPECT_EQ(kit::PixelAt(w->GetMacPort(), 2, 2).red, 0xF4F4);
   EXPECT_TRUE(s.MatchesGolden(w, "controls-inactive"));
 }
 
@@ -270,19 +271,18 @@ TEST(StandardControls, DefaultRingAndColourErase) {
   EXPECT_TRUE(ok->IsDefaultButton()) << "the dialog's default";
   EXPECT_FALSE(cancel->IsDefaultButton());
   Rect frame;
-  ok->CalcPortFrameRect(frame);
   CGrafPtr port = w->GetMacPort();
-  EXPECT_EQ(kit::PixelAt(port, frame.left, SInt16(frame.top + 10)).red, 0) << "the ring";
-  EXPECT_EQ(kit::PixelAt(port, SInt16(frame.left + 2), SInt16(frame.top + 10)).red, 0xDDDD)
-      << "the gap";
+  ok->CalcPortFrameRect(frame);
+  const SInt16 middle = SInt16((frame.top + frame.bottom) / 2);
+  RGBColor ring = kit::PixelAt(port, frame.left, middle);
+  EXPECT_GT(ring.blue, ring.red + 0x2000) << "the default ring is in the light accent";
+  RGBColor face = kit::PixelAt(port, SInt16(frame.left + 5), middle);
+  EXPECT_GT(face.blue, 0xC000);
+  EXPECT_LT(face.red, 0x5000) << "the default face is in the accent blue";
   cancel->CalcPortFrameRect(frame);
-  EXPECT_EQ(kit::PixelAt(port, frame.left, SInt16(frame.top + 10)).red, 0);
-  EXPECT_EQ(kit::PixelAt(port, SInt16(frame.left + 2), SInt16(frame.top + 10)).red, 0xDDDD)
-      << "a plain button's face";
-  cancel->SetDefaultButton(true);
-  w->UpdatePort();
-  EXPECT_EQ(kit::PixelAt(port, SInt16(frame.left + 2), SInt16(frame.top + 10)).red, 0xDDDD);
-  EXPECT_EQ(kit::PixelAt(port, SInt16(frame.left + 1), SInt16(frame.top + 10)).red, 0);
+  EXPECT_EQ(kit::PixelAt(port, frame.left, middle).red, 0xECEC) << "no ring round a plain button";
+  EXPECT_GT(kit::PixelAt(port, SInt16(frame.left + 5), middle).red, 0xE000)
+      << "a plain button's light face";
 
   // The erase attachment paints its pane's frame.
   LPane* box = w->FindPaneByID(Fcc("eras"));

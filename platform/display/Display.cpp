@@ -137,6 +137,7 @@ void Restack(const std::vector<WindowRef>& visible) {
     if (Shown* s = ShownOf(focus)) SDL_SetWindowInputFocus(s->window);
   f.stack = visible;
   f.restack = false;
+  RaiseMenu();
 }
 
 // Kit pixels are the bytes X, R, G, B; the usual window surface is a 32-bit
@@ -237,6 +238,7 @@ bool Open() {
   f.origin = ComputeOrigin();
   f.open = true;
   f.mouse = TheSession().mouse.where;
+  CursorChanged();
   return true;
 }
 
@@ -248,6 +250,7 @@ void Close() {
   for (auto& [w, s] : f.shown) DestroyShown(s);
   f.shown.clear();
   f.stack.clear();
+  FreeMenuAndCursors();
   SDL_StopTextInput();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   bool reported = f.reported;
@@ -435,6 +438,9 @@ extern "C" __attribute__((visibility("default"))) bool VxFillFrontEnd(kit::Front
       .screenOrigin = ScreenOrigin,
       .sync = Sync,
       .presentNow = PresentNow,
+      .presentMenu = PresentMenu,
+      .closeMenu = CloseMenu,
+      .cursorChanged = CursorChanged,
   };
   return true;
 }

@@ -55,6 +55,15 @@ class XServer {
   // What a window manager sends when the person clicks a window's close box.
   void AskToClose(unsigned long window);
 
+  // The cursor the server shows at the pointer: its size, hot spot and
+  // pixels as 0xAARRGGBB (premultiplied). False when it cannot be read.
+  struct ShownCursor {
+    int width = 0, height = 0;
+    int hotX = 0, hotY = 0;
+    std::vector<unsigned long> argb;
+  };
+  bool CursorAtPointer(ShownCursor* cursor);
+
  private:
   void Flush();
   pid_t pid_ = -1;

@@ -320,6 +320,8 @@ void EndPass() {
     if (Ensure(w)) shown.push_back(w);
   if (f.restack || shown != f.stack) Restack(shown);
   for (WindowRef w : shown) Upload(w, *ShownOf(w));
+  // A new session starts with the arrow without telling anyone.
+  CursorChanged();
 }
 
 void NoteDrawn(WindowRef window, RgnHandle region) {

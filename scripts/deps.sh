@@ -6,7 +6,7 @@ VX_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev liblcms2-dev libtiff-dev netpbm
   libusb-1.0-0-dev umockdev libumockdev-dev
-  libsdl2-dev xvfb libx11-dev libxtst-dev
+  libsdl2-dev xvfb libx11-dev libxtst-dev libxfixes-dev
 )
 # The sanitizer tree's compiler: clang with libFuzzer and the sanitizer
 # runtimes.

@@ -138,6 +138,7 @@ void Restack(const std::vector<WindowRef>& visible) {
     if (Shown* s = ShownOf(focus)) SDL_SetWindowInputFocus(s->window);
   f.stack = visible;
   f.restack = false;
+  RaiseMenu();
 }
 
 // Kit pixels are the bytes X, R, G, B; the usual window surface is a 32-bit
@@ -238,6 +239,7 @@ bool Open() {
   f.origin = ComputeOrigin();
   f.open = true;
   f.mouse = TheSession().mouse.where;
+  CursorChanged();
   return true;
 }
 
@@ -249,6 +251,7 @@ void Close() {
   for (auto& [w, s] : f.shown) DestroyShown(s);
   f.shown.clear();
   f.stack.clear();
+  FreeMenuAndCursors();
   SDL_StopTextInput();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   bool reported = f.reported;
@@ -316,6 +319,8 @@ void EndPass() {
     if (Ensure(w)) shown.push_back(w);
   if (f.restack || shown != f.stack) Restack(shown);
   for (WindowRef w : shown) Upload(w, *ShownOf(w));
+  // A new session starts with the arrow without telling anyone.
+  CursorChanged();
 }
 
 void NoteDrawn(WindowRef window, RgnHandle region) {
@@ -434,6 +439,9 @@ extern "C" __attribute__((visibility("default"))) bool VxFillFrontEnd(kit::Front
       .screenOrigin = ScreenOrigin,
       .sync = Sync,
       .presentNow = PresentNow,
+      .presentMenu = PresentMenu,
+      .closeMenu = CloseMenu,
+      .cursorChanged = CursorChanged,
   };
   return true;
 }

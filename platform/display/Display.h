@@ -77,6 +77,17 @@ bool StepMouse(MouseSample& mouse);
 // with a null event, and may answer. 0 when the front end is not open.
 SInt16 RunAlert(WindowRef window, const AlertRecord& alert, AlertFilter filter, void* context);
 
+// The popup menu's window (the kit's, outside its window list): made when
+// new, placed at its global bounds without decorations, focus or a place in
+// the taskbar, above every other window, and uploaded whole. The person's
+// mouse over it reaches the kit in global points as over any window.
+void PresentMenu(WindowRef menu);
+// The menu is done with: its window goes.
+void CloseMenu();
+// The kit's cursor (kit::CurrentCursor) changed: its image becomes the
+// cursor of every window, made once per image and kept until closing.
+void CursorChanged();
+
 // A thread other than the one that opened the front end is ending (the
 // source's pump thread): what the display layer kept for it is freed.
 void ThreadEnds();

@@ -41,6 +41,14 @@ struct FrontState {
   // deactivated until it comes back.
   bool suspended = false;
   bool focusLost = false;
+  // The open popup menu (outside the kit's window list), shown above all.
+  WindowRef menu = nullptr;
+  Shown menuShown;
+  // Cursors made so far, by the kit's cursor number, with the image's serial
+  // they were made from; and the one set now (-1: none yet).
+  std::map<SInt32, std::pair<unsigned, SDL_Cursor*>> cursors;
+  SInt32 cursorShown = -1;
+
   // The key whose text is on its way (text events carry no key).
   UInt8 textKeyCode = 0;
   EventModifiers textModifiers = 0;
@@ -56,5 +64,10 @@ void ReadInput(Uint32 waitMs);
 void Upload(WindowRef window, Shown& shown);
 // Where a kit content rectangle's top left lies on the real screen.
 Point RealPosition(const Rect& content);
+
+// Raises the menu's window above the others again.
+void RaiseMenu();
+// Frees the cursors and the menu's window (the display is closing).
+void FreeMenuAndCursors();
 
 }  // namespace kit::display

@@ -17,9 +17,10 @@ namespace kit::display {
 namespace {
 
 WindowRef KitWindowOf(Uint32 windowID) {
-  for (auto& [w, s] : Front().shown)
+  FrontState& f = Front();
+  for (auto& [w, s] : f.shown)
     if (s.id == windowID) return w;
-  return nullptr;
+  return f.menu && f.menuShown.id == windowID ? f.menu : nullptr;
 }
 
 Point GlobalOf(WindowRef w, int x, int y) {
@@ -126,6 +127,14 @@ void WindowEvent(const SDL_WindowEvent& e) {
   FrontState& f = Front();
   WindowRef w = KitWindowOf(e.windowID);
   if (!w) return;
+  if (w == f.menu) {
+    // The menu takes no focus and has no close box: only its pixels.
+    if (e.event == SDL_WINDOWEVENT_EXPOSED || e.event == SDL_WINDOWEVENT_SHOWN) {
+      f.menuShown.whole = true;
+      Upload(w, f.menuShown);
+    }
+    return;
+  }
   Shown& s = f.shown[w];
   switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE:

@@ -44,9 +44,13 @@ struct FrontEnd {
   Point (*screenOrigin)();
   void (*sync)();
   void (*presentNow)(WindowRef window, bool whole);
-  // Menus, the file chooser and cursors join here as entries of their own
-  // when the front end takes them on; the table's size tells a module built
-  // for another table from the kit's.
+  // Menus and cursors.
+  void (*presentMenu)(WindowRef menu);
+  void (*closeMenu)();
+  void (*cursorChanged)();
+  // The file chooser joins here as entries of its own when the front end
+  // takes it on; the table's size tells a module built for another table
+  // from the kit's.
 };
 
 // The module's one export: fills the table of the given size; false when

@@ -7,26 +7,12 @@
 #include <cstring>
 
 #include "platform/events/Events.h"
+#include "platform/events/FrontEnd.h"
 #include "platform/events/Session.h"
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
-
-struct MenuItemData {
-  std::string text;
-  MenuItemAttributes attributes = 0;
-  CharParameter mark = noMark;
-  CharParameter key = 0;
-  UInt8 style = 0;
-  UInt8 icon = 0;
-  URefCon refCon = 0;
-};
-
-struct OpaqueMenuRef {
-  MenuID id = 0;
-  std::string title;
-  bool enabled = true;
-  std::vector<MenuItemData> items;
-};
+#include "platform/windowmgr/MenuWindow.h"
+#include "platform/windowmgr/MenusInternal.h"
 
 namespace {
 
@@ -329,9 +315,16 @@ SInt32 PopUpMenuSelect(MenuRef menu, SInt16 top, SInt16 left, MenuItemIndex popU
   for (const MenuItemData& d : menu->items) record.items.push_back(d.text);
   record.popUpItem = popUpItem;
   record.where = Point{top, left};
-  MenuItemIndex answer = kit::CurrentResponder().AnswerPopup(record);
-  // The choice is made where the button goes up.
-  while (WaitMouseUp()) {
+  // With a display, the product's popups wait for the person; a test's
+  // responder keeps answering its own.
+  MenuItemIndex answer = 0;
+  if (const kit::FrontEnd* front = kit::TheSession().responder ? nullptr : kit::OpenedFrontEnd()) {
+    answer = kit::TrackPopUpMenu(*front, menu, Point{top, left}, popUpItem);
+  } else {
+    answer = kit::CurrentResponder().AnswerPopup(record);
+    // The choice is made where the button goes up.
+    while (WaitMouseUp()) {
+    }
   }
   const MenuItemData* chosen = Item(menu, answer);
   if (!chosen || !IsMenuItemEnabled(menu, answer) || (chosen->attributes & kMenuItemAttrSeparator))

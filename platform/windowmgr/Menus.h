@@ -10,8 +10,10 @@
 // menu do nothing (the OSStatus calls answer paramErr or
 // menuItemNotFoundErr).
 //
-// PopUpMenuSelect asks the responder which item the user chooses; each
-// popup is recorded (kit::Popups).
+// PopUpMenuSelect asks the responder which item the user chooses, or, with
+// the product's responder and a display, shows the menu and lets the person
+// choose (platform/windowmgr/MenuWindow.h); each popup is recorded
+// (kit::Popups).
 #pragma once
 
 #include <vector>

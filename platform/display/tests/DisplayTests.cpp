@@ -20,6 +20,7 @@
 
 #include "platform/classlib/LAttachment.h"
 #include "platform/classlib/LEditText.h"
+#include "platform/classlib/LPopupButton.h"
 #include "platform/classlib/LStdControls.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/classlib/URegistrar.h"
@@ -28,6 +29,7 @@
 #include "platform/events/Events.h"
 #include "platform/events/Pump.h"
 #include "platform/events/Session.h"
+#include "platform/quickdraw/Cursors.h"
 #include "platform/quickdraw/Png.h"
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/testsupport/MappedFiles.h"
@@ -122,6 +124,31 @@ class OnDisplay : public ::testing::Test {
     w->PortToGlobalPoint(p);
     Point o = vx::xtest::ScreenOrigin();
     return {static_cast<SInt16>(p.v + o.v), static_cast<SInt16>(p.h + o.h)};
+  }
+
+  // The person's hands on a thread of their own while the kit tracks a
+  // menu on this one: waits for a window the server did not show before
+  // (the menu), acts on it, then waits for it to go.
+  using MenuAct = std::function<void(unsigned long menu, int x, int y, int width, int height)>;
+  std::thread OnTheMenu(MenuAct act) {
+    std::vector<unsigned long> before = X().Stack();
+    return std::thread([this, before, act] {
+      const bool seen = PollUntil(
+          [&] {
+            for (unsigned long w : X().Stack()) {
+              if (std::find(before.begin(), before.end(), w) != before.end() || !X().IsMapped(w))
+                continue;
+              int x = 0, y = 0, width = 0, height = 0;
+              if (!X().Geometry(w, &x, &y, &width, &height)) return false;
+              act(w, x, y, width, height);
+              return PollUntil([&] { return !X().IsMapped(w); }, [] {}, 5000);
+            }
+            return false;
+          },
+          [] {}, 10000);
+      // No menu came: the hand lets go, so a kit waiting for it does not wait for ever.
+      if (!seen) X().Release();
+    });
   }
 
   static long IndexIn(const std::vector<unsigned long>& stack, unsigned long id) {
@@ -363,6 +390,112 @@ TEST_F(OnDisplay, AnAlertWaitsForThePersonsAnswer) {
   EXPECT_EQ(kit::Alerts()[0].answer, kAlertStdAlertOKButton);
 }
 
+TEST_F(OnDisplay, APopupMenuOpensUnderTheMouseAndAReleaseChoosesAnItem) {
+  kit::SetResponder(nullptr);  // the product's: the person chooses
+  LWindow* w = LWindow::CreateWindow(1020, S().Top());
+  w->Show();
+  const unsigned long gallery = Shown(w);
+  ASSERT_NE(gallery, 0u);
+  PumpFor(50);
+  auto* units = dynamic_cast<LPopupButton*>(w->FindPaneByID(kit::PaneID("gpop")));
+  ASSERT_NE(units, nullptr);
+  ASSERT_EQ(units->GetValue(), 2);  // "inches", of three items
+
+  const Point at = RealMiddle(w, "gpop");
+  double openedAt = -1;
+  bool onTop = false;
+  std::thread person = OnTheMenu([&](unsigned long menu, int x, int y, int width, int height) {
+    openedAt = double(at.v - y) / height;
+    const auto stack = X().Stack();
+    onTop = IndexIn(stack, menu) > IndexIn(stack, gallery);
+    // Held down, to the third item, and let go there.
+    X().MoveTo(x + width / 2, y + height / 2);
+    X().MoveTo(x + width / 2, y + height * 5 / 6);
+    X().Release();
+  });
+  X().MoveTo(at.h, at.v);
+  X().Press();
+  EXPECT_TRUE(PumpUntil([&] { return units->GetValue() == 3; })) << units->GetValue();
+  person.join();
+  EXPECT_TRUE(onTop) << "the menu stands above the window it opened from";
+  EXPECT_GT(openedAt, 1.0 / 3) << "the current item, the second, opens under the mouse";
+  EXPECT_LT(openedAt, 2.0 / 3);
+  ASSERT_FALSE(S().Popups().empty());
+  EXPECT_EQ(S().Popups().back().answer, 3);
+}
+
+TEST_F(OnDisplay, APopupMenuFollowsArrowsReturnTypingAndEscape) {
+  kit::SetResponder(nullptr);
+  LWindow* w = LWindow::CreateWindow(1020, S().Top());
+  w->Show();
+  ASSERT_NE(Shown(w), 0u);
+  PumpFor(50);
+  auto* units = dynamic_cast<LPopupButton*>(w->FindPaneByID(kit::PaneID("gpop")));
+  ASSERT_NE(units, nullptr);
+  const Point at = RealMiddle(w, "gpop");
+  // A click (press and release on the current item) leaves the menu open
+  // for the keys; items: "pixels", "inches", "centimetres".
+  struct Round {
+    const char* keys;
+    std::function<void(XServer&)> type;
+    UInt16 answer;
+    SInt32 value;
+  };
+  const Round rounds[] = {
+      {"Down, Return", [](XServer& x) { x.Key("Down"), x.Key("Return"); }, 3, 3},
+      {"Escape", [](XServer& x) { x.Key("Escape"); }, 0, 3},
+      {"Up, Up, Return", [](XServer& x) { x.Key("Up"), x.Key("Up"), x.Key("Return"); }, 1, 1},
+      {"typed \"in\", Return", [](XServer& x) { x.Type("in"), x.Key("Return"); }, 2, 2},
+  };
+  for (const Round& round : rounds) {
+    const size_t popups = S().Popups().size();
+    std::thread person = OnTheMenu([&](unsigned long, int, int, int, int) { round.type(X()); });
+    X().Click(at.h, at.v);
+    EXPECT_TRUE(PumpUntil([&] { return S().Popups().size() > popups; })) << round.keys;
+    person.join();
+    if (S().Popups().size() <= popups) break;
+    EXPECT_EQ(S().Popups().back().answer, round.answer) << round.keys;
+    EXPECT_EQ(units->GetValue(), round.value) << round.keys;
+  }
+}
+
+TEST_F(OnDisplay, TheKitsCursorIsTheOneTheServerShows) {
+  LWindow* w = LWindow::CreateWindow(1002, S().Top());
+  w->Show();
+  const unsigned long id = Shown(w);
+  ASSERT_NE(id, 0u);
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(X().Geometry(id, &x, &y, &width, &height));
+  X().MoveTo(x + width / 2, y + height / 2);
+  PumpFor(50);
+
+  XServer::ShownCursor shown;
+  auto showing = [&](SInt32 cursor) {
+    const kit::CursorImage* image = kit::CursorImageOf(cursor);
+    if (!image || !X().CursorAtPointer(&shown)) return false;
+    if (shown.width != image->width || shown.height != image->height ||
+        shown.hotX != image->hotSpot.h || shown.hotY != image->hotSpot.v)
+      return false;
+    for (size_t k = 0; k < shown.argb.size(); ++k) {
+      const UInt8* p = &image->rgba[4 * k];
+      const unsigned long alpha = (shown.argb[k] >> 24) & 0xFF;
+      if (alpha != p[3]) return false;
+      if (alpha == 0xFF && (shown.argb[k] & 0xFFFFFF) != ((p[0] << 16) | (p[1] << 8) | p[2]))
+        return false;
+    }
+    return true;
+  };
+  SetThemeCursor(kThemeCrossCursor);
+  EXPECT_TRUE(PumpUntil([&] { return showing(kit::kThemeCursorBase + kThemeCrossCursor); }))
+      << shown.width << "x" << shown.height << " at " << shown.hotX << "," << shown.hotY;
+  CursHandle vertical = GetCursor(16005);
+  ASSERT_NE(vertical, nullptr);
+  SetCursor(*vertical);
+  EXPECT_TRUE(PumpUntil([&] { return showing(16005); })) << shown.width << "x" << shown.height;
+  InitCursor();
+  EXPECT_TRUE(PumpUntil([&] { return showing(0); })) << shown.width << "x" << shown.height;
+}
+
 TEST_F(OnDisplay, VxlayoutShowsALayoutUntilItIsClosed) {
   // No session bus named, as on a build machine: the front end must not
   // try to start one. An instrumented vxlayout checks for leaks at its exit,
@@ -457,7 +590,49 @@ TEST_F(OnDisplay, VxlayoutShowEndsTheDriversWaitingDialogs) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not ended: " << status;
     }
   }
-}
+  TEST_F(OnDisplay, VxlayoutsGalleryPopupOpensAndCloses) {
+    unsetenv("LSAN_OPTIONS");
+    pid_t pid = fork();
+    if (pid == 0) {
+      execl(VXLAYOUT, VXLAYOUT, "--res", KIT_TEST_RSRC, "--id", "1020", "--show",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    unsigned long gallery = 0;
+    bool up = PollUntil(
+        [&] {
+          for (unsigned long w : X().Stack())
+            if (X().IsMapped(w)) gallery = w;
+          return gallery != 0;
+        },
+        [] {}, 10000);
+    bool opened = false, closed = false;
+    int status = -1;
+    if (up) {
+      int x = 0, y = 0, width = 0, height = 0;
+      X().Geometry(gallery, &x, &y, &width, &height);
+      // The popup's frame is 110 x 20 at (16, 390) of the window.
+      std::thread person = OnTheMenu([&](unsigned long menu, int, int, int, int) {
+        opened = true;
+        X().Key("Down");
+        X().Key("Return");
+        closed = PollUntil([&] { return !X().IsMapped(menu); }, [] {}, 5000);
+      });
+      X().Click(x + 16 + 55, y + 390 + 10);
+      person.join();
+      X().AskToClose(gallery);
+      PollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, [] {}, 10000);
+    }
+    if (status == -1) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(up) << "vxlayout showed no window";
+    EXPECT_TRUE(opened) << "no menu opened";
+    EXPECT_TRUE(closed) << "the menu stayed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
 
 // The front end is looked for beside the platform library's own file only:
 // a platform library with no module beside it stays headless and says so,

@@ -59,6 +59,15 @@ class XServer {
   // Another program's window, mapped in a corner, takes the keyboard; its id.
   unsigned long FocusElsewhere();
 
+  // The cursor the server shows at the pointer: its size, hot spot and
+  // pixels as 0xAARRGGBB (premultiplied). False when it cannot be read.
+  struct ShownCursor {
+    int width = 0, height = 0;
+    int hotX = 0, hotY = 0;
+    std::vector<unsigned long> argb;
+  };
+  bool CursorAtPointer(ShownCursor* cursor);
+
  private:
   void Flush();
   pid_t pid_ = -1;

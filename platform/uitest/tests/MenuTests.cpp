@@ -7,6 +7,7 @@
 #include "platform/classlib/LPopupButton.h"
 #include "platform/resources/Resources.h"
 #include "platform/uitest/TestSession.h"
+#include "platform/windowmgr/MenuWindow.h"
 
 using kit::PaneID;
 
@@ -215,4 +216,75 @@ TEST(Popups, TheEmptyMenuStaysEmptyWhenItemsAreAppended) {
   EXPECT_EQ(empty->GetValue(), 0);
   EXPECT_EQ(empty->GetMaxValue(), 0);
   delete w;
+}
+
+// The window a popup menu is shown in on a display, drawn headless.
+TEST(MenuWindow, ItemsMarksTheSeparatorAndTheHighlightAreDrawn) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  MenuRef menu = GetMenu(1100);
+  ASSERT_NE(menu, nullptr);
+  {
+    kit::MenuWindow shown(menu, {200, 300}, 2, {205, 310});
+    EXPECT_FALSE(shown.Highlight(4)) << "a disabled item is never lit";
+    EXPECT_TRUE(shown.Highlight(2));
+    shown.Draw();
+    EXPECT_TRUE(s.MatchesGolden(GetWindowPort(shown.Window()), "popup-menu"));
+  }
+  DisposeMenu(menu);
+}
+
+TEST(MenuWindow, ThePopUpItemLiesUnderTheMouseAndTheMenuOnTheScreen) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  MenuRef menu = GetMenu(1100);
+  ASSERT_NE(menu, nullptr);
+  struct Case {
+    const char* what;
+    Point topLeft;
+    MenuItemIndex popUpItem;
+    Point mouse;
+  };
+  const Case cases[] = {
+      {"at the point asked for", {200, 300}, 2, {205, 310}},
+      {"moved to the mouse", {200, 300}, 2, {260, 310}},
+      {"the first item", {200, 300}, 1, {205, 310}},
+      {"above the screen's bottom", {890, 300}, 5, {895, 310}},
+      {"left of its right edge", {200, 1430}, 2, {205, 1435}},
+      {"below the menu bar", {10, 300}, 2, {15, 310}},
+  };
+  for (const Case& c : cases) {
+    kit::MenuWindow shown(menu, c.topLeft, c.popUpItem, c.mouse);
+    const Rect& b = shown.Bounds();
+    EXPECT_GE(b.top, kit::kMenuBarHeight) << c.what;
+    EXPECT_LE(b.bottom, kit::kScreenHeight) << c.what;
+    EXPECT_GE(b.left, 0) << c.what;
+    EXPECT_LE(b.right, kit::kScreenWidth) << c.what;
+    const bool onScreen = c.topLeft.v + 40 < kit::kScreenHeight && c.topLeft.v > 30 &&
+                          c.topLeft.h + 200 < kit::kScreenWidth;
+    if (onScreen) {
+      EXPECT_EQ(shown.RowAt(c.mouse), c.popUpItem) << c.what;
+      EXPECT_EQ(b.left, c.topLeft.h) << c.what;
+    }
+  }
+  kit::MenuWindow asked(menu, {200, 300}, 2, {205, 310});
+  EXPECT_EQ(asked.RowAt({200, 310}), 2) << "the item's row starts at the point";
+  EXPECT_EQ(asked.RowAt({199, 310}), 1);
+  DisposeMenu(menu);
+}
+
+TEST(MenuWindow, KeysStepOverWhatCannotBeChosenAndTypingFindsAnItem) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  MenuRef menu = GetMenu(1100);  // 3 a separator, 4 disabled
+  ASSERT_NE(menu, nullptr);
+  {
+    kit::MenuWindow shown(menu, {200, 300}, 1, {205, 310});
+    EXPECT_EQ(shown.Step(0, 1), 1);
+    EXPECT_EQ(shown.Step(0, -1), 5);
+    EXPECT_EQ(shown.Step(2, 1), 5);
+    EXPECT_EQ(shown.Step(5, -1), 2);
+    EXPECT_EQ(shown.Step(5, 1), 5) << "the last stays";
+    EXPECT_EQ(shown.Matching("IN"), 2);
+    EXPECT_EQ(shown.Matching("p"), 5) << "the disabled \"pixels\" is passed over";
+    EXPECT_EQ(shown.Matching("x"), 0);
+  }
+  DisposeMenu(menu);
 }

@@ -1,6 +1,10 @@
 // FreeType faces, strikes and glyphs of the kit's typeface.
 //
-// Module state: one cache record for the process (the FreeType library, the
+// FreeType is opened with dlopen on the first text, like the display
+// module: a process that never measures text (a source loaded only to scan)
+// maps neither it nor its compression libraries.
+//
+// Module state: one cache record for the process (the FreeType calls, the
 // loaded faces, the strikes and the glyphs outside ASCII), guarded by one
 // mutex. FreeType objects are only touched under it.
 
@@ -9,11 +13,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 
 namespace kit::font {
@@ -46,13 +53,55 @@ FaceFile FileFor(UInt8 face) {
 
 int Round(double v) { return int(std::lround(v)); }
 
+// The FreeType calls the cache makes.
+struct FreeType {
+  decltype(&FT_Init_FreeType) Init = nullptr;
+  decltype(&FT_Done_FreeType) Done = nullptr;
+  decltype(&FT_New_Face) NewFace = nullptr;
+  decltype(&FT_Done_Face) DoneFace = nullptr;
+  decltype(&FT_Set_Pixel_Sizes) SetPixelSizes = nullptr;
+  decltype(&FT_Set_Transform) SetTransform = nullptr;
+  decltype(&FT_Get_Char_Index) GetCharIndex = nullptr;
+  decltype(&FT_Load_Glyph) LoadGlyph = nullptr;
+  decltype(&FT_Render_Glyph) RenderGlyph = nullptr;
+
+  // False, with why, when the library or a call is missing.
+  bool Open(std::string& why) {
+    constexpr const char* kName = "libfreetype.so.6";
+    void* lib = dlopen(kName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!lib) {
+      why = std::string(kName) + " cannot be loaded: install the Debian package libfreetype6 (" +
+            dlerror() + ")";
+      return false;
+    }
+    bool all = true;
+    auto find = [&](auto& call, const char* name) {
+      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(lib, name));
+      if (!call) {
+        all = false;
+        why = std::string(kName) + " lacks " + name;
+      }
+    };
+    find(Init, "FT_Init_FreeType");
+    find(Done, "FT_Done_FreeType");
+    find(NewFace, "FT_New_Face");
+    find(DoneFace, "FT_Done_Face");
+    find(SetPixelSizes, "FT_Set_Pixel_Sizes");
+    find(SetTransform, "FT_Set_Transform");
+    find(GetCharIndex, "FT_Get_Char_Index");
+    find(LoadGlyph, "FT_Load_Glyph");
+    find(RenderGlyph, "FT_Render_Glyph");
+    return all;
+  }
+};
+
 }  // namespace
 
 class Cache {
  public:
   ~Cache() {
-    for (auto& [path, face] : faces_) FT_Done_Face(face);
-    if (library_) FT_Done_FreeType(library_);
+    for (auto& [path, face] : faces_) ft_.DoneFace(face);
+    if (library_) ft_.Done(library_);
   }
 
   const Strike& StrikeOf(int size, UInt8 face) {
@@ -75,7 +124,7 @@ class Cache {
     std::lock_guard<std::mutex> lock(mutex_);
     others_.clear();
     strikes_.clear();
-    for (auto& [path, face] : faces_) FT_Done_Face(face);
+    for (auto& [path, face] : faces_) ft_.DoneFace(face);
     faces_.clear();
     folder_ = folder;
   }
@@ -90,12 +139,16 @@ class Cache {
     FaceFile file = FileFor(face);
     std::string path = folder_ + "/" + file.name;
     if (auto it = faces_.find(path); it != faces_.end()) return it->second;
-    if (!library_ && FT_Init_FreeType(&library_) != 0) {
-      library_ = nullptr;
-      throw FontMissing("FreeType could not be started to read " + path);
+    if (!library_) {
+      std::string why;
+      if (!ft_.Open(why)) throw FontMissing(why);
+      if (ft_.Init(&library_) != 0) {
+        library_ = nullptr;
+        throw FontMissing("FreeType could not be started to read " + path);
+      }
     }
     FT_Face loaded = nullptr;
-    if (FT_New_Face(library_, path.c_str(), 0, &loaded) != 0)
+    if (ft_.NewFace(library_, path.c_str(), 0, &loaded) != 0)
       throw FontMissing("the kit's font " + path + " cannot be read: install the Debian package " +
                         file.package + " (scripts/deps.sh)");
     faces_[path] = loaded;
@@ -129,13 +182,13 @@ class Cache {
   // A missing character renders the face's own .notdef (glyph 0).
   Glyph Render(const Strike& strike, char32_t code) {
     auto face = static_cast<FT_Face>(strike.face_);
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(strike.size_));
+    ft_.SetPixelSizes(face, 0, FT_UInt(strike.size_));
     FT_Matrix widen{kExtendScale, 0, 0, 0x10000};
-    FT_Set_Transform(face, strike.extend_ ? &widen : nullptr, nullptr);
+    ft_.SetTransform(face, strike.extend_ ? &widen : nullptr, nullptr);
     Glyph g{};
-    FT_UInt index = FT_Get_Char_Index(face, FT_ULong(code));
-    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT) != 0 ||
-        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+    FT_UInt index = ft_.GetCharIndex(face, FT_ULong(code));
+    if (ft_.LoadGlyph(face, index, FT_LOAD_TARGET_LIGHT) != 0 ||
+        ft_.RenderGlyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
       return g;
     FT_GlyphSlot slot = face->glyph;
     g.advance = int((slot->advance.x + 32) >> 6);
@@ -152,6 +205,7 @@ class Cache {
   }
 
   std::mutex mutex_;
+  FreeType ft_;
   std::string folder_ = "/usr/share/fonts/truetype/dejavu";
   FT_Library library_ = nullptr;
   std::map<std::string, FT_Face> faces_;

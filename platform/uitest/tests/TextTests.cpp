@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/classlib/LGWorld.h"
@@ -404,6 +405,26 @@ TEST(Text, AMissingFontFileIsAClearError) {
   }
   kit::font::SetFontFolder(folder);
   EXPECT_GT(Width("Scan"), 0) << "the font is found again";
+}
+
+TEST(Text, TheGlyphCacheAnswersManyThreadsAlike) {
+  // A fresh cache filled from four threads at once, against one thread.
+  std::string folder = kit::font::FontFolder();
+  auto widths = [] {
+    long sum = 0;
+    for (int size = 9; size <= 14; ++size)
+      for (UInt8 face : {UInt8(normal), UInt8(bold), UInt8(italic | condense)})
+        for (char32_t code = 0x391; code < 0x450; ++code)
+          sum += kit::font::StrikeOf(size, face).Get(code).advance * code;
+    return sum;
+  };
+  kit::font::SetFontFolder(folder);
+  long results[4] = {};
+  std::vector<std::thread> threads;
+  for (long& r : results) threads.emplace_back([&r, &widths] { r = widths(); });
+  for (std::thread& t : threads) t.join();
+  long alone = widths();
+  for (long r : results) EXPECT_EQ(r, alone);
 }
 
 TEST(Text, GlyphSheet) {

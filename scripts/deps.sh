@@ -7,6 +7,7 @@ VX_PACKAGES=(
   libpng-dev liblcms2-dev libtiff-dev netpbm
   libusb-1.0-0-dev umockdev libumockdev-dev
   libsdl2-dev xvfb libx11-dev libxtst-dev libxfixes-dev
+  libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
 )
 # The sanitizer tree's compiler: clang with libFuzzer and the sanitizer
 # runtimes.

@@ -19,9 +19,9 @@ enum : ThemeDrawState {
   kThemeStatePressed = 2,
 };
 
-// Theme fonts, on the kit's one face:
-//   system 12 plain, emphasized system 12 bold, small system 10 plain,
-//   small emphasized system 10 bold, views 10, application 10, label 10;
+// Theme fonts, on the kit's one typeface:
+//   system 13 plain, emphasized system 13 bold, small system 11 plain,
+//   small emphasized system 11 bold, views 12, application 12, label 10;
 //   current port: the port's own font, size and style.
 using ThemeFontID = UInt16;
 enum : ThemeFontID {

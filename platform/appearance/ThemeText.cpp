@@ -16,22 +16,29 @@ struct ThemeFont {
   Style face;
 };
 
+// The theme's fonts on the kit's typeface, in the sizes of the desktop the
+// layouts were designed for: 13-point system text, 11-point small text,
+// 12-point views and application text and 10-point labels.
 bool FindThemeFont(ThemeFontID id, ThemeFont& out) {
   switch (id) {
     case kThemeSystemFont:
-      out = {12, normal};
+      out = {13, normal};
       return true;
     case kThemeEmphasizedSystemFont:
-      out = {12, bold};
+      out = {13, bold};
       return true;
     case kThemeSmallSystemFont:
-    case kThemeViewsFont:
-    case kThemeApplicationFont:
-    case kThemeLabelFont:
-      out = {10, normal};
+      out = {11, normal};
       return true;
     case kThemeSmallEmphasizedSystemFont:
-      out = {10, bold};
+      out = {11, bold};
+      return true;
+    case kThemeViewsFont:
+    case kThemeApplicationFont:
+      out = {12, normal};
+      return true;
+    case kThemeLabelFont:
+      out = {10, normal};
       return true;
     default:
       return false;

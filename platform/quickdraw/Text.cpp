@@ -1,7 +1,11 @@
-// Text drawing and measuring on the kit's bitmap font.
+// Text drawing and measuring on the kit's typeface (font/GlyphCache.h).
 //
-// DrawTextBytes keeps one mask buffer for the text being drawn: kit state,
-// used by the baton holder only.
+// Every width is the sum of the characters' whole-pixel advances, without
+// kerning, so drawing, StringWidth, TruncString, StyledLineBreak and text
+// boxes agree to the pixel.
+//
+// DrawTextBytes keeps one coverage buffer for the text being drawn: kit
+// state, used by the baton holder only.
 
 #include "platform/quickdraw/Text.h"
 
@@ -11,8 +15,8 @@
 #include <vector>
 
 #include "platform/events/Session.h"
-#include "platform/quickdraw/FontTable.h"
 #include "platform/quickdraw/RasterInternal.h"
+#include "platform/quickdraw/font/GlyphCache.h"
 
 namespace {
 
@@ -20,51 +24,20 @@ constexpr UInt8 kEllipsisBytes[] = {0xE2, 0x80, 0xA6};
 
 GrafPort* Current() { return kit::TheSession().currentPort; }
 
-const kit::FontStrike& StrikeFor(SInt16 size) {
-  if (size <= 0) size = kSystemFontSize;
-  return kit::kFontStrikes[size <= 10 ? 0 : 1];
-}
+int PixelSize(SInt16 size) { return size <= 0 ? kSystemFontSize : size; }
 
-int AdvanceFor(const kit::FontStrike& strike, Style face) {
-  int advance = strike.cellWidth;
-  if (face & bold) ++advance;
-  if (face & condense) --advance;
-  if (face & extend) ++advance;
-  return advance;
-}
-
-// The glyph of the character at text[at, end): its table index, or -1 for
-// a character drawn as a box.
-int GlyphOf(const UInt8* text, long at, long end) {
-  UInt8 b = text[at];
-  if (end - at == 1) return b >= 0x20 && b <= 0x7E ? b - 0x20 : -1;
-  if (end - at == 3 && std::memcmp(text + at, kEllipsisBytes, 3) == 0)
-    return kit::kFontEllipsisGlyph;
-  return -1;
-}
-
-long CountCharacters(const UInt8* text, long length) {
-  long n = 0;
-  for (long at = 0; at < length; at = kit::NextCharacter(text, length, at)) ++n;
-  return n;
-}
-
-struct State {
-  const kit::FontStrike* strike;
-  Style face;
-  int advance;
-};
-
-State CurrentState() {
+const kit::font::Strike& CurrentStrike() {
   const GrafPort* port = Current();
-  SInt16 size = port ? port->txSize : 0;
-  Style face = port ? port->txFace : 0;
-  const kit::FontStrike& strike = StrikeFor(size);
-  return {&strike, face, AdvanceFor(strike, face)};
+  return kit::font::StrikeOf(PixelSize(port ? port->txSize : 0), port ? port->txFace : 0);
 }
 
-// Character boundaries of a Pascal string's text: starts[k] is where
-// character k begins; starts.back() is the length.
+Style CurrentFace() {
+  const GrafPort* port = Current();
+  return port ? port->txFace : 0;
+}
+
+// Character boundaries: starts[k] is where character k begins;
+// starts.back() is the length.
 std::vector<long> Boundaries(const UInt8* text, long length) {
   std::vector<long> starts;
   for (long at = 0; at < length; at = kit::NextCharacter(text, length, at)) starts.push_back(at);
@@ -72,13 +45,27 @@ std::vector<long> Boundaries(const UInt8* text, long length) {
   return starts;
 }
 
+long Advance(const kit::font::Strike& strike, const UInt8* text, long at, long end) {
+  return strike.Get(kit::font::DecodeCharacter(text, at, end)).advance;
+}
+
+// from + (to - from) * cover / 255, rounded to nearest either way.
+UInt8 Mix(UInt8 from, UInt8 to, unsigned cover) {
+  int d = (int(to) - int(from)) * int(cover);
+  return UInt8(from + (d + (d < 0 ? -127 : 127)) / 255);
+}
+
+kit::RGB8 Mix(kit::RGB8 from, kit::RGB8 to, unsigned cover) {
+  return {Mix(from.r, to.r, cover), Mix(from.g, to.g, cover), Mix(from.b, to.b, cover)};
+}
+
 }  // namespace
 
 namespace kit {
 
 TextMetrics MetricsFor(SInt16 size, Style face) {
-  const FontStrike& strike = StrikeFor(size);
-  return {strike.ascent, strike.descent, strike.leading, AdvanceFor(strike, face)};
+  const font::Metrics& m = font::StrikeOf(PixelSize(size), face).GetMetrics();
+  return {m.ascent, m.descent, m.leading, m.widMax};
 }
 
 long NextCharacter(const UInt8* text, long length, long at) {
@@ -91,88 +78,126 @@ long NextCharacter(const UInt8* text, long length, long at) {
 
 long MeasureText(const UInt8* text, long length) {
   if (!text || length <= 0) return 0;
-  return CountCharacters(text, length) * CurrentState().advance;
+  const font::Strike& strike = CurrentStrike();
+  long width = 0;
+  for (long at = 0; at < length;) {
+    long end = NextCharacter(text, length, at);
+    width += Advance(strike, text, at, end);
+    at = end;
+  }
+  return width;
 }
 
 void DrawTextBytes(const UInt8* text, long length) {
   GrafPort* port = Current();
   if (!port || !text || length <= 0) return;
-  State st = CurrentState();
-  const FontStrike& strike = *st.strike;
-  long count = CountCharacters(text, length);
-  long width = count * st.advance;
+  const font::Strike& strike = CurrentStrike();
+  const font::Metrics& metrics = strike.GetMetrics();
+  Style face = CurrentFace();
+
+  // The glyphs and where they go, and the box that holds them all.
+  struct Placed {
+    const font::Glyph* glyph;
+    long x;
+  };
+  static std::vector<Placed> placed;
+  placed.clear();
+  long width = 0;
+  long left = 0, right = 0, up = metrics.ascent, down = metrics.descent;
+  for (long at = 0; at < length;) {
+    long end = NextCharacter(text, length, at);
+    const font::Glyph& g = strike.Get(font::DecodeCharacter(text, at, end));
+    at = end;
+    placed.push_back({&g, width});
+    if (g.width > 0 && g.rows > 0) {
+      left = std::min(left, width + g.left);
+      right = std::max(right, width + g.left + g.width);
+      up = std::max(up, long(g.top));
+      down = std::max(down, long(g.rows - g.top));
+    }
+    width += g.advance;
+  }
+  bool underlined = (face & underline) != 0;
+  if (underlined) down = std::max(down, long(metrics.underlineOffset + metrics.underlineThickness));
+  right = std::max(right, width);
+
   SInt32 h0 = port->pnLoc.h;
-  SInt32 top = SInt32(port->pnLoc.v) - strike.ascent;
+  SInt32 baseline = port->pnLoc.v;
   port->pnLoc.h = SInt16(std::clamp<long>(h0 + width, -32768, 32767));
   if (!port->pixMap) return;
   CheckTransferMode(port->txMode);
 
-  int rows = strike.ascent + strike.descent;
-  long maskWidth = std::max<long>(width, (count - 1) * st.advance + strike.cellWidth + 1);
-  MacRegion area, cells;
+  // The cells are the advance wide and ascent + descent tall; srcCopy
+  // paints them. Glyphs may reach past them.
+  SInt32 boxLeft = SInt32(h0 + left), boxTop = SInt32(baseline - up);
+  long boxWidth = right - left, boxRows = up + down;
+  MacRegion area, box;
   DrawableArea(port, area);
-  cells.SetRect(h0, top, SInt32(h0 + maskWidth), top + rows);
-  Combine(area, cells, RgnOp::Sect, area);
+  box.SetRect(boxLeft, boxTop, SInt32(boxLeft + boxWidth), SInt32(boxTop + boxRows));
+  Combine(area, box, RgnOp::Sect, area);
   if (area.Empty()) return;
-  PixelView view(reinterpret_cast<const BitMap*>(*port->pixMap));
-  Transfer t{port->txMode, To8(port->fgColor), To8(port->bkColor), To8(port->opColor), false};
 
-  // srcOr into 32-bit pixels under a rectangular clip (most text): each set
-  // glyph pixel is written straight; otherwise the text's cells go through
-  // a mask, one byte per pixel.
-  bool direct = t.mode == srcOr && view.Depth() == 32 && area.bands.size() == 1 &&
-                area.bands[0].count == 2;
-  const Rect clip = area.Bounds();
-  UInt8 ink[4] = {0, t.fg.r, t.fg.g, t.fg.b};
-  static std::vector<UInt8> mask;
-  if (!direct) mask.assign(size_t(maskWidth) * rows, 0);
-  auto set = [&](long gx, int r) {
-    if (!direct) {
-      mask[size_t(r) * maskWidth + gx] = 1;
-      return;
-    }
-    SInt32 h = SInt32(h0 + gx), v = top + r;
-    if (h >= clip.left && h < clip.right && v >= clip.top && v < clip.bottom)
-      std::memcpy(view.Row(v) + 4 * (h - view.Bounds().left), ink, 4);
+  static std::vector<UInt8> cover;
+  cover.assign(size_t(boxWidth) * size_t(boxRows), 0);
+  auto stamp = [&](long x, long y, unsigned c) {
+    UInt8& cell = cover[size_t(y) * size_t(boxWidth) + size_t(x)];
+    cell = UInt8(std::min(255u, cell + c));
   };
-
-  // Bold and a narrowed advance let a glyph reach past its cell.
-  bool doubled = (st.face & bold) != 0;
-  long x = 0;
-  for (long at = 0; at < length; x += st.advance) {
-    long end = NextCharacter(text, length, at);
-    int glyph = GlyphOf(text, at, end);
-    at = end;
-    for (int pass = 0; pass <= int(doubled); ++pass) {
-      long gx = x + pass;
-      if (glyph >= 0) {
-        const UInt8* g = strike.rows + size_t(glyph) * rows;
-        for (int r = 0; r < rows; ++r) {
-          UInt8 bits = g[r];
-          for (int c = 0; bits; ++c, bits = UInt8(bits << 1))
-            if (bits & 0x80) set(gx + c, r);
-        }
-      } else {
-        // A box over the cap height, as wide as a glyph.
-        int right = strike.cellWidth - 2, bottom = strike.ascent - 1;
-        for (int r = 1; r <= bottom; ++r)
-          for (int c = 0; c <= right; ++c)
-            if (r == 1 || r == bottom || c == 0 || c == right) set(gx + c, r);
-      }
+  for (const Placed& p : placed) {
+    const font::Glyph& g = *p.glyph;
+    long x0 = p.x + g.left - left, y0 = up - g.top;
+    for (int r = 0; r < g.rows; ++r) {
+      const UInt8* src = g.coverage.data() + size_t(r) * size_t(g.width);
+      for (int c = 0; c < g.width; ++c)
+        if (src[c]) stamp(x0 + c, y0 + r, src[c]);
     }
   }
-  if (direct) return;
+  if (underlined) {
+    for (int t = 0; t < metrics.underlineThickness; ++t)
+      for (long x = 0; x < width; ++x) stamp(x - left, up + metrics.underlineOffset + t, 255);
+  }
 
+  PixelView view(reinterpret_cast<const BitMap*>(*port->pixMap));
+  Transfer t{port->txMode, To8(port->fgColor), To8(port->bkColor), To8(port->opColor), false};
+  SInt32 cellTop = baseline - metrics.ascent, cellBottom = baseline + metrics.descent;
+  auto inCell = [&](SInt32 h, SInt32 v) {
+    return h >= h0 && h < h0 + width && v >= cellTop && v < cellBottom;
+  };
+
+  // srcOr blends the coverage into the pixels in the fore colour; srcCopy
+  // blends it over the back colour in the cells. The other modes act on
+  // bits, so their coverage is cut at half.
   bool onlySet = t.mode == srcOr || t.mode == srcXor || t.mode == srcBic || t.mode == blend ||
                  t.mode == addMax || t.mode == addMin;
+  bool direct = t.mode == srcOr && view.Depth() == 32;
   for (const auto& band : area.bands) {
     for (SInt32 v = band.top; v < band.bottom; ++v) {
-      const UInt8* row = mask.data() + size_t(v - top) * maskWidth;
+      const UInt8* row = cover.data() + size_t(v - boxTop) * size_t(boxWidth);
+      UInt8* pixels = direct ? view.Row(v) - 4 * view.Bounds().left : nullptr;
       for (UInt32 k = 0; k < band.count; k += 2) {
         for (SInt32 h = area.xs[band.first + k]; h < area.xs[band.first + k + 1]; ++h) {
-          bool bit = row[h - h0] != 0;
-          // Cells end at the advance; a glyph may reach past it.
-          if (!bit && (onlySet || h - h0 >= width)) continue;
+          unsigned c = row[h - boxLeft];
+          if (direct) {
+            if (!c) continue;
+            UInt8* px = pixels + 4 * h;
+            px[1] = Mix(px[1], t.fg.r, c);
+            px[2] = Mix(px[2], t.fg.g, c);
+            px[3] = Mix(px[3], t.fg.b, c);
+            continue;
+          }
+          if (t.mode == srcOr) {
+            if (c) view.Put(h, v, Mix(view.Get(h, v), t.fg, c));
+            continue;
+          }
+          if (t.mode == srcCopy) {
+            if (inCell(h, v))
+              view.Put(h, v, Mix(t.bg, t.fg, c));
+            else if (c)
+              view.Put(h, v, Mix(view.Get(h, v), t.fg, c));
+            continue;
+          }
+          bool bit = c >= 128;
+          if (!bit && (onlySet || !inCell(h, v))) continue;
           view.Put(h, v, t.Apply(bit, bit ? t.fg : t.bg, view.Get(h, v)));
         }
       }
@@ -200,11 +225,11 @@ void TextMode(SInt16 mode) {
 
 void GetFontInfo(FontInfo* info) {
   if (!info) return;
-  State st = CurrentState();
-  info->ascent = SInt16(st.strike->ascent);
-  info->descent = SInt16(st.strike->descent);
-  info->leading = SInt16(st.strike->leading);
-  info->widMax = SInt16(st.advance);
+  const kit::font::Metrics& m = CurrentStrike().GetMetrics();
+  info->ascent = SInt16(m.ascent);
+  info->descent = SInt16(m.descent);
+  info->leading = SInt16(m.leading);
+  info->widMax = SInt16(m.widMax);
 }
 
 SInt16 GetPortTextFont(CGrafPtr port) { return port ? port->txFont : 0; }
@@ -237,32 +262,38 @@ SInt16 TruncString(SInt16 width, Str255 theString, TruncCode truncWhere) {
   if (!theString) return smTruncErr;
   const UInt8* text = theString + 1;
   long length = theString[0];
-  long advance = CurrentState().advance;
+  const kit::font::Strike& strike = CurrentStrike();
   std::vector<long> starts = Boundaries(text, length);
   long chars = long(starts.size()) - 1;
-  if (chars * advance <= width) return notTruncated;
+  // x[k]: the width of the first k characters.
+  std::vector<long> x(size_t(chars) + 1, 0);
+  for (long k = 0; k < chars; ++k)
+    x[size_t(k) + 1] =
+        x[size_t(k)] + Advance(strike, text, starts[size_t(k)], starts[size_t(k) + 1]);
+  if (x.back() <= width) return notTruncated;
 
-  // Kept characters plus the ellipsis must fit the width and 255 bytes.
-  long room = width / advance - 1;
-  if (room < 0) {
+  long ellipsis = strike.Get(0x2026).advance;
+  if (ellipsis > width) {
     theString[0] = 0;
     return smTruncErr;
   }
-  long keep = std::min(room, chars - 1);
+  // The most characters kept that, with the ellipsis, fit the width and
+  // 255 bytes.
   long head = 0, tail = 0;
-  for (;; --keep) {
+  for (long keep = chars - 1; keep >= 0; --keep) {
     head = truncWhere == truncMiddle ? (keep + 1) / 2 : keep;
     tail = keep - head;
-    long bytes = starts[head] + (length - starts[chars - tail]);
-    if (bytes + long(sizeof kEllipsisBytes) <= 255) break;
+    long used = x[size_t(head)] + ellipsis + (x.back() - x[size_t(chars - tail)]);
+    long bytes = starts[size_t(head)] + (length - starts[size_t(chars - tail)]);
+    if (used <= width && bytes + long(sizeof kEllipsisBytes) <= 255) break;
   }
   UInt8 out[256];
   long n = 0;
-  std::memcpy(out, text, size_t(starts[head]));
-  n += starts[head];
+  std::memcpy(out, text, size_t(starts[size_t(head)]));
+  n += starts[size_t(head)];
   std::memcpy(out + n, kEllipsisBytes, sizeof kEllipsisBytes);
   n += sizeof kEllipsisBytes;
-  long tailStart = starts[chars - tail];
+  long tailStart = starts[size_t(chars - tail)];
   std::memcpy(out + n, text + tailStart, size_t(length - tailStart));
   n += length - tailStart;
   theString[0] = UInt8(n);
@@ -277,7 +308,7 @@ StyledLineBreakCode StyledLineBreak(Ptr textPtr, SInt32 textLen, SInt32 textStar
   textEnd = std::clamp<SInt32>(textEnd, 0, std::max<SInt32>(textLen, 0));
   textStart = std::clamp<SInt32>(textStart, 0, textEnd);
   long available = textWidth ? *textWidth >> 16 : 0;
-  long advance = CurrentState().advance;
+  const kit::font::Strike& strike = CurrentStrike();
   auto answer = [&](SInt32 offset, StyledLineBreakCode code) {
     if (textOffset) *textOffset = offset;
     return code;
@@ -290,6 +321,7 @@ StyledLineBreakCode StyledLineBreak(Ptr textPtr, SInt32 textLen, SInt32 textStar
     UInt8 b = text[at];
     if (b == '\r') return answer(at + 1, smBreakWord);
     SInt32 next = SInt32(kit::NextCharacter(text, textEnd, at));
+    long advance = Advance(strike, text, at, next);
     if (b == ' ') {
       // Spaces may overhang the width; the next word starts after them.
       used += advance;

@@ -1,21 +1,26 @@
 // Text in the current port: its font, size, style and transfer mode, and
 // drawing, measuring, truncating and breaking of UTF-8 text.
 //
-// Every font and size maps to one monospaced bitmap face in two strikes:
-//   sizes 1-10:  cell width 6, ascent 8, descent 2, leading 1;
-//   larger:      cell width 7, ascent 10, descent 3, leading 2.
-// Size 0 is the system size, 12. A character advances by the cell width;
-// bold draws the glyph twice, one pixel apart, and adds 1; condense takes
-// 1 away and extend adds 1. Other styles draw plain.
+// Every font number maps to one proportional typeface, DejaVu Sans (see
+// font/GlyphCache.h), anti-aliased, its size in pixels (sizes over 255 draw
+// at 255). Size 0 is the system size, 13: the layouts were designed around
+// a 13-point system font with 11-point small text. Bold, italic (the
+// oblique face) and condense use the family's own faces; extend widens the
+// plain outlines by a fifth; underline draws a line under the advance;
+// outline and shadow draw plain. A character advances by its whole-pixel
+// advance, without kerning, and every measurement sums the same advances.
 //
-// Text is UTF-8 (the system script): ASCII and the ellipsis "…" have
-// glyphs; any other sequence (a lead byte and the continuation bytes after
-// it, or a stray byte) is one character, drawn as a box.
+// Text is UTF-8 (the system script): a character is a lead byte and the
+// continuation bytes after it, or a stray byte. A character the face lacks
+// is drawn as the face's own missing-glyph box; a malformed sequence is
+// one U+FFFD.
 //
-// Drawing puts the baseline at the pen, the glyphs' tops ascent above it,
-// and moves the pen right by the width. The text mode is a source transfer
-// mode (default srcOr: set pixels in the fore colour, the rest untouched;
-// srcCopy also paints the cells in the back colour).
+// Drawing puts the baseline at the pen and moves the pen right by the
+// width. The cells are the advances wide, ascent + descent tall. The text
+// mode is a source transfer mode: srcOr (the default) blends the glyphs'
+// grey coverage into the pixels in the fore colour; srcCopy also paints the
+// cells in the back colour under them. The other modes act on bits, a
+// pixel counting as set where its coverage is at least half.
 #pragma once
 
 #include "platform/MacTypes.h"
@@ -31,7 +36,7 @@ enum : SInt16 { systemFont = 0, applicationFont = 1 };
 // Justifications of text in a line.
 enum : SInt16 { teFlushDefault = 0, teCenter = 1, teFlushRight = -1, teFlushLeft = -2 };
 enum : SInt16 { teJustLeft = 0, teJustCenter = 1, teJustRight = -1, teForceLeft = -2 };
-enum : SInt16 { kSystemFontSize = 12 };
+enum : SInt16 { kSystemFontSize = 13 };
 
 enum : Style {
   normal = 0,
@@ -55,8 +60,8 @@ void TextFont(SInt16 font);
 void TextSize(SInt16 size);
 void TextFace(StyleParameter face);
 void TextMode(SInt16 mode);  // checked when drawing
-// The current port's: ascent, descent, leading and the widest advance
-// (the cell width with the style's change).
+// The current port's: ascent, descent, leading and the widest advance of
+// printable ASCII.
 void GetFontInfo(FontInfo* info);
 
 // A port's text state (0 for a null port).
@@ -65,7 +70,7 @@ SInt16 GetPortTextSize(CGrafPtr port);
 Style GetPortTextFace(CGrafPtr port);
 SInt16 GetPortTextMode(CGrafPtr port);
 
-// The font number of a family name; every name is the kit's one face, so
+// The font number of a family name; every name is the kit's one typeface, so
 // this answers applicationFont (systemFont for an empty name).
 void GetFNum(ConstStr255Param name, SInt16* familyID);
 
@@ -109,7 +114,7 @@ namespace kit {
 // The text metrics of a font size and style, without a port.
 struct TextMetrics {
   int ascent, descent, leading;
-  int advance;  // per character
+  int advance;  // the widest advance of printable ASCII
 };
 TextMetrics MetricsFor(SInt16 size, Style face);
 // The end of the UTF-8 character that begins at offset `at` (at < length).

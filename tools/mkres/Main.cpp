@@ -2,7 +2,6 @@
 //
 //   mkres -o OUT [--fields LayoutFields.def ...] in1.rtxt [in2.rtxt ...]
 //   mkres --dump FILE
-//   mkres --font FONT.txt -o OUT.cpp   (the kit's font table, see FontTable.h)
 //
 // Layouts ('PPob') name classes whose fields the LayoutFields.def files
 // describe; every such file of the build is passed with --fields.
@@ -17,14 +16,12 @@
 
 #include "platform/resources/ResourceContainer.h"
 #include "tools/mkres/Compiler.h"
-#include "tools/mkres/FontTable.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: mkres -o OUT [--fields FILE.def ...] input.rtxt ...\n"
-    "       mkres --dump FILE\n"
-    "       mkres --font FONT.txt -o OUT.cpp\n";
+    "       mkres --dump FILE\n";
 
 int Usage(const std::string& error) {
   std::cerr << "mkres: " << error << '\n' << kUsage;
@@ -43,8 +40,6 @@ int main(int argc, char** argv) {
   }
   if (args.empty()) return Usage("nothing to do");
   if (args[0] == "--dump" && args.size() != 2) return Usage("--dump takes one file");
-  if (args[0] == "--font" && (args.size() != 4 || args[2] != "-o"))
-    return Usage("--font takes FONT.txt -o OUT.cpp");
   if (args.size() == 2 && args[0] == "--dump") {
     std::vector<vx::ResourceEntry> entries;
     std::string why;
@@ -55,9 +50,7 @@ int main(int argc, char** argv) {
     std::cout << mkres::DumpResources(entries);
     return 0;
   }
-  if (args.size() == 4 && args[0] == "--font" && args[2] == "-o")
-    return mkres::RunFontMode(args[1], args[3]);
-  if (args[0] != "-o") return Usage(args[0] + " is not -o OUT, --dump or --font");
+  if (args[0] != "-o") return Usage(args[0] + " is not -o OUT or --dump");
   if (args.size() < 3) return Usage("-o OUT and at least one input");
 
   mkres::Compiler compiler;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/appearance/Appearance.h"
@@ -104,6 +106,12 @@ TEST(ThemeDrawingState, RestoresPenColoursAndText) {
 TEST(ThemeText, DimensionsInTheThemeFonts) {
   kit::TestSession s;
   Canvas c{{0, 0, 10, 10}};
+  auto widthIn = [](ThemeFontID font, const char* text) {
+    UseThemeFont(font, smSystemScript);
+    return TextWidth(text, 0, SInt16(std::strlen(text)));
+  };
+  SInt16 oneTwo = widthIn(kThemeSmallSystemFont, "One Two");
+  // Lines of 15 pixels at the system size, 13 at the small one.
   struct Case {
     const char* text;
     ThemeFontID font;
@@ -111,14 +119,20 @@ TEST(ThemeText, DimensionsInTheThemeFonts) {
     SInt16 width;  // the wrap width
     SInt16 outWidth, outHeight;
   } cases[] = {
-      {"Scan", kThemeSystemFont, false, 0, 28, 13},
-      {"Scan", kThemeSmallSystemFont, false, 0, 24, 10},
-      {"Scan", kThemeSmallEmphasizedSystemFont, false, 0, 28, 10},
-      {"One Two Six", kThemeSmallSystemFont, true, 42, 42, 21},
-      {"One Two Six", kThemeSmallSystemFont, false, 42, 66, 10},
-      {"Film\rType", kThemeSmallSystemFont, false, 0, 24, 21},
-      {"", kThemeSystemFont, false, 0, 0, 13},
+      {"Scan", kThemeSystemFont, false, 0, widthIn(kThemeSystemFont, "Scan"), 15},
+      {"Scan", kThemeSmallSystemFont, false, 0, widthIn(kThemeSmallSystemFont, "Scan"), 13},
+      {"Scan", kThemeSmallEmphasizedSystemFont, false, 0,
+       widthIn(kThemeSmallEmphasizedSystemFont, "Scan"), 13},
+      {"One Two Six", kThemeSmallSystemFont, true, oneTwo, oneTwo, 26},
+      {"One Two Six", kThemeSmallSystemFont, false, oneTwo,
+       widthIn(kThemeSmallSystemFont, "One Two Six"), 13},
+      {"Film\rType", kThemeSmallSystemFont, false, 0,
+       std::max(widthIn(kThemeSmallSystemFont, "Film"), widthIn(kThemeSmallSystemFont, "Type")),
+       26},
+      {"", kThemeSystemFont, false, 0, 0, 15},
   };
+  EXPECT_GT(cases[0].outWidth, cases[1].outWidth);
+  EXPECT_GT(cases[2].outWidth, cases[1].outWidth) << "emphasized is bold";
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
     CFText text{k.text};
@@ -141,7 +155,7 @@ TEST(ThemeText, DimensionsInTheThemeFonts) {
   EXPECT_EQ(GetPortTextSize(c.Port()), 9);
   GetThemeTextDimensions(scan.s, kThemeCurrentPortFont, kThemeStateActive, false, &bounds,
                          &baseline);
-  EXPECT_EQ(bounds.h, 20);
+  EXPECT_EQ(bounds.h, TextWidth("Scan", 0, 4));
   EXPECT_EQ(GetThemeTextDimensions(nullptr, kThemeSystemFont, 1, false, &bounds, nullptr),
             paramErr);
   EXPECT_EQ(GetThemeTextDimensions(scan.s, 77, 1, false, &bounds, nullptr), paramErr);

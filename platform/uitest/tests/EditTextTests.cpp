@@ -201,7 +201,7 @@ TEST(EditText, AFieldDrawsInItsPaneTextTraits) {
   EXPECT_EQ(te.txSize, 10);
   EXPECT_EQ(te.txFace, bold);
   EXPECT_EQ(te.just, teCenter);
-  EXPECT_EQ(te.lineHeight, 11) << "the line height of size 10";
+  EXPECT_EQ(te.lineHeight, 12) << "the line height of size 10";
 
   // The text is blue and centred in the field.
   Rect r;
@@ -210,7 +210,8 @@ TEST(EditText, AFieldDrawsInItsPaneTextTraits) {
   for (SInt16 v = r.top; v < r.bottom; ++v)
     for (SInt16 h = r.left; h < r.right; ++h) {
       RGBColor c = kit::PixelAt(GetWindowPort(w->GetMacWindow()), h, v);
-      if (c.red != 0 || c.green != 0 || c.blue != 0xFFFF) continue;
+      // Blue blended into the field's white: red and green fall together.
+      if (c.red != c.green || c.blue < c.red + 0x4000) continue;
       ++blue;
       left = std::min<int>(left, h);
       right = std::max<int>(right, h + 1);

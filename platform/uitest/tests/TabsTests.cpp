@@ -55,16 +55,24 @@ TEST(TabsControl, TabsComeFromTheListAndAClickOnOneSelectsItAndBroadcastsOnce) {
   EXPECT_EQ(tabs->GetMaxValue(), 3);
   EXPECT_EQ(Title(tabs, 3), "Three");
 
-  // Widths: the title (7 pixels a character at the system size) + 24, + 20
-  // with an icon.
+  // Widths: the title's at the system size + 24, + 20 with an icon; the
+  // tabs touch.
   auto* imp = dynamic_cast<LGATabsControlImp*>(tabs->GetControlImp());
   ASSERT_NE(imp, nullptr);
-  Rect r2, r3;
+  Rect r1, r2, r3;
+  imp->CalcTabRect(1, r1);
   imp->CalcTabRect(2, r2);
   imp->CalcTabRect(3, r3);
-  EXPECT_EQ(r2.left, 45);
-  EXPECT_EQ(r2.right, 90);
-  EXPECT_EQ(r3.right, 90 + 35 + 24 + 20);
+  SetPortWindowPort(w->GetMacWindow());
+  TextSize(0);
+  auto titleWidth = [&](SInt16 index) {
+    std::string t = Title(tabs, index);
+    return TextWidth(t.data(), 0, SInt16(t.size()));
+  };
+  EXPECT_EQ(r2.left, r1.right);
+  EXPECT_EQ(r2.right - r2.left, titleWidth(2) + 24);
+  EXPECT_EQ(r3.left, r2.right);
+  EXPECT_EQ(r3.right - r3.left, titleWidth(3) + 24 + 20);
   EXPECT_EQ(r3.bottom, 20) << "large tabs are 20 high";
 
   ValueListener l;

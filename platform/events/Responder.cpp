@@ -62,4 +62,6 @@ Responder& CurrentResponder() {
 
 const std::vector<AlertRecord>& Alerts() { return TheSession().alerts; }
 
+const std::vector<FileChoiceRecord>& FileChoices() { return TheSession().fileChoices; }
+
 }  // namespace kit

@@ -168,6 +168,7 @@ struct Session {
   Responder* responder = nullptr;
   ProductResponder productResponder;
   std::vector<AlertRecord> alerts;
+  std::vector<FileChoiceRecord> fileChoices;
 
   // Cursor and help tags, recorded rather than shown.
   SInt32 cursor = 0;  // kit::CurrentCursor

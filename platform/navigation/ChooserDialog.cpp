@@ -230,7 +230,7 @@ class ChooserDialog::Box : public LDialogBox {
 };
 
 ChooserDialog::ChooserDialog(ChooserModel& model, ChooserSetup setup, LCommander* super)
-    : model_(model), setup_(std::move(setup)) {
+    : model_(model), setup_(std::move(setup)), name_(setup_.name) {
   if (!URegistrar::IsRegistered(Fcc("ictl"))) kit::RegisterKitClasses();
   using namespace layout;
   const ChooserKind kind = model_.Kind();
@@ -367,7 +367,6 @@ std::string ChooserDialog::FieldText() const { return field_->GetText(); }
 void ChooserDialog::Apply(Outcome outcome) {
   switch (outcome) {
     case Outcome::Navigated:
-      if (model_.Kind() != ChooserKind::Save) field_->SetText(std::string());
       ShowModel();
       Select(-1);
       break;
@@ -393,7 +392,17 @@ void ChooserDialog::Apply(Outcome outcome) {
 void ChooserDialog::PressDefault() {
   const std::string typed = field_->GetText();
   if (model_.Kind() == ChooserKind::Save || !typed.empty()) {
-    Apply(model_.Enter(typed));
+    const Outcome outcome = model_.Enter(typed);
+    // A path typed took the person there; the field is for the name again
+    // (a save's, selected to type over) or for the next path.
+    if (outcome == Outcome::Navigated) {
+      field_->SetText(model_.Kind() == ChooserKind::Save ? name_ : std::string());
+      field_->SelectAll();
+    } else if (model_.Kind() == ChooserKind::Save && !typed.empty() && typed[0] != '/' &&
+               typed[0] != '~') {
+      name_ = typed;
+    }
+    Apply(outcome);
   } else {
     Apply(model_.Activate(Selected()));
   }
@@ -425,10 +434,14 @@ void ChooserDialog::ListenToMessage(MessageT message, void* ioParam) {
   }
 }
 
-ChooserDialog::State ChooserDialog::Run() {
+void ChooserDialog::TakeKeys() {
   window_->Show();
   window_->Select();
   LCommander::SwitchTarget(field_);
+}
+
+ChooserDialog::State ChooserDialog::Run() {
+  TakeKeys();
   while (state_ == State::Open) {
     if (!kit::Pump() && state_ == State::Open) kit::WaitForEvent(2);
   }

@@ -74,6 +74,8 @@ class ChooserDialog : public LListener {
   void OpenEntry(int index);  // a double click
   void ChoosePopupItem(SInt16 item);
 
+  // Shows the dialog in front with the field taking the keys.
+  void TakeKeys();
   // Shows the dialog and pumps until it is answered (or closed).
   State Run();
 
@@ -88,6 +90,7 @@ class ChooserDialog : public LListener {
   Box* window_ = nullptr;
   EntryTable* table_ = nullptr;
   LEditText* field_ = nullptr;
+  std::string name_;  // the save's name while the field holds a path
   State state_ = State::Open;
   bool replacing_ = false;
 };

@@ -324,6 +324,22 @@ TEST_F(Pictures, TheDialogAsDrawn) {
     EXPECT_TRUE(s.MatchesGolden(dialog.Window(), "platform/navigation/tests/golden/chooser-save"));
   }
 
+  // A path typed into a save's name field goes there and gives the field
+  // back its name, selected.
+  {
+    ChooserModel save(ChooserKind::Save, nullptr);
+    ASSERT_TRUE(save.GoTo(Root()));
+    kit::nav::ChooserDialog dialog(save, setup, s.Top());
+    dialog.TakeKeys();
+    for (char c : std::string("~/Pictures/beta\r")) {
+      s.Key(c, c == '\r' ? 36 : 0);
+      s.Pump(1);
+    }
+    EXPECT_EQ(save.Folder(), Root() + "/beta");
+    EXPECT_EQ(dialog.FieldText(), "scan 1.tif");
+    EXPECT_EQ(dialog.GetState(), kit::nav::ChooserDialog::State::Open);
+  }
+
   // A double click opens a folder; Escape cancels.
   kit::nav::ChooserModel open(ChooserKind::Open, nullptr);
   ASSERT_TRUE(open.GoTo(Root()));

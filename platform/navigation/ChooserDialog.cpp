@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/bytes/ByteOrder.h"
+#include "platform/classlib/LAttachment.h"
 #include "platform/classlib/LDialogBox.h"
 #include "platform/classlib/LEditText.h"
 #include "platform/classlib/LPopupButton.h"
@@ -217,6 +218,21 @@ class EntryTable : public LTableView {
   UInt32 lastClick_ = 0;
 };
 
+// A thin grey line around the list.
+class ListFrame : public LAttachment {
+ public:
+  ListFrame() : LAttachment(msg_DrawOrPrint, true) {}
+
+ protected:
+  void ExecuteSelf(MessageT, void* ioParam) override {
+    const RGBColor grey{0xA000, 0xA000, 0xA000};
+    RGBForeColor(&grey);
+    FrameRect(static_cast<const Rect*>(ioParam));
+    const RGBColor black{0, 0, 0};
+    RGBForeColor(&black);
+  }
+};
+
 // The dialog box: a desktop close cancels and leaves the window to the
 // chooser, which deletes it.
 class ChooserDialog::Box : public LDialogBox {
@@ -289,6 +305,7 @@ ChooserDialog::ChooserDialog(ChooserModel& model, ChooserSetup setup, LCommander
       .I16(0)
       .I32(0);
   auto* scrl = scroller.Make<LScrollerView>();
+  scrl->AddAttachment(new ListFrame, nullptr, true);
   LPane::SetDefaultView(scrl);
   Fields list;
   list.Pane("List", 1, 1, static_cast<SInt16>(kList.right - kList.left - 17),

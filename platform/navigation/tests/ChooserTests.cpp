@@ -355,4 +355,27 @@ TEST_F(Pictures, TheDialogAsDrawn) {
   EXPECT_EQ(chooser.GetState(), kit::nav::ChooserDialog::State::Cancelled);
 }
 
+TEST_F(Pictures, APopupItemChosenChangesWhatIsListed) {
+  kit::TestSession s{""};
+  bool onlyMp3 = false;
+  ChooserModel m(ChooserKind::Open, [&](const std::string& path, bool folder) {
+    return !onlyMp3 || EndsMp3(path, folder);
+  });
+  ASSERT_TRUE(m.GoTo(Root()));
+  kit::nav::ChooserSetup setup;
+  setup.popupItems = {"All Files", "MP3"};
+  std::vector<SInt16> heard;
+  setup.popupChosen = [&](SInt16 item) {
+    heard.push_back(item);
+    onlyMp3 = item == 2;
+  };
+  kit::nav::ChooserDialog dialog(m, setup, s.Top());
+  dialog.TakeKeys();
+  s.ChoosePopupItem(2);
+  ASSERT_TRUE(s.Click(dialog.Window(), "Type"));
+  s.Pump(1);
+  EXPECT_EQ(heard, std::vector<SInt16>{2});
+  EXPECT_EQ(Names(m), (std::vector<std::string>{"Alpha/", "beta/", "a.mp3", "Song.MP3"}));
+}
+
 }  // namespace

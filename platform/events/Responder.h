@@ -80,6 +80,8 @@ class ProductResponder : public Responder {
  public:
   SInt16 AnswerAlert(const AlertRecord& alert) override;
   SInt32 AnswerDialog(LWindow* dialog) override;
+  // Cancels, and says so on the standard error stream.
+  std::string AnswerFileChoice(const FileChoiceRecord& choice) override;
 };
 
 // Installs a responder (not owned); null restores the product's.

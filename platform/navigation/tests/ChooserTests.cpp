@@ -223,6 +223,7 @@ FSSpec SpecOf(const std::string& path) {
 TEST_F(Pictures, WithoutADisplayTheProductsChooserCancels) {
   kit::TestSession s{""};
   kit::SetResponder(nullptr);
+  testing::internal::CaptureStderr();
   NavReplyRecord reply;
   NavDialogOptions options;
   NavGetDefaultDialogOptions(&options);
@@ -238,6 +239,8 @@ TEST_F(Pictures, WithoutADisplayTheProductsChooserCancels) {
     EXPECT_EQ(ask(&reply, &options), userCanceledErr);
     EXPECT_FALSE(reply.validRecord);
   }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("file chooser (save) in "),
+            std::string::npos);
   ASSERT_EQ(kit::FileChoices().size(), 3u);
   // Without a default location it opens in the home folder.
   EXPECT_EQ(kit::FileChoices()[0].folder, std::string(std::getenv("HOME")));

@@ -16,7 +16,6 @@
 #include "platform/events/Session.h"
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/quickdraw/Text.h"
-#include "platform/time/Ticks.h"
 #include "platform/windowmgr/Dialogs.h"
 
 namespace kit::nav {
@@ -200,8 +199,9 @@ class EntryTable : public LTableView {
     DrawString(name);
   }
 
-  void ClickCell(const STableCell& cell, const SMouseDownEvent&) override {
-    const UInt32 now = TickCount();
+  void ClickCell(const STableCell& cell, const SMouseDownEvent& mouseDown) override {
+    // When the click happened, not when it is handled.
+    const UInt32 now = mouseDown.macEvent.when;
     const bool twice = cell == lastCell_ && now - lastClick_ <= kDoubleClickTicks;
     lastCell_ = cell;
     lastClick_ = now;
@@ -431,7 +431,7 @@ void ChooserDialog::PressCancel() {
 
 void ChooserDialog::OpenEntry(int index) {
   Select(index);
-  Apply(model_.Activate(index));
+  Apply(model_.Open(index));
 }
 
 void ChooserDialog::ChoosePopupItem(SInt16 item) {

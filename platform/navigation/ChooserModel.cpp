@@ -166,6 +166,10 @@ Outcome ChooserModel::Take(const std::string& path, bool folder) {
     message_ = Quoted(Leaf(path)) + " cannot be chosen here.";
     return Outcome::Stay;
   }
+  if (path != "/" && Leaf(path).size() > 63) {
+    message_ = "Names longer than 63 bytes cannot be opened here.";
+    return Outcome::Stay;
+  }
   chosen_ = path;
   return Outcome::Chosen;
 }
@@ -214,6 +218,15 @@ Outcome ChooserModel::Activate(int index) {
     return GoTo(path) ? Outcome::Navigated : Outcome::Stay;
   if (kind_ == ChooserKind::Save) return SaveAt(folder_, entry.name);
   return Take(path, entry.folder);
+}
+
+Outcome ChooserModel::Open(int index) {
+  if (kind_ == ChooserKind::Folder && index >= 0 && index < static_cast<int>(entries_.size()) &&
+      entries_[static_cast<size_t>(index)].folder) {
+    message_.clear();
+    return GoTo(PathOf(entries_[static_cast<size_t>(index)])) ? Outcome::Navigated : Outcome::Stay;
+  }
+  return Activate(index);
 }
 
 Outcome ChooserModel::Save(const std::string& name) {

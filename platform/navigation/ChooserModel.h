@@ -62,8 +62,11 @@ class ChooserModel {
   // Return in the path or name field. In a save dialog a text starting with
   // "/" or "~" is a path and anything else a name; elsewhere it is a path.
   Outcome Enter(const std::string& typed);
-  // The default button (or a double click) on entry index (-1: none).
+  // The default button on entry index (-1: none): a folder is gone into,
+  // except in a folder chooser, which chooses it.
   Outcome Activate(int index);
+  // A double click on entry index: a folder is always gone into.
+  Outcome Open(int index);
   // The default button of a save dialog with the typed name.
   Outcome Save(const std::string& name);
 

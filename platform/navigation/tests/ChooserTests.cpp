@@ -83,12 +83,22 @@ TEST_F(Pictures, TypedPathsGoToTheirFolder) {
   EXPECT_EQ(m.Folder(), Root());
   EXPECT_NE(m.Message().find("does not exist"), std::string::npos) << m.Message();
   EXPECT_EQ(ChooserModel::ForDisplay(Root() + "/beta"), "~/Pictures/beta");
+  // A name no file record can hold is listed but cannot be handed over.
+  const std::string longName(70, 'l');
+  std::ofstream(Root() + "/" + longName) << "long";
+  m.Refresh();
+  EXPECT_NE(m.Find(longName), -1);
+  EXPECT_EQ(m.Activate(m.Find(longName)), Outcome::Stay);
+  EXPECT_NE(m.Message().find("63 bytes"), std::string::npos) << m.Message();
 
   ChooserModel folders(ChooserKind::Folder, nullptr);
   ASSERT_TRUE(folders.GoTo(Root()));
   EXPECT_EQ(folders.Enter("zeta.txt"), Outcome::Stay);
   EXPECT_EQ(folders.Activate(folders.Find("beta")), Outcome::Chosen);
   EXPECT_EQ(folders.Chosen(), Root() + "/beta");
+  EXPECT_EQ(folders.Open(folders.Find("beta")), Outcome::Navigated);  // a double click
+  EXPECT_EQ(folders.Folder(), Root() + "/beta");
+  ASSERT_TRUE(folders.GoTo(Root()));
   EXPECT_EQ(folders.Activate(-1), Outcome::Chosen);  // nothing selected: the folder shown
   EXPECT_EQ(folders.Chosen(), Root());
 }

@@ -462,7 +462,10 @@ ChooserDialog::State ChooserDialog::Run() {
   while (state_ == State::Open) {
     if (!kit::Pump() && state_ == State::Open) kit::WaitForEvent(2);
   }
+  // The display takes the window down in a pass of its own before the
+  // window is deleted.
   window_->Hide();
+  kit::Pump();
   return state_;
 }
 

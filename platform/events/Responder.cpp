@@ -53,6 +53,13 @@ SInt32 ProductResponder::AnswerDialog(LWindow* dialog) {
   return ClassLibrary().answerDialogAlone(dialog);
 }
 
+std::string ProductResponder::AnswerFileChoice(const FileChoiceRecord& choice) {
+  static const char* const kKinds[] = {"open", "save", "choose folder"};
+  std::fprintf(stderr, "file chooser (%s) in %s\n  cancelled (no one can answer here)\n",
+               kKinds[choice.kind], choice.folder.c_str());
+  return {};
+}
+
 void SetResponder(Responder* responder) { TheSession().responder = responder; }
 
 Responder& CurrentResponder() {
@@ -61,5 +68,7 @@ Responder& CurrentResponder() {
 }
 
 const std::vector<AlertRecord>& Alerts() { return TheSession().alerts; }
+
+const std::vector<FileChoiceRecord>& FileChoices() { return TheSession().fileChoices; }
 
 }  // namespace kit

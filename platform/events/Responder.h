@@ -1,5 +1,5 @@
-// The responder answers what a user would answer: standard alerts and
-// popup menus (and, later, file choices). Every alert is recorded: its type,
+// The responder answers what a user would answer: standard alerts, popup
+// menus and file choices. Every alert is recorded: its type,
 // texts, buttons and the answer it got.
 //
 // The product's responder has no front end: it prints the alert to the
@@ -45,6 +45,17 @@ struct PopupRecord {
   UInt16 answer = 0;     // 0: none chosen
 };
 
+// One file chooser, as the user saw it and answered it.
+struct FileChoiceRecord {
+  enum Kind { kOpen, kSave, kFolder };
+  Kind kind = kOpen;
+  std::string title;
+  std::string folder;                // shown first
+  std::vector<std::string> entries;  // listed there, folders first ("name/")
+  std::string name;                  // offered to a save
+  std::string answer;                // the path chosen; empty: cancelled
+};
+
 class Responder {
  public:
   virtual ~Responder() = default;
@@ -53,6 +64,9 @@ class Responder {
   // The item the user chooses in a popup menu; 0 for none (the menu closes
   // as the current choice stands).
   virtual UInt16 AnswerPopup(const PopupRecord& /*popup*/) { return 0; }
+  // The path the user chooses (for a save: the new file's path), or an
+  // empty string to cancel.
+  virtual std::string AnswerFileChoice(const FileChoiceRecord& /*choice*/) { return {}; }
   // A modal dialog's pass brought nothing: the pane id of the button the
   // user presses now, kCloseDialog to close it as its close box would, or 0
   // to go on waiting for events (a person, or a test's script, answers).
@@ -67,6 +81,8 @@ class ProductResponder : public Responder {
  public:
   SInt16 AnswerAlert(const AlertRecord& alert) override;
   SInt32 AnswerDialog(LWindow* dialog) override;
+  // Cancels, and says so on the standard error stream.
+  std::string AnswerFileChoice(const FileChoiceRecord& choice) override;
 };
 
 // Installs a responder (not owned); null restores the product's.
@@ -75,6 +91,8 @@ Responder& CurrentResponder();
 
 // Every alert so far, in order.
 const std::vector<AlertRecord>& Alerts();
+// Every file choice so far, in order.
+const std::vector<FileChoiceRecord>& FileChoices();
 
 // The answer a user without a front end gives: cancel, else default.
 SInt16 DefaultAnswer(const AlertRecord& alert);

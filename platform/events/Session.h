@@ -169,6 +169,7 @@ struct Session {
   ProductResponder productResponder;
   std::vector<AlertRecord> alerts;
   std::string alertTitle;  // SetAlertTitle
+  std::vector<FileChoiceRecord> fileChoices;
 
   // Cursor and help tags, recorded rather than shown.
   SInt32 cursor = 0;  // kit::CurrentCursor

@@ -210,6 +210,17 @@ void TestSession::ChoosePopupItem(UInt16 item) { popupAnswers_.push_back(item); 
 
 const std::vector<PopupRecord>& TestSession::Popups() const { return kit::Popups(); }
 
+void TestSession::ChooseFile(const std::string& path) { fileAnswers_.push_back(path); }
+
+const std::vector<FileChoiceRecord>& TestSession::FileChoices() const { return kit::FileChoices(); }
+
+std::string TestSession::AnswerFileChoice(const FileChoiceRecord&) {
+  if (fileAnswers_.empty()) return {};
+  std::string path = fileAnswers_.front();
+  fileAnswers_.pop_front();
+  return path;
+}
+
 long TestSession::Beeps() const { return kit::Beeps(); }
 
 UInt16 TestSession::AnswerPopup(const PopupRecord& popup) {

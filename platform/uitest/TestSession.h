@@ -103,6 +103,10 @@ class TestSession : public Responder {
   // without a scripted answer fails the test.
   void ChoosePopupItem(UInt16 item);
   const std::vector<PopupRecord>& Popups() const;
+  // The next file chooser answers this path (empty: cancel); one without a
+  // scripted answer is cancelled, as the product's responder does.
+  void ChooseFile(const std::string& path);
+  const std::vector<FileChoiceRecord>& FileChoices() const;
   // System beeps so far (a field refusing a key beeps).
   long Beeps() const;
   // fn runs when a window of that layout appears (is first shown).
@@ -119,6 +123,7 @@ class TestSession : public Responder {
 
   SInt16 AnswerAlert(const AlertRecord& alert) override;
   UInt16 AnswerPopup(const PopupRecord& popup) override;
+  std::string AnswerFileChoice(const FileChoiceRecord& choice) override;
   void WindowAppeared(LWindow* window) override;
 
  private:
@@ -128,6 +133,7 @@ class TestSession : public Responder {
   SInt16 resFile_ = -1;
   std::deque<SInt16> answers_;
   std::deque<UInt16> popupAnswers_;
+  std::deque<std::string> fileAnswers_;
   std::multimap<ResIDT, std::function<void(LWindow*)>> when_;
 };
 

@@ -172,7 +172,13 @@ void XServer::Type(const std::string& text) {
   KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
   for (char c : text) {
     char name[2] = {c, 0};
-    KeySym sym = c == ' ' ? XK_space : XStringToKeysym(name);
+    // Punctuation has named key symbols only.
+    KeySym sym = c == ' '   ? XK_space
+                 : c == '.' ? XK_period
+                 : c == '/' ? XK_slash
+                 : c == '~' ? XK_asciitilde
+                 : c == '-' ? XK_minus
+                            : XStringToKeysym(name);
     KeyCode code = XKeysymToKeycode(display_, sym);
     // The keymap's shifted column holds capitals.
     bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;

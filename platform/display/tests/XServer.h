@@ -40,8 +40,7 @@ class XServer {
   void Press(int button = 1);
   void Release(int button = 1);
   void Click(int x, int y);
-  // Types text on a US keyboard (letters, digits, space and the keys named
-  // by X key symbols such as "Return").
+  // Types text on a US keyboard (letters, digits, space, ". / ~ -").
   void Type(const std::string& text);
   void Key(const char* keysymName, bool withControl = false);
 

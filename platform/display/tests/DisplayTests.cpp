@@ -590,49 +590,51 @@ TEST_F(OnDisplay, VxlayoutShowEndsTheDriversWaitingDialogs) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not ended: " << status;
     }
   }
-  TEST_F(OnDisplay, VxlayoutsGalleryPopupOpensAndCloses) {
-    unsetenv("LSAN_OPTIONS");
-    pid_t pid = fork();
-    if (pid == 0) {
-      execl(VXLAYOUT, VXLAYOUT, "--res", KIT_TEST_RSRC, "--id", "1020", "--show",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    unsigned long gallery = 0;
-    bool up = PollUntil(
-        [&] {
-          for (unsigned long w : X().Stack())
-            if (X().IsMapped(w)) gallery = w;
-          return gallery != 0;
-        },
-        [] {}, 10000);
-    bool opened = false, closed = false;
-    int status = -1;
-    if (up) {
-      int x = 0, y = 0, width = 0, height = 0;
-      X().Geometry(gallery, &x, &y, &width, &height);
-      // The popup's frame is 110 x 20 at (16, 390) of the window.
-      std::thread person = OnTheMenu([&](unsigned long menu, int, int, int, int) {
-        opened = true;
-        X().Key("Down");
-        X().Key("Return");
-        closed = PollUntil([&] { return !X().IsMapped(menu); }, [] {}, 5000);
-      });
-      X().Click(x + 16 + 55, y + 390 + 10);
-      person.join();
-      X().AskToClose(gallery);
-      PollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, [] {}, 10000);
-    }
-    if (status == -1) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    ASSERT_TRUE(up) << "vxlayout showed no window";
-    EXPECT_TRUE(opened) << "no menu opened";
-    EXPECT_TRUE(closed) << "the menu stayed";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(OnDisplay, VxlayoutsGalleryPopupOpensAndCloses) {
+  unsetenv("LSAN_OPTIONS");
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(VXLAYOUT, VXLAYOUT, "--res", KIT_TEST_RSRC, "--id", "1020", "--show",
+          static_cast<char*>(nullptr));
+    _exit(127);
   }
+  ASSERT_GT(pid, 0);
+  unsigned long gallery = 0;
+  bool up = PollUntil(
+      [&] {
+        for (unsigned long w : X().Stack())
+          if (X().IsMapped(w)) gallery = w;
+        return gallery != 0;
+      },
+      [] {}, 10000);
+  bool opened = false, closed = false;
+  int status = -1;
+  if (up) {
+    int x = 0, y = 0, width = 0, height = 0;
+    X().Geometry(gallery, &x, &y, &width, &height);
+    // The popup's frame is 110 x 20 at (16, 390) of the window.
+    std::thread person = OnTheMenu([&](unsigned long menu, int, int, int, int) {
+      opened = true;
+      X().Key("Down");
+      X().Key("Return");
+      closed = PollUntil([&] { return !X().IsMapped(menu); }, [] {}, 5000);
+    });
+    X().Click(x + 16 + 55, y + 390 + 10);
+    person.join();
+    X().AskToClose(gallery);
+    PollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, [] {}, 10000);
+  }
+  if (status == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(up) << "vxlayout showed no window";
+  EXPECT_TRUE(opened) << "no menu opened";
+  EXPECT_TRUE(closed) << "the menu stayed";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
 
 // The front end is looked for beside the platform library's own file only:
 // a platform library with no module beside it stays headless and says so,

@@ -271,19 +271,21 @@ unsigned long XServer::FocusElsewhere() {
   XSetInputFocus(display_, other, RevertToParent, CurrentTime);
   Flush();
   return other;
-  bool XServer::CursorAtPointer(ShownCursor * cursor) {
-    int event = 0, error = 0;
-    if (!XFixesQueryExtension(display_, &event, &error)) return false;
-    XFixesCursorImage* image = XFixesGetCursorImage(display_);
-    if (!image) return false;
-    cursor->width = image->width;
-    cursor->height = image->height;
-    cursor->hotX = image->xhot;
-    cursor->hotY = image->yhot;
-    cursor->argb.assign(image->pixels, image->pixels + size_t(image->width) * image->height);
-    XFree(image);
-    return true;
-  }
+}
+
+bool XServer::CursorAtPointer(ShownCursor* cursor) {
+  int event = 0, error = 0;
+  if (!XFixesQueryExtension(display_, &event, &error)) return false;
+  XFixesCursorImage* image = XFixesGetCursorImage(display_);
+  if (!image) return false;
+  cursor->width = image->width;
+  cursor->height = image->height;
+  cursor->hotX = image->xhot;
+  cursor->hotY = image->yhot;
+  cursor->argb.assign(image->pixels, image->pixels + size_t(image->width) * image->height);
+  XFree(image);
+  return true;
+}
 
 bool PollUntil(const std::function<bool()>& done, const std::function<void()>& step,
                int timeoutMs) {

@@ -381,13 +381,15 @@ TEST(TitledFrames, TheTitleSitsInAGapOfTheTopLine) {
     SCOPED_TRACE(kind);
     Paper c(120, 60);
     Rect room{4, 4, 56, 116};
-    RGBColor black{0, 0, 0};
-    RGBForeColor(&black);
+    // The title in pure red, so its anti-aliased edges (red over the grey
+    // paper) stay apart from the frame's grey line.
+    RGBColor red{0xFFFF, 0, 0};
+    RGBForeColor(&red);
     ASSERT_EQ(
         DrawThemeTitledFrame(kind, &room, title, kThemeSystemFont, kThemeStateActive, teFlushLeft),
         noErr);
     // The title's ink, from its top row down.
-    auto ink = [](const RGBColor& p) { return p.red < 0x6000; };
+    auto ink = [](const RGBColor& p) { return p.red > p.green + 0x1000; };
     Rect text = InkBox(c.Port(), {room.top, room.left, SInt16(room.top + 20), room.right}, ink);
     ASSERT_LT(text.left, text.right) << "the title shows";
     EXPECT_GE(text.left, room.left + 10);

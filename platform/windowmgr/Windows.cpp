@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/events/CarbonEvents.h"
 #include "platform/events/FrontEnd.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
@@ -117,10 +118,32 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
   return noErr;
 }
 
+namespace {
+
+// Queued events that name a window (a close request, an activation) go with
+// it: dispatched later they would reach a window that is no longer there.
+void DropEventsNaming(WindowRef window) {
+  auto& queue = TheSession().queue;
+  for (auto it = queue.begin(); it != queue.end();) {
+    WindowRef named = nullptr;
+    if (GetEventParameter(*it, kEventParamDirectObject, typeWindowRef, nullptr, sizeof named,
+                          nullptr, &named) == noErr &&
+        named == window) {
+      ReleaseEvent(*it);
+      it = queue.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace
+
 void DisposeWindow(WindowRef window) {
   if (!window) return;
   auto& s = TheSession();
   if (const kit::FrontEnd* front = kit::CurrentFrontEnd()) front->forget(window);
+  DropEventsNaming(window);
   Erase(window->group->windows, window);
   if (s.currentPort == &window->port) s.currentPort = &s.screenPort;
   s.windows.erase(std::remove_if(s.windows.begin(), s.windows.end(),

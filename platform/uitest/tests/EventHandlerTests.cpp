@@ -206,3 +206,31 @@ TEST(ControlEvents, AClickIsTrackedThroughTheControlsHandlers) {
   s.Pump(1);
   EXPECT_EQ(heard.Messages(), std::vector<MessageT>{Fcc("Yes ")});
 }
+
+// A window closed while an event naming it waits in the queue (a desktop
+// close handled at the start of a pass, before the queue is read) takes the
+// event with it: the pass must not dispatch to the gone window.
+TEST(WindowEvents, AClosedWindowTakesTheQueuedEventsThatNameIt) {
+  kit::TestSession s;
+  WindowRef kept = nullptr, closed = nullptr;
+  Rect bounds{50, 50, 150, 250};
+  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &kept), noErr);
+  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &closed), noErr);
+  for (WindowRef w : {closed, kept}) {
+    EventRef e = nullptr;
+    CreateEvent(nullptr, kEventClassWindow, kEventWindowActivated, 0, kEventAttributeNone, &e);
+    SetEventParameter(e, kEventParamDirectObject, typeWindowRef, sizeof w, &w);
+    PostEventToQueue(GetMainEventQueue(), e, kEventPriorityStandard);
+    ReleaseEvent(e);
+  }
+  DisposeWindow(closed);
+  EventRef left = nullptr;
+  ASSERT_EQ(ReceiveNextEvent(0, nullptr, kEventDurationNoWait, true, &left), noErr);
+  WindowRef named = nullptr;
+  GetEventParameter(left, kEventParamDirectObject, typeWindowRef, nullptr, sizeof named, nullptr,
+                    &named);
+  EXPECT_EQ(named, kept) << "the kept window's event stays";
+  ReleaseEvent(left);
+  EXPECT_EQ(ReceiveNextEvent(0, nullptr, kEventDurationNoWait, true, &left), eventLoopTimedOutErr);
+  DisposeWindow(kept);
+}

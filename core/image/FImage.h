@@ -170,6 +170,10 @@ class FImage {
   static Boolean sStageListBuilt;
 };
 
+// The driver's error of a scan whose colour matching was asked for and
+// cannot run: a profile is not installed or a band could not be matched.
+constexpr OSErr kErrColorMatchingUnavailable = -20082;
+
 // What the per-band sequence of a final scan reads and keeps between bands:
 // set up by the scan thread before band 0.
 struct SFinalBandState {

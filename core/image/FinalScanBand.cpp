@@ -110,9 +110,10 @@ OSErr DoFinalImageProcessing(FImage& image, SFinalBandState& state, CScanner& sc
       if (setting == kColorSettingColorSync) {
         cmm_Close(state.world);
         state.world = nullptr;
-        // Without a world the bands go on unmatched.
-        cmm_Open(scanner.GetCMProf(kProfileSource, 0), scanner.GetCMProf(kProfileDestination, 0),
-                 &state.world);
+        // The user asked for matching: an unmatched image would pass for a matched one.
+        if (cmm_Open(scanner.GetCMProf(kProfileSource, 0),
+                     scanner.GetCMProf(kProfileDestination, 0), &state.world) != noErr)
+          throw LException(kErrColorMatchingUnavailable);
       }
     }
     if (flow.degamma) {
@@ -147,7 +148,7 @@ OSErr DoFinalImageProcessing(FImage& image, SFinalBandState& state, CScanner& sc
     }
     if (image.IsColor() && setting == kColorSettingColorSync) {
       if (!image.Is16bitMode()) Check(image.Do8bitTo16bit());
-      image.DoColorSync(state.world);  // a failed match leaves the rest unmatched
+      if (image.DoColorSync(state.world) != noErr) throw LException(kErrColorMatchingUnavailable);
     }
     if (image.Is16bitMode() && output != kDepthGray16 && output != kDepthRGB48)
       Check(image.Do16bitTo8bit());

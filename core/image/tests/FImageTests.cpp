@@ -3,8 +3,11 @@
 // by band through the per-band sequence.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -14,7 +17,9 @@
 #include "core/device/CScanFlow.h"
 #include "core/device/tests/ScannerTestSupport.h"
 #include "core/image/ColorMasking.h"
+#include "core/image/ColorMatching.h"
 #include "core/image/FImage.h"
+#include "core/image/tests/ProfileTestSupport.h"
 #include "correction/colorrestore/tests/RestoreFixture.h"
 
 namespace {
@@ -134,6 +139,20 @@ class FImageTest : public ::testing::Test {
     FilterModules() = saved_;
     CScanFlow::Delete();
     UImage::Terminate();
+  }
+
+  // A linear scanner profile in the user's profile folder, known by its
+  // name, as colour-matched scans need.
+  static SCMMProfInfo InstallScannerProfile() {
+    const std::filesystem::path folder =
+        std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "icc";
+    std::filesystem::create_directories(folder);
+    const auto bytes = imagetest::MakeProfile({});
+    std::ofstream(folder / "scanner.icc", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    SCMMProfInfo installed{};
+    imagetest::SetName(installed, "scanner.icc");
+    return installed;
   }
 
   SFilterModules saved_{};
@@ -286,6 +305,48 @@ TEST_F(FImageTest, MissingModuleFailsTheScanWithItsOwnError) {
   EXPECT_EQ(iop_.Scanner().GetScanError(), kErrFilterModuleMissing);
 }
 
+TEST_F(FImageTest, ColourMatchingThatCannotRunFailsTheScan) {
+  // A linear scanner profile matched to the system profile: mid grey brightens.
+  const SCMMProfInfo installed = InstallScannerProfile();
+  SCMMProfInfo missing{};
+  imagetest::SetName(missing, "removed.icc");
+  SCMMProfInfo system{};
+  ASSERT_EQ(GetProfileNameAndHeader(&system, 1), noErr);
+
+  struct {
+    const char* name;
+    const SCMMProfInfo* source;
+    const SCMMProfInfo* destination;
+    OSErr want;
+  } cases[] = {
+      {"both installed", &installed, &system, noErr},
+      {"source not installed", &missing, &system, kErrColorMatchingUnavailable},
+      {"destination not installed", &installed, &missing, kErrColorMatchingUnavailable},
+  };
+  const SScanFlow flow{kFlowFinal, 0, kFlowColor8, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (const auto& c : cases) {
+    SScanParam param;
+    param.colorSetting = kColorSettingColorSync;
+    iop_.Scanner().SetScanParam(&param, false, 300, 300);
+    iop_.Scanner().SetScanError(noErr);
+    iop_.Scanner().SetCMProf(kProfileSource, c.source, 0);
+    iop_.Scanner().SetCMProf(kProfileDestination, c.destination, 0);
+    FImage image;
+    SFinalBandState state;
+    state.outputDepth = 24;
+    state.totalRows = 2;
+    std::vector<UInt8> raw(4 * 2 * 3, 64);
+    ASSERT_EQ(image.SetFImage(4, 2, 12, 24, raw.data(), 300, 300), noErr);
+    EXPECT_EQ(DoFinalImageProcessing(image, state, iop_.Scanner(), flow, 1, 0), c.want) << c.name;
+    EXPECT_EQ(iop_.Scanner().GetScanError(), c.want) << c.name;
+    EXPECT_EQ(state.world, nullptr) << c.name << ": the world is closed after the last band";
+    if (c.want == noErr)
+      EXPECT_GT(reinterpret_cast<const UInt8*>(image.GetImage())[0], 120) << "matched";
+  }
+  iop_.Scanner().SetScanError(noErr);
+  EXPECT_EQ(cmm_OpenProfileCount(), 0u);
+}
+
 TEST_F(FImageTest, BlackAndWhiteAndFilmSkipDustAndDescreen) {
   struct {
     const char* name;
@@ -346,6 +407,11 @@ TEST_F(FImageTest, SyntheticScansOfEveryFinalFlowRowYieldTheTotalRows) {
            : mode & kFlowGray16 ? 16 : 1;
   };
   iop_.Scanner().SetMonitorGamma(1.8);
+  const SCMMProfInfo source = InstallScannerProfile();
+  iop_.Scanner().SetCMProf(kProfileSource, &source, 0);
+  SCMMProfInfo system{};
+  ASSERT_EQ(GetProfileNameAndHeader(&system, 1), noErr);
+  iop_.Scanner().SetCMProf(kProfileDestination, &system, 0);
   int scans = 0;
   for (UInt32 i = 0; i < CScanFlow::sNumOfScanFlow; ++i) {
     const SScanFlow& flow = CScanFlow::sScanFlow[i];

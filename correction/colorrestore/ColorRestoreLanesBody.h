@@ -33,6 +33,26 @@ typedef std::int32_t I __attribute__((vector_size(kN * 4)));  // samples
 #if GERCC_LANES == 8
 typedef __m512d Native;
 GERCC_LANE D Splat(double v) { return D(_mm512_set1_pd(v)); }
+
+// GCC's unmasked 512-bit intrinsics merge into a register left undefined and
+// then warn that it may be read unset: the operations here take a zeroed
+// source under a full mask, the same instruction; the low half is taken by a
+// shuffle of the vector itself.
+constexpr __mmask8 kAll4 = 0xF;
+constexpr __mmask8 kAll8 = 0xFF;
+constexpr __mmask16 kAll16 = 0xFFFF;
+constexpr __mmask32 kAll32 = 0xFFFFFFFF;
+typedef std::int64_t Q8 __attribute__((vector_size(64)));
+GERCC_LANE __m256i Low(__m512i v) {
+  return __m256i(__builtin_shufflevector(Q8(v), Q8(v), 0, 1, 2, 3));
+}
+GERCC_LANE __m256i High(__m512i v) { return _mm512_maskz_extracti64x4_epi64(kAll4, v, 1); }
+GERCC_LANE __m512i Join(__m256i lo, __m256i hi) {
+  return _mm512_maskz_inserti64x4(kAll8, _mm512_castsi256_si512(lo), hi, 1);
+}
+GERCC_LANE __m512d Join(__m256d lo, __m256d hi) {
+  return _mm512_maskz_insertf64x4(kAll8, _mm512_castpd256_pd512(lo), hi, 1);
+}
 #else
 typedef __m256d Native;
 GERCC_LANE D Splat(double v) { return D(_mm256_set1_pd(v)); }
@@ -41,10 +61,10 @@ GERCC_LANE D Splat(double v) { return D(_mm256_set1_pd(v)); }
 GERCC_LANE D Abs(D x) { return D(M(x) & ~M(Splat(-0.0))); }
 
 #if GERCC_LANES == 8
-GERCC_LANE D Max(D a, D b) { return D(_mm512_max_pd(Native(a), Native(b))); }
-GERCC_LANE D Min(D a, D b) { return D(_mm512_min_pd(Native(a), Native(b))); }
+GERCC_LANE D Max(D a, D b) { return D(_mm512_maskz_max_pd(kAll8, Native(a), Native(b))); }
+GERCC_LANE D Min(D a, D b) { return D(_mm512_maskz_min_pd(kAll8, Native(a), Native(b))); }
 GERCC_LANE D Trunc(D x) {
-  return D(_mm512_roundscale_pd(Native(x), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+  return D(_mm512_maskz_roundscale_pd(kAll8, Native(x), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
 }
 #else
 GERCC_LANE D Max(D a, D b) { return D(_mm256_max_pd(Native(a), Native(b))); }
@@ -77,7 +97,7 @@ GERCC_LANE bool All(On on) { return _mm256_movemask_pd(__m256d(on)) == 0xF; }
 // One conversion instruction: the compiler splits the generic conversion
 // into halves, three instructions more each time.
 #if GERCC_LANES == 8
-GERCC_LANE D ToD(I i) { return D(_mm512_cvtepi32_pd(__m256i(i))); }
+GERCC_LANE D ToD(I i) { return D(_mm512_maskz_cvtepi32_pd(kAll8, __m256i(i))); }
 #else
 GERCC_LANE D ToD(I i) { return D(_mm256_cvtepi32_pd(__m128i(i))); }
 #endif
@@ -94,7 +114,7 @@ GERCC_LANE I ToSamples(D x, D max) {
 // a NaN in x.
 #if GERCC_LANES == 8
 GERCC_LANE I ToPacked(D x, D max) {
-  return I(_mm512_cvttpd_epi32(_mm512_min_pd(Native(max), Native(x))));
+  return I(_mm512_maskz_cvttpd_epi32(kAll8, _mm512_maskz_min_pd(kAll8, Native(max), Native(x))));
 }
 #else
 GERCC_LANE I ToPacked(D x, D max) {
@@ -105,7 +125,7 @@ GERCC_LANE I ToPacked(D x, D max) {
 // Truncated to 32-bit integers (beyond them, or not a number: -2^31); the
 // smaller of two lanes.
 #if GERCC_LANES == 8
-GERCC_LANE I ToI(D x) { return I(_mm512_cvttpd_epi32(Native(x))); }
+GERCC_LANE I ToI(D x) { return I(_mm512_maskz_cvttpd_epi32(kAll8, Native(x))); }
 GERCC_LANE I MinI(I a, I b) { return I(_mm256_min_epi32(__m256i(a), __m256i(b))); }
 #else
 GERCC_LANE I ToI(D x) { return I(_mm256_cvttpd_epi32(Native(x))); }
@@ -191,7 +211,7 @@ GERCC_LANE void Load(const Shuffles& m, const std::uint8_t* p, I c[3]) {
   if (k16) {
     const __m512i v = _mm512_maskz_loadu_epi16(kTwentyFour, p);
     for (int ch = 0; ch < 3; ++ch)
-      c[ch] = I(_mm512_castsi512_si256(_mm512_maskz_permutexvar_epi16(0x5555, m.load16[ch], v)));
+      c[ch] = I(Low(_mm512_maskz_permutexvar_epi16(0x5555, m.load16[ch], v)));
   } else {
     const __m256i v = _mm256_maskz_loadu_epi8(kTwentyFour, p);
     for (int ch = 0; ch < 3; ++ch)
@@ -208,7 +228,7 @@ GERCC_LANE void LoadWide(const Shuffles& m, const std::uint8_t* p, D s[3], D top
   for (int ch = 0; ch < 3; ++ch) {
     const __m512i w = _mm512_maskz_permutexvar_epi16(0x11111111, m.wide16[ch], v);
     const __m512i t = _mm512_mask_permutexvar_epi8(bits, 0x0101010101010101, m.top16[ch], v);
-    s[ch] = D(_mm512_cvtepi64_pd(w));
+    s[ch] = D(_mm512_maskz_cvtepi64_pd(kAll8, w));
     top[ch] = D(_mm512_castsi512_pd(t));
   }
 }
@@ -242,7 +262,8 @@ GERCC_LANE void Store(const Shuffles& m, const I c[3], std::uint8_t* p) {
                              _mm512_permutex2var_epi16(_mm512_castsi256_si512(rg), m.store16,
                                                        _mm512_castsi256_si512(bb)));
   } else {
-    _mm256_mask_storeu_epi8(p, kTwentyFour, _mm256_permutexvar_epi8(m.store8, PackBytes(c)));
+    _mm256_mask_storeu_epi8(p, kTwentyFour,
+                            _mm256_maskz_permutexvar_epi8(kAll32, m.store8, PackBytes(c)));
   }
 }
 
@@ -265,10 +286,10 @@ GERCC_LANE void Rows(const double (*uv)[2], I n, D* tu, D* tv) {
   const auto pair = [&](int a, int b) {
     return _mm256_set_m128d(_mm_load_pd(row(b)), _mm_load_pd(row(a)));
   };
-  const __m512d even = _mm512_insertf64x4(_mm512_castpd256_pd512(pair(0, 2)), pair(4, 6), 1);
-  const __m512d odd = _mm512_insertf64x4(_mm512_castpd256_pd512(pair(1, 3)), pair(5, 7), 1);
-  *tu = D(_mm512_unpacklo_pd(even, odd));
-  *tv = D(_mm512_unpackhi_pd(even, odd));
+  const __m512d even = Join(pair(0, 2), pair(4, 6));
+  const __m512d odd = Join(pair(1, 3), pair(5, 7));
+  *tu = D(_mm512_maskz_unpacklo_pd(kAll8, even, odd));
+  *tv = D(_mm512_maskz_unpackhi_pd(kAll8, even, odd));
 }
 
 // The channel tables as the lanes read them: at 8 bits each channel's 256
@@ -297,8 +318,9 @@ GERCC_LANE I EntriesOf(const std::uint16_t* e, const std::uint32_t v[8]) {
 // truncated value. One addition, where the conversion cost more, and the
 // tables read each lane's index by one 32-bit load.
 GERCC_LANE D Indices(D x, D max) {
-  return D(_mm512_add_round_pd(Native(Min(Max(x, Splat(0.0)), max)), _mm512_set1_pd(0x1p52),
-                               _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+  return D(_mm512_maskz_add_round_pd(kAll8, Native(Min(Max(x, Splat(0.0)), max)),
+                                     _mm512_set1_pd(0x1p52),
+                                     _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
 }
 
 // Entries v of a 16-bit table as doubles, for shine: each inserted at the low
@@ -313,7 +335,7 @@ GERCC_LANE D EntriesAsDoubles(const std::uint16_t* e, const std::uint32_t v[8]) 
     two[k] = _mm_insert_epi16(_mm_insert_epi16(zero, e[v[2 * k]], 0), e[v[2 * k + 1]], 4);
   const __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(two[0]), two[1], 1);
   const __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(two[2]), two[3], 1);
-  return D(_mm512_cvtepi64_pd(_mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1)));
+  return D(_mm512_maskz_cvtepi64_pd(kAll8, Join(lo, hi)));
 }
 
 // The tables' entries, as doubles, at samples that Indices gave.
@@ -334,9 +356,9 @@ GERCC_LANE void Prepare(const std::uint16_t (*tables)[65536], TableSet* t) {
   for (int ch = 0; ch < 3; ++ch)
     for (int k = 0; k < 4; ++k) {
       const std::uint16_t* e = tables[ch] + 64 * k;
-      const __m256i lo = _mm512_cvtepi16_epi8(_mm512_loadu_si512(e));
-      const __m256i hi = _mm512_cvtepi16_epi8(_mm512_loadu_si512(e + 32));
-      t->bytes[ch][k] = _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+      const __m256i lo = _mm512_maskz_cvtepi16_epi8(kAll32, _mm512_loadu_si512(e));
+      const __m256i hi = _mm512_maskz_cvtepi16_epi8(kAll32, _mm512_loadu_si512(e + 32));
+      t->bytes[ch][k] = Join(lo, hi);
     }
 }
 
@@ -360,8 +382,7 @@ GERCC_LANE void Tables(const Shuffles& m, const TableSet& t, I c[3]) {
   for (int ch = 0; ch < 3; ++ch) {
     const __m512i low = _mm512_permutex2var_epi8(t.bytes[ch][0], at, t.bytes[ch][1]);
     const __m512i high = _mm512_permutex2var_epi8(t.bytes[ch][2], at, t.bytes[ch][3]);
-    const __m256i v =
-        _mm256_mask_mov_epi8(_mm512_castsi512_si256(low), top, _mm512_castsi512_si256(high));
+    const __m256i v = _mm256_mask_mov_epi8(Low(low), top, Low(high));
     c[ch] = I(_mm256_maskz_permutexvar_epi8(0x11111111, m.unpack8[ch], v));
   }
 }
@@ -439,26 +460,28 @@ GERCC_LANE unsigned ToneInFloats(const ToneSingle& t, __m512 max, const __m512i 
 #pragma GCC unroll 2
   for (int p = 0; p < kPairs; ++p) {
     __m512 x[3];
-    for (int ch = 0; ch < 3; ++ch) x[ch] = _mm512_cvtepi32_ps(in[p][ch]);
+    for (int ch = 0; ch < 3; ++ch) x[ch] = _mm512_maskz_cvtepi32_ps(kAll16, in[p][ch]);
     // In thousandths the sums are integers below 2^24, so exact; scaled down,
     // each is one rounding (and the constant's) from the doubles'.
     const auto of = [&](float r, float g, float b) {
       return _mm512_fmadd_ps(k(b), x[2], _mm512_fmadd_ps(k(g), x[1], k(r) * x[0])) * k(0.001f);
     };
     const __m512 y = of(299, 587, 114), u = of(511, -428, -83), v = of(-172, -339, 511);
-    const __m512i n = _mm512_cvttps_epi32(y);
+    const __m512i n = _mm512_maskz_cvttps_epi32(kAll16, y);
     const __mmask16 bit[3] = {_mm512_test_epi32_mask(n, _mm512_set1_epi32(32)),
                               _mm512_test_epi32_mask(n, _mm512_set1_epi32(64)),
                               _mm512_test_epi32_mask(n, _mm512_set1_epi32(128))};
     const __m512 lo = k(t.lo), hi = k(t.hi);
-    const __m512 cu = _mm512_min_ps(_mm512_max_ps(u - RowOf(t.u, n, bit), lo), hi);
-    const __m512 cv = _mm512_min_ps(_mm512_max_ps(v - RowOf(t.v, n, bit), lo), hi);
+    const __m512 cu =
+        _mm512_maskz_min_ps(kAll16, _mm512_maskz_max_ps(kAll16, u - RowOf(t.u, n, bit), lo), hi);
+    const __m512 cv =
+        _mm512_maskz_min_ps(kAll16, _mm512_maskz_max_ps(kAll16, v - RowOf(t.v, n, bit), lo), hi);
     out[p][0] = _mm512_fmadd_ps(k(1.371f), cu, y);
     out[p][1] = _mm512_fnmadd_ps(k(0.336f), cv, _mm512_fnmadd_ps(k(0.698f), cu, y));
     out[p][2] = _mm512_fmadd_ps(k(1.732f), cv, y);
-    const __m512 off =
-        NearerOf(NearerOf(OffInteger(_mm512_max_ps(y, k(0.5f))), OffInteger(out[p][0])),
-                 NearerOf(OffInteger(out[p][1]), OffInteger(out[p][2])));
+    const __m512 off = NearerOf(
+        NearerOf(OffInteger(_mm512_maskz_max_ps(kAll16, y, k(0.5f))), OffInteger(out[p][0])),
+        NearerOf(OffInteger(out[p][1]), OffInteger(out[p][2])));
     white[p] = _mm512_mask_cmpeq_epi32_mask(
         _mm512_mask_cmpeq_epi32_mask(_mm512_cmpeq_epi32_mask(in[p][0], in[p][1]), in[p][1],
                                      in[p][2]),
@@ -469,9 +492,9 @@ GERCC_LANE unsigned ToneInFloats(const ToneSingle& t, __m512 max, const __m512i 
   for (int p = 0; p < kPairs; ++p) {
     if (left >> p & 1) continue;
     for (int ch = 0; ch < 3; ++ch) {
-      __m512 o = _mm512_min_ps(max, out[p][ch]);
-      if (!packed) o = _mm512_max_ps(o, _mm512_setzero_ps());
-      __m512i s = _mm512_cvttps_epi32(o);
+      __m512 o = _mm512_maskz_min_ps(kAll16, max, out[p][ch]);
+      if (!packed) o = _mm512_maskz_max_ps(kAll16, o, _mm512_setzero_ps());
+      __m512i s = _mm512_maskz_cvttps_epi32(kAll16, o);
       c[p][ch] = _mm512_mask_mov_epi32(s, white[p], _mm512_set1_epi32(t.white[ch]));
     }
   }
@@ -784,13 +807,12 @@ __attribute__((noinline, cold)) void ToneLeft(const ToneLanes& t, const double (
     if (!(left >> p & 1)) continue;
     I lo[3], hi[3];
     for (int ch = 0; ch < 3; ++ch) {
-      lo[ch] = I(_mm512_castsi512_si256(in[p][ch]));
-      hi[ch] = I(_mm512_extracti64x4_epi64(in[p][ch], 1));
+      lo[ch] = I(Low(in[p][ch]));
+      hi[ch] = I(High(in[p][ch]));
     }
     Tone<false, true, packed>(t, uv, lo);
     Tone<false, true, packed>(t, uv, hi);
-    for (int ch = 0; ch < 3; ++ch)
-      c[p][ch] = _mm512_inserti64x4(_mm512_castsi256_si512(__m256i(lo[ch])), __m256i(hi[ch]), 1);
+    for (int ch = 0; ch < 3; ++ch) c[p][ch] = Join(__m256i(lo[ch]), __m256i(hi[ch]));
   }
 }
 #endif
@@ -876,8 +898,8 @@ GERCC_LANE void Blocks(const AtOnce& a, std::uint32_t blocks, const std::uint8_t
       for (int p = 0; p < kRound / 2; ++p) {
         if (tables) TwoTables(m, set, wide[p]);
         for (int ch = 0; ch < 3; ++ch) {
-          c[2 * p][ch] = I(_mm512_castsi512_si256(wide[p][ch]));
-          c[2 * p + 1][ch] = I(_mm512_extracti64x4_epi64(wide[p][ch], 1));
+          c[2 * p][ch] = I(Low(wide[p][ch]));
+          c[2 * p + 1][ch] = I(High(wide[p][ch]));
         }
       }
 #endif

@@ -15,5 +15,6 @@ void LAMControlImp::MakeMacControl(ConstStringPtr, SInt32) {
 
 void LAMControlImp::DrawSelf() {
   LControlImp::DrawSelf();
-  Draw1Control(mMacControl);
+  // Dimmed when disabled or inactive, as the kit's other controls draw.
+  kit::DrawPaneControl(mMacControl, !mControlPane->IsEnabled() || !mControlPane->IsActive());
 }

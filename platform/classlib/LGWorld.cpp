@@ -6,8 +6,7 @@
 #include "platform/classlib/LException.h"
 
 LGWorld::LGWorld(const Rect& bounds, SInt16 pixelDepth, GWorldFlags flags, CTabHandle colorTable,
-                 GDHandle device, const RGBColor* background)
-    : mBounds(bounds) {
+                 GDHandle device, const RGBColor* background) {
   // The background is written over every pixel: clearing them first would
   // only touch the block twice.
   const bool fill = background && pixelDepth == 32;
@@ -20,7 +19,7 @@ LGWorld::LGWorld(const Rect& bounds, SInt16 pixelDepth, GWorldFlags flags, CTabH
     UInt32 word;
     std::memcpy(&word, pixel, 4);
     const SInt32 width = GetWidth();
-    for (SInt32 v = mBounds.top; v < mBounds.bottom; ++v) {
+    for (SInt32 v = bounds.top; v < bounds.bottom; ++v) {
       auto* row = reinterpret_cast<UInt32*>(GetRowAddr(v));  // rows are whole 32-bit words
       std::fill_n(row, width, word);
     }
@@ -30,13 +29,15 @@ LGWorld::LGWorld(const Rect& bounds, SInt16 pixelDepth, GWorldFlags flags, CTabH
 LGWorld::~LGWorld() { DisposeGWorld(mWorld); }
 
 Ptr LGWorld::GetRowAddr(SInt32 v) const {
-  if (v < mBounds.top || v >= mBounds.bottom) return nullptr;
+  const Rect& bounds = GetBounds();
+  if (v < bounds.top || v >= bounds.bottom) return nullptr;
   Ptr base = GetBaseAddr();
-  return base ? base + long(v - mBounds.top) * GetRowBytes() : nullptr;
+  return base ? base + long(v - bounds.top) * GetRowBytes() : nullptr;
 }
 
 UInt8* LGWorld::GetPixelAddr(SInt32 h, SInt32 v) const {
-  if (h < mBounds.left || h >= mBounds.right || GetDepth() != 32) return nullptr;
+  const Rect& bounds = GetBounds();
+  if (h < bounds.left || h >= bounds.right || GetDepth() != 32) return nullptr;
   Ptr row = GetRowAddr(v);
-  return row ? reinterpret_cast<UInt8*>(row) + 4L * (h - mBounds.left) : nullptr;
+  return row ? reinterpret_cast<UInt8*>(row) + 4L * (h - bounds.left) : nullptr;
 }

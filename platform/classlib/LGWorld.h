@@ -21,10 +21,11 @@ class LGWorld {
 
   GWorldPtr GetMacGWorld() const { return mWorld; }
   PixMapHandle GetPixMap() const { return GetGWorldPixMap(mWorld); }
-  void GetBounds(Rect& bounds) const { bounds = mBounds; }
-  const Rect& GetBounds() const { return mBounds; }
-  SInt32 GetWidth() const { return mBounds.right - mBounds.left; }
-  SInt32 GetHeight() const { return mBounds.bottom - mBounds.top; }
+  // The world's bounds as they stand: SetOrigin on the world moves them.
+  void GetBounds(Rect& bounds) const { bounds = GetBounds(); }
+  const Rect& GetBounds() const { return (*GetPixMap())->bounds; }
+  SInt32 GetWidth() const { return GetBounds().right - GetBounds().left; }
+  SInt32 GetHeight() const { return GetBounds().bottom - GetBounds().top; }
   SInt16 GetDepth() const { return GetPixDepth(GetPixMap()); }
   // The whole row length in bytes, never masked.
   SInt32 GetRowBytes() const { return GetPixRowBytes(GetPixMap()); }
@@ -38,5 +39,4 @@ class LGWorld {
 
  private:
   GWorldPtr mWorld = nullptr;
-  Rect mBounds;
 };

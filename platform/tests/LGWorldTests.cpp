@@ -6,6 +6,7 @@
 #include "platform/classlib/LException.h"
 #include "platform/classlib/LGWorld.h"
 #include "platform/memory/Memory.h"
+#include "platform/quickdraw/QuickDraw.h"
 
 TEST(LGWorld, OwnsAWorldOfAnyOriginWithItsWholeRowBytes) {
   const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
@@ -27,6 +28,37 @@ TEST(LGWorld, OwnsAWorldOfAnyOriginWithItsWholeRowBytes) {
 
   LGWorld black(Rect{0, 0, 1, 1});
   EXPECT_EQ(black.GetPixelAddr(0, 0)[3], 0);
+}
+
+// SetOrigin on the world moves its bounds as it moves a port's: the object
+// then answers in the coordinates drawing into the world uses.
+TEST(LGWorld, BoundsAndPixelsFollowTheOrigin) {
+  const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, red{0xFFFF, 0, 0};
+  LGWorld world(Rect{20, 10, 30, 50}, 32, 0, nullptr, nullptr, &white);
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(world.GetMacGWorld(), nullptr);
+  SetOrigin(0, 0);
+  const Rect dot{2, 3, 3, 4};  // the pixel at (3, 2)
+  RGBForeColor(&red);
+  PaintRect(&dot);
+  SetGWorld(savedPort, savedDevice);
+
+  Rect bounds;
+  world.GetBounds(bounds);
+  EXPECT_EQ(bounds.top, 0);
+  EXPECT_EQ(bounds.left, 0);
+  EXPECT_EQ(bounds.bottom, 10);
+  EXPECT_EQ(bounds.right, 40);
+  EXPECT_EQ(world.GetWidth(), 40);
+  EXPECT_EQ(world.GetHeight(), 10);
+  EXPECT_EQ(world.GetRowAddr(0), world.GetBaseAddr());
+  const UInt8* p = world.GetPixelAddr(3, 2);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[1], 0xFF);
+  EXPECT_EQ(p[2], 0) << "the painted pixel is found where it was painted";
+  EXPECT_EQ(world.GetPixelAddr(45, 25), nullptr) << "creation coordinates lie outside now";
 }
 
 TEST(LGWorld, RefusesWhatItCannotMake) {

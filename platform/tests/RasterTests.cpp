@@ -126,10 +126,11 @@ TEST(Raster, PatternStaysAlignedToLocalOriginAfterSetOrigin) {
   ClipRect(&all);
   FillRect(&all, &corner);
   // Local (8, 8) and (16, 8) ... lie at memory columns 5 and 13, rows 3 and 11.
+  // The world addresses its pixels in the moved coordinates.
   std::vector<std::pair<int, int>> inked;
   for (int v = 0; v < 16; ++v)
     for (int h = 0; h < 16; ++h)
-      if (canvas.World().GetPixelAddr(h, v)[1] == 0) inked.push_back({h, v});
+      if (canvas.World().GetPixelAddr(h + 3, v + 5)[1] == 0) inked.push_back({h, v});
   EXPECT_EQ(inked, (std::vector<std::pair<int, int>>{{5, 3}, {13, 3}, {5, 11}, {13, 11}}));
 }
 

@@ -62,7 +62,11 @@ void SetControlPopupMenuHandle(ControlRef control, MenuRef menu) {
   if (control) control->popupMenu = menu;
 }
 
-void Draw1Control(ControlRef control) {
+void Draw1Control(ControlRef control) { kit::DrawPaneControl(control, false); }
+
+namespace kit {
+
+void DrawPaneControl(ControlRef control, bool dimmed) {
   if (!control || !control->pane || control->kind.kind != kControlKindIcon) return;
   ControlButtonContentInfo content;
   Size size = 0;
@@ -70,9 +74,12 @@ void Draw1Control(ControlRef control) {
                      &content, &size) != noErr ||
       size != Size(sizeof content) || content.contentType != kControlContentIconRef)
     return;
-  IconTransformType transform = kTransformNone;
-  GetControlData(control, kControlEntireControl, kControlIconTransformTag, sizeof transform,
-                 &transform, nullptr);
+  IconTransformType transform = kTransformDisabled;
+  if (!dimmed) {
+    transform = kTransformNone;
+    GetControlData(control, kControlEntireControl, kControlIconTransformTag, sizeof transform,
+                   &transform, nullptr);
+  }
   IconAlignmentType align = 0;
   GetControlData(control, kControlEntireControl, kControlIconAlignmentTag, sizeof align, &align,
                  nullptr);
@@ -80,8 +87,6 @@ void Draw1Control(ControlRef control) {
   kit::ClassLibrary().paneFrame(control->pane, frame);
   PlotIconRef(&frame, align, transform, 0, content.u.iconRef);
 }
-
-namespace kit {
 
 ControlRef NewPaneControl(LControlPane* pane, SInt16 procID) {
   OSType kind;

@@ -151,6 +151,9 @@ namespace kit {
 // A control for a pane, of the kind its procedure number names; throws
 // kit::Unsupported for a kind the kit does not model.
 ControlRef NewPaneControl(LControlPane* pane, SInt16 procID);
+// Draw1Control for a pane that is disabled or inactive when `dimmed`: an
+// icon then plots with the disabled transform, whatever its 'tran' says.
+void DrawPaneControl(ControlRef control, bool dimmed);
 void DisposePaneControl(ControlRef control);
 LControlPane* GetControlPane(ControlRef control);
 // The part of the control a kind's click lands on: 10 for push buttons and

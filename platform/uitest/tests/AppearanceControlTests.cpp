@@ -28,6 +28,18 @@ std::vector<int> Px(LWindow* w, SInt16 h, SInt16 v) {
   return {c.red >> 8, c.green >> 8, c.blue >> 8};
 }
 
+// Gives the icon control the kit's 4 x 4 test icon (left half red, 200/40/40);
+// null when the icon cannot be registered.
+IconRef ShowTestIcon(LIconControl* icon) {
+  IconRef ref = nullptr;
+  if (RegisterIconRefFromResource('VXtk', 1100, nullptr, 1100, &ref) != noErr) return nullptr;
+  ControlButtonContentInfo content;
+  content.contentType = kControlContentIconRef;
+  content.u.iconRef = ref;
+  icon->SetDataTag(0, kControlIconContentTag, sizeof content, &content);
+  return ref;
+}
+
 }  // namespace
 
 TEST(ControlObjects, EachKindHasItsHotSpotAndUnknownKindsThrow) {
@@ -91,12 +103,8 @@ TEST(IconControl, FromALayoutItDrawsItsIconReferenceAndIgnoresClicks) {
   EXPECT_EQ(kit::GetControlProcID(icon->GetMacControl()), kControlIconRefNoTrackProc);
   EXPECT_EQ(GetControlOwner(icon->GetMacControl()), w->GetMacWindow());
 
-  IconRef ref = nullptr;
-  ASSERT_EQ(RegisterIconRefFromResource('VXtk', 1100, nullptr, 1100, &ref), noErr);
-  ControlButtonContentInfo content;
-  content.contentType = kControlContentIconRef;
-  content.u.iconRef = ref;
-  icon->SetDataTag(0, kControlIconContentTag, sizeof content, &content);
+  IconRef ref = ShowTestIcon(icon);
+  ASSERT_NE(ref, nullptr);
   ControlButtonContentInfo back;
   Size size = 0;
   icon->GetDataTag(0, kControlIconContentTag, sizeof back, &back, &size);
@@ -120,6 +128,40 @@ TEST(IconControl, FromALayoutItDrawsItsIconReferenceAndIgnoresClicks) {
   s.Pump(2);
   EXPECT_TRUE(heard.Messages().empty());
   EXPECT_EQ(icon->GetValue(), 0);
+  UnregisterIconRef('VXtk', 1100);
+}
+
+// An inactive window or a disabled pane dims its icon as the other controls
+// dim; the transform the owner chose returns with the active, enabled look.
+TEST(IconControl, DrawsDimmedInAnInactiveWindowOrWhenDisabled) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  LWindow* w = LWindow::CreateWindow(1200, s.Top());
+  w->Show();
+  auto* icon = dynamic_cast<LIconControl*>(w->FindPaneByID(PaneID("Icon")));
+  ASSERT_NE(icon, nullptr);
+  IconRef ref = ShowTestIcon(icon);
+  ASSERT_NE(ref, nullptr);
+  SInt16 selected = kTransformSelected;
+  icon->SetDataTag(0, kControlIconTransformTag, sizeof selected, &selected);
+
+  const std::vector<int> full{100, 20, 20}, dimmed{227, 147, 147};
+  const struct {
+    const char* what;
+    void (*change)(LWindow*, LPane*);
+    std::vector<int> want;
+  } steps[] = {
+      {"active", [](LWindow*, LPane*) {}, full},
+      {"window deactivated", [](LWindow* win, LPane*) { win->Deactivate(); }, dimmed},
+      {"window activated", [](LWindow* win, LPane*) { win->Activate(); }, full},
+      {"pane disabled", [](LWindow*, LPane* pane) { pane->Disable(); }, dimmed},
+      {"pane enabled", [](LWindow*, LPane* pane) { pane->Enable(); }, full},
+  };
+  for (const auto& step : steps) {
+    step.change(w, icon);
+    w->Refresh();
+    w->UpdatePort();
+    EXPECT_EQ(Px(w, 14, 30), step.want) << step.what;
+  }
   UnregisterIconRef('VXtk', 1100);
 }
 

@@ -40,16 +40,6 @@ bool Delivers16Bits() { return CScanner::GetDeviceType(kDeviceField4) != 0; }
 // The new value of an after-set: what the container now holds.
 UInt32 NewValue(CCapability* capability) { return UInt32(capability->GetCurrentValue()); }
 
-// The scanner has a final scan for a 16-bit mode on the current light path
-// (the glass has none for 16-bit grey).
-bool HasFinalScanFlow(SInt32 mode) {
-  UInt32 film = Film() ? 1 : 0;
-  for (UInt32 setting = 0; setting < 3; ++setting) {
-    if (CScanFlow::Get(SFlowHeader{kFlowFinal + setting, film, FlowModeBit(mode)})) return true;
-  }
-  return false;
-}
-
 // The colour mode of a bit depth under a pixel type, or -1 for a pairing the
 // scanner cannot give.
 SInt32 ColorModeOf(UInt32 depth, UInt32 pixelType) {
@@ -69,7 +59,7 @@ SInt32 ColorModeOf(UInt32 depth, UInt32 pixelType) {
     default:
       return kColorModeBlackWhite;
   }
-  if (mode >= 0 && Is16bitMode(mode) && !HasFinalScanFlow(mode)) return -1;
+  if (mode >= 0 && !HasFinalScanFor(mode)) return -1;
   return mode;
 }
 
@@ -459,6 +449,16 @@ bool HandleFrames(EMsg msg, TW_CAPABILITY* cap, CCapability* c) {
 }
 
 }  // namespace
+
+bool HasFinalScanFor(SInt32 colorMode) {
+  if (!Is16bitMode(colorMode)) return true;
+  UInt32 film = Film() ? 1 : 0;
+  for (UInt32 setting = 0; setting < 3; ++setting) {
+    if (CScanFlow::Get(SFlowHeader{kFlowFinal + setting, film, FlowModeBit(colorMode)}))
+      return true;
+  }
+  return false;
+}
 
 void InstallCapHandlers() {
   auto install = [](ECapHandler slot, CapHandler handler) {

@@ -21,6 +21,7 @@
 #include "core/device/CScanner.h"
 #include "core/image/ColorMatching.h"
 #include "core/twain/CIop.h"
+#include "core/twain/CapabilityHandlers.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/SettingsRecord.h"
@@ -358,6 +359,11 @@ Boolean CIop::TakeCapRecord(Ptr record, UInt32 count) {
   try {
     SaveCapabilitiesSelf(Ptr(saved.get()));
     taken = LoadCapabilitiesSelf(record);
+    // A 16-bit mode with no final scan on the record's light path (16-bit
+    // grey on the glass) would scan without its scan-flow row.
+    if (taken && !HasFinalScanFor(SInt32(CCapMgr::GetCapValue(kCapColorMode, -1)))) {
+      CTwException::Throw(TWRC_FAILURE, TWCC_BADVALUE);
+    }
   } catch (...) {
     try {
       LoadCapabilitiesSelf(Ptr(saved.get()));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -141,4 +142,25 @@ TEST(Memory, DisposedImageSizedBlocksAreReused) {
   std::memset(fits, 0x5A, size_t(2 * kMB));
   DisposePtr(fits);
   vx::ReleaseCachedBlocks();
+}
+
+// The C library counts a freshly mapped block's alignment slack as usable (a
+// 2 MB block reads over 3 MB); the kept block still serves the next block of
+// its own size. Mapping from a megabyte on makes every block here such a
+// fresh one, as a process's first image-sized blocks are.
+TEST(Memory, AFreshlyMappedBlockServesTheNextOfItsSize) {
+  vx::ReleaseCachedBlocks();
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  constexpr Size kMB = Size(1) << 20;
+  for (Size size : {2 * kMB, 2 * kMB - 4096, 4 * kMB}) {
+    Ptr first = NewPtr(size);
+    ASSERT_NE(first, nullptr) << size;
+    DisposePtr(first);
+    Ptr again = NewPtr(size);
+    EXPECT_EQ(again, first) << size;
+    std::memset(again, 0x5A, size_t(size));
+    DisposePtr(again);
+    vx::ReleaseCachedBlocks();
+  }
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
 }

@@ -163,6 +163,7 @@ TEST_F(SettingsFileTest, DamagedFilesLeaveTheDefaults) {
       {"wrong magic", changed(0, Fcc("SCDX"))},
       {"older version", changed(4, 15)},
       {"colour mode not in its list", changed(8, 4)},
+      {"16-bit grey on the glass", changed(8, 2)},
       {"paper size not in its list", changed(20, 99)},
       {"a late field not in its list", changed(1636, 7)},
       {"resolution 0", changed(12, 0)},
@@ -177,6 +178,12 @@ TEST_F(SettingsFileTest, DamagedFilesLeaveTheDefaults) {
     EXPECT_FALSE(iop_.LoadCapabilities()) << c.what;
     EXPECT_EQ(Snapshot(), defaults) << c.what;
   }
+  // Film has a final scan for 16-bit grey.
+  std::vector<UInt8> film = changed(8, 2);
+  PutBigWord(film, 80, TWLP_TRANSMISSIVE);
+  WriteFile(SettingsPath(), film);
+  EXPECT_TRUE(iop_.LoadCapabilities());
+  EXPECT_EQ(Value(kCapColorMode), 2u);
 }
 
 TEST_F(SettingsFileTest, ALongerModelRecordGivesItsBasePartAndKeepsItsTail) {

@@ -15,11 +15,11 @@
 
 namespace kit::nav {
 
-AEDesc MakeFSSDesc(const FSSpec& spec) {
+AEDesc MakeFSSDesc(const FSSpec& fss) {
   AEDesc d;
   d.descriptorType = typeFSS;
   d.dataHandle = NewHandle(sizeof(FSSpec));
-  if (d.dataHandle) std::memcpy(*d.dataHandle, &spec, sizeof spec);
+  if (d.dataHandle) std::memcpy(*d.dataHandle, &fss, sizeof fss);
   return d;
 }
 
@@ -42,10 +42,10 @@ struct Call {
 // list: the item as a file record and what is known of it.
 bool Shows(const Call& call, const std::string& path, bool folder) {
   if (!call.filterProc) return true;
-  FSSpec spec{};
+  FSSpec fss{};
   // A name no file record can hold cannot be handed to the caller.
-  if (vx::FSSpecFromPath(path, &spec) != noErr) return false;
-  AEDesc item = MakeFSSDesc(spec);
+  if (vx::FSSpecFromPath(path, &fss) != noErr) return false;
+  AEDesc item = MakeFSSDesc(fss);
   NavFileOrFolderInfo info{};
   info.isFolder = folder;
   info.visible = true;
@@ -69,9 +69,9 @@ void StartAt(const Call& call, ChooserModel& model, std::string& select) {
   if (call.defaultLocation && call.defaultLocation->descriptorType == typeFSS &&
       call.defaultLocation->dataHandle &&
       GetHandleSize(call.defaultLocation->dataHandle) >= Size(sizeof(FSSpec))) {
-    FSSpec spec;
-    std::memcpy(&spec, *call.defaultLocation->dataHandle, sizeof spec);
-    path = vx::PathFromFSSpec(spec);
+    FSSpec fss;
+    std::memcpy(&fss, *call.defaultLocation->dataHandle, sizeof fss);
+    path = vx::PathFromFSSpec(fss);
   }
   struct stat st {};
   if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
@@ -97,15 +97,15 @@ FileChoiceRecord::Kind RecordKind(ChooserKind kind) {
 }
 
 OSErr Fill(NavReplyRecord* reply, const std::string& path, bool replacing) {
-  FSSpec spec{};
-  const OSErr err = vx::FSSpecFromPath(path, &spec);
+  FSSpec fss{};
+  const OSErr err = vx::FSSpecFromPath(path, &fss);
   if (err != noErr && err != fnfErr) return err;
   reply->validRecord = true;
   reply->replacing = replacing;
   reply->selection.descriptorType = typeAEList;
   reply->selection.dataHandle = NewHandle(sizeof(FSSpec));
   if (!reply->selection.dataHandle) return memFullErr;
-  std::memcpy(*reply->selection.dataHandle, &spec, sizeof spec);
+  std::memcpy(*reply->selection.dataHandle, &fss, sizeof fss);
   return noErr;
 }
 
@@ -132,16 +132,16 @@ OSErr Run(const Call& call, NavReplyRecord* reply) {
   setup.action = Text(call.options.actionButtonLabel);
   setup.cancel = Text(call.options.cancelButtonLabel);
   setup.name = Text(call.options.savedFileName);
-  std::vector<NavMenuItemSpec> specs;
+  std::vector<NavMenuItemSpec> items;
   if (Handle h = call.options.popupExtension) {
-    specs.resize(static_cast<size_t>(GetHandleSize(h)) / sizeof(NavMenuItemSpec));
-    if (!specs.empty()) std::memcpy(specs.data(), *h, specs.size() * sizeof(NavMenuItemSpec));
-    for (const NavMenuItemSpec& spec : specs) setup.popupItems.push_back(Text(spec.menuItemName));
+    items.resize(static_cast<size_t>(GetHandleSize(h)) / sizeof(NavMenuItemSpec));
+    if (!items.empty()) std::memcpy(items.data(), *h, items.size() * sizeof(NavMenuItemSpec));
+    for (const NavMenuItemSpec& entry : items) setup.popupItems.push_back(Text(entry.menuItemName));
   }
-  setup.popupChosen = [&call, &specs](SInt16 item) {
-    if (!call.eventProc || item < 1 || size_t(item) > specs.size()) return;
+  setup.popupChosen = [&call, &items](SInt16 item) {
+    if (!call.eventProc || item < 1 || size_t(item) > items.size()) return;
     NavCBRec cb{};
-    cb.eventData.eventDataParms.param = &specs[size_t(item) - 1];
+    cb.eventData.eventDataParms.param = &items[size_t(item) - 1];
     call.eventProc(kNavCBPopupMenuSelect, &cb, call.userData);
   };
 

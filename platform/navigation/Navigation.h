@@ -185,5 +185,5 @@ OSErr NavDisposeReply(NavReplyRecord* reply);
 
 namespace kit::nav {
 // A descriptor of a file record (its own handle; AEDisposeDesc frees it).
-AEDesc MakeFSSDesc(const FSSpec& spec);
+AEDesc MakeFSSDesc(const FSSpec& fss);
 }  // namespace kit::nav

@@ -89,17 +89,17 @@ class ChooserOnDisplay : public ::testing::Test {
   }
 
   static AEDesc Location(const std::string& path) {
-    FSSpec spec{};
-    vx::FSSpecFromPath(path, &spec);
-    return kit::nav::MakeFSSDesc(spec);
+    FSSpec fss{};
+    vx::FSSpecFromPath(path, &fss);
+    return kit::nav::MakeFSSDesc(fss);
   }
   static std::string Answer(const NavReplyRecord& reply) {
-    FSSpec spec{};
+    FSSpec fss{};
     Size size = 0;
-    if (AEGetNthPtr(&reply.selection, 1, typeFSS, nullptr, nullptr, &spec, sizeof spec, &size) !=
+    if (AEGetNthPtr(&reply.selection, 1, typeFSS, nullptr, nullptr, &fss, sizeof fss, &size) !=
         noErr)
       return {};
-    return vx::PathFromFSSpec(spec);
+    return vx::PathFromFSSpec(fss);
   }
 
  private:

@@ -215,19 +215,19 @@ struct FilterLog {
 Boolean HideMp3(AEDesc* item, void* info, void* userData, NavFilterModes mode) {
   EXPECT_EQ(mode, kNavFilteringBrowserList);
   EXPECT_EQ(item->descriptorType, typeFSS);
-  FSSpec spec;
-  std::memcpy(&spec, *item->dataHandle, sizeof spec);
-  const std::string path = vx::PathFromFSSpec(spec);
+  FSSpec fss;
+  std::memcpy(&fss, *item->dataHandle, sizeof fss);
+  const std::string path = vx::PathFromFSSpec(fss);
   static_cast<FilterLog*>(userData)->seen.push_back(path);
   const auto* i = static_cast<NavFileOrFolderInfo*>(info);
   EXPECT_EQ(i->isFolder != 0, std::filesystem::is_directory(path)) << path;
   return path.find(".mp3") == std::string::npos && path.find(".MP3") == std::string::npos;
 }
 
-FSSpec SpecOf(const std::string& path) {
-  FSSpec spec{};
-  EXPECT_EQ(vx::FSSpecFromPath(path, &spec), noErr) << path;
-  return spec;
+FSSpec FssOf(const std::string& path) {
+  FSSpec fss{};
+  EXPECT_EQ(vx::FSSpecFromPath(path, &fss), noErr) << path;
+  return fss;
 }
 
 TEST_F(Pictures, WithoutADisplayTheProductsChooserCancels) {
@@ -262,7 +262,7 @@ TEST_F(Pictures, AScriptedAnswerChoosesAFileThroughTheCallersFilter) {
   FilterLog log;
   chooser.SetObjectFilterProc(&HideMp3);
   chooser.SetCallBackData(&log);
-  chooser.SetDefaultLocation(SpecOf(Root() + "/b.png"), true);
+  chooser.SetDefaultLocation(FssOf(Root() + "/b.png"), true);
   s.ChooseFile(Root() + "/b.png");
   ASSERT_TRUE(chooser.AskOpenFile());
   ASSERT_EQ(chooser.GetNumberOfFiles(), 1);
@@ -287,7 +287,7 @@ TEST_F(Pictures, ChoosingAFolderAnswersItsRecord) {
   UNavServicesDialogs::LFileChooser chooser;
   s.ChooseFile(Root() + "/Alpha");
   FSSpec folder{};
-  ASSERT_TRUE(chooser.AskChooseFolder(SpecOf(Root()), folder));
+  ASSERT_TRUE(chooser.AskChooseFolder(FssOf(Root()), folder));
   EXPECT_EQ(vx::PathFromFSSpec(folder), Root() + "/Alpha");
   EXPECT_EQ(s.FileChoices().back().kind, kit::FileChoiceRecord::kFolder);
   EXPECT_EQ(s.FileChoices().back().folder, Root());
@@ -296,7 +296,7 @@ TEST_F(Pictures, ChoosingAFolderAnswersItsRecord) {
 TEST_F(Pictures, SavingOverAFileAsksFirst) {
   kit::TestSession s{""};
   UNavServicesDialogs::LFileDesignator designator;
-  designator.SetDefaultLocation(SpecOf(Root()), false);
+  designator.SetDefaultLocation(FssOf(Root()), false);
   const unsigned char name[] = "\x08zeta.txt";
 
   s.ChooseFile(Root() + "/zeta.txt");

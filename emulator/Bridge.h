@@ -38,6 +38,9 @@ class Bridge {
       : controller_(controller), gpio_(gpio), trace_(trace) {}
 
   void PowerOn();
+  // Back on the bus after a re-plug: a transfer announced before is gone with
+  // the old connection, so the next request starts clean.
+  void Reconnect() { setUp_ = SetUp(); }
   void SetFullSpeed(bool full) { fullSpeed_ = full; }
 
   int32_t Control(const CommandBlock& command);

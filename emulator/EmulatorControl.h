@@ -69,7 +69,8 @@ typedef struct VxEmulatorControl {
   uint32_t size; /* sizeof(VxEmulatorControl) as the bundle knows it */
 
   /* Applies settings (the text VELLUMIX_EMULATOR would hold) now, as at an
-   * open: speed, ids, faults, trace. Clears earlier faults. Answers the number
+   * open: speed, ids, faults, trace. Clears earlier faults and, as a re-plug,
+   * a bulk set-up still waiting for its transfer. Answers the number
    * of settings that were not understood and were ignored, and of glass or
    * film files that cannot be read (the built-in content stands in; an open
    * with such settings fails). */

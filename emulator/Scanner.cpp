@@ -78,6 +78,7 @@ std::vector<std::string> Scanner::Apply(const Settings& s, bool clearFaults) {
 int Scanner::Configure(const std::string& text) {
   std::vector<std::string> errors;
   const Settings s = ParseSettings(text, &errors);
+  bridge_.Reconnect();
   return static_cast<int>(errors.size() + Apply(s, true).size());
 }
 

@@ -37,8 +37,8 @@ class Scanner {
   void ResetConfig(SScannerHandle handle);
 
   // Applies settings as an open does, after forgetting every fault armed
-  // before; answers how many settings were not understood or name a content
-  // file that cannot be read.
+  // before and any bulk set-up left pending, as a re-plug would; answers how many settings were not
+  // understood or name a content file that cannot be read.
   int Configure(const std::string& text);
   void PowerCycle();
   int OpenHandles() const { return static_cast<int>(handles_.size()); }

@@ -328,6 +328,28 @@ TEST_F(EmulatorTest, InjectedFaultsFailTheNthRequestOrDisconnect) {
   EXPECT_EQ(In(0x8E, &v), 0);
 }
 
+TEST_F(EmulatorTest, AReconnectForgetsABulkSetUpTheLostConnectionLeftPending) {
+  uint8_t buffer[8];
+  Latch(0);
+  ASSERT_EQ(SetUp(false, 8), 0);
+  emu->DisconnectAt(1);  // gone before the announced transfer
+  uint32_t count = 8;
+  EXPECT_EQ(BulkIn(buffer, &count), kNoDevice);
+  emu.close(handle);
+  emu->Configure("");
+  handle = OpenDefault();
+  ASSERT_NE(handle, nullptr);
+  const uint32_t errors = emu->ProtocolErrors();
+  uint8_t v;
+  EXPECT_EQ(In(0x8E, &v), 0);
+  Latch(0);
+  ASSERT_EQ(SetUp(false, 8), 0);
+  count = 8;
+  EXPECT_EQ(BulkIn(buffer, &count), 0);
+  EXPECT_EQ(count, 8u);
+  EXPECT_EQ(emu->ProtocolErrors(), errors);
+}
+
 TEST_F(EmulatorTest, ADroppedControllerShowsItsMarkerAndStandsStill) {
   ASSERT_EQ(emu->Configure("drop=3"), 0);
   uint8_t v;

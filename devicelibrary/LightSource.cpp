@@ -19,6 +19,7 @@
 #include "devicelibrary/Set_reg/ScannerState.h"
 #include "devicelibrary/Set_reg/Shading.h"
 #include "devicelibrary/Set_reg/WarmUp.h"
+#include "platform/time/Ticks.h"
 
 namespace {
 
@@ -43,12 +44,12 @@ UInt32 AfterScanWait() {
   Interface().gAfterScanFlag = 0;
   if (Interface().scanParameter_backup.continuous) return kDevStatusOK;
   bool waited = false;
-  const UInt64 start = TickMilliseconds();
+  const UInt32 start = TickCount();
   for (;;) {
     const int home = get_at_home_p03();
     if (si_gErrorCode) return si_gErrorCode;
     if (home) break;
-    if (TickMilliseconds() - start >= kHomeWaitMs) return kDevStatusCarriageTimeout;
+    if (MillisecondsSince(start) >= kHomeWaitMs) return kDevStatusCarriageTimeout;
     DelayTime(kHomePollMs);
     waited = true;
   }

@@ -11,6 +11,7 @@
 #include "devicelibrary/Set_reg/ScanRecords.h"
 #include "devicelibrary/Set_reg/Shading.h"
 #include "devicelibrary/USBCHIP/UsbBridge.h"
+#include "platform/time/Ticks.h"
 
 namespace {
 
@@ -105,12 +106,12 @@ int detect_carriage_unlock() {
   set_MTST_p02(1);
   DelayTime(1000);
   set_MTST_p02(0);
-  const UInt64 t0 = TickMilliseconds();
-  while (!get_at_home_p03() && TickMilliseconds() - t0 < 2000) {
+  const UInt32 t0 = TickCount();
+  while (!get_at_home_p03() && MillisecondsSince(t0) < 2000) {
   }
   // Back within half a second: the carriage never left home, held by its
   // transport lock.
-  if (TickMilliseconds() - t0 < 500) return Fail(kDevStatusCarriageLocked);
+  if (MillisecondsSince(t0) < 500) return Fail(kDevStatusCarriageLocked);
 
   build_gohome_motor();
   Session().At_lock_check = 0;

@@ -18,7 +18,7 @@ UInt32 TicksFor(UInt64 ms) {
 
 }  // namespace
 
-UInt64 TickMilliseconds() { return Milliseconds(TickCount()); }
+UInt64 MillisecondsSince(UInt32 start) { return Milliseconds(UInt32(TickCount() - start)); }
 
 // Both waits sleep in the platform's Delay rather than reading the clock in a
 // loop, and count the ticks elapsed as a difference of 32-bit counts, so a

@@ -8,8 +8,10 @@
 // The library's milliseconds per tick.
 constexpr double kMillisecondsPerTick = 16.66;
 
-// Milliseconds of the tick counter (ticks x 16.66).
-UInt64 TickMilliseconds();
+// Milliseconds (ticks x 16.66) since start, a reading of TickCount. The
+// ticks are their 32-bit difference, so a time-out that spans the counter's
+// wrap neither ends at once nor never.
+UInt64 MillisecondsSince(UInt32 start);
 
 // Wait at least ms milliseconds. DelayTime compares the elapsed ticks x 16.66
 // with ms; delay_mini_second compares whole milliseconds of the counter.

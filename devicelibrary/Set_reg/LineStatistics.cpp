@@ -7,12 +7,13 @@
 #include "devicelibrary/Set_reg/FrontEnd.h"
 #include "devicelibrary/Set_reg/RegisterMap.h"
 #include "devicelibrary/USBCHIP/UsbBridge.h"
+#include "platform/time/Ticks.h"
 
 bool WaitForLine(bool alsoMemory, bool stopWhenIdle) {
   // Bounded: a controller that has stopped counting lines (the connection
   // lost, or a stalled pass) would otherwise hold the library here for ever.
   // A read that fails ends it as well.
-  const UInt64 start = TickMilliseconds();
+  const UInt32 start = TickCount();
   const UInt32 before = si_gErrorCode;
   for (;;) {
     if (get_lineno_inbuffer_p19_p1a() != 0) return true;
@@ -24,7 +25,7 @@ bool WaitForLine(bool alsoMemory, bool stopWhenIdle) {
       return si_gErrorCode == before;
     }
     if (si_gErrorCode != before) return false;  // a failed read: its status stands
-    if (TickMilliseconds() - start >= kLineWaitMs) break;
+    if (MillisecondsSince(start) >= kLineWaitMs) break;
   }
   if (si_gErrorCode != before) return false;
   // No line in time: a controller that dropped the connection is a

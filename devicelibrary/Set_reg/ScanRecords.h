@@ -115,7 +115,7 @@ struct ScanSession {
   SInt32 y_feedlines = 0;
   // The channels' exposure factors of the scan.
   float Time_of_Shut_R = 0, Time_of_Shut_G = 0, Time_of_Shut_B = 0;
-  // When the infrared light was set up, in ms of the tick counter.
+  // When the infrared light was set up: the tick count then.
   UInt32 MURL_timer = 0;
   // A silent 75-dpi flatbed scan runs at half the motor speed, reading every
   // second line.

@@ -23,6 +23,7 @@
 #include "devicelibrary/Set_reg/Shading.h"
 #include "devicelibrary/Set_reg/WarmUp.h"
 #include "platform/memory/Memory.h"
+#include "platform/time/Ticks.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ int si_StartScan(_StartScan_* record) {
       Light().MURL_PWM = kInfraredPwm;
       set_PWM_VAROS_IR_p61_p63(kInfraredPwm, kInfraredSecondPwm);
     }
-    Session().MURL_timer = UInt32(TickMilliseconds());
+    Session().MURL_timer = TickCount();
   } else {
     r = gr = b = 1.0f;
     t = 1.0f;
@@ -358,7 +359,7 @@ int si_StartScan(_StartScan_* record) {
 
   if (infrared && Calibration().Skip_calibration) {
     // The infrared light must have burnt two seconds before the pass.
-    for (int k = 0; k < 200 && UInt32(TickMilliseconds()) - Session().MURL_timer <= 2000; ++k)
+    for (int k = 0; k < 200 && MillisecondsSince(Session().MURL_timer) <= 2000; ++k)
       delay_mini_second(10);
     Light().MURL_PWM = kInfraredPwm;
     set_PWM_VAROS_IR_p61_p63(kInfraredPwm, kInfraredSecondPwm);

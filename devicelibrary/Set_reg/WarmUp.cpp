@@ -26,11 +26,13 @@
 #include "devicelibrary/Set_reg/ScanSetup.h"
 #include "devicelibrary/Set_reg/SensorPower.h"
 #include "devicelibrary/Set_reg/Shading.h"
+#include "platform/time/Ticks.h"
 
 namespace {
 
 UInt32 step0_end = 0, step1_end = 0, step2_end = 0, step3_end = 0, step4_end = 0, step41_end = 0,
        step5_end = 0, step6_end = 0, step7_end = 0;
+// When the running step's time began: a tick count.
 UInt32 start_time = 0;
 UInt16 new_R = 0, new_G = 0, new_B = 0;
 UInt16 old_R = 0, old_G = 0, old_B = 0;
@@ -63,8 +65,6 @@ Reading Read() {
   return m;
 }
 
-UInt32 Now() { return static_cast<UInt32>(TickMilliseconds()); }
-
 int LampError() {
   si_gErrorCode = kDevStatusLampError;
   set_ERR_blink_p03(1);
@@ -94,7 +94,7 @@ int Step0(unsigned char* ready) {
   set_HERCS_p06(0);
   set_default_digital_gain();
   set_LED_blink_active_p2f(1);
-  start_time = Now();
+  start_time = TickCount();
   Light().LL_condition = 0;
   Light().Lamp_PWM = Light().XPA_Lamp_PWM = kLampPwm;
   Light().Need_check_warmup = 0;
@@ -120,8 +120,8 @@ int Step0(unsigned char* ready) {
 // seconds, end it.
 int Steadiness() {
   DelayTime(1000);
-  if (Now() - start_time >= kSteadinessMs) {
-    start_time = Now();
+  if (MillisecondsSince(start_time) >= kSteadinessMs) {
+    start_time = TickCount();
     step6_end = 1;
     one_line_scan_end(&lampPar);
     return 1;
@@ -205,8 +205,8 @@ int lamp_warmup_procedure(unsigned char* ready, int cancel) {
     case 3: {
       // Burn-in: four seconds, or none for a lamp lit for over a minute.
       const bool first = !step1_end;
-      if (Now() - start_time > kBurnInMs) {
-        start_time = Now();
+      if (MillisecondsSince(start_time) > kBurnInMs) {
+        start_time = TickCount();
         (first ? step1_end : step3_end) = 1;
       }
       if (check_lamp_on_over_1_min(int(Light().XPA_scan))) {
@@ -222,8 +222,8 @@ int lamp_warmup_procedure(unsigned char* ready, int cancel) {
       return 1;
     }
     case 4: {
-      if (Now() - start_time >= kBrightnessMs) {
-        start_time = Now();
+      if (MillisecondsSince(start_time) >= kBrightnessMs) {
+        start_time = TickCount();
         step4_end = 1;
         return 1;
       }
@@ -233,7 +233,7 @@ int lamp_warmup_procedure(unsigned char* ready, int cancel) {
         Light().LL_condition = 1;
         step4_end = 1;
         LLWaitTime = m.AllBelow(34) ? 120000 : m.AllBelow(41) ? 80000 : 20000;
-        start_time = Now();
+        start_time = TickCount();
         return 1;
       }
       if (m.AllAbove(209)) step4_end = 1;
@@ -241,13 +241,13 @@ int lamp_warmup_procedure(unsigned char* ready, int cancel) {
       return 1;
     }
     case 41:
-      if (Now() - start_time >= LLWaitTime) step41_end = 1;
+      if (MillisecondsSince(start_time) >= LLWaitTime) step41_end = 1;
       return 1;
     case 5: {
       Lamp_PWM_adjust();
       const Reading m = Read();
       if (m.AllBelow(kDark)) return LampError();
-      start_time = Now();
+      start_time = TickCount();
       step5_end = 1;
       return 1;
     }

@@ -42,6 +42,36 @@ TEST_F(Carriage, UnlockTestPassesOnlyWhenTheCarriageTakesHalfASecondToComeHome) 
   }
 }
 
+TEST_F(Carriage, AQuickReturnIsALockedCarriageAlsoWhenTheCounterWrapsWhileTimingIt) {
+  // The return is timed from the tick read after the motor test ends.
+  const auto motorTestOff = [this] {
+    uint32_t tick = 0;
+    bool on = false;
+    for (const VxEmuEvent& e : emu.Events(kVxEmuRegisterWrite)) {
+      if (e.port != 0x02) continue;
+      if (on && !(e.data[0] & 0x01)) tick = e.tick;
+      on = e.data[0] & 0x01;
+    }
+    return tick;
+  };
+  UInt32 timedAfter = 0;
+  for (bool wrap : {false, true}) {
+    emu->Configure("return=300");
+    si_gErrorCode = 0;
+    Session().At_lock_check = 1;
+    if (wrap) ClockBeforeWrap(timedAfter + 6);  // five ticks into the 18 of the return
+    emu->Trace(1);
+    const uint32_t before = vx::PeekTickCount();
+    EXPECT_EQ(detect_carriage_unlock(), 0) << wrap;
+    EXPECT_EQ(si_gErrorCode, UInt32(kDevStatusCarriageLocked)) << wrap;
+    if (wrap) {
+      EXPECT_EQ(motorTestOff(), UInt32(0) - 6);  // the wrap fell inside the timing
+    } else {
+      timedAfter = motorTestOff() - before;
+    }
+  }
+}
+
 TEST_F(Carriage, WaitingForHomeEndsAtHomeOnTimeOutOrWhenTheConnectionDrops) {
   const struct {
     const char* settings;

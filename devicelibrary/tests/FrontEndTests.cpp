@@ -196,12 +196,17 @@ TEST_F(FrontEnd, ALostRequestLeavesTheLampsBrightnessAsItWas) {
 TEST_F(FrontEnd, LineWaitsEndWith176OnAStalledPassAnd155OnADroppedController) {
   emu->Configure("stall=on");
   unsigned short v[6] = {9, 9, 9, 9, 9, 9};
-  const uint32_t before = vx::PeekTickCount();
-  get_min_max_value(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], 1);
-  EXPECT_EQ(si_gErrorCode, kDevStatusCarriageTimeout);
-  EXPECT_EQ(std::vector<unsigned short>(v, v + 6), std::vector<unsigned short>(6, 0));
-  EXPECT_GE(vx::PeekTickCount() - before, uint32_t(kLineWaitMs / 16.67));
-  EXPECT_EQ(emu->WrittenRegister(0x02) & 0x02, 0);  // reading stopped
+  // The same wait when the tick counter wraps five seconds into it.
+  for (UInt32 wrapIn : {0u, 300u}) {
+    if (wrapIn) ClockBeforeWrap(wrapIn);
+    si_gErrorCode = 0;
+    const uint32_t before = vx::PeekTickCount();
+    get_min_max_value(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], 1);
+    EXPECT_EQ(si_gErrorCode, kDevStatusCarriageTimeout) << wrapIn;
+    EXPECT_EQ(std::vector<unsigned short>(v, v + 6), std::vector<unsigned short>(6, 0)) << wrapIn;
+    EXPECT_GE(vx::PeekTickCount() - before, uint32_t(kLineWaitMs / 16.67)) << wrapIn;
+    EXPECT_EQ(emu->WrittenRegister(0x02) & 0x02, 0) << wrapIn;  // reading stopped
+  }
 
   si_gErrorCode = 0;
   EXPECT_EQ(AFEOffset(1200), 0);

@@ -12,6 +12,7 @@
 #include "devicelibrary/Operations.h"
 #include "devicelibrary/USBCHIP/UsbBridge.h"
 #include "emulator/tests/EmulatorAccess.h"
+#include "platform/time/Ticks.h"
 
 class OnEmulator : public ::testing::Test {
  protected:
@@ -28,6 +29,12 @@ class OnEmulator : public ::testing::Test {
     emu->Trace(1);
   }
   void TearDown() override { TerminateDriver(); }
+
+  // Sets the virtual tick counter `ticks` before its wrap, so that a wait
+  // begun within that many ticks spans it.
+  static void ClockBeforeWrap(UInt32 ticks) {
+    vx::AdvanceClock(UInt32(0) - vx::PeekTickCount() - ticks);
+  }
 
   // The lengths the bulk set-ups announced, in order.
   std::vector<uint32_t> SetUpLengths() const {

@@ -496,9 +496,9 @@ TEST_F(Operations, GetAGDataReplacesValuesOutOfRangeByTheLightsFallback) {
 TEST_F(Operations, TablesWaitOnceAfterALightChangeAndTheMaskingTableGoesSixBitsDown) {
   UInt8 table[18] = {0x80, 0x00, 0x20, 0x00};
   Light().wait_ChgMode_flag = 1;
-  const UInt64 before = TickMilliseconds();
+  const UInt32 before = TickCount();
   ASSERT_EQ(SetMaskingTable(table), 1u);
-  EXPECT_GE(TickMilliseconds() - before, 300u);
+  EXPECT_GE(MillisecondsSince(before), 300u);
   EXPECT_EQ(Light().wait_ChgMode_flag, 0u);
   EXPECT_EQ(Calibration().MaskTable[0], 0x02);
   EXPECT_EQ(Calibration().MaskTable[1], 0x00);
@@ -520,9 +520,9 @@ TEST_F(Operations, TerminateDriverWaitsForTheLockAfterAScan) {
   Shadow().scanner_model = 0;  // the sensor is consulted only before the first initialisation
   Interface().gAfterScanFlag = 1;
   emu->HoldLock(600);
-  const UInt64 before = TickMilliseconds();
+  const UInt32 before = TickCount();
   EXPECT_EQ(TerminateDriver(), 1u);
-  EXPECT_GE(TickMilliseconds() - before, 600u);
+  EXPECT_GE(MillisecondsSince(before), 600u);
   EXPECT_EQ(Interface().gAfterScanFlag, 0u);
   EXPECT_EQ(emu->OpenHandles(), 0);
 
@@ -549,6 +549,18 @@ TEST_F(Operations, AfterAScanTheFilmAdapterQueryWaitsForTheCarriage) {
   EXPECT_EQ(Interface().gAfterScanFlag, 0u);
   EXPECT_EQ(tpu.attached, 1);
   EXPECT_TRUE(get_at_home_p03());
+}
+
+TEST_F(Operations, ACarriageThatNeverComesHomeIsWaitedForThirtySecondsAcrossTheCountersWrap) {
+  emu->Configure("carriage=stuck");
+  Interface().gAfterScanFlag = 1;
+  ClockBeforeWrap(600);  // ten seconds into the wait
+  const UInt32 before = TickCount();
+  tagTPUParameter tpu{};
+  EXPECT_EQ(GetTPUMode(&tpu), 0u);
+  EXPECT_EQ(Status(), kDevStatusCarriageTimeout);
+  EXPECT_GE(MillisecondsSince(before), 30000u);
+  emu->Configure("");
 }
 
 }  // namespace

@@ -185,32 +185,50 @@ TEST_F(ScanStart, AFlatbedScanAt600DpiOnAFullSpeedLinkIntegratesTwice) {
 }
 
 TEST_F(ScanStart, TheInfraredLightBurnsTwoSecondsBeforeThePass) {
-  ShadingFile("TKQ5316I.shd", true);
-  // The reference positions from their file: no mark scan.
-  std::filesystem::create_directories(DriverFolder());
-  std::ofstream(DriverFolder() + "/TKQ5316w.shd", std::ios::binary)
-      .write("\x00\x00\x08\xB6\x0D\xC8\x00\x90\x1D\xA4", 10);
-  record.filmAdapter = 1;
-  record.filmType = 3;
-  Calibration().Skip_calibration = 1;
-  emu->Trace(1);
-  ASSERT_EQ(si_StartScan(&record), 1) << si_gErrorCode;
-  uint32_t lit = 0, pwm = 0;
-  bool seenLit = false;
-  for (const VxEmuEvent& e : emu.Events(kVxEmuRegisterWrite)) {
-    if (e.port == 0x60 && (e.data[0] & 0x02) && !seenLit) {
-      lit = e.tick;
-      seenLit = true;
+  UInt32 litAfter = 0;  // ticks from the start to the light's set-up
+  for (bool wrap : {false, true}) {
+    if (wrap) {
+      // The same start from a scanner just switched on, with the tick counter
+      // wrapping a second after the light is set up.
+      TearDown();
+      emu->PowerCycle();
+      SetUp();
+      ClockBeforeWrap(litAfter + 60);
     }
-    if (e.port == 0x61 && e.data[0] == (350 & 0xFF)) pwm = e.tick;
+    ShadingFile("TKQ5316I.shd", true);
+    // The reference positions from their file: no mark scan.
+    std::filesystem::create_directories(DriverFolder());
+    std::ofstream(DriverFolder() + "/TKQ5316w.shd", std::ios::binary)
+        .write("\x00\x00\x08\xB6\x0D\xC8\x00\x90\x1D\xA4", 10);
+    record.filmAdapter = 1;
+    record.filmType = 3;
+    Calibration().Skip_calibration = 1;
+    emu->Trace(1);
+    const UInt32 before = vx::PeekTickCount();
+    ASSERT_EQ(si_StartScan(&record), 1) << si_gErrorCode;
+    uint32_t lit = 0, pwm = 0;
+    bool seenLit = false;
+    for (const VxEmuEvent& e : emu.Events(kVxEmuRegisterWrite)) {
+      if (e.port == 0x60 && (e.data[0] & 0x02) && !seenLit) {
+        lit = e.tick;
+        seenLit = true;
+      }
+      if (e.port == 0x61 && e.data[0] == (350 & 0xFF)) pwm = e.tick;
+    }
+    ASSERT_TRUE(seenLit) << wrap;
+    ASSERT_NE(pwm, 0u) << wrap;
+    EXPECT_GE(UInt32(pwm - lit) * 1000.0 / 60.0, 2000.0) << wrap;
+    if (wrap) {
+      EXPECT_GT(lit, pwm);  // lit before the wrap, the pass after it
+    } else {
+      litAfter = lit - before;
+    }
+    EXPECT_EQ(Light().MURL_PWM, 350) << wrap;
+    EXPECT_EQ(Calibration().MURL_Scanning, 1u) << wrap;
+    EXPECT_EQ(emu->WrittenRegister(0x2A) & 0x10, 0)
+        << wrap;  // the infrared light, not the film lamp
+    EXPECT_EQ(Session()._par.integration, 2.5f) << wrap;
   }
-  ASSERT_TRUE(seenLit);
-  ASSERT_NE(pwm, 0u);
-  EXPECT_GE((pwm - lit) * 1000.0 / 60.0, 2000.0);
-  EXPECT_EQ(Light().MURL_PWM, 350);
-  EXPECT_EQ(Calibration().MURL_Scanning, 1u);
-  EXPECT_EQ(emu->WrittenRegister(0x2A) & 0x10, 0);  // the infrared light, not the film lamp
-  EXPECT_EQ(Session()._par.integration, 2.5f);
 }
 
 TEST_F(ScanStart, TwentyFourHundredAcrossNeedsTwentyFourHundredAlong) {

@@ -144,7 +144,7 @@ TEST(DeviceCodes, EveryStatusHasItsOwnText) {
 
 TEST_F(Timing, WaitsAcrossTheCountersWrapLastTheirWholeLength) {
   for (void (*wait)(UInt32) : {DelayTime, delay_mini_second}) {
-    vx::AdvanceClock(UInt32(0) - vx::PeekTickCount() - 5);  // five ticks before the wrap
+    ClockBeforeWrap(5);
     const UInt32 before = vx::PeekTickCount();
     wait(500);
     EXPECT_GE(UInt32(vx::PeekTickCount() - before), 31u);

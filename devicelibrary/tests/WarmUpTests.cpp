@@ -45,7 +45,7 @@ TEST_F(WarmUp, TheFlatbedCheckAnswersNotReadyWhileWarmingAndReadyWhenWarm) {
   unsigned char ready = 9;
   int calls = 0;
   std::vector<int> early;
-  const UInt64 start = TickMilliseconds();
+  const UInt32 start = TickCount();
   do {
     ASSERT_EQ(si_check_Book_Lamp_warmup(&ready), 1) << "call " << calls;
     if (calls < 5) early.push_back(ready);
@@ -54,7 +54,7 @@ TEST_F(WarmUp, TheFlatbedCheckAnswersNotReadyWhileWarmingAndReadyWhenWarm) {
   ASSERT_EQ(ready, 1);
   EXPECT_EQ(early, (std::vector<int>{0, 0, 0, 0, 0}));
   // Burn-in, brightness and steadiness take their seconds on the clock.
-  EXPECT_GT(TickMilliseconds() - start, 9000u);
+  EXPECT_GT(MillisecondsSince(start), 9000u);
   EXPECT_EQ(emu->ReadRegister(0x04), 0x86);
   EXPECT_EQ(Light().book_warmup_ready, 1u);
   uint8_t flags[2];
@@ -94,13 +94,13 @@ TEST_F(WarmUp, SteadinessEndsAfterThreeAgreeingReadingsOrTenSeconds) {
     unsigned char ready = 0;
     lamp_warmup_procedure(&ready, 1);
     ASSERT_TRUE(RunUntil(6)) << lamp;
-    const UInt64 start = TickMilliseconds();
+    const UInt32 start = TickCount();
     int readings = 0;
     while (WarmUpNextStep() == 6 && readings < 50) {
       ASSERT_EQ(lamp_warmup_procedure(&ready, 0), 1);
       ++readings;
     }
-    const UInt64 took = TickMilliseconds() - start;
+    const UInt64 took = MillisecondsSince(start);
     if (std::string(lamp) == "lamp=ok") {
       EXPECT_EQ(readings, 5) << "two to start with, three that agree";
     } else {
@@ -129,6 +129,36 @@ TEST_F(WarmUp, ADeadLampIsALampErrorAndADimFilmLampWaitsLonger) {
   vx::AdvanceClock(3 * 60);
   ASSERT_EQ(lamp_warmup_procedure(&ready, 0), 1);
   EXPECT_EQ(WarmUpNextStep(), 5);
+}
+
+TEST_F(WarmUp, EachTimedStepLastsItsLengthAcrossTheCountersWrap) {
+  const struct {
+    const char* settings;
+    UInt8 film;
+    int step;
+    UInt64 ms;
+    UInt32 wrapIn;  // ticks from the warm-up's start to the wrap, within the step
+  } cases[] = {{"lamp=ok", 0, 1, 4000, 150},
+               {"lamp=flicker", 0, 6, 10000, 1100},
+               {"filmlamp=dim", 1, 41, 120000, 4000}};
+  for (const auto& c : cases) {
+    unsigned char ready = 0;
+    lamp_warmup_procedure(&ready, 1);
+    ASSERT_EQ(si_All_LampOff(), 1);  // not lit for the ages the clock moves on
+    emu->Configure(c.settings);
+    Light().XPA_scan = c.film;
+    ClockBeforeWrap(c.wrapIn);
+    ASSERT_TRUE(RunUntil(c.step)) << c.settings;
+    const UInt32 start = TickCount();
+    ASSERT_GT(start, 0x80000000u) << c.settings << ": the step began before the wrap";
+    for (int n = 0; n < 5000 && WarmUpNextStep() == c.step; ++n) {
+      ASSERT_EQ(lamp_warmup_procedure(&ready, 0), 1) << c.settings;
+      vx::AdvanceClock(6);
+    }
+    EXPECT_NE(WarmUpNextStep(), c.step) << c.settings;
+    EXPECT_LT(vx::PeekTickCount(), 0x80000000u) << c.settings << ": and ended after it";
+    EXPECT_GE(MillisecondsSince(start), c.ms - 100) << c.settings;
+  }
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ UInt32 StartScan() {
   if (!Interface().gGetScanThread && !PassBusyTest()) return 0;
   Raised used(Interface().gSysUsed);
   Calibration().WaitForDoCaliFlag = 0;
+  const UInt32 faults = BeginFaultWatch();
   const auto fail = [](UInt32 status) {
     ReleaseScanBuffer();
     FreeImageBlock();
@@ -83,6 +84,9 @@ UInt32 StartScan() {
     set_ERR_blink_p03(1);
     return fail(status);
   }
+  // A request lost on the way fails the start as a failed step does, set-up
+  // and all, or the next scan would be refused as busy until a stop.
+  if (DeviceFaultCount() != faults) return fail(FirstDeviceFault());
   ResetScanStream();
   return 1;
 }

@@ -563,4 +563,44 @@ TEST_F(Operations, ACarriageThatNeverComesHomeIsWaitedForThirtySecondsAcrossTheC
   emu->Configure("");
 }
 
+TEST_F(Operations, AFaultedScanStartLeavesNoScanSetUp) {
+  ASSERT_TRUE(Ready());
+  SCANPARAMETER p = Parameters(75, 2, 8, 2400, 2400, 240, 240);
+  // Taking the parameters asks nothing of the scanner: no request to fault.
+  emu->Trace(1);
+  emu->FailRequest(1);
+  ASSERT_EQ(Checked<SetScanParameter>::Call(&p), 1u);
+  EXPECT_TRUE(emu.Events().empty());
+  emu->Configure("");
+
+  emu->Trace(1);
+  ASSERT_EQ(Checked<StartScan>::Call(), 1u);
+  UInt32 requests = 0;
+  for (const VxEmuEvent& e : emu.Events()) {
+    if (e.kind >= kVxEmuControlOut && e.kind <= kVxEmuBulkIn) ++requests;
+  }
+  ASSERT_EQ(Checked<StopScan>::Call(), 1u);
+  ASSERT_GT(requests, 16u);
+
+  // A request failed anywhere in the start: the start fails and the scan is
+  // dropped with it, so the next parameters are taken, not refused as busy.
+  int failed = 0;
+  for (UInt32 n = 1; n <= requests; n += requests / 16) {
+    ASSERT_EQ(Checked<SetScanParameter>::Call(&p), 1u) << "after a fault at request " << n;
+    emu->FailRequest(n);
+    if (Checked<StartScan>::Call() == 0) {
+      ++failed;
+      EXPECT_NE(Status(), kDevStatusOK) << n;
+      EXPECT_EQ(Interface().gScanFlag, 0u) << n;
+      EXPECT_EQ(Interface().gGetScanThread, 0u) << n;
+    }
+    emu->Configure("");
+    EXPECT_EQ(Checked<StopScan>::Call(), 1u) << n;
+    EXPECT_EQ(Interface().gScanFlag, 0u) << n;
+  }
+  EXPECT_GT(failed, 0);
+  ASSERT_EQ(Checked<SetScanParameter>::Call(&p), 1u);
+  EXPECT_EQ(Checked<StartScan>::Call(), 1u);
+}
+
 }  // namespace

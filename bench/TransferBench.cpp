@@ -1,17 +1,26 @@
 // The framework's share of a transfer of a 600-dpi A4 24-bit page: the
-// controller's memory transfer taking rows out of a row buffer that is
-// refilled at once (no device, no image pipeline), straight and turned
-// through the band store, and the picture writer on the same page; MB/s of
-// delivered image.
+// controller's memory transfer taking rows out of the row buffer while a
+// final-scan thread of its own feeds it (no device, no image pipeline),
+// straight and turned through the band store, and the picture writer on the
+// same page; MB/s of delivered image.
+//
+// The feeding thread hands on a band of rows a turn (24 rows, a band of a
+// 600-dpi colour scan) or a row a turn, into a row buffer of the scanner's
+// own size; the host asks with the preferred block or a 2 MB one. Besides
+// the time, each run counts the memory-transfer calls of a page and the
+// thread switches between the host's thread and the scan thread (two each
+// time the scan thread takes a turn).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/device/CImageBuffer.h"
+#include "core/device/CScanThread.h"
 #include "core/device/CScanner.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
@@ -25,45 +34,72 @@ constexpr UInt32 kWidth = 4960;   // 8.27 inches at 600 dpi
 constexpr UInt32 kLength = 7016;  // 11.69 inches
 constexpr UInt32 kRowBytes = kWidth * 3;
 
-// A scanner whose row buffer is full whenever the transfer looks.
-class InstantScanner : public CScanner {
+// A scanner whose final scan is a thread handing the page's rows on, a few a
+// turn, waiting (yielding) whenever the row buffer is full.
+class FeedingScanner : public CScanner {
  public:
-  InstantScanner() : row_(kRowBytes) {
+  explicit FeedingScanner(UInt32 rowsPerTurn) : row_(kRowBytes) {
     for (UInt32 i = 0; i < kRowBytes; ++i) row_[i] = UInt8(i * 7);
+    mScanThread = new Feeder(*this, rowsPerTurn);
   }
   void SetFilmScanArea(TRect<UInt32>&) override {}
   OSErr Scan() override {
     delete mImageBuffer;
-    mImageBuffer = new CImageBuffer(kRowBytes, 64);
-    fed_ = 0;
-    Fill();
-    return noErr;
+    mImageBuffer = new CImageBuffer(kRowBytes, kImageBufferBytes / kRowBytes);
+    return CScanner::Scan();
   }
-  void GetImageData(UInt32& rows, UInt8* buffer) override {
-    Fill();
-    CScanner::GetImageData(rows, buffer);
-  }
-  SInt16 GetScanError() override {
-    Fill();  // the transfer asks once a block
-    return CScanner::GetScanError();
-  }
-  void Fill() {
-    while (fed_ < kLength && mImageBuffer->Append(row_.data())) ++fed_;
-  }
+  UInt64 turns = 0;  // the scan thread's turns, over every page
 
  private:
+  class Feeder : public CScanThread {
+   public:
+    Feeder(FeedingScanner& scanner, UInt32 rowsPerTurn)
+        : CScanThread(&scanner, kThreadStackSize), s_(scanner), perTurn_(rowsPerTurn) {}
+    void Run() override {
+      for (;;) {
+        ++s_.turns;
+        for (UInt32 fed = 0; fed < kLength;) {
+          UInt32 n = std::min(perTurn_, kLength - fed);
+          for (UInt32 left = n; left > 0;) {
+            UInt32 count = left;
+            if (s_.mImageBuffer->Append(s_.row_.data(), &count)) {
+              left -= count;
+              continue;
+            }
+            Turn();
+          }
+          fed += n;
+          if (fed < kLength) Turn();
+        }
+        s_.SetScanError(noErr);
+        Suspend();
+      }
+    }
+
+   private:
+    void Turn() {
+      CThread::Yield();
+      ++s_.turns;
+    }
+    FeedingScanner& s_;
+    UInt32 perTurn_;
+  };
+
   std::vector<UInt8> row_;
-  UInt32 fed_ = 0;
 };
 
 class BenchIop : public CIop {
  public:
-  BenchIop() { mScanner = new InstantScanner; }
-  ~BenchIop() override { delete mScanner; }
+  explicit BenchIop(UInt32 rowsPerTurn) { mScanner = new FeedingScanner(rowsPerTurn); }
+  ~BenchIop() override {
+    delete mScanner;
+    CThread::CleanupThreads();
+  }
   SInt16 GetFolderMdata(SInt16*, SInt32*) override { return -1; }
   OSErr SetupCapabilities() override { return noErr; }
   OSErr Initialize() override { return noErr; }
   void CloseDriver() override {}
+  UInt64 Turns() const { return static_cast<FeedingScanner*>(mScanner)->turns; }
 };
 
 void SetCap(TW_UINT32 id, UInt32 value) { CCapMgr::SetCapValue(id, CapValue(value), -1); }
@@ -82,25 +118,43 @@ void Page(UInt32 orientation) {
   SetCap(kCapUIOffMode, 0);
 }
 
+// Arguments: orientation, the host's block in KB (0: the preferred size the
+// set-up answers), rows the scan thread hands on a turn.
 void MemoryTransfer(benchmark::State& state) {
   CCapMgr store;
   store.MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
   Page(static_cast<UInt32>(state.range(0)));
-  BenchIop iop;
-  std::vector<UInt8> block(kRowBytes * 50);
+  BenchIop iop(static_cast<UInt32>(state.range(2)));
+  TW_SETUPMEMXFER setup{};
+  iop.SetupMemXfer(&setup);
+  const UInt32 hostBytes = state.range(1) ? UInt32(state.range(1)) << 10 : setup.Preferred;
+  std::vector<UInt8> block(hostBytes);
+  UInt64 calls = 0;
   for (auto _ : state) {
     TW_UINT16 rc;
     do {
       TW_IMAGEMEMXFER xfer{};
       xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, TW_UINT32(block.size()), block.data()};
       rc = iop.ImageMemXfer(&xfer);
+      ++calls;
       benchmark::DoNotOptimize(block.data());
     } while (rc == TWRC_SUCCESS);
     if (rc != TWRC_XFERDONE) state.SkipWithError("the transfer failed");
   }
+  const double pages = double(state.iterations());
+  state.counters["calls/page"] = double(calls) / pages;
+  state.counters["switches/page"] = 2.0 * double(iop.Turns()) / pages;
   state.SetBytesProcessed(int64_t(state.iterations()) * kRowBytes * kLength);
 }
-BENCHMARK(MemoryTransfer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MemoryTransfer)
+    ->ArgNames({"turn", "hostKB", "rowsPerTurn"})
+    ->Args({0, 0, 24})
+    ->Args({0, 0, 1})
+    ->Args({0, 2048, 24})
+    ->Args({1, 0, 24})
+    ->Args({1, 2048, 24})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void PictureWriter(benchmark::State& state) {
   std::vector<UInt8> rows(size_t(kRowBytes) * 16);

@@ -56,6 +56,12 @@ UInt32 CImageBuffer::Room() {
   return mCapacity - mRowsHeld;
 }
 
+bool CImageBuffer::IsFull() const {
+  if (mRowsHeld == 0) return mCapacity == 0;
+  if (mFirst + mRowsHeld < mCapacity || mFirst == 0) return mFirst + mRowsHeld == mCapacity;
+  return mRowsHeld > mFirst && mCapacity >= kAlwaysCompactBelow;
+}
+
 bool CImageBuffer::Append(const UInt8* row) {
   if (Room() == 0) return false;
   if (mRowBytes > 0) {

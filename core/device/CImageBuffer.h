@@ -42,6 +42,9 @@ class CImageBuffer {
   UInt32 GetCurrentPos() const { return mRowsHeld; }
   UInt32 GetRowBytes() const { return mRowBytes; }
   UInt32 GetCapacity() const { return mCapacity; }
+  // Whether an append would answer full now: the held rows are all the
+  // store takes until some are taken out.
+  bool IsFull() const;
 
  private:
   // Rows that fit behind the held ones, after moving them to the front

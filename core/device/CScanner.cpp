@@ -88,6 +88,8 @@ void CScanner::GetImageData(UInt32& rows, UInt8* buffer) {
   mImageBuffer->Read(buffer, rows);
 }
 
+bool CScanner::IsFeeding() { return mScanThread && mScanThread->GetState() != kStoppedThreadState; }
+
 UInt8 CScanner::GetNegaPosiMode() { return mNegative; }
 
 OSErr CScanner::PrepareScan(bool preview) {

@@ -120,6 +120,9 @@ class CScanner {
   virtual SInt16 GetPreviewImage(CImage** image);
   // Takes up to rows rows out of the row buffer; rows becomes what was taken.
   virtual void GetImageData(UInt32& rows, UInt8* buffer);
+  // Whether the final scan may still hand rows on: its thread has not
+  // stopped. Once it is false, the row buffer holds all the scan will give.
+  virtual bool IsFeeding();
   virtual UInt8 GetNegaPosiMode();
   virtual OSErr PrepareScan(bool preview);
   virtual OSErr ContinueScan(SInt32 lines, UInt8* buffer);

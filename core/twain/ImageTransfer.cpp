@@ -89,6 +89,37 @@ class ProgressWindowWatch : public LAttachment {
 FSSpec sLastSound{};
 bool sSoundPlayed = false;
 
+// One more turn for the scan thread, unless it has stopped, failed or been
+// cancelled; the progress and the cancel are polled as between blocks.
+bool AwaitScanTurn(CIop& iop, UInt32 rowsDone) {
+  CScanner* scanner = iop.GetScanner();
+  if (!scanner->IsFeeding() || scanner->GetScanError() != noErr) return false;
+  iop.SetProgress(rowsDone);
+  if (iop.IsScanCancel()) return false;
+  CThread::Yield();
+  return true;
+}
+
+// A block takes the rows the scan thread hands on, turn after turn, until it
+// is full or the scan has no more to give: a host with a large block makes
+// few calls, however few rows the scan thread hands on a turn.
+UInt32 TakeRows(CIop& iop, UInt32 rows, UInt32 rowBytes, UInt8* destination, UInt32 rowsDone) {
+  UInt32 taken = 0;
+  for (;;) {
+    UInt32 count = rows - taken;
+    iop.GetScanner()->GetImageData(count, destination + UInt64(taken) * rowBytes);
+    taken += count;
+    if (taken == rows || !AwaitScanTurn(iop, rowsDone + taken)) return taken;
+  }
+}
+
+// A strip is turned in place in the row buffer: it waits for the rows the
+// block holds, as many as the buffer takes.
+void AwaitRows(CIop& iop, CImageBuffer& buffer, UInt32 rows, UInt32 rowsDone) {
+  while (buffer.GetCurrentPos() < rows && !buffer.IsFull() && AwaitScanTurn(iop, rowsDone)) {
+  }
+}
+
 }  // namespace
 
 // The image.
@@ -220,6 +251,7 @@ TW_UINT16 CIop::RotateImageXfer(const TW_IMAGEINFO& info, TW_IMAGEMEMXFER* xfer,
   UInt32 strip = hostBytes / sourceRow;
   if (turned && UInt64(length) * RowBytes(bpp, strip) > hostBytes) strip &= ~7u;
   const UInt32 left = total - delivered;
+  AwaitRows(*this, *buffer, std::min({strip, left, buffer->GetCapacity()}), mRowsTransferred);
   strip = std::min({strip, left, buffer->GetCurrentPos()});
   if (bpp == 1 && left >= 9) {
     // A turned 1-bit block holds whole bytes of each output row.
@@ -388,6 +420,9 @@ TW_UINT16 CIop::ImageMemXfer(TW_IMAGEMEMXFER* xfer) {
                          info.SamplesPerPixel == 1 && info.BitsPerPixel == 16;
   const UInt32 orientation = Orientation();
   UInt32 endingRows = length;
+  const UInt32 scannedRows = IsTurned(orientation) ? width : length;
+  const bool fromScan = !mBufferedRotation || mRowsInBandStore < scannedRows;
+  const UInt32 takenBefore = mRowsInBandStore + mRowsTransferred;
   if (destination && orientation != 0) {
     mBufferedRotation = (GetImageXfer() || singleRow) && mBandStore != nullptr;
     if (mBufferedRotation) {
@@ -404,10 +439,17 @@ TW_UINT16 CIop::ImageMemXfer(TW_IMAGEMEMXFER* xfer) {
     xfer->Columns = width;
     xfer->XOffset = 0;
     xfer->YOffset = mRowsTransferred;
-    mScanner->GetImageData(rows, destination);
+    rows = TakeRows(*this, rows, oneRow, destination, mRowsTransferred);
     xfer->Rows = rows;
     xfer->BytesWritten = oneRow * rows;
     mRowsTransferred += rows;
+  }
+  // A scan that stopped without an error before the image's last row gives
+  // nothing more: the transfer fails rather than answer empty blocks for
+  // ever.
+  if (destination && fromScan && mRowsInBandStore + mRowsTransferred == takenBefore &&
+      mScanner->GetScanError() == noErr && !mScanner->IsFeeding()) {
+    mScanner->SetScanError(eofErr);
   }
   if (xfer->BytesWritten != 0 && ExecuteAttachments(kHookPixelFlavor, nullptr) &&
       IsReversePixelMode(static_cast<TW_UINT16>(info.PixelType))) {

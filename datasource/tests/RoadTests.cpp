@@ -212,9 +212,14 @@ class Road : public ::testing::Test {
   TW_UINT16 MemoryTransfer(Image& img) {
     TW_SETUPMEMXFER setup{};
     EXPECT_EQ(Call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup), TWRC_SUCCESS);
-    std::vector<uint8_t> buffer(setup.Preferred);
+    std::vector<uint8_t> buffer(blockBytes_ ? blockBytes_ : setup.Preferred);
+    if (watch_) emu->SetRequestHook(&RequestWatch::Meet, watch_);
     TW_UINT16 rc = TWRC_SUCCESS;
-    while (rc == TWRC_SUCCESS) {
+    for (int calls = 0; rc == TWRC_SUCCESS; ++calls) {
+      if (calls == 100000) {
+        ADD_FAILURE() << "the transfer does not end";
+        break;
+      }
       TW_IMAGEMEMXFER x{};
       x.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, TW_UINT32(buffer.size()), buffer.data()};
       rc = Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x);
@@ -229,6 +234,7 @@ class Road : public ::testing::Test {
       }
       Turn();
     }
+    if (watch_) emu->SetRequestHook(nullptr, nullptr);
     return rc;
   }
 
@@ -302,8 +308,22 @@ class Road : public ::testing::Test {
     return to;
   }
 
+  // Counts the device's requests during a memory transfer, and answers
+  // `fault` at request `at`.
+  struct RequestWatch {
+    uint32_t count = 0;
+    uint32_t at = 0;
+    int fault = kVxEmuHookNone;
+    static int Meet(uint32_t, void* data) {
+      auto* w = static_cast<RequestWatch*>(data);
+      return ++w->count == w->at ? w->fault : int(kVxEmuHookNone);
+    }
+  };
+
   EmulatorAccess emu;
   TW_UINT16 failedCondition_ = TWCC_SUCCESS;  // of the last transfer that failed
+  uint32_t blockBytes_ = 0;                   // the host's block; 0 the preferred size
+  RequestWatch* watch_ = nullptr;             // watches the memory transfers' requests
   void* source_ = nullptr;
   DSENTRYPROC entry_ = nullptr;
   TW_IDENTITY host_{};
@@ -720,6 +740,52 @@ TEST_F(Road, ALostRequestIsSentAgainWithoutAnAlert) {
   for (size_t i = 0; i < clean.data.size(); ++i)
     worst = std::max(worst, std::abs(int(faulted.data[i]) - int(clean.data[i])));
   EXPECT_LE(worst, 3);
+}
+
+// Each kind of device fault, at requests spread over a final scan, ends a
+// memory transfer into a block that holds the whole image either in a clear
+// error or with the image a clean scan gives: never a wrong image reported
+// as success, nor a transfer without end.
+TEST_F(Road, EveryDeviceFaultEndsAWholeImageBlockInAnErrorOrTheRightImage) {
+  constexpr int kDpi = 150, kLeft = 240, kTop = 2640, kSide = 2400;
+  blockBytes_ = 2 << 20;
+  RequestWatch watch;
+  watch_ = &watch;
+  ASSERT_EQ(Open(), TWRC_SUCCESS);
+  Negotiate(kDpi, TWPT_GRAY, 8, kLeft, kTop, kSide, kSide);
+  Image clean;
+  ASSERT_EQ(Scan(clean), TWRC_XFERDONE);
+  ASSERT_EQ(Close(), TWRC_SUCCESS);
+  const uint32_t requests = watch.count;
+  ASSERT_GT(requests, 20u);
+  int failed = 0;
+  for (int fault : {kVxEmuHookFail, kVxEmuHookShortRead, kVxEmuHookDrop, kVxEmuHookDisconnect}) {
+    for (uint32_t at = requests / 8; at < requests; at += requests / 4) {
+      SCOPED_TRACE(testing::Message()
+                   << "fault " << fault << " at request " << at << " of " << requests);
+      emu->Configure("clock=virtual");
+      ASSERT_EQ(Open(), TWRC_SUCCESS);
+      Negotiate(kDpi, TWPT_GRAY, 8, kLeft, kTop, kSide, kSide);
+      watch = RequestWatch{0, at, fault};
+      Image img;
+      testing::internal::CaptureStderr();
+      const TW_UINT16 rc = Scan(img);
+      testing::internal::GetCapturedStderr();
+      if (rc == TWRC_XFERDONE) {
+        ASSERT_EQ(img.data.size(), clean.data.size());
+        int worst = 0;
+        for (size_t i = 0; i < clean.data.size(); ++i)
+          worst = std::max(worst, std::abs(int(img.data[i]) - int(clean.data[i])));
+        EXPECT_LE(worst, 3) << "success with a wrong image";
+      } else {
+        EXPECT_EQ(rc, TWRC_FAILURE);
+        EXPECT_EQ(failedCondition_, TWCC_OPERATIONERROR);
+        ++failed;
+      }
+      Close();
+    }
+  }
+  EXPECT_GT(failed, 0);
 }
 
 // A scan with the display turned off, though one is named, maps no library

@@ -1,11 +1,12 @@
 // The controller's test doubles: a scanner whose final scan is a worker
 // thread feeding a known image into the row buffer a few rows per turn (or
-// failing after some rows), and a controller of the opened source that
-// makes that scanner.
+// failing, or stopping without an error, after some rows), and a controller
+// of the opened source that makes that scanner.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -53,6 +54,7 @@ class FakeScanner : public CScanner {
     UInt32 bufferRows = 64;     // room of the row buffer
     UInt32 rowsPerTurn = 7;     // rows the scan thread adds each turn
     SInt32 failAfterRows = -1;  // a device error once this many rows were fed
+    SInt32 stopAfterRows = -1;  // the scan ends, without an error, after this many rows
     OSErr scanResult = noErr;
     UInt8 found = 1;
   };
@@ -80,9 +82,11 @@ class FakeScanner : public CScanner {
     mScanError = 0;
     fed_ = 0;
     ++generation_;
+    feeding_ = true;
     (new Feeder(*this))->Resume();
     return noErr;
   }
+  bool IsFeeding() override { return feeding_; }
   void FinishScan() override {
     ++finished;
     CScanner::FinishScan();
@@ -107,8 +111,9 @@ class FakeScanner : public CScanner {
     void Run() override {
       const Plan& p = s_.plan_;
       // A feeder of an earlier scan never feeds the next scan's buffer.
-      while (s_.fed_ < p.rows && s_.GetScanError() == noErr && generation_ == s_.generation_) {
-        for (UInt32 n = 0; n < p.rowsPerTurn && s_.fed_ < p.rows; ++n) {
+      const UInt32 end = p.stopAfterRows >= 0 ? std::min(p.rows, UInt32(p.stopAfterRows)) : p.rows;
+      while (s_.fed_ < end && s_.GetScanError() == noErr && generation_ == s_.generation_) {
+        for (UInt32 n = 0; n < p.rowsPerTurn && s_.fed_ < end; ++n) {
           if (p.failAfterRows >= 0 && s_.fed_ == UInt32(p.failAfterRows)) {
             s_.SetScanError(176);  // the carriage stopped
             break;
@@ -117,8 +122,9 @@ class FakeScanner : public CScanner {
           if (!s_.mImageBuffer->Append(row.data())) break;
           ++s_.fed_;
         }
-        CThread::Yield();
+        if (s_.fed_ < end && s_.GetScanError() == noErr) CThread::Yield();
       }
+      if (generation_ == s_.generation_) s_.feeding_ = false;
       for (;;) CThread::Yield();  // workers stay until deleted
     }
 
@@ -130,6 +136,7 @@ class FakeScanner : public CScanner {
   Plan plan_;
   UInt32 fed_ = 0;
   int generation_ = 0;
+  bool feeding_ = false;
 };
 
 // The controller of an opened source, with the fake scanner.

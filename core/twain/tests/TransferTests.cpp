@@ -275,20 +275,108 @@ TEST_F(TransferTest, OneBitQuarterTurnInStripsOfTwoThenEight) {
   EXPECT_EQ(got.data, Turned(Scanned(TestController::sPlan), 1).data);
 }
 
+// However few rows a turn brings, a 1-bit strip waits for the whole bytes
+// the host's block holds.
 TEST_F(TransferTest, OneBitStripsWaitForWholeBytes) {
   host = Identity(5, "Adobe", "Photoshop", "Photoshop");
   TestController::sPlan.rowsPerTurn = 5;
   Start(0, 1, 24, 20, 3, 1);
-  Block first = Next(64);
-  EXPECT_EQ(first.result, TWRC_SUCCESS);
-  EXPECT_EQ(first.xfer.Columns, 0u) << "5 rows make no whole byte";
   Image got;
-  // The rest, then the whole picture.
-  std::vector<Block> rest = TransferAll(64, got);
-  EXPECT_EQ(rest.back().result, TWRC_XFERDONE);
-  for (const Block& b : rest) EXPECT_TRUE(b.xfer.Columns % 8 == 0 || b.xfer.XOffset == 16);
+  std::vector<Block> blocks = TransferAll(64, got);
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].xfer.Columns, 16u) << "the block holds 16 rows";
+  EXPECT_EQ(blocks[1].xfer.Columns, 4u);
+  EXPECT_EQ(blocks[1].xfer.XOffset, 16u);
+  EXPECT_EQ(blocks[1].result, TWRC_XFERDONE);
   EXPECT_EQ(got.data, Turned(Scanned(TestController::sPlan), 3).data);
 }
+
+namespace {
+
+enum class Way { kStraight, kStrips, kBandStore, kNoEmptyBlocks };
+
+// A host that takes each way: strips for the one Adobe host, no empty block
+// for a host that takes one for the end.
+TW_IDENTITY HostFor(Way way) {
+  if (way == Way::kStrips) return Identity(5, "Adobe", "Photoshop", "Photoshop");
+  if (way == Way::kNoEmptyBlocks) {
+    return Identity(5, "Working Group", "Direct-Connect", "Sample Application");
+  }
+  return Identity(1, "Someone", "Scanning", "Scanning App");
+}
+
+UInt32 OrientationFor(Way way) { return way == Way::kStrips ? 2 : way == Way::kBandStore ? 1 : 0; }
+
+}  // namespace
+
+struct FillCase {
+  Way way;
+  UInt32 rowsPerTurn, bufferRows;
+};
+class FilledBlockTest : public TransferTest, public testing::WithParamInterface<FillCase> {};
+
+// 8-bit grey rows of 40 bytes and a host block of 439 bytes: every block
+// carries the 10 whole rows it holds, whatever the scan thread hands on a
+// turn; only a strip, turned in the row buffer, is held to the rows the
+// buffer takes. The last block carries the rest; the band store is filled a
+// full strip a block.
+TEST_P(FilledBlockTest, BlocksFillTheHostsBuffer) {
+  const FillCase c = GetParam();
+  host = HostFor(c.way);
+  TestController::sPlan.rowsPerTurn = c.rowsPerTurn;
+  TestController::sPlan.bufferRows = c.bufferRows;
+  const UInt32 orientation = OrientationFor(c.way);
+  Start(1, 8, 40, 45, orientation);
+  Image got;
+  std::vector<Block> blocks = TransferAll(439, got);
+  ASSERT_EQ(blocks.back().result, TWRC_XFERDONE);
+  EXPECT_EQ(got.data, Turned(Scanned(TestController::sPlan), orientation).data);
+  std::vector<UInt32> rows;
+  for (const Block& b : blocks) rows.push_back(b.xfer.Rows);
+  const UInt32 full = c.way == Way::kStrips ? std::min(10u, c.bufferRows) : 10;
+  std::vector<UInt32> expected;
+  if (c.way == Way::kBandStore) {
+    // Five strips of 10 scanned rows (the last of 5) fill the store; then
+    // rows of 45 pixels, 9 a block.
+    expected = {0, 0, 0, 0, 0, 9, 9, 9, 9, 4};
+  } else {
+    for (UInt32 left = 45; left > 0; left -= std::min(full, left))
+      expected.push_back(std::min(full, left));
+  }
+  EXPECT_EQ(rows, expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, FilledBlockTest,
+    testing::Values(FillCase{Way::kStraight, 1, 64}, FillCase{Way::kStraight, 7, 64},
+                    FillCase{Way::kStraight, 3, 8}, FillCase{Way::kStrips, 1, 64},
+                    FillCase{Way::kStrips, 3, 8}, FillCase{Way::kBandStore, 3, 64}));
+
+class EarlyEndTest : public TransferTest, public testing::WithParamInterface<Way> {};
+
+// A scan that stops without an error after 20 of 45 rows gives no more: the
+// transfer fails with a condition at once, never answers empty blocks for
+// ever (nor loops inside one call for a host that takes no empty block),
+// and the driver closes itself.
+TEST_P(EarlyEndTest, AScanThatEndsBeforeItsLastRowFails) {
+  host = HostFor(GetParam());
+  TestController::sPlan.stopAfterRows = 20;
+  const UInt32 orientation = OrientationFor(GetParam());
+  Start(1, 8, 40, 45, orientation);
+  Image got;
+  std::vector<Block> blocks = TransferAll(439, got);
+  EXPECT_EQ(blocks.back().result, TWRC_FAILURE);
+  EXPECT_LE(blocks.size(), 4u);
+  EXPECT_EQ(tpm::GetState(), kTwainStateFailed);
+  TW_STATUS status{};
+  Call(DAT_STATUS, MSG_GET, &status);
+  EXPECT_EQ(status.ConditionCode, TWCC_OPERATIONERROR);
+  EXPECT_TRUE(CIop::GetExitDriverFlag());
+  EndXfer();
+  EXPECT_EQ(HostMessages().back(), MSG_CLOSEDSREQ);
+}
+INSTANTIATE_TEST_SUITE_P(EveryWay, EarlyEndTest,
+                         testing::Values(Way::kStraight, Way::kStrips, Way::kBandStore,
+                                         Way::kNoEmptyBlocks));
 
 struct TurnCase {
   TW_UINT16 type, depth;

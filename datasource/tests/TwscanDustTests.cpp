@@ -9,13 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "datasource/tests/PrivateBundle.h"
+#include "datasource/tests/ScanPicture.h"
 #include "datasource/tests/TwscanProcess.h"
-#include "platform/files/Files.h"
 #include "platform/quickdraw/Png.h"
 
 namespace {
@@ -44,11 +42,7 @@ struct Speck {
   int sx, sy, n;   // in the scan: top left pixel and the pixels it reaches across
 };
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  int At(int x, int y, int c) const { return rgb[(size_t(y) * width + x) * 3 + c]; }
-};
+using dstest::Picture;
 
 // Specks of 2 to 4 working pixels, each at its own phase against the grid;
 // where the scan is coarser, each within one of its pixels, of which it
@@ -91,31 +85,13 @@ bool WriteGlass(const std::string& path, int dpi) {
   return kit::WriteRGBPNG(rgb, side, side, path);
 }
 
-bool ReadScan(const std::string& path, Picture* out) {
-  std::vector<UInt8> bytes;
-  kit::PngImage image;
-  if (vx::files::ReadWholeFile(path, &bytes, size_t(1) << 24) != noErr ||
-      !kit::DecodePNG(bytes.data(), bytes.size(), image))
-    return false;
-  out->width = image.width;
-  out->height = image.height;
-  out->rgb.clear();
-  for (size_t i = 0; i < image.rgba.size(); i += 4)
-    out->rgb.insert(out->rgb.end(), &image.rgba[i], &image.rgba[i + 3]);
-  return true;
-}
-
 class TwscanDust : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    dir_ = std::string(std::getenv("TMPDIR")) + "/";
-    // A copy of the built bundle: its guard is this test's alone.
-    const std::filesystem::path scratch(std::getenv("VELLUMIX_TEST_ROOT"));
-    bundle_ = scratch / std::filesystem::path(VX_DATASOURCE_BUNDLE).filename();
-    ASSERT_TRUE(dstest::CopyPrivateBundle(VX_DATASOURCE_BUNDLE, bundle_, scratch));
+    ASSERT_TRUE(
+        dstest::PrepareScanOnEmulator(VX_DATASOURCE_BUNDLE, EMULATOR_BUNDLE, &dir_, &bundle_));
     glass_ = dir_ + "glass.png";
     ASSERT_TRUE(WriteGlass(glass_, GetParam()));
-    setenv("VELLUMIX_TRANSPORT", EMULATOR_BUNDLE, 1);
     setenv("VELLUMIX_EMULATOR",
            ("clock=virtual glass=" + glass_ + " glassdpi=" + std::to_string(Working(GetParam())))
                .c_str(),
@@ -131,22 +107,8 @@ class TwscanDust : public ::testing::TestWithParam<int> {
     const std::string area = std::to_string(kMargin * step) + "," + std::to_string(kMargin * step) +
                              "," + std::to_string(kSide * step) + "," +
                              std::to_string(kSide * step);
-    std::vector<std::string> args = {TWSCAN_EXECUTABLE,
-                                     "--ds",
-                                     bundle_,
-                                     "--res",
-                                     std::to_string(GetParam()),
-                                     "--pixeltype",
-                                     "rgb",
-                                     "--bitdepth",
-                                     "8",
-                                     "--area",
-                                     area,
-                                     "--cap",
-                                     "0x8416=" + std::to_string(level),
-                                     "--no-ui",
-                                     "--out",
-                                     file};
+    const std::vector<std::string> args = dstest::RgbScanArgs(
+        TWSCAN_EXECUTABLE, bundle_, GetParam(), area, "0x8416=" + std::to_string(level), file);
     std::string said;
     ASSERT_EQ(dstest::RunLogged(args, log, &said), 0) << said;
     // A status from the dust module would end the transfer in a failure
@@ -154,7 +116,7 @@ class TwscanDust : public ::testing::TestWithParam<int> {
     EXPECT_NE(said.find("image memory transfer: TWRC_XFERDONE"), std::string::npos) << said;
     EXPECT_EQ(said.find("TWRC_FAILURE"), std::string::npos) << said;
     EXPECT_EQ(said.find("alert"), std::string::npos) << said;
-    ASSERT_TRUE(ReadScan(file, out)) << said;
+    ASSERT_TRUE(dstest::ReadScan(file, out)) << said;
     ASSERT_EQ(out->width, kSide);
     ASSERT_EQ(out->height, kSide);
   }

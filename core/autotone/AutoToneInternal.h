@@ -198,6 +198,10 @@ void AdaptiveGammaCountHeap_RGB_Upper48bit(tagSTAD_CONTEXT* ctx, const tagSTAD_I
 void AdaptiveGammaCountHeap_RGB_Lower48bit(tagSTAD_CONTEXT* ctx, const tagSTAD_IMAGE_INFO* info,
                                            const void* pixels);
 void ExpandHeap256_to_65536(const UInt32* coarse, UInt32* fine);
+// The counting routine of the image's format; with `fine` the 65,536-bin
+// histograms too (8-bit ones widened), which only the curve makers read.
+void CountHistograms(tagSTAD_CONTEXT* ctx, const tagSTAD_IMAGE_INFO* info, const void* pixels,
+                     bool fine);
 
 // ---- Document-type recognition ----
 UInt8 CharacterizeHeapOnLog(tagSTAD_CONTEXT* ctx, const UInt32* histogram, UInt32 total,

@@ -13,7 +13,7 @@
 // -auto-gamma` (one thread each), with the version-10 and the version-11
 // curves selected; and the combined histogram under switch 0x11 alone: the
 // walk along the curve for every level (256-bin pass only) against the
-// indexed search (both passes). One call of the version-11 photo curve
+// one sweep along each curve (both passes). One call of the version-11 photo curve
 // maker beside the version-10 one, on the histograms of the A4 page.
 
 #include <benchmark/benchmark.h>
@@ -228,7 +228,7 @@ void CombinedWalk256(benchmark::State& state) {
   state.SetLabel("walk, 256-bin pass, three channels");
 }
 
-void CombinedIndexed(benchmark::State& state) {
+void CombinedSweep(benchmark::State& state) {
   Through t;
   for (auto _ : state) {
     UpdateHeapDensity_With2ndBase_RGB(t.ctx.get(), 0x11);
@@ -236,7 +236,7 @@ void CombinedIndexed(benchmark::State& state) {
   }
   state.counters["levels/s"] =
       benchmark::Counter(3 * (256 + 65536), benchmark::Counter::kIsIterationInvariantRate);
-  state.SetLabel("indexed search, both passes, three channels");
+  state.SetLabel("one sweep, both passes, three channels");
 }
 
 std::string PageFile(int page) {
@@ -301,7 +301,7 @@ BENCHMARK(Generate)
     ->MinTime(0.5);
 BENCHMARK(PhotoMaker)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(CombinedWalk256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(CombinedIndexed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(CombinedSweep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 BENCHMARK(GeneralLibrary)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond)

@@ -20,14 +20,43 @@ bool OneOf(UInt32 v, std::initializer_list<UInt32> list) {
   return false;
 }
 
-// The context's buffers, in the order the allocation takes them.
-UInt8 Allocate(tagSTAD_CONTEXT* c, const tagSTAD_IMAGE_INFO* info) {
-  return allocate_ImageProcessingBufferStrage(
-      info, &c->pBaseGammaBuffer, &c->HeapDensityR, &c->HeapDensityG, &c->HeapDensityB,
-      &c->HeapDensityM, &c->HeapDensityW, &c->HeapDensityR2, &c->HeapDensityG2, &c->HeapDensityB2,
-      &c->HeapDensityM2, &c->HeapDensityW2, &c->LogHeap, &c->HeapEdgeRx, &c->HeapEdgeGx,
-      &c->HeapEdgeBx, &c->HeapEdgeRy, &c->HeapEdgeGy, &c->HeapEdgeBy, &c->HeapEdgeMx,
-      &c->HeapEdgeMy);
+// Each slot gets a zero-filled block of its size; false when one is refused
+// (the blocks taken so far stay in their slots for the release).
+bool AllocateBlocks(void** const* slots, const UInt32* sizes, size_t count) {
+  for (size_t k = 0; k < count; ++k) *slots[k] = nullptr;
+  for (size_t k = 0; k < count; ++k) {
+    *slots[k] = kNewPtr(sizes[k]);
+    if (!*slots[k]) return false;
+  }
+  return true;
+}
+
+template <typename T>
+void** Slot(T** p) {
+  return reinterpret_cast<void**>(p);
+}
+
+// The context's buffers, in the order the allocation takes them. Without
+// curves to make, only what the counting and the classification read: the
+// 65,536-bin histograms and the second base gamma would be cleared for
+// nothing.
+UInt8 Allocate(tagSTAD_CONTEXT* c, const tagSTAD_IMAGE_INFO* info, bool curves) {
+  if (curves) {
+    return allocate_ImageProcessingBufferStrage(
+        info, &c->pBaseGammaBuffer, &c->HeapDensityR, &c->HeapDensityG, &c->HeapDensityB,
+        &c->HeapDensityM, &c->HeapDensityW, &c->HeapDensityR2, &c->HeapDensityG2, &c->HeapDensityB2,
+        &c->HeapDensityM2, &c->HeapDensityW2, &c->LogHeap, &c->HeapEdgeRx, &c->HeapEdgeGx,
+        &c->HeapEdgeBx, &c->HeapEdgeRy, &c->HeapEdgeGy, &c->HeapEdgeBy, &c->HeapEdgeMx,
+        &c->HeapEdgeMy);
+  }
+  void** const slots[] = {Slot(&c->HeapDensityR), Slot(&c->HeapDensityG), Slot(&c->HeapDensityB),
+                          Slot(&c->HeapDensityM), Slot(&c->LogHeap),      Slot(&c->HeapEdgeRx),
+                          Slot(&c->HeapEdgeGx),   Slot(&c->HeapEdgeBx),   Slot(&c->HeapEdgeRy),
+                          Slot(&c->HeapEdgeGy),   Slot(&c->HeapEdgeBy),   Slot(&c->HeapEdgeMx),
+                          Slot(&c->HeapEdgeMy)};
+  const UInt32 sizes[] = {256 * 4, 256 * 4, 256 * 4, 256 * 4, 256 * 8, 256 * 4, 256 * 4,
+                          256 * 4, 256 * 4, 256 * 4, 256 * 4, 256 * 4, 256 * 4};
+  return AllocateBlocks(slots, sizes, std::size(slots)) ? kStadOK : kStadErrMemory;
 }
 
 void Release(tagSTAD_CONTEXT* c) {
@@ -53,7 +82,7 @@ bool IsCheckStatus(UInt8 st) { return st != kStadOK && st != kStadErrCallOrder; 
 // The tuning, the criterion and the buffers: the first three steps of both
 // entries. Nothing of the caller's is written when they fail.
 UInt8 Prepare(tagSTAD_CONTEXT* ctx, const UInt8* productId, const tagSTAD_IMAGE_INFO* info,
-              UInt32 containerSize, const void* container) {
+              UInt32 containerSize, const void* container, bool curves) {
   UInt32 stamp = 0;
   if (UInt8 st = LoadParameterOfSTAD(ctx, productId, info, &ctx->IPPforSTAD, &stamp, containerSize,
                                      static_cast<const UInt8*>(container))) {
@@ -62,7 +91,7 @@ UInt8 Prepare(tagSTAD_CONTEXT* ctx, const UInt8* productId, const tagSTAD_IMAGE_
   UInt16 count = 0;
   SInt16 selected = -1;
   if (UInt8 st = SelectParameterOfSTAD(info, &ctx->IPPforSTAD, &count, &selected)) return st;
-  if (Allocate(ctx, info) != kStadOK) {
+  if (Allocate(ctx, info, curves) != kStadOK) {
     Release(ctx);
     return kStadErrMemory;
   }
@@ -212,26 +241,16 @@ UInt8 allocate_ImageProcessingBufferStrage(
     UInt32** HeapDensityW2, double** LogHeap, UInt32** HeapEdgeRx, UInt32** HeapEdgeGx,
     UInt32** HeapEdgeBx, UInt32** HeapEdgeRy, UInt32** HeapEdgeGy, UInt32** HeapEdgeBy,
     UInt32** HeapEdgeMx, UInt32** HeapEdgeMy) {
-  void** slots[] = {
-      reinterpret_cast<void**>(pBaseGammaBuffer), reinterpret_cast<void**>(HeapDensityR),
-      reinterpret_cast<void**>(HeapDensityG),     reinterpret_cast<void**>(HeapDensityB),
-      reinterpret_cast<void**>(HeapDensityM),     reinterpret_cast<void**>(HeapDensityW),
-      reinterpret_cast<void**>(HeapDensityR2),    reinterpret_cast<void**>(HeapDensityG2),
-      reinterpret_cast<void**>(HeapDensityB2),    reinterpret_cast<void**>(HeapDensityM2),
-      reinterpret_cast<void**>(HeapDensityW2),    reinterpret_cast<void**>(LogHeap),
-      reinterpret_cast<void**>(HeapEdgeRx),       reinterpret_cast<void**>(HeapEdgeGx),
-      reinterpret_cast<void**>(HeapEdgeBx),       reinterpret_cast<void**>(HeapEdgeRy),
-      reinterpret_cast<void**>(HeapEdgeGy),       reinterpret_cast<void**>(HeapEdgeBy),
-      reinterpret_cast<void**>(HeapEdgeMx),       reinterpret_cast<void**>(HeapEdgeMy)};
+  void** const slots[] = {
+      Slot(pBaseGammaBuffer), Slot(HeapDensityR),  Slot(HeapDensityG),  Slot(HeapDensityB),
+      Slot(HeapDensityM),     Slot(HeapDensityW),  Slot(HeapDensityR2), Slot(HeapDensityG2),
+      Slot(HeapDensityB2),    Slot(HeapDensityM2), Slot(HeapDensityW2), Slot(LogHeap),
+      Slot(HeapEdgeRx),       Slot(HeapEdgeGx),    Slot(HeapEdgeBx),    Slot(HeapEdgeRy),
+      Slot(HeapEdgeGy),       Slot(HeapEdgeBy),    Slot(HeapEdgeMx),    Slot(HeapEdgeMy)};
   const UInt32 sizes[] = {0x60000,   256 * 4,   256 * 4,   256 * 4,   256 * 4, 256 * 4, 65536 * 4,
                           65536 * 4, 65536 * 4, 65536 * 4, 65536 * 4, 256 * 8, 256 * 4, 256 * 4,
                           256 * 4,   256 * 4,   256 * 4,   256 * 4,   256 * 4, 256 * 4};
-  for (void** s : slots) *s = nullptr;
-  for (size_t k = 0; k < std::size(slots); ++k) {
-    *slots[k] = kNewPtr(sizes[k]);
-    if (!*slots[k]) return kStadErrMemory;
-  }
-  return kStadOK;
+  return AllocateBlocks(slots, sizes, std::size(slots)) ? kStadOK : kStadErrMemory;
 }
 
 UInt8 release_ImageProcessingBufferStrage(
@@ -248,36 +267,20 @@ UInt8 release_ImageProcessingBufferStrage(
   return kStadOK;
 }
 
-UInt8 AdaptiveImageOptimize_DocType(tagSTAD_CONTEXT* ctx, const UInt8* option,
-                                    const UInt8* productId, const tagSTAD_IMAGE_INFO* info,
-                                    const void* pixels, UInt16* docType, UInt16* channels) {
+namespace {
+
+// The counting and the classification; the 65,536-bin histograms are made
+// only when curves follow.
+UInt8 DocumentStep(tagSTAD_CONTEXT* ctx, const UInt8* option, const UInt8* productId,
+                   const tagSTAD_IMAGE_INFO* info, const void* pixels, UInt16* docType,
+                   UInt16* channels, bool curvesFollow) {
   UInt16 colors = 0, bits = 0, order = 0;
   if (UInt8 st = AdaptiveGammaParamCheck1(option, productId, info, &colors, &bits, &order)) {
     return st;
   }
   ctx->Channels = colors;
   *channels = colors;
-  if (colors == 1) {
-    if (bits == 8) {
-      AdaptiveGammaCountHeap_MONO_8bit(ctx, info, pixels);
-      ExpandHeap256_to_65536(ctx->HeapDensityM, ctx->HeapDensityM2);
-    } else if (order == 1) {
-      AdaptiveGammaCountHeap_MONO_Upper16bit(ctx, info, pixels);
-    } else {
-      AdaptiveGammaCountHeap_MONO_Lower16bit(ctx, info, pixels);
-    }
-  } else {
-    if (bits == 8) {
-      AdaptiveGammaCountHeap_RGB_24bit(ctx, info, pixels);
-      ExpandHeap256_to_65536(ctx->HeapDensityR, ctx->HeapDensityR2);
-      ExpandHeap256_to_65536(ctx->HeapDensityG, ctx->HeapDensityG2);
-      ExpandHeap256_to_65536(ctx->HeapDensityB, ctx->HeapDensityB2);
-    } else if (order == 1) {
-      AdaptiveGammaCountHeap_RGB_Upper48bit(ctx, info, pixels);
-    } else {
-      AdaptiveGammaCountHeap_RGB_Lower48bit(ctx, info, pixels);
-    }
-  }
+  CountHistograms(ctx, info, pixels, curvesFollow);
 
   UInt8 status = kStadOK;
   UInt16 type = 0;
@@ -333,6 +336,14 @@ UInt8 AdaptiveImageOptimize_DocType(tagSTAD_CONTEXT* ctx, const UInt8* option,
     }
   }
   return status;
+}
+
+}  // namespace
+
+UInt8 AdaptiveImageOptimize_DocType(tagSTAD_CONTEXT* ctx, const UInt8* option,
+                                    const UInt8* productId, const tagSTAD_IMAGE_INFO* info,
+                                    const void* pixels, UInt16* docType, UInt16* channels) {
+  return DocumentStep(ctx, option, productId, info, pixels, docType, channels, true);
 }
 
 void MakeThroughToneMap(tagSTAD_CONTEXT* ctx, const tagSTAD_IMAGE_INFO*, tagSTAD_GAMMA_INFO*,
@@ -445,7 +456,7 @@ UInt8 AdaptiveGammaGenerate(const UInt8* option, const UInt8* productId,
                             tagSTAD_GAMMA_INFO* gamma, void* curves, UInt32 containerSize,
                             const void* container) {
   tagSTAD_CONTEXT ctx{};
-  if (UInt8 st = Prepare(&ctx, productId, info, containerSize, container)) {
+  if (UInt8 st = Prepare(&ctx, productId, info, containerSize, container, true)) {
     LastContext() = ctx;
     return st;
   }
@@ -476,13 +487,13 @@ UInt8 DocumentTypeRecognize(UInt8 option, const UInt8* productId, const tagSTAD_
                             const void* pixels, UInt16* docType, UInt32 containerSize,
                             const void* container) {
   tagSTAD_CONTEXT ctx{};
-  if (UInt8 st = Prepare(&ctx, productId, info, containerSize, container)) {
+  if (UInt8 st = Prepare(&ctx, productId, info, containerSize, container, false)) {
     LastContext() = ctx;
     return st;
   }
   UInt16 type = 0, channels = 0;
   const UInt8 status =
-      AdaptiveImageOptimize_DocType(&ctx, &option, productId, info, pixels, &type, &channels);
+      DocumentStep(&ctx, &option, productId, info, pixels, &type, &channels, false);
   if (!IsCheckStatus(status)) *docType = type;
   Finish(&ctx);
   return status;

@@ -198,6 +198,10 @@ void AdaptiveGammaCountHeap_RGB_Upper48bit(tagSTAD_CONTEXT* ctx, const tagSTAD_I
 void AdaptiveGammaCountHeap_RGB_Lower48bit(tagSTAD_CONTEXT* ctx, const tagSTAD_IMAGE_INFO* info,
                                            const void* pixels);
 void ExpandHeap256_to_65536(const UInt32* coarse, UInt32* fine);
+// The counting routine of the image's format; with `fine` the 65,536-bin
+// histograms too (8-bit ones widened), which only the curve makers read.
+void CountHistograms(tagSTAD_CONTEXT* ctx, const tagSTAD_IMAGE_INFO* info, const void* pixels,
+                     bool fine);
 
 // ---- Document-type recognition ----
 UInt8 CharacterizeHeapOnLog(tagSTAD_CONTEXT* ctx, const UInt32* histogram, UInt32 total,
@@ -219,11 +223,9 @@ UInt8 LoadSecondBaseGammaForSTAD(tagSTAD_CONTEXT* ctx, const UInt8* productId,
 // The combined histograms HeapDensityW and HeapDensityW2 and their counts.
 void UpdateHeapDensity_With2ndBase_MONO(tagSTAD_CONTEXT* ctx, UInt8 baseSwitch);
 void UpdateHeapDensity_With2ndBase_RGB(tagSTAD_CONTEXT* ctx, UInt8 baseSwitch);
-// Where a second base curve reaches `level`: prefixMax is the curve's running
-// maximum, positions the curve's indices sorted by value and then by index,
-// first[v] where value v's run of them starts (65,537 entries).
-bool BaseCurvePosition(const UInt16* curve, const UInt16* prefixMax, const UInt32* first,
-                       const UInt32* positions, UInt32 level, double* x);
+// Where a second base curve reaches each of the 65,536 levels, into x;
+// below 0 where it never does.
+void BaseCurvePositions(const UInt16* curve, double* x);
 
 using StadCurveMaker = UInt32 (*)(tagSTAD_CONTEXT* ctx, const UInt32* histogram, UInt32 count,
                                   UInt8 baseSwitch, const tagSTAD_IMAGE_INFO* info,

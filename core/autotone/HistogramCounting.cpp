@@ -37,12 +37,13 @@ inline void ReadSample(const UInt8* p, UInt32& v, UInt32& w) {
   }
 }
 
-template <int C, int Bytes, int Order>
+// Fine: the 65,536-bin histograms are counted too (16-bit samples only).
+template <int C, int Bytes, int Order, bool Fine>
 void CountArea(const tagSTAD_IMAGE_INFO* info, const void* pixels, Channel (&ch)[C],
                UInt32* samples) {
   for (int c = 0; c < C; ++c) {
     std::memset(ch[c].density, 0, kCoarse * sizeof(UInt32));
-    if constexpr (Bytes == 2) std::memset(ch[c].fine, 0, kFine * sizeof(UInt32));
+    if constexpr (Fine) std::memset(ch[c].fine, 0, kFine * sizeof(UInt32));
     std::memset(ch[c].edgeX, 0, kCoarse * sizeof(UInt32));
     std::memset(ch[c].edgeY, 0, kCoarse * sizeof(UInt32));
   }
@@ -63,7 +64,7 @@ void CountArea(const tagSTAD_IMAGE_INFO* info, const void* pixels, Channel (&ch)
         UInt32 v, w;
         ReadSample<Bytes, Order>(p + c * Bytes, v, w);
         ++ch[c].density[v];
-        if constexpr (Bytes == 2) ++ch[c].fine[w];
+        if constexpr (Fine) ++ch[c].fine[w];
         if (x > 0) ++ch[c].edgeX[UInt32(std::abs(int(v) - int(left[c])))];
         if (y > 0) ++ch[c].edgeY[UInt32(std::abs(int(v) - int(up[c])))];
         up[c] = UInt8(v);
@@ -81,14 +82,14 @@ void CountArea(const tagSTAD_IMAGE_INFO* info, const void* pixels, Channel (&ch)
   }
 }
 
-template <int Bytes, int Order>
+template <int Bytes, int Order, bool Fine = Bytes == 2>
 void CountMono(tagSTAD_CONTEXT* ctx, const tagSTAD_IMAGE_INFO* info, const void* pixels) {
   Channel ch[1] = {{ctx->HeapDensityM, ctx->HeapDensityM2, ctx->HeapEdgeMx, ctx->HeapEdgeMy,
                     &ctx->SampleOfEdgeMx, &ctx->SampleOfEdgeMy}};
-  CountArea<1, Bytes, Order>(info, pixels, ch, &ctx->SampleOfDensityMONO);
+  CountArea<1, Bytes, Order, Fine>(info, pixels, ch, &ctx->SampleOfDensityMONO);
 }
 
-template <int Bytes, int Order>
+template <int Bytes, int Order, bool Fine = Bytes == 2>
 void CountRgb(tagSTAD_CONTEXT* ctx, const tagSTAD_IMAGE_INFO* info, const void* pixels) {
   Channel ch[3] = {{ctx->HeapDensityR, ctx->HeapDensityR2, ctx->HeapEdgeRx, ctx->HeapEdgeRy,
                     &ctx->SampleOfEdgeRx, &ctx->SampleOfEdgeRy},
@@ -96,7 +97,7 @@ void CountRgb(tagSTAD_CONTEXT* ctx, const tagSTAD_IMAGE_INFO* info, const void* 
                     &ctx->SampleOfEdgeGx, &ctx->SampleOfEdgeGy},
                    {ctx->HeapDensityB, ctx->HeapDensityB2, ctx->HeapEdgeBx, ctx->HeapEdgeBy,
                     &ctx->SampleOfEdgeBx, &ctx->SampleOfEdgeBy}};
-  CountArea<3, Bytes, Order>(info, pixels, ch, &ctx->SampleOfDensityRGB);
+  CountArea<3, Bytes, Order, Fine>(info, pixels, ch, &ctx->SampleOfDensityRGB);
 }
 
 }  // namespace
@@ -124,6 +125,51 @@ void AdaptiveGammaCountHeap_RGB_Upper48bit(tagSTAD_CONTEXT* ctx, const tagSTAD_I
 void AdaptiveGammaCountHeap_RGB_Lower48bit(tagSTAD_CONTEXT* ctx, const tagSTAD_IMAGE_INFO* info,
                                            const void* pixels) {
   CountRgb<2, 2>(ctx, info, pixels);
+}
+
+void CountHistograms(tagSTAD_CONTEXT* ctx, const tagSTAD_IMAGE_INFO* info, const void* pixels,
+                     bool fine) {
+  const bool mono = info->Colors == 1, wide = info->BitsPerSample == 16;
+  const bool upper = info->ByteOrder == 1;
+  if (fine) {
+    if (mono) {
+      if (!wide) {
+        AdaptiveGammaCountHeap_MONO_8bit(ctx, info, pixels);
+        ExpandHeap256_to_65536(ctx->HeapDensityM, ctx->HeapDensityM2);
+      } else if (upper) {
+        AdaptiveGammaCountHeap_MONO_Upper16bit(ctx, info, pixels);
+      } else {
+        AdaptiveGammaCountHeap_MONO_Lower16bit(ctx, info, pixels);
+      }
+    } else {
+      if (!wide) {
+        AdaptiveGammaCountHeap_RGB_24bit(ctx, info, pixels);
+        ExpandHeap256_to_65536(ctx->HeapDensityR, ctx->HeapDensityR2);
+        ExpandHeap256_to_65536(ctx->HeapDensityG, ctx->HeapDensityG2);
+        ExpandHeap256_to_65536(ctx->HeapDensityB, ctx->HeapDensityB2);
+      } else if (upper) {
+        AdaptiveGammaCountHeap_RGB_Upper48bit(ctx, info, pixels);
+      } else {
+        AdaptiveGammaCountHeap_RGB_Lower48bit(ctx, info, pixels);
+      }
+    }
+  } else if (mono) {
+    if (!wide) {
+      CountMono<1, 1>(ctx, info, pixels);
+    } else if (upper) {
+      CountMono<2, 1, false>(ctx, info, pixels);
+    } else {
+      CountMono<2, 2, false>(ctx, info, pixels);
+    }
+  } else {
+    if (!wide) {
+      CountRgb<1, 1>(ctx, info, pixels);
+    } else if (upper) {
+      CountRgb<2, 1, false>(ctx, info, pixels);
+    } else {
+      CountRgb<2, 2, false>(ctx, info, pixels);
+    }
+  }
 }
 
 // The remainder goes to the fine bins nearest the coarse bin's centre, the

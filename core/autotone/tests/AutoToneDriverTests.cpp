@@ -2,6 +2,7 @@
 // the curve driver, with doubles of the second base gamma and the makers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -372,6 +373,63 @@ TEST(StadDriver, RefusedAllocationFreesEverything) {
   }
   vx::ResetTempFreeMem();
   EXPECT_EQ(Generate(0, info, pixels, c).status, kStadErrCallOrder);
+}
+
+// Recognition alone counts only what the classification reads; every format
+// must reach the same features and type as the whole call, and a refused
+// block frees what recognition took.
+TEST(StadDriver, RecognitionAloneMatchesTheWholeCall) {
+  const Container c = OneProduct();
+  const Image page = Render(Kind::kPhoto, 50, 3, 16);
+  for (UInt16 colors : {1, 3}) {
+    for (UInt16 bits : {8, 16}) {
+      for (UInt16 order : {1, 2}) {
+        if (bits == 8 && order == 2) continue;
+        Image im = Convert(page, colors, bits);
+        if (order == 2) {
+          im.info.ByteOrder = 2;
+          for (size_t k = 0; k + 1 < im.pixels.size(); k += 2) {
+            std::swap(im.pixels[k], im.pixels[k + 1]);
+          }
+        }
+        const Outcome whole = Generate(0, im.info, im.pixels, c);
+        const tagSTAD_CONTEXT a = LastStadContext();
+        UInt16 type = 0;
+        ASSERT_EQ(DocumentTypeRecognize(0, Id(kProduct), &im.info, im.pixels.data(), &type,
+                                        c.size(), c.data()),
+                  kStadOK);
+        const tagSTAD_CONTEXT& b = LastStadContext();
+        const std::string what = std::to_string(colors) + " x " + std::to_string(bits) + " order " +
+                                 std::to_string(order);
+        EXPECT_EQ(type & 0xF000, whole.gamma.DocType & 0xF000) << what;
+        EXPECT_EQ(type, a.DocumentType) << what;
+        const double ka[] = {a.KxM, a.KyM, a.KxR, a.KxG, a.KxB, a.KyR, a.KyG, a.KyB};
+        const double kb[] = {b.KxM, b.KyM, b.KxR, b.KxG, b.KxB, b.KyR, b.KyG, b.KyB};
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(std::memcmp(&ka[k], &kb[k], 8), 0) << what << k;
+        const UInt32 sa[] = {a.SampleOfEdgeMx, a.SampleOfEdgeMy, a.SampleOfEdgeRx,
+                             a.SampleOfEdgeRy, a.SampleOfEdgeGx, a.SampleOfEdgeGy,
+                             a.SampleOfEdgeBx, a.SampleOfEdgeBy};
+        const UInt32 sb[] = {b.SampleOfEdgeMx, b.SampleOfEdgeMy, b.SampleOfEdgeRx,
+                             b.SampleOfEdgeRy, b.SampleOfEdgeGx, b.SampleOfEdgeGy,
+                             b.SampleOfEdgeBx, b.SampleOfEdgeBy};
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(sa[k], sb[k]) << what << k;
+      }
+    }
+  }
+  vx::SetTempFreeMem(0);
+  const Image im = Convert(page, 3, 16);
+  for (int k = 0; k < 13; ++k) {
+    const size_t before = vx::LiveAllocations();
+    vx::FailAllocationsAfter(k, 1);
+    UInt16 type = 0x5A5A;
+    const UInt8 st = DocumentTypeRecognize(0, Id(kProduct), &im.info, im.pixels.data(), &type,
+                                           c.size(), c.data());
+    vx::FailNextAllocations(0);
+    EXPECT_EQ(st, kStadErrMemory) << k;
+    EXPECT_EQ(type, 0x5A5A) << k;
+    EXPECT_EQ(vx::LiveAllocations(), before) << k;
+  }
+  vx::ResetTempFreeMem();
 }
 
 TEST(StadDriver, StatusTexts) {

@@ -1,10 +1,13 @@
 // The second base gamma loader and the combined histogram seen through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "core/autotone/SecondBaseGamma.h"
 #include "core/autotone/tests/StadTestSupport.h"
+#include "core/autotone/tests/SyntheticPages.h"
 
 using namespace stadtest;
 
@@ -145,66 +148,115 @@ TEST(SecondBaseGamma, RequestCheckOrderAndStraightTables) {
 
 namespace {
 
-struct Index {
-  std::vector<UInt16> prefix = std::vector<UInt16>(65536);
-  std::vector<UInt32> first = std::vector<UInt32>(65537, 0), positions = std::vector<UInt32>(65536);
-  explicit Index(const std::vector<UInt16>& c) {
-    UInt16 m = 0;
-    for (UInt32 j = 0; j < 65536; ++j) {
-      m = std::max(m, c[j]);
-      prefix[j] = m;
-      ++first[c[j] + 1u];
-    }
-    for (UInt32 v = 0; v < 65536; ++v) first[v + 1] += first[v];
-    std::vector<UInt32> fill(first.begin(), first.end() - 1);
-    for (UInt32 j = 0; j < 65536; ++j) positions[fill[c[j]]++] = j;
-  }
-};
+// Second base curves of the shapes the sweep must read as the walk does.
+std::vector<std::vector<UInt16>> Curves() {
+  std::mt19937 random(7);
+  std::vector<std::vector<UInt16>> curves;
+  auto make = [&](auto entry) {
+    std::vector<UInt16> c(65536);
+    for (UInt32 j = 0; j < 65536; ++j) c[j] = UInt16(entry(j));
+    curves.push_back(std::move(c));
+  };
+  UInt32 v = 0;
+  make([&](UInt32) { return v = std::min<UInt32>(65535, v + random() % 3); });  // flat runs
+  v = 1000;
+  make([&](UInt32) { return v = std::min<UInt32>(65535, v + random() % 3); });   // starts high
+  make([&](UInt32 j) { return std::min<UInt32>(65535, j + random() % 2000); });  // noisy
+  make([](UInt32 j) { return 65535 * std::pow(j / 65535.0, 1 / 2.2); });         // steep start
+  make([](UInt32 j) { return std::min<UInt32>(j, 40000); });  // never reaches white
+  // Rises, falls back below earlier levels and rises again: entries equal to
+  // a level after the curve has passed it do not count.
+  make([](UInt32 j) { return j < 20000 ? j : j < 30000 ? j - 15000 : j - 10000; });
+  return curves;
+}
 
 }  // namespace
 
-TEST(SecondBaseGamma, FastPositionEqualsTheWalk) {
-  std::mt19937 random(7);
-  for (int curveNo = 0; curveNo < 6; ++curveNo) {
-    std::vector<UInt16> c(65536);
-    const bool monotone = curveNo % 2 == 0;
-    UInt32 v = curveNo == 4 ? 1000 : 0;
-    for (UInt32 j = 0; j < 65536; ++j) {
-      if (monotone) {
-        v = std::min<UInt32>(65535, v + random() % 3);
-        c[j] = UInt16(v);
-      } else {
-        c[j] = UInt16(std::min<UInt32>(65535, j + random() % 2000));
-      }
-    }
-    const Index ix(c);
-    std::vector<UInt32> levels;
+TEST(SecondBaseGamma, SweptPositionsEqualTheWalk) {
+  std::mt19937 random(11);
+  std::vector<double> swept(65536);
+  const std::vector<std::vector<UInt16>> curves = Curves();
+  for (size_t k = 0; k < curves.size(); ++k) {
+    const std::vector<UInt16>& c = curves[k];
+    BaseCurvePositions(c.data(), swept.data());
+    const UInt16 top = *std::max_element(c.begin(), c.end());
+    std::vector<UInt32> levels = {0, 65535, c[0], c[0] - 1u, top, top + 1u, 20000, 15000, 10000};
     for (UInt32 i = 0; i < 256; ++i) levels.push_back(i * 257);
-    for (int k = 0; k < 200; ++k) levels.push_back(random() % 65536);
+    for (int n = 0; n < 200; ++n) levels.push_back(random() % 65536);
     for (UInt32 L : levels) {
-      double walked = -1, fast = -1;
-      const bool w = stadtest::WalkCurve(c.data(), L, &walked);
-      const bool f = BaseCurvePosition(c.data(), ix.prefix.data(), ix.first.data(),
-                                       ix.positions.data(), L, &fast);
-      ASSERT_EQ(f, w) << curveNo << " level " << L;
-      if (w) {
-        ASSERT_DOUBLE_EQ(fast, walked) << curveNo << " level " << L;
-      }
+      if (L > 65535) continue;
+      double walked = -1;
+      const bool w = WalkCurve(c.data(), L, &walked);
+      ASSERT_EQ(swept[L] >= 0, w) << "curve " << k << " level " << L;
+      if (w) ASSERT_EQ(swept[L], walked) << "curve " << k << " level " << L;
     }
   }
   // A flat run places the level at its middle; a curve that never reaches a
   // level places nothing.
   std::vector<UInt16> flat(65536);
   for (UInt32 j = 0; j < 65536; ++j) flat[j] = UInt16(j < 300 ? j / 2 : j <= 310 ? 500 : 500 + j);
-  double x = 0;
-  const Index fx(flat);
-  ASSERT_TRUE(BaseCurvePosition(flat.data(), fx.prefix.data(), fx.first.data(), fx.positions.data(),
-                                500, &x));
-  EXPECT_EQ(x, 305);
+  BaseCurvePositions(flat.data(), swept.data());
+  EXPECT_EQ(swept[500], 305);
   std::vector<UInt16> low(65536, 10);
-  const Index lx(low);
-  EXPECT_FALSE(BaseCurvePosition(low.data(), lx.prefix.data(), lx.first.data(), lx.positions.data(),
-                                 20, &x));
+  BaseCurvePositions(low.data(), swept.data());
+  EXPECT_LT(swept[20], 0);
+  EXPECT_EQ(swept[10], 32767.5);
+}
+
+namespace {
+
+// One channel's share of bin i, read from the walk as the combined histogram
+// is defined: the level's curve position as a bin position, and the two
+// bins around it weighed by the fraction.
+UInt32 WalkedShare(const UInt16* curve, const UInt32* h, UInt32 bins, UInt32 i) {
+  double x = 0;
+  if (!WalkCurve(curve, bins == 256 ? i * 257 : i, &x)) return 0;
+  const double p = bins == 256 ? (x + 128.5) / 257.0 : x + 0.499;
+  const UInt32 n = UInt32(p), last = bins - 1;
+  const double f = p - n;
+  if (n > last) return h[last];
+  if (f == 0) return h[n];
+  if (n == last) return h[last];
+  return UInt32(std::clamp(f * h[n + 1] + (1 - f) * h[n], 0.0, 4294967295.0));
+}
+
+}  // namespace
+
+// Counted pages through three different curves: every coarse bin and a
+// spread of fine bins, the ends included, equal what the walk gives.
+TEST(SecondBaseGamma, CombinedHistogramEqualsTheWalkOnPages) {
+  std::vector<std::vector<UInt16>> curves = Curves();
+  UInt16* rgb[3] = {curves[3].data(), curves[1].data(), curves[2].data()};
+  const struct {
+    Kind kind;
+    UInt16 bits;
+  } pages[] = {{Kind::kPhoto, 16}, {Kind::kDarkPhoto, 16}, {Kind::kText, 8}};
+  for (const auto& page : pages) {
+    const Image im = Render(page.kind, 50, 3, page.bits);
+    Context ctx;
+    if (page.bits == 16) {
+      AdaptiveGammaCountHeap_RGB_Upper48bit(ctx.get(), &im.info, im.pixels.data());
+    } else {
+      AdaptiveGammaCountHeap_RGB_24bit(ctx.get(), &im.info, im.pixels.data());
+      ExpandHeap256_to_65536(ctx->HeapDensityR, ctx->HeapDensityR2);
+      ExpandHeap256_to_65536(ctx->HeapDensityG, ctx->HeapDensityG2);
+      ExpandHeap256_to_65536(ctx->HeapDensityB, ctx->HeapDensityB2);
+    }
+    ctx->pBaseGammaR = rgb[0], ctx->pBaseGammaG = rgb[1], ctx->pBaseGammaB = rgb[2];
+    UpdateHeapDensity_With2ndBase_RGB(ctx.get(), 0x11);
+    const UInt32* coarse[3] = {ctx->HeapDensityR, ctx->HeapDensityG, ctx->HeapDensityB};
+    const UInt32* fine[3] = {ctx->HeapDensityR2, ctx->HeapDensityG2, ctx->HeapDensityB2};
+    for (UInt32 i = 0; i < 256; ++i) {
+      UInt32 sum = 0;
+      for (int c = 0; c < 3; ++c) sum += WalkedShare(rgb[c], coarse[c], 256, i);
+      ASSERT_EQ(ctx->HeapDensityW[i], sum) << KindName(page.kind) << " coarse bin " << i;
+    }
+    for (UInt32 i = 0; i < 65536; i += i < 65500 ? 251 : 1) {
+      UInt32 sum = 0;
+      for (int c = 0; c < 3; ++c) sum += WalkedShare(rgb[c], fine[c], 65536, i);
+      ASSERT_EQ(ctx->HeapDensityW2[i], sum) << KindName(page.kind) << " fine bin " << i;
+    }
+  }
 }
 
 TEST(SecondBaseGamma, CombinedHistogram) {

@@ -146,7 +146,7 @@ inline Container OneProduct(std::vector<UInt8> block = Block()) {
 inline const UInt8* Id(const std::string& s) { return reinterpret_cast<const UInt8*>(s.data()); }
 
 // The position a rising curve reaches L at, walking it from its start (the
-// plain reading the indexed search must agree with); false when it never does.
+// plain reading the one sweep must agree with); false when it never does.
 inline bool WalkCurve(const UInt16* c, UInt32 L, double* x) {
   if (c[0] > L) return false;
   SInt64 j1 = -1, j2 = -1, j3 = -1, j4 = -1;

@@ -126,6 +126,15 @@ void ImageStream::Prepare() {
   // The sensor elements one of the mode's pixels takes together.
   const uint32_t binned = pass_.sensor2400 ? 1 : pass_.reduced ? 4 : 2;
   const double elements = double(binned) * avg;
+  // The elements whose fixed patterns a pixel shows, from u: below 2400 dpi
+  // the sensor reads one of its two staggered rows, a 1200-dpi pixel one
+  // element and a 600-dpi pixel two of the same row, the very elements whose
+  // 2400-dpi shading values the device library takes for that pixel.
+  struct Read {
+    int64_t first, last, step;  // last and step from first
+    double count;
+  };
+  const Read read = pass_.sensor2400 || !pass_.reduced ? Read{0, 0, 1, 1} : Read{11, 2, 2, 2};
 
   // The sensor pixels of each output pixel: their shading records, their
   // elements' fixed patterns and their positions across.
@@ -159,16 +168,17 @@ void ImageStream::Prepare() {
       const uint8_t* record = shading.empty() ? nullptr
                                               : shading.data() + (s / kRecordsPerPage) * 512 +
                                                     (s % kRecordsPerPage) * 12;
-      const int64_t first = int64_t(u) - binned / 2;
-      const Element* elements = &Patterns(first, first + binned)[size_t(first - patternsFrom_)];
+      const int64_t first = int64_t(u) + read.first;
+      const Element* elements =
+          &Patterns(first, first + read.last + 1)[size_t(first - patternsFrom_)];
       for (int c = 0; c < 3; ++c) {
         double response = 0, darkSignal = 0;
-        for (uint32_t e = 0; e < binned; ++e) {
+        for (int64_t e = 0; e <= read.last; e += read.step) {
           response += elements[e].response[c];
           darkSignal += elements[e].dark[c];
         }
-        response /= binned;
-        darkSignal /= binned;
+        response /= read.count;
+        darkSignal /= read.count;
         const double g = pass_.gain[c];
         const double signal = dark ? 0.0 : pass_.lit[c] * Falloff(u) * response;  // at gain 1
         const double black = pass_.sensorPowered ? pass_.black[c] + g * darkSignal : 0.0;

@@ -125,6 +125,12 @@ UInt8 Set_SubBlkInfo(const UInt8* sub, UInt32 subSize, const tagDUST_IMAGE_INFO*
   c->wThresholdMethod = W(r + 16);
   if (!Ratio(r, 18, 20, &c->dThresholdFactorLow)) return kDustSubBlock;
   if (!Ratio(r, 22, 24, &c->dThresholdFactorHigh)) return kDustSubBlock;
+  // A method the global threshold cannot run, or a peak fraction outside 0 to
+  // 1, would fail every band after the files are open: refuse it here.
+  const auto fraction = [](double k) { return k > 0 && k < 1; };
+  if (c->wThresholdMethod > 2 || (c->wThresholdMethod == 0 && !(fraction(c->dThresholdFactorLow) &&
+                                                                fraction(c->dThresholdFactorHigh))))
+    return kDustBadParameter;
   c->wSigmaCap = W(r + 26);
   c->wShadowLevel = W(r + 28);
   c->wSlideRangeY = W(r + 32);

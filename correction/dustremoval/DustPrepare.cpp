@@ -576,7 +576,6 @@ UInt8 Calc_Threshold(const UInt32* h, const DustStatistics* statistics, UInt16* 
     const double var = statistics->sumSquares / double(n) - mean * mean;
     if (var < 0) return kDustNoInfrared;
     t = SInt64(std::trunc(mean - std::min(double(statistics->sigmaCap), std::sqrt(var)) * k));
-    if (t < 0 || t > 255) return kDustBadArgument;
   } else {
     const UInt64 enough = std::max<UInt64>(n / 100, 1);
     UInt64 total = 0;
@@ -587,9 +586,14 @@ UInt8 Calc_Threshold(const UInt32* h, const DustStatistics* statistics, UInt16* 
       if (total > enough) break;
     }
     t = SInt64(std::trunc(mean - (L - mean) * k));
-    if (t == 0) return kDustNoDefect;
-    if (t < 0 || t > 255) return kDustBadArgument;
   }
+  // A threshold below every level finds nothing dark: the band or block goes
+  // on without defects rather than stopping the registration.
+  if (t <= 0) {
+    *T = 0;
+    return kDustNoDefect;
+  }
+  t = std::min<SInt64>(t, 255);
   *T = UInt16(t);
   return noneBelow(t) ? kDustNoDefect : kDustOK;
 }

@@ -132,11 +132,11 @@ double ColumnSpread(bool shading) {
 }
 
 TEST_F(Shading, CalibrationRemovesTheSensorsNonUniformity) {
-  // Each element's gain is off by 1.5 % (the default), a 1200-dpi pixel
-  // takes two: 1.06 % from column to column without shading.
+  // Each element's gain is off by 1.5 % (the default), and a 1200-dpi
+  // pixel shows one element's: 1.5 % from column to column without shading.
   ASSERT_EQ(si_GetOpticalResShading(0, 1200), 1);
   const double raw = ColumnSpread(false), shaded = ColumnSpread(true);
-  EXPECT_NEAR(raw, 0.015 / std::sqrt(2.0), 0.2 * 0.015 / std::sqrt(2.0));
+  EXPECT_NEAR(raw, 0.015, 0.2 * 0.015);
   EXPECT_LT(shaded, raw / 5) << "raw " << raw;
 }
 

@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.inverted = frameSpec.inverted;
   r.stepX = r.stepY = UInt16(frameSpec.dpi >= 2400 ? 2 : 1);
   r.thresholdMethod = data[3] >> 6 < 3 ? data[3] >> 6 : 1;
+  if (r.thresholdMethod == 0) r.kLowDen = r.kHighDen = 4;  // the peak method takes a fraction
   dustfuzz::RunFrame(f.vis, f.visible, f.ir, f.infrared, dusttest::ContainerWith({r}), 2);
   return 0;
 }

@@ -138,6 +138,27 @@ TEST(DustParams, RecordKeysAndValues) {
   range.deviationRange = 255;
   EXPECT_EQ(ReadParams(ContainerWith({range})).status, kDustOK);
 
+  // Global threshold values no band could use: a method above 2, or the
+  // peak method with a factor (low or high) not strictly between 0 and 1.
+  struct Threshold {
+    UInt16 method, lowNum, lowDen, highNum, highDen;
+    UInt8 status;
+  };
+  for (const Threshold& t :
+       {Threshold{3, 2, 1, 2, 1, kDustBadParameter}, Threshold{0, 1, 1, 1, 2, kDustBadParameter},
+        Threshold{0, 1, 2, 3, 2, kDustBadParameter}, Threshold{0, 0, 1, 1, 2, kDustBadParameter},
+        Threshold{0, 1, 2, 9, 10, kDustOK}, Threshold{1, 40, 1, 40, 1, kDustOK},
+        Threshold{2, 40, 1, 40, 1, kDustOK}}) {
+    Record r;
+    r.thresholdMethod = t.method;
+    r.kLowNum = t.lowNum;
+    r.kLowDen = t.lowDen;
+    r.kHighNum = t.highNum;
+    r.kHighDen = t.highDen;
+    EXPECT_EQ(ReadParams(ContainerWith({r})).status, t.status)
+        << t.method << " " << t.lowNum << "/" << t.lowDen << " " << t.highNum << "/" << t.highDen;
+  }
+
   // A zero divisor in any ratio of the record.
   UInt16 Record::*divisors[] = {&Record::kLowDen,     &Record::kHighDen,  &Record::kbLowDen,
                                 &Record::kbHighDen,   &Record::devMinDen, &Record::blockDarkDen,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <tuple>
 
 #include "correction/dustremoval/tests/DustFixture.h"
 
@@ -162,9 +163,8 @@ TEST(DustThreshold, Methods) {
   DustStatistics none;
   for (const Case& c : {Case{0, 0.5, kDustNoDefect, 0}, Case{1, 2, kDustNoInfrared, -1},
                         Case{2, 2, kDustNoInfrared, -1}}) {
-    Record r;
-    r.thresholdMethod = c.method;
-    const auto p = Params(r);
+    tagDUST_CORRECT_PARAM p = Params();
+    p.wThresholdMethod = c.method;
     UInt16 T = 99;
     EXPECT_EQ(Calc_Threshold(shadowOnly, &none, &T, c.k, &p, nullptr), c.status) << c.method;
     if (c.T >= 0) {
@@ -183,10 +183,10 @@ TEST(DustThreshold, Methods) {
   for (const Case& c :
        {Case{0, 0.5, kDustOK, 100},
         Case{1, 2, kDustOK, int(mean - 2 * std::sqrt(st.sumSquares / 1000 - mean * mean))},
-        Case{2, 8, kDustOK, int(mean - (200 - mean) * 8)}, Case{2, 1000, kDustBadArgument, -1},
+        Case{2, 8, kDustOK, int(mean - (200 - mean) * 8)},
+        // Factors that put the threshold below every level find nothing.
+        Case{2, 1000, kDustNoDefect, 0}, Case{1, 1000, kDustNoDefect, 0},
         Case{0, 1.0, kDustBadParameter, -1}, Case{3, 0.5, kDustBadParameter, -1}}) {
-    Record r;
-    r.thresholdMethod = c.method;
     tagDUST_CORRECT_PARAM p = Params();
     p.wThresholdMethod = c.method;
     UInt16 T = 0;
@@ -279,22 +279,32 @@ TEST(DustRegistration, FindsThePaintedOffset) {
     }
 }
 
+namespace {
+
+// The slide estimation of one band on a frame: its status and (dx, dy).
+std::tuple<UInt8, int, int> Slide(const Frame& f, const tagDUST_CORRECT_PARAM& p, UInt16 bandNo,
+                                  UInt16 bands) {
+  tagDUST_IMAGE_INFO work = WorkInfo(f.vis.width, f.vis.lines);
+  std::vector<UInt8> w(size_t(f.vis.width) * f.vis.lines);
+  const tagDUST_SCALE_PARAM flat{0, 0, 0, 0, 5100};
+  EXPECT_EQ(IrScaleDown(f.infrared.data(), &f.ir, w.data(), &work, &flat, 10, nullptr), kDustOK);
+  gwBandNo = bandNo;
+  gwBandCnt = bands;
+  UInt32 histogram[256] = {};
+  DustBandResult result;
+  result.k = p.dThresholdFactorLow;
+  const UInt8 st = SlideWithBlkdiv(f.visible.data(), &f.vis, w.data(), &work, histogram, &p,
+                                   &result, 10, nullptr);
+  return std::make_tuple(st, int(result.dx), int(result.dy));
+}
+
+}  // namespace
+
 TEST(DustRegistration, CleanFramesAndShortLastBands) {
   Record rec;
   const tagDUST_CORRECT_PARAM p = Params(rec);
   auto slide = [&](const Frame& f, UInt16 bandNo, UInt16 bands) {
-    tagDUST_IMAGE_INFO work = WorkInfo(f.vis.width, f.vis.lines);
-    std::vector<UInt8> w(size_t(f.vis.width) * f.vis.lines);
-    const tagDUST_SCALE_PARAM flat{0, 0, 0, 0, 5100};
-    EXPECT_EQ(IrScaleDown(f.infrared.data(), &f.ir, w.data(), &work, &flat, 10, nullptr), kDustOK);
-    gwBandNo = bandNo;
-    gwBandCnt = bands;
-    UInt32 histogram[256] = {};
-    DustBandResult result;
-    result.k = p.dThresholdFactorLow;
-    const UInt8 st = SlideWithBlkdiv(f.visible.data(), &f.vis, w.data(), &work, histogram, &p,
-                                     &result, 10, nullptr);
-    return std::make_tuple(st, int(result.dx), int(result.dy));
+    return Slide(f, p, bandNo, bands);
   };
   FrameSpec clean;
   clean.defects = false;
@@ -313,4 +323,31 @@ TEST(DustRegistration, CleanFramesAndShortLastBands) {
   EXPECT_EQ(slide(MakeFrame(last), 3, 3), std::make_tuple(UInt8(kDustNoDefect), 0, 0));
   // A new run forgets them.
   EXPECT_EQ(slide(MakeFrame(clean), 1, 3), std::make_tuple(UInt8(kDustNoDefect), 0, 0));
+}
+
+// Whatever a block's threshold comes to under each method and factor, the
+// estimation goes on over the other blocks: a block whose spot is large
+// enough to pull its threshold below 0 (method 2 at 40, method 1 at 8)
+// finds nothing, and the blocks with small spots still find the offset.
+TEST(DustRegistration, EveryThresholdMethodsAnswerKeepsTheEstimationGoing) {
+  struct Case {
+    UInt16 method, num, den;
+    UInt8 status;
+    int dx, dy;
+  };
+  FrameSpec shifted;
+  shifted.dx = 2;
+  shifted.dy = -1;
+  const Frame f = MakeFrame(shifted);
+  for (const Case& c : {Case{0, 9, 10, kDustOK, 2, -1}, Case{0, 1, 2, kDustOK, 2, -1},
+                        Case{1, 2, 1, kDustOK, 2, -1}, Case{1, 8, 1, kDustOK, 2, -1},
+                        Case{1, 1000, 1, kDustNoDefect, 0, 0}, Case{2, 8, 1, kDustOK, 2, -1},
+                        Case{2, 40, 1, kDustOK, 2, -1}, Case{2, 1000, 1, kDustNoDefect, 0, 0}}) {
+    Record rec;
+    rec.thresholdMethod = c.method;
+    rec.kLowNum = rec.kHighNum = c.num;
+    rec.kLowDen = rec.kHighDen = c.den;
+    EXPECT_EQ(Slide(f, Params(rec), 1, 1), std::make_tuple(c.status, c.dx, c.dy))
+        << "method " << c.method << ", factor " << c.num << "/" << c.den;
+  }
 }

@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -322,12 +323,12 @@ TEST_F(DevScan, FilmAndInfraredPassesGiveTheFilmReference) {
   setenv("VELLUMIX_EMULATOR", (std::string(kNoiseless) + " dust=40").c_str(), 1);
   // The adapter's clear light beside the strip, then frame 1 with dust.
   const Area area{6242, 3600, 2400, 2400};
-  // The film lamp's shading is taken from its 600-dpi table, which leaves
-  // more of the elements' pattern behind than the flatbed's.
+  // The film lamp's colour pass comes a level further from its reference
+  // than the grey passes do.
   const struct {
     const char *source, *mode;
     int light, channel, tolerance;
-  } passes[] = {{"film", "rgb24", 0, -1, 8}, {"infrared", "grey8", 1, 1, kTolerance}};
+  } passes[] = {{"film", "rgb24", 0, -1, kTolerance + 1}, {"infrared", "grey8", 1, 1, kTolerance}};
   for (const auto& p : passes) {
     SCOPED_TRACE(p.source);
     ASSERT_EQ(Run({"--source", p.source, "--res", "300", "--mode", p.mode, "--area", AreaText(area),
@@ -356,3 +357,42 @@ TEST_F(DevScan, WithUsbItLooksForTheScannerOnUsb) {
 }
 
 }  // namespace
+
+// A flat field under each film light, at the resolutions the infrared pass
+// and the film passes below 2400 dpi take their shading from the 2400-dpi
+// data: once shaded, no column may stand out from the others. The largest
+// distance of a column's mean from the mean of all, in levels of 255, with
+// the sensor's noise off so that only its fixed pattern is left to show.
+// While the emulated sensor read other elements than those whose shading
+// the library takes, columns stood 3.8 (1200 dpi) and 4.2 (600 dpi) levels
+// apart under the infrared light and 8.7 and 9.9 under the film lamp; now
+// they lie within 0.01.
+TEST_F(DevScan, AFlatFieldUnderTheFilmLightsShowsNoColumnStripesOnceShaded) {
+  setenv("VELLUMIX_EMULATOR", kNoiseless, 1);
+  // The adapter's clear light right of the strip, an inch wide.
+  const Area clear{13600, 3600, 2400, 240};
+  for (const char* source : {"infrared", "film"}) {
+    for (const int dpi : {600, 1200}) {
+      const std::string what = std::string(source) + " at " + std::to_string(dpi) + " dpi";
+      ASSERT_EQ(Run({"--source", source, "--res", std::to_string(dpi), "--mode", "grey16", "--area",
+                     AreaText(clear), "--out", Out()}),
+                0)
+          << what << "\n"
+          << log;
+      Image im;
+      ASSERT_TRUE(ReadPng(Out(), &im));
+      ASSERT_EQ(im.width, uint32_t(dpi));
+      std::vector<double> column(im.width, 0.0);
+      for (uint32_t y = 0; y < im.height; ++y)
+        for (uint32_t x = 0; x < im.width; ++x)
+          column[x] += im.samples[size_t(y) * im.width + x] / 257.0 / im.height;
+      double all = 0;
+      for (double m : column) all += m / im.width;
+      double worst = 0;
+      for (double m : column) worst = std::max(worst, std::abs(m - all));
+      std::printf("%s: level %.1f, columns within %.2f of 255\n", what.c_str(), all, worst);
+      EXPECT_GT(all, 50) << what;
+      EXPECT_LT(worst, 0.75) << what;
+    }
+  }
+}

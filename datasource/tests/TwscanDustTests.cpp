@@ -4,6 +4,10 @@
 // resolution is scanned with the host's dust removal off and at levels 1 to
 // 3; every scan must complete, the specks must be gone at level 3, and the
 // rest of the picture must stay as the scan without dust removal has it.
+// The scans are sharpened after dust removal, as a scan without the window
+// is: a speck painted only in part leaves an edge the sharpening turns into
+// a bright column, so at level 3 no speck may come out brighter than the
+// scan without dust removal shows it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +32,9 @@ constexpr int kPitch = 34;
 // A speck is gone when no sample of it lies further than this from the
 // picture around it, in levels of 255.
 constexpr int kGoneWithin = 8;
+// A speck repaired and then sharpened may come out brighter than the scan
+// without dust removal shows it by no more than this, in levels of 255.
+constexpr int kBrighterWithin = 4;
 // The scanner's optics spread a speck's shadow over this many pixels round
 // it at any resolution; the filter's repair of that halo is its own work.
 constexpr int kHalo = 3;
@@ -162,6 +169,18 @@ Depth DepthAt(const Picture& p, const Speck& s, int dx, int dy,
   return d;
 }
 
+// How far the brightest sample on and round a speck, its halo included,
+// lies above the background, in levels.
+int BrightestAbove(const Picture& p, const Speck& s, const std::vector<int>& background) {
+  int most = 0;
+  for (int y = s.sy - kHalo; y < s.sy + s.n + kHalo; ++y) {
+    for (int x = s.sx - kHalo; x < s.sx + s.n + kHalo; ++x) {
+      for (int c = 0; c < 3; ++c) most = std::max(most, p.At(x, y, c) - background[c]);
+    }
+  }
+  return most;
+}
+
 // The scan may show a speck a pixel off the place it was painted at (the
 // optics and the scan's pixel grid): where the scan without dust removal
 // shows it most.
@@ -190,10 +209,12 @@ TEST_P(TwscanDust, SpecksGoAndThePictureStays) {
   ASSERT_NO_FATAL_FAILURE(Scan(0, &off));
   std::vector<Speck> specks = Specks(GetParam());
   std::vector<std::vector<int>> background;
+  std::vector<int> brightOff;
   std::vector<uint8_t> masked(size_t(kSide) * kSide, 0);
   for (Speck& s : specks) {
     background.push_back(Background(off, s));
     s = Locate(off, s, background.back());
+    brightOff.push_back(BrightestAbove(off, s, background.back()));
     // Without dust removal every speck stands out.
     EXPECT_GT(DepthAt(off, s, 0, 0, background.back()).most, 2 * kGoneWithin)
         << "speck at " << s.sx << "," << s.sy;
@@ -218,11 +239,20 @@ TEST_P(TwscanDust, SpecksGoAndThePictureStays) {
     }
     EXPECT_LE(changed * 1000, others) << changed << " of " << others << " other pixels changed";
     size_t gone = 0;
+    int brighter = 0;
     for (size_t k = 0; k < specks.size(); ++k) {
+      brighter = std::max(brighter, BrightestAbove(on, specks[k], background[k]) - brightOff[k]);
       if (DepthAt(on, specks[k], 0, 0, background[k]).most <= kGoneWithin) ++gone;
+      // Level 3's windows are made for every speck here: none may be left
+      // painted in part.
+      if (level == 3)
+        EXPECT_LE(BrightestAbove(on, specks[k], background[k]), brightOff[k] + kBrighterWithin)
+            << "speck at " << specks[k].sx << "," << specks[k].sy;
     }
-    std::printf("%d dpi, level %d: %zu of %zu specks gone, %zu of %zu other pixels changed\n",
-                GetParam(), level, gone, specks.size(), changed, others);
+    std::printf(
+        "%d dpi, level %d: %zu of %zu specks gone, %zu of %zu other pixels changed, "
+        "a speck at most %d levels brighter than without removal\n",
+        GetParam(), level, gone, specks.size(), changed, others, brighter);
     if (level == 3) {
       EXPECT_GE(gone * 10, specks.size() * 9) << gone << " of " << specks.size();
     }

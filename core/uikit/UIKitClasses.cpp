@@ -1,5 +1,6 @@
 #include "core/uikit/UIKitClasses.h"
 
+#include "core/uikit/CFlatButton.h"
 #include "core/uikit/CFrameAttachment.h"
 #include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXIconControl.h"
@@ -8,6 +9,7 @@
 
 void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
+  RegisterFlatButton();
   RegisterClass_(CVXEditText);
   RegisterClass_(CFrameAttachment);
   RegisterVXIconControl();

@@ -2,6 +2,7 @@
 
 #include "core/uikit/CFlatButton.h"
 #include "core/uikit/CFrameAttachment.h"
+#include "core/uikit/CPictButton.h"
 #include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXIconControl.h"
 #include "core/uikit/CVXWindow.h"
@@ -10,6 +11,7 @@
 void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
   RegisterFlatButton();
+  RegisterClass_(CPictButton);
   RegisterClass_(CVXEditText);
   RegisterClass_(CFrameAttachment);
   RegisterVXIconControl();

@@ -3,6 +3,7 @@
 #include "core/uikit/CFlatButton.h"
 #include "core/uikit/CFrameAttachment.h"
 #include "core/uikit/CPictButton.h"
+#include "core/uikit/CSimpleList.h"
 #include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXIconControl.h"
 #include "core/uikit/CVXWindow.h"
@@ -13,6 +14,7 @@ void RegisterUIKitClasses() {
   RegisterFlatButton();
   RegisterClass_(CPictButton);
   RegisterClass_(CVXEditText);
+  RegisterClass_(CSimpleList);
   RegisterClass_(CFrameAttachment);
   RegisterVXIconControl();
   RegisterClass_(CVXWindow);

@@ -3,7 +3,6 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "core/base/BundleResources.h"
+#include "core/base/CImageValue.h"
 #include "core/base/MessageFormat.h"
 #include "platform/classlib/LException.h"
 #include "platform/memory/Memory.h"
@@ -86,7 +86,11 @@ char GetLocalizedDecPointChar() {
 }
 
 double StrToDouble(ConstStr255Param text, Boolean localised) {
-  std::string s = vx::TextOfPString(text);
+  return StrToDouble(vx::TextOfPString(text), localised);
+}
+
+double StrToDouble(const std::string& text, Boolean localised) {
+  std::string s = text;
   if (s.size() == 1 && !std::isdigit(static_cast<unsigned char>(s[0]))) return 0;
   if (localised) {
     size_t at = s.find(GetLocalizedDecPointChar());
@@ -97,14 +101,9 @@ double StrToDouble(ConstStr255Param text, Boolean localised) {
 
 void DoubleToStr(double value, Str255 text, short digits) {
   if (!text) return;
-  int kept = digits < 0 ? 0 : digits;
-  // Cut to that many decimals without rounding: six decimals printed, the
-  // rest of them dropped, and read back.
-  std::string six = Fixed(value, 6);
-  size_t point = six.find('.');
-  if (point != std::string::npos)
-    six.resize(kept == 0 ? point : std::min(six.size(), point + 1 + static_cast<size_t>(kept)));
-  std::string out = Fixed(Convert(six), kept);
+  short kept = digits < 0 ? short(0) : digits;
+  CImageValue::OmitValue(value, kept);
+  std::string out = Fixed(value, kept);
   size_t at = out.find('.');
   if (at != std::string::npos) out[at] = GetLocalizedDecPointChar();
   vx::SetPString(out, text);

@@ -1,6 +1,8 @@
 // Numbers as text with the system's decimal separator.
 #pragma once
 
+#include <string>
+
 #include "platform/MacTypes.h"
 
 // The number-parts resource the conversions use: 172 bytes, big-endian; a
@@ -21,6 +23,8 @@ char GetLocalizedDecPointChar();
 // Throws LException when the number-parts resource cannot be loaded (the
 // resource error, or -192).
 double StrToDouble(ConstStr255Param text, Boolean localised);
+// The same for a text of any length.
+double StrToDouble(const std::string& text, Boolean localised);
 
 // value with digits decimals, cut rather than rounded (2.999 with 2 digits
 // is 2.99), the localised separator in place of the point; at most 255

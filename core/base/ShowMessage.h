@@ -44,8 +44,8 @@ enum : UInt8 {
 // screen of its parent window whatever they say.
 constexpr SInt16 kMessagePosition = 12298;
 
-// TWAIN unit codes of the range record.
-enum : UInt32 { kUnitInches = 0, kUnitCentimeters = 1, kUnitPixels = 5 };
+// The range record's units are the TWAIN codes of kUnitInches and the
+// others (CImageValue.h).
 
 // The parameter of -20062: a value outside [minimum, maximum], in units.
 struct SCropErrorParam {

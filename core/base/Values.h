@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/base/CImageValue.h"
 #include "core/base/Geometry.h"
 #include "platform/MacTypes.h"
 
@@ -88,6 +89,14 @@ inline UInt32 ConvertRes_(UInt32 value, UInt32 from, UInt32 to) {
     return ConvertCoord_<UInt32>(ConvertRes_(double(value), double(from), double(to)));
   }
   return UInt32(value * to) / from;  // 32-bit product first, as stored values expect
+}
+
+// A length in a unit at a resolution; resolution 0 is the preview scale.
+inline void MakeValue_(double value, double resolution, unsigned long unit, CImageValue& out) {
+  if (resolution == 0)
+    CImageValue::MakeValue(value, 3200, 48, unit, out);
+  else
+    CImageValue::MakeValue(value, resolution, 1, unit, out);
 }
 
 // An integer resolution usable as a divisor.

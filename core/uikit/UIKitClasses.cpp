@@ -1,6 +1,9 @@
 #include "core/uikit/UIKitClasses.h"
 
+#include "core/uikit/CFlatButton.h"
 #include "core/uikit/CFrameAttachment.h"
+#include "core/uikit/CPictButton.h"
+#include "core/uikit/CSimpleList.h"
 #include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXIconControl.h"
 #include "core/uikit/CVXWindow.h"
@@ -8,7 +11,10 @@
 
 void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
+  RegisterFlatButton();
+  RegisterClass_(CPictButton);
   RegisterClass_(CVXEditText);
+  RegisterClass_(CSimpleList);
   RegisterClass_(CFrameAttachment);
   RegisterVXIconControl();
   RegisterClass_(CVXWindow);

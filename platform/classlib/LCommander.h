@@ -37,6 +37,11 @@ class LCommander : public virtual LAttachable {
   Boolean IsOnDuty() const { return mOnDuty == triState_On; }
   ETriState GetOnDutyState() const { return mOnDuty; }
   LCommander* GetLatentSub() const { return mLatentSub; }
+  // The sub-commander that becomes the target when this one does; one that
+  // is not a sub-commander of this one is ignored.
+  void SetLatentSub(LCommander* sub) {
+    if (!sub || sub->mSuperCommander == this) mLatentSub = sub;
+  }
   // Makes the deepest remembered sub-commander the target.
   void RestoreTarget();
 

@@ -68,6 +68,8 @@ Boolean LGABevelButtonImp::HasTitle() const {
   return title[0] > 0;
 }
 
+Boolean LGABevelButtonImp::DrawsPushedFace() const { return mPushed || IsSelected(); }
+
 Boolean LGABevelButtonImp::IsEnabledAndActive() const {
   return mControlPane->IsEnabled() && mControlPane->IsActive();
 }
@@ -98,7 +100,7 @@ void LGABevelButtonImp::DrawSelf() {
   StColorPenState::Normalize();
   AdjustTransform(mPushed, false);
   if (IsEnabledAndActive()) {
-    if (mPushed || IsSelected())
+    if (DrawsPushedFace())
       DrawBevelButtonPushed();
     else
       DrawBevelButtonNormal();

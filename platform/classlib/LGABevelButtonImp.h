@@ -141,6 +141,9 @@ class LGABevelButtonImp : public LControlImp {
 
  protected:
   Boolean IsEnabledAndActive() const;
+  // Whether an enabled, active button draws its pushed face: while pushed
+  // or selected.
+  virtual Boolean DrawsPushedFace() const;
   // The depth faces and graphics are drawn at: 32 on the kit's buffered
   // ports.
   SInt16 DrawingDepth() const;

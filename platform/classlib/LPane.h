@@ -82,7 +82,7 @@ class LPane : public virtual LAttachable {
   // Everything in the superview's image moved by (h, v) in port coordinates.
   virtual void AdaptToSuperScroll(SInt32 horizDelta, SInt32 vertDelta);
   // Port coordinates.
-  Boolean PointIsInFrame(SInt32 h, SInt32 v) const;
+  virtual Boolean PointIsInFrame(SInt32 h, SInt32 v) const;
   virtual Boolean Contains(SInt32 h, SInt32 v) const;
   virtual Boolean IsHitBy(SInt32 h, SInt32 v);
   // The frame within the superview's revealed rectangle, in port

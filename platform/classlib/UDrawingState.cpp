@@ -1,5 +1,7 @@
 #include "platform/classlib/UDrawingState.h"
 
+#include "platform/classlib/LPane.h"
+
 StRegion::StRegion() : mRgn(NewRgn()) {}
 StRegion::StRegion(const Rect& r) : mRgn(NewRgn()) { RectRgn(mRgn, &r); }
 StRegion::StRegion(RgnHandle copyOf) : mRgn(NewRgn()) { CopyRgn(copyOf, mRgn); }
@@ -21,6 +23,15 @@ StRegion& StRegion::operator&=(RgnHandle other) {
 StClipRgnState::StClipRgnState() : mSaved(NewRgn()) {
   GetPort(&mPort);
   GetClip(mSaved);
+}
+
+StFocusAndClipIfHidden::StFocusAndClipIfHidden(LPane* pane) {
+  if (pane) pane->FocusDraw();
+  mClip.emplace();
+  if (!pane || !pane->IsVisible()) {
+    Rect none{0, 0, 0, 0};
+    ClipRect(&none);
+  }
 }
 
 StClipRgnState::StClipRgnState(const Rect& clip) : StClipRgnState() { ClipRect(&clip); }

@@ -2,6 +2,8 @@
 // of the current port's state, and small drawing utilities.
 #pragma once
 
+#include <optional>
+
 #include "platform/MacTypes.h"
 #include "platform/quickdraw/PortState.h"
 #include "platform/quickdraw/QuickDraw.h"
@@ -45,6 +47,19 @@ class StClipRgnState {
  private:
   GrafPtr mPort;
   RgnHandle mSaved;
+};
+
+class LPane;
+
+// Focuses a pane for drawing and, while it is hidden, clips everything
+// away, so work that draws on the way changes no pixel; the clip is
+// restored on exit.
+class StFocusAndClipIfHidden {
+ public:
+  explicit StFocusAndClipIfHidden(LPane* pane);
+
+ private:
+  std::optional<StClipRgnState> mClip;  // of the port the pane focused
 };
 
 namespace UGraphicUtils {

@@ -1,6 +1,8 @@
 #include "core/uikit/UIKitClasses.h"
 
 #include "core/uikit/CFrameAttachment.h"
+#include "core/uikit/CSoundSelectionWindow.h"
+#include "core/uikit/CTestScanDlog.h"
 #include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXIconControl.h"
 #include "core/uikit/CVXWindow.h"
@@ -9,7 +11,9 @@
 void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
   RegisterClass_(CVXEditText);
+  RegisterClass_(CTestScanDlog);
   RegisterClass_(CFrameAttachment);
+  RegisterClass_(CSoundSelectionWindow);
   RegisterVXIconControl();
   RegisterClass_(CVXWindow);
 }

@@ -8,6 +8,7 @@ VX_PACKAGES=(
   libusb-1.0-0-dev umockdev libumockdev-dev
   libsdl2-dev xvfb libx11-dev libxtst-dev libxfixes-dev
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
+  libsndfile1-dev libasound2-dev
 )
 # The sanitizer tree's compiler: clang with libFuzzer and the sanitizer
 # runtimes.

@@ -299,10 +299,6 @@ class CIop : public LCommander, public CMessageHandler {
   static void PhaseProgressFunc(UInt32 phase, UInt32 done, UInt32 total, void* iop);
   void ReportPhase(UInt32 phase, UInt32 done, UInt32 total);
 
-  // The last scan-finished sound asked for: a test can read it, and a
-  // machine without a sound device plays nothing.
-  static const FSSpec* GetLastSoundPlayed();
-
   // The hand-over of the scanner with the button managers (item 5 of string
   // lists 16050 and 16051). Connecting sends "VXOp" and waits for each
   // answer: true when every one answered, or when none runs. Disconnecting

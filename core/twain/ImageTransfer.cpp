@@ -22,6 +22,8 @@
 #include "core/twain/TwHelper.h"
 #include "core/twain/TwainMemory.h"
 #include "core/twain/TwainProtocol.h"
+#include "core/uikit/CSoundThread.h"
+#include "core/uikit/CVXWindow.h"
 #include "platform/classlib/LAttachment.h"
 #include "platform/classlib/LStdControls.h"
 #include "platform/classlib/LWindow.h"
@@ -84,10 +86,6 @@ class ProgressWindowWatch : public LAttachment {
  private:
   LWindow* window_;
 };
-
-// The sound the last finished scan asked for.
-FSSpec sLastSound{};
-bool sSoundPlayed = false;
 
 // One more turn for the scan thread, unless it has stopped, failed or been
 // cancelled; the progress and the cancel are polled as between blocks.
@@ -513,15 +511,22 @@ void CIop::StopTransfer() {
   mScanner->ClearScanError();
 }
 
-// The scan-finished sound. There is no sound thread yet: the request is
-// recorded, and a machine without a sound device plays nothing anyway. The
-// file is only ever named, never handed to a shell.
+// The scan-finished sound: the transfer ends when it has played (at most
+// 300 ticks), while the driver's windows keep handling events.
 void CIop::PlaySound(const FSSpec& sound) {
-  sLastSound = sound;
-  sSoundPlayed = true;
+  CSoundThread* player = nullptr;
+  try {
+    player = new CSoundThread(sound, 300);
+  } catch (const LException&) {
+    return;  // no thread for it: the scan is delivered all the same, in silence
+  }
+  player->Resume();
+  while (player->GetState() != kStoppedThreadState) {
+    CVXWindow::ProcessEvent();
+    CThread::Yield();
+  }
+  player->DeleteThread();
 }
-
-const FSSpec* CIop::GetLastSoundPlayed() { return sSoundPlayed ? &sLastSound : nullptr; }
 
 // Pending transfers.
 

@@ -4,6 +4,8 @@
 #include "core/uikit/CFrameAttachment.h"
 #include "core/uikit/CPictButton.h"
 #include "core/uikit/CSimpleList.h"
+#include "core/uikit/CSoundSelectionWindow.h"
+#include "core/uikit/CTestScanDlog.h"
 #include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXIconControl.h"
 #include "core/uikit/CVXWindow.h"
@@ -11,11 +13,13 @@
 
 void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
-  RegisterFlatButton();
-  RegisterClass_(CPictButton);
   RegisterClass_(CVXEditText);
-  RegisterClass_(CSimpleList);
+  RegisterClass_(CTestScanDlog);
+  RegisterClass_(CPictButton);
   RegisterClass_(CFrameAttachment);
+  RegisterFlatButton();
+  RegisterClass_(CSoundSelectionWindow);
   RegisterVXIconControl();
+  RegisterClass_(CSimpleList);
   RegisterClass_(CVXWindow);
 }

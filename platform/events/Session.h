@@ -18,6 +18,7 @@
 #include "platform/events/Input.h"
 #include "platform/events/Responder.h"
 #include "platform/memory/TArray.h"
+#include "platform/movies/Movies.h"
 #include "platform/quickdraw/PortsInternal.h"
 #include "platform/windowmgr/Controls.h"
 #include "platform/windowmgr/HelpTags.h"
@@ -170,6 +171,10 @@ struct Session {
   std::vector<AlertRecord> alerts;
   std::string alertTitle;  // SetAlertTitle
   std::vector<FileChoiceRecord> fileChoices;
+  // Movie services (platform/movies).
+  std::vector<MovieRecord> movies;
+  int moviesEntered = 0;
+  int moviesLeft = 0;
 
   // Cursor and help tags, recorded rather than shown.
   SInt32 cursor = 0;  // kit::CurrentCursor

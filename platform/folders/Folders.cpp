@@ -118,6 +118,13 @@ OSErr Locate(SInt16 vRefNum, OSType type, Place* place) {
     default:
       return nsvErr;
   }
+  if (type == kSystemSoundsFolderType) {
+    // The system's own: never created here.
+    if (vRefNum != kSystemDomain) return fnfErr;
+    const std::string sounds = Env("VELLUMIX_SYSTEM_SOUNDS");
+    *place = {WithoutTrailingSlash(sounds.empty() ? "/usr/share/sounds" : sounds), "", 0755};
+    return noErr;
+  }
   if (domain == Domain::Local) {
     std::string local = vx::LocalDomainPath();
     *place = {"", local, 0755};

@@ -12,7 +12,9 @@
 // | 'fram' | <L>/Library/Frameworks          | -                                             |
 // | 'prof' | <L>/Library/ColorSync/Profiles  | $XDG_DATA_HOME/icc, else ~/.local/share/icc   |
 // | 'desk' | -                               | ~/Desktop                                     |
-// | 'temp', 'flnt' | the per-user temporary folder $TMPDIR/vellumix-<uid> (TMPDIR default /tmp) |
+// | 'ssnd' | system domain only: the system's sounds, $VELLUMIX_SYSTEM_SOUNDS, else
+// /usr/share/sounds; never created | | 'temp', 'flnt' | the per-user temporary folder
+// $TMPDIR/vellumix-<uid> (TMPDIR default /tmp) |
 //
 // The temporary folder is created with mode 0700. It is refused (permErr) when
 // it exists as a symbolic link, as something other than a folder, or owned by
@@ -42,6 +44,7 @@ constexpr OSType kChewableItemsFolderType = Fcc("flnt");
 constexpr OSType kFrameworksFolderType = Fcc("fram");
 constexpr OSType kColorSyncProfilesFolderType = Fcc("prof");
 constexpr OSType kDesktopFolderType = Fcc("desk");
+constexpr OSType kSystemSoundsFolderType = Fcc("ssnd");
 
 constexpr Boolean kCreateFolder = true;
 constexpr Boolean kDontCreateFolder = false;

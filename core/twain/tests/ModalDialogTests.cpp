@@ -11,10 +11,12 @@
 #include "core/dialogs/CommandKeyAttachment.h"
 #include "core/dialogs/ModalDialogs.h"
 #include "core/twain/CIop.h"
+#include "core/uikit/UIKitClasses.h"
 #include "platform/classlib/LDialogBox.h"
 #include "platform/classlib/LEventDispatcher.h"
 #include "platform/classlib/URegistrar.h"
 #include "platform/events/Events.h"
+#include "platform/events/KitErrors.h"
 #include "platform/resources/Resources.h"
 #include "platform/time/Ticks.h"
 #include "platform/uitest/TestSession.h"
@@ -322,16 +324,24 @@ TEST_F(ModalDialogTest, CommandWTypedClosesTheTargetWindow) {
   EXPECT_EQ(LWindow::FindWindowByID(7), nullptr);
 }
 
-// A desktop lists every window by its title: each of the framework's layouts
-// names its window.
+// A desktop lists every window by its title: each of the framework's window
+// layouts names its window. The sound pane's panel is a view, shown inside
+// the preferences window.
 TEST_F(ModalDialogTest, EveryDriverWindowHasATitle) {
+  RegisterUIKitClasses();  // as the controller does when the source is enabled
   const SInt16 count = Count1Resources(Fcc("PPob"));
   ASSERT_GT(count, 0);
   for (SInt16 k = 1; k <= count; ++k) {
     ResID id = 0;
     ResType type = 0;
     GetResInfo(Get1IndResource(Fcc("PPob"), k), &id, &type, nullptr);
-    LWindow* w = LWindow::CreateWindow(id, session.Top());
+    LWindow* w = nullptr;
+    try {
+      w = LWindow::CreateWindow(id, session.Top());
+    } catch (const kit::LayoutError& e) {
+      EXPECT_EQ(id, 406) << e.what();
+      continue;
+    }
     ASSERT_NE(w, nullptr) << id;
     Str255 title{};
     GetWTitle(w->GetMacWindow(), title);

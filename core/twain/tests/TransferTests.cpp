@@ -27,7 +27,11 @@
 #include "platform/classlib/LException.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/events/CarbonEvents.h"
+#include "platform/events/Events.h"
+#include "platform/events/Input.h"
 #include "platform/files/Files.h"
+#include "platform/movies/Movies.h"
+#include "platform/testsupport/WaveFile.h"
 #include "tools/twscan/PictReader.h"
 #include "tools/twscan/TiffReader.h"
 
@@ -432,6 +436,33 @@ TEST_F(TransferTest, HalfTurnInStripsFillsFromTheBottom) {
   }
   EXPECT_EQ(last, 0u);
   EXPECT_EQ(got.data, Turned(Scanned(TestController::sPlan), 2).data);
+}
+
+// The finished sound plays after the last block; the block returns once it
+// has ended, and the driver's windows handled their events meanwhile.
+TEST_F(TransferTest, TheLastBlockReturnsOnceTheFinishedSoundHasPlayed) {
+  const std::string path = testing::TempDir() + "finished.wav";
+  vx::testsupport::WriteWave(path, 1);
+  FSSpec sound{};
+  ASSERT_EQ(vx::FSSpecFromPath(path, &sound), noErr);
+  Start(1, 8, 40, 30);
+  SetCap(kCapTellToFinishSound, 1);
+  CCapMgr::SetCapValue(kCapSoundFileSpec, CapValue(&sound), -1);
+  // Without the progress window nothing else of a transfer takes events:
+  // only the wait for the sound handles this key.
+  kit::Input::Key('a', 0);
+  Image got;
+  std::vector<Block> blocks = TransferAll(4096, got);
+  ASSERT_FALSE(blocks.empty());
+  ASSERT_EQ(blocks.back().result, TWRC_XFERDONE);
+  EventRecord pending{};
+  EXPECT_FALSE(EventAvail(keyDownMask, &pending));
+  ASSERT_EQ(kit::PlayedMovies().size(), 1u);
+  const kit::MovieRecord& played = kit::PlayedMovies()[0];
+  EXPECT_EQ(played.path, path);
+  EXPECT_TRUE(played.finished) << "the transfer waited for its end";
+  EXPECT_GE(played.endTick - played.startTick, 60u);
+  std::remove(path.c_str());
 }
 
 TEST_F(TransferTest, CancelAndDeviceErrorEndTheTransfer) {

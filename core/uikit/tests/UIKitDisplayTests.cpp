@@ -1,0 +1,158 @@
+// The scanner test dialog and the sound pane on a private Xvfb: the
+// person's clicks reach them and the server shows what the kit drew.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/BundleResources.h"
+#include "core/base/MessageFormat.h"
+#include "core/device/CVX100.h"
+#include "core/twain/CIop.h"
+#include "core/uikit/CSoundSelectionWindow.h"
+#include "core/uikit/CTestScanDlog.h"
+#include "core/uikit/UIKitClasses.h"
+#include "emulator/tests/EmulatorAccess.h"
+#include "platform/classlib/UReanimator.h"
+#include "platform/display/tests/FrontEndAccess.h"
+#include "platform/display/tests/XServer.h"
+#include "platform/events/Pump.h"
+#include "platform/quickdraw/Png.h"
+#include "platform/resources/Resources.h"
+#include "platform/time/Ticks.h"
+#include "platform/uitest/TestSession.h"
+
+namespace {
+
+using vx::xtest::PollUntil;
+using vx::xtest::XServer;
+
+class ScannerController : public CIop {
+ public:
+  explicit ScannerController(CScanner* scanner) { mScanner = scanner; }
+  ~ScannerController() override { mScanner = nullptr; }
+};
+
+class UIKitOnDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<XServer>();
+    if (server_->Missing()) GTEST_SKIP() << server_->Why();
+    ASSERT_TRUE(server_->Ready()) << server_->Why();
+    server_->UseForFrontEnd();
+    session_ = std::make_unique<kit::TestSession>(UIKIT_RSRC);
+    vx::SetVirtualClock(false);
+    kit::SetStarvationLimit(0);
+    RegisterUIKitClasses();
+  }
+  void TearDown() override {
+    session_.reset();
+    vx::xtest::CloseFrontEnd();
+    setenv("VELLUMIX_DISPLAY", "off", 1);
+  }
+
+  XServer& X() { return *server_; }
+  kit::TestSession& S() { return *session_; }
+
+  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    return PollUntil(
+        done, [] { kit::Pump(); }, timeoutMs);
+  }
+  unsigned long Shown(LWindow* w) {
+    unsigned long id = 0;
+    PumpUntil([&] {
+      id = vx::xtest::NativeWindow(w->GetMacWindow());
+      return id != 0 && X().IsMapped(id);
+    });
+    return id;
+  }
+  void ClickPane(LWindow* w, const char* pane) {
+    Rect frame{};
+    w->FindPaneByID(kit::PaneID(pane))->CalcPortFrameRect(frame);
+    Point p{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)};
+    w->PortToGlobalPoint(p);
+    const Point o = vx::xtest::ScreenOrigin();
+    X().Click(p.h + o.h, p.v + o.v);
+  }
+  // Whether the server shows exactly the kit's pixels of the window.
+  bool ServerShowsTheKitsPixels(LWindow* w, unsigned long id) {
+    const std::string path =
+        testing::TempDir() + "uikit-display-" + std::to_string(::getpid()) + ".png";
+    if (!kit::WritePNG(w->GetMacWindow(), path)) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<UInt8> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path);
+    kit::PngImage png;
+    if (!kit::DecodePNG(bytes.data(), bytes.size(), png)) return false;
+    int width = 0, height = 0;
+    const std::vector<unsigned char> rgb = X().ReadRGB(id, &width, &height);
+    if (width != png.width || height != png.height) return false;
+    for (size_t k = 0; k < size_t(width) * size_t(height); ++k)
+      if (!std::equal(&rgb[3 * k], &rgb[3 * k] + 3, &png.rgba[4 * k])) return false;
+    return true;
+  }
+
+ private:
+  std::unique_ptr<XServer> server_;
+  std::unique_ptr<kit::TestSession> session_;
+};
+
+TEST_F(UIKitOnDisplay, AClickOnStartRunsTheSelfTestAndTheServerShowsThePass) {
+  EmulatorAccess emu;
+  ASSERT_TRUE(emu.Loaded());
+  setenv("VELLUMIX_TRANSPORT", EmulatorAccess::Bundle().c_str(), 1);
+  emu->Configure("return=200");
+  CVX100 scanner;
+  ASSERT_EQ(scanner.Initialize(), noErr);
+  ScannerController controller{&scanner};
+
+  auto* d =
+      dynamic_cast<CTestScanDlog*>(LWindow::CreateWindow(CTestScanDlog::kLayoutID, S().Top()));
+  ASSERT_NE(d, nullptr);
+  d->SetUpTestScanDlg();
+  d->Show();
+  const unsigned long id = Shown(d);
+  ASSERT_NE(id, 0u);
+  Str255 passed;
+  GetIndString(passed, 17004, 2);
+  ClickPane(d, "Star");
+  EXPECT_TRUE(
+      PumpUntil([&] { return S().Caption(d, "dMes") == vx::TextOfPString(passed); }, 30000));
+  EXPECT_TRUE(PumpUntil([&] { return ServerShowsTheKitsPixels(d, id); }))
+      << "the pass is on the screen";
+  delete d;
+  scanner.CloseDriver();
+}
+
+TEST_F(UIKitOnDisplay, AClickOnThePlayBoxDimsTheSoundChoice) {
+  const SInt16 layouts = vx::OpenResourceFile(UIKIT_LAYOUTS, false);
+  ASSERT_NE(layouts, -1);
+  LWindow* w = LWindow::CreateWindow(2860, S().Top());
+  ASSERT_NE(w, nullptr);
+  auto* pane = dynamic_cast<CSoundSelectionWindow*>(
+      UReanimator::CreateView(CSoundSelectionWindow::kLayoutID, w, w));
+  ASSERT_NE(pane, nullptr);
+  UReanimator::LinkListenerToControls(pane, pane, CSoundSelectionWindow::kLayoutID);
+  pane->OnCheckplayfinishScan(1);
+  w->Show();
+  const unsigned long id = Shown(w);
+  ASSERT_NE(id, 0u);
+  ClickPane(w, "FinS");
+  EXPECT_TRUE(PumpUntil([&] {
+    return !w->FindPaneByID(kit::PaneID("FinB"))->IsEnabled() &&
+           !w->FindPaneByID(kit::PaneID("FinE"))->IsEnabled();
+  }));
+  EXPECT_TRUE(PumpUntil([&] { return ServerShowsTheKitsPixels(w, id); }));
+  delete w;
+  CloseResFile(layouts);
+}
+
+}  // namespace

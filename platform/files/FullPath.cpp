@@ -5,11 +5,11 @@
 
 #include "platform/memory/Memory.h"
 
-OSErr FSpGetFullPath(const FSSpec* spec, SInt16* fullPathLength, Handle* fullPath) {
-  if (!spec || !fullPathLength || !fullPath) return paramErr;
+OSErr FSpGetFullPath(const FSSpec* fss, SInt16* fullPathLength, Handle* fullPath) {
+  if (!fss || !fullPathLength || !fullPath) return paramErr;
   *fullPath = nullptr;
   *fullPathLength = 0;
-  const std::string path = vx::PathFromFSSpec(*spec);
+  const std::string path = vx::PathFromFSSpec(*fss);
   if (path.empty() || path.size() > 0x7FFF) return fnfErr;
   Handle h = NewHandle(Size(path.size()));
   if (!h) return memFullErr;

@@ -8,7 +8,7 @@
 // The POSIX path a file record names, in a new handle (the caller disposes of
 // it) without a terminating zero; its length in fullPathLength. fnfErr when
 // the record names no valid place, memFullErr without memory.
-OSErr FSpGetFullPath(const FSSpec* spec, SInt16* fullPathLength, Handle* fullPath);
+OSErr FSpGetFullPath(const FSSpec* fss, SInt16* fullPathLength, Handle* fullPath);
 
 // Whether two length-prefixed texts are equal. Without case sensitivity
 // ASCII letters compare regardless of case; accented letters (UTF-8) always

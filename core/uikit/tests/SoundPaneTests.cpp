@@ -27,19 +27,19 @@ using Pane = CSoundSelectionWindow;
 
 // The popup item as the file dialog reports its choice.
 void ChoosePopup(SInt16 index) {
-  NavMenuItemSpec spec{};
-  GetIndString(spec.menuItemName, 16027, index);
+  NavMenuItemSpec entry{};
+  GetIndString(entry.menuItemName, 16027, index);
   NavCBRec cb{};
-  cb.eventData.eventDataParms.param = &spec;
+  cb.eventData.eventDataParms.param = &entry;
   Pane::NavEventProc(kNavCBPopupMenuSelect, &cb, nullptr);
 }
 
 // Whether the dialog's filter shows a file of that name and type.
 bool Shown(const std::string& name, OSType type, bool folder = false,
            NavFilterModes mode = kNavFilteringBrowserList) {
-  FSSpec spec{};
-  vx::SetPString(name, spec.name);
-  AEDesc item = kit::nav::MakeFSSDesc(spec);
+  FSSpec fss{};
+  vx::SetPString(name, fss.name);
+  AEDesc item = kit::nav::MakeFSSDesc(fss);
   NavFileOrFolderInfo info{};
   info.isFolder = folder;
   info.fileAndFolder.fileInfo.finderInfo.fdType = type;
@@ -99,10 +99,10 @@ class SoundPane : public ::testing::Test {
     setenv("HOME", home_.c_str(), 1);
     fs::remove_all(root_);
   }
-  FSSpec Spec(const fs::path& path) {
-    FSSpec spec{};
-    vx::FSSpecFromPath(path.string(), &spec);
-    return spec;
+  FSSpec FileAt(const fs::path& path) {
+    FSSpec fss{};
+    vx::FSSpecFromPath(path.string(), &fss);
+    return fss;
   }
   bool Enabled(const char* id) { return ui.Pane(id)->IsEnabled(); }
 
@@ -161,7 +161,7 @@ TEST_F(SoundPane, TurningThePlayBoxOffDimsTheChoiceAndKeepsTheFile) {
   SPrefsData given;
   std::memset(&given, 0xA5, sizeof given);
   given.finishSound = 1;
-  given.soundFile = Spec(root_ / "sounds" / "bell.wav");
+  given.soundFile = FileAt(root_ / "sounds" / "bell.wav");
   pane_->Setup(given);
   EXPECT_EQ(ui.s.Value(ui.w, "FinS"), 1);
   EXPECT_TRUE(Enabled("FinB"));
@@ -192,7 +192,7 @@ TEST_F(SoundPane, ALongPathIsCutInTheMiddleToThePaneWidth) {
   for (int i = 0; i < 6; ++i) deep /= "a-rather-long-folder-name-" + std::to_string(i);
   fs::create_directories(deep);
   std::ofstream(deep / "finale.wav") << "x";
-  pane_->DrowFullPathName(Spec(deep / "finale.wav"));
+  pane_->DrowFullPathName(FileAt(deep / "finale.wav"));
   const std::string shown = ui.s.Caption(ui.w, "FinE");
   EXPECT_NE(shown, (deep / "finale.wav").string());
   EXPECT_EQ(shown.substr(shown.size() - 10), "finale.wav") << shown;

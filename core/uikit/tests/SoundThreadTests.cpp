@@ -31,12 +31,12 @@ class SoundThread : public ::testing::Test {
 
   FSSpec Wave(const std::string& name, double seconds, double declared = 0) {
     vx::testsupport::WriteWave((dir_ / name).string(), seconds, declared);
-    return Spec(name);
+    return FileAt(name);
   }
-  FSSpec Spec(const std::string& name) {
-    FSSpec spec{};
-    vx::FSSpecFromPath((dir_ / name).string(), &spec);
-    return spec;
+  FSSpec FileAt(const std::string& name) {
+    FSSpec fss{};
+    vx::FSSpecFromPath((dir_ / name).string(), &fss);
+    return fss;
   }
   static void RunToSuspension(CSoundThread* player) {
     player->Resume();
@@ -121,8 +121,8 @@ TEST_F(SoundThread, AFileItCannotPlayEndsThePassQuietly) {
     size_t movies;
   };
   for (const Case& c :
-       {Case{"MIDI", Spec("tune.mid"), 0}, Case{"missing", Spec("gone.wav"), 0},
-        Case{"damaged", Spec("noise.wav"), 0}, Case{"cut short", Wave("cut.wav", 0.25, 20), 1}}) {
+       {Case{"MIDI", FileAt("tune.mid"), 0}, Case{"missing", FileAt("gone.wav"), 0},
+        Case{"damaged", FileAt("noise.wav"), 0}, Case{"cut short", Wave("cut.wav", 0.25, 20), 1}}) {
     SCOPED_TRACE(c.name);
     const size_t before = kit::PlayedMovies().size();
     auto* player = new CSoundThread(c.file, 300);

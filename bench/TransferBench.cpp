@@ -38,8 +38,9 @@ constexpr UInt32 kRowBytes = kWidth * 3;
 // turn, waiting (yielding) whenever the row buffer is full.
 class FeedingScanner : public CScanner {
  public:
-  explicit FeedingScanner(UInt32 rowsPerTurn) : row_(kRowBytes) {
-    for (UInt32 i = 0; i < kRowBytes; ++i) row_[i] = UInt8(i * 7);
+  // A turn's rows at once: the buffer takes up to that many in one append.
+  explicit FeedingScanner(UInt32 rowsPerTurn) : rows_(size_t(kRowBytes) * rowsPerTurn) {
+    for (size_t i = 0; i < rows_.size(); ++i) rows_[i] = UInt8(i * 7);
     mScanThread = new Feeder(*this, rowsPerTurn);
   }
   void SetFilmScanArea(TRect<UInt32>&) override {}
@@ -62,7 +63,7 @@ class FeedingScanner : public CScanner {
           UInt32 n = std::min(perTurn_, kLength - fed);
           for (UInt32 left = n; left > 0;) {
             UInt32 count = left;
-            if (s_.mImageBuffer->Append(s_.row_.data(), &count)) {
+            if (s_.mImageBuffer->Append(s_.rows_.data(), &count)) {
               left -= count;
               continue;
             }
@@ -85,7 +86,7 @@ class FeedingScanner : public CScanner {
     UInt32 perTurn_;
   };
 
-  std::vector<UInt8> row_;
+  std::vector<UInt8> rows_;
 };
 
 class BenchIop : public CIop {

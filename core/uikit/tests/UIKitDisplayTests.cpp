@@ -23,6 +23,7 @@
 #include "emulator/tests/EmulatorAccess.h"
 #include "platform/classlib/UReanimator.h"
 #include "platform/display/tests/FrontEndAccess.h"
+#include "platform/display/tests/KitOnDisplay.h"
 #include "platform/display/tests/XServer.h"
 #include "platform/events/Pump.h"
 #include "platform/quickdraw/Png.h"
@@ -41,46 +42,19 @@ class ScannerController : public CIop {
   ~ScannerController() override { mScanner = nullptr; }
 };
 
-class UIKitOnDisplay : public ::testing::Test {
+class UIKitOnDisplay : public vx::xtest::KitOnDisplay {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<XServer>();
-    if (server_->Missing()) GTEST_SKIP() << server_->Why();
-    ASSERT_TRUE(server_->Ready()) << server_->Why();
-    server_->UseForFrontEnd();
-    session_ = std::make_unique<kit::TestSession>(UIKIT_RSRC);
-    vx::SetVirtualClock(false);
-    kit::SetStarvationLimit(0);
+    StartOn(UIKIT_RSRC);
+    if (!Started()) return;
     RegisterUIKitClasses();
-  }
-  void TearDown() override {
-    session_.reset();
-    vx::xtest::CloseFrontEnd();
-    setenv("VELLUMIX_DISPLAY", "off", 1);
-  }
-
-  XServer& X() { return *server_; }
-  kit::TestSession& S() { return *session_; }
-
-  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    return PollUntil(
-        done, [] { kit::Pump(); }, timeoutMs);
-  }
-  unsigned long Shown(LWindow* w) {
-    unsigned long id = 0;
-    PumpUntil([&] {
-      id = vx::xtest::NativeWindow(w->GetMacWindow());
-      return id != 0 && X().IsMapped(id);
-    });
-    return id;
   }
   void ClickPane(LWindow* w, const char* pane) {
     Rect frame{};
     w->FindPaneByID(kit::PaneID(pane))->CalcPortFrameRect(frame);
-    Point p{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)};
-    w->PortToGlobalPoint(p);
-    const Point o = vx::xtest::ScreenOrigin();
-    X().Click(p.h + o.h, p.v + o.v);
+    const Point p = OnScreen(
+        w, Point{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)});
+    X().Click(p.h, p.v);
   }
   // Whether the server shows exactly the kit's pixels of the window.
   bool ServerShowsTheKitsPixels(LWindow* w, unsigned long id) {
@@ -99,10 +73,6 @@ class UIKitOnDisplay : public ::testing::Test {
       if (!std::equal(&rgb[3 * k], &rgb[3 * k] + 3, &png.rgba[4 * k])) return false;
     return true;
   }
-
- private:
-  std::unique_ptr<XServer> server_;
-  std::unique_ptr<kit::TestSession> session_;
 };
 
 TEST_F(UIKitOnDisplay, AClickOnStartRunsTheSelfTestAndTheServerShowsThePass) {

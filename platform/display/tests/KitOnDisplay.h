@@ -1,0 +1,69 @@
+// A test fixture that shows kit windows on a private Xvfb: the server, a kit
+// session on a resource file, the real clock, and the front end closed again
+// at the end. A test without Xvfb is skipped.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "platform/classlib/LWindow.h"
+#include "platform/display/tests/FrontEndAccess.h"
+#include "platform/display/tests/XServer.h"
+#include "platform/events/Pump.h"
+#include "platform/time/Ticks.h"
+#include "platform/uitest/TestSession.h"
+
+namespace vx::xtest {
+
+class KitOnDisplay : public ::testing::Test {
+ protected:
+  // Call first in SetUp; returns early (the test skipped or failed) when
+  // there is no server to show on.
+  void StartOn(const char* resources) {
+    server_ = std::make_unique<XServer>();
+    if (server_->Missing()) GTEST_SKIP() << server_->Why();
+    ASSERT_TRUE(server_->Ready()) << server_->Why();
+    server_->UseForFrontEnd();
+    session_ = std::make_unique<kit::TestSession>(resources);
+    vx::SetVirtualClock(false);
+    kit::SetStarvationLimit(0);
+  }
+  bool Started() const { return session_ != nullptr; }
+  void TearDown() override {
+    session_.reset();
+    CloseFrontEnd();
+    setenv("VELLUMIX_DISPLAY", "off", 1);
+  }
+
+  XServer& X() { return *server_; }
+  kit::TestSession& S() { return *session_; }
+
+  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    return PollUntil(
+        done, [] { kit::Pump(); }, timeoutMs);
+  }
+  // The real window that shows w once the server has mapped it, else 0.
+  unsigned long Shown(LWindow* w) {
+    unsigned long id = 0;
+    PumpUntil([&] {
+      id = NativeWindow(w->GetMacWindow());
+      return id != 0 && server_->IsMapped(id);
+    });
+    return id;
+  }
+  // A point of w's port on the real screen.
+  static Point OnScreen(LWindow* w, Point port) {
+    w->PortToGlobalPoint(port);
+    const Point o = ScreenOrigin();
+    return {SInt16(port.v + o.v), SInt16(port.h + o.h)};
+  }
+
+ private:
+  std::unique_ptr<XServer> server_;
+  std::unique_ptr<kit::TestSession> session_;
+};
+
+}  // namespace vx::xtest

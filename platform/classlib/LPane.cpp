@@ -7,6 +7,7 @@
 #include "platform/classlib/LView.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/classlib/UDrawingState.h"
+#include "platform/events/FrontEnd.h"
 #include "platform/events/Session.h"
 
 namespace {
@@ -364,6 +365,14 @@ void LPane::Draw(RgnHandle rgn) {
   if (ExecuteAttachments(msg_DrawOrPrint, &frame)) {
     DrawSelf();
     kit::CountDraw(GetMacPort());
+  }
+  // Drawn outside an update pass (a hover, a pressed look): no update
+  // region tells the screen, so the pane's part is noted here.
+  if (!rgn) {
+    if (const kit::FrontEnd* front = kit::CurrentFrontEnd()) {
+      StRegion drawn(revealed);
+      front->noteDrawn(GetMacWindow(), drawn);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
-// The picture button and the simple list on a private X server: the
-// person's clicks and keys reach them.
+// The flat button, the picture button and the simple list on a private X
+// server: the person's pointer, clicks and keys reach them and what they
+// draw reaches the screen.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/uikit/CFlatButton.h"
 #include "core/uikit/CSimpleList.h"
 #include "core/uikit/UIKitClasses.h"
 #include "platform/classlib/LWindow.h"
@@ -85,4 +87,35 @@ TEST_F(ControlsOnDisplay, AfterAClickInTheListDownMovesItsSelection) {
   ASSERT_TRUE(PumpUntil([&] { return list->GetFirstSelectedCell().row == 1; }));
   X().Key("Down");
   EXPECT_TRUE(PumpUntil([&] { return list->GetFirstSelectedCell().row == 2; }));
+}
+
+TEST_F(ControlsOnDisplay, TheFlatButtonsBevelFollowsThePointerOnTheServer) {
+  ASSERT_NE(id_, 0u);
+  auto* flat = dynamic_cast<CFlatButton*>(w_->FindPaneByID(kit::PaneID("Flat")));
+  ASSERT_NE(flat, nullptr);
+  const Rect f = Frame("Flat");
+  const int r = f.right - 1, b = f.bottom - 1;
+  auto grey = [&](int h, int v) {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb = X().ReadRGB(id_, &width, &height);
+    if (h >= width || v >= height) return -1;
+    return int(rgb[(size_t(v) * width + h) * 3]);
+  };
+  auto bevel = [&] {
+    return grey(r, b) == 0x88 && grey(f.left + 10, b) == 0x88 && grey(r, f.top) == 0xBB;
+  };
+  // The window's first frames are on the server before the pointer comes.
+  ASSERT_TRUE(PumpUntil([&] { return grey(r, b) == 0xFF; }));
+  PollUntil([] { return false; }, [] { kit::Pump(); }, 200);
+
+  const Point in = Real(SInt16(f.left + 5), SInt16(f.top + 5));
+  X().MoveTo(in.h, in.v);
+  ASSERT_TRUE(PumpUntil([&] { return flat->IsHovering(); })) << "a pass sees the moved pointer";
+  EXPECT_TRUE(PumpUntil(bevel, 3000)) << "the server shows " << grey(r, b) << ", not the bevel";
+
+  const Point away = Real(SInt16(f.right + 40), SInt16(f.bottom + 20));
+  X().MoveTo(away.h, away.v);
+  ASSERT_TRUE(PumpUntil([&] { return !flat->IsHovering(); }));
+  EXPECT_TRUE(PumpUntil([&] { return grey(r, b) == 0xFF && grey(r, f.top) == 0xFF; }, 3000))
+      << "the bevel stays on the server: " << grey(r, b);
 }

@@ -25,12 +25,12 @@ struct FlatButtons {
   CIconDB db{Fcc("UIof"), layouts};
   LWindow* w = nullptr;
 
-  FlatButtons() {
+  explicit FlatButtons(ResIDT layout = 2820) {
     s.HoldClock();
     const long ids[] = {kRed, kGreen, kBlue};
     db.RegisterIcons(3, ids);
     RegisterUIKitClasses();
-    w = LWindow::CreateWindow(2820, s.Top());
+    w = LWindow::CreateWindow(layout, s.Top());
     w->Show();
     w->Activate();
   }
@@ -205,6 +205,18 @@ TEST(FlatButton, AClickClearsTheHoverUntilTheNextRepeaterCall) {
   EXPECT_FALSE(t.Button("Flat")->IsHovering());
   t.MouseInside("Flat");
   EXPECT_TRUE(t.Button("Flat")->IsHovering());
+}
+
+TEST(FlatButton, TheFourLooksMatchTheirGolden) {
+  FlatButtons t(2822);
+  for (const char* id : {"Norm", "Hovr", "Push", "Dimd"}) t.ShowIcon(id, kRed);
+  t.MouseInside("Hovr");
+  t.MouseInside("Push");
+  t.Imp("Push")->HotSpotAction(1, true, false);
+  ASSERT_TRUE(t.Button("Hovr")->IsHovering());
+  ASSERT_FALSE(t.Button("Dimd")->IsEnabled());
+  EXPECT_TRUE(t.s.MatchesGolden(t.w, "core/uikit/tests/golden/flat-button-looks"))
+      << "normal, hovered, pushed and dimmed, left to right";
 }
 
 TEST(FlatButton, AnIconIsCentredOnTheFrameNotTheFace) {

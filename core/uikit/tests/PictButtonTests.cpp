@@ -23,11 +23,11 @@ struct PictButtons {
   SInt16 layouts = vx::OpenResourceFile(UIKIT_LAYOUTS, false);
   LWindow* w = nullptr;
 
-  PictButtons() {
+  explicit PictButtons(ResIDT layout = 2830) {
     s.HoldClock();
     RegisterUIKitClasses();
     RegisterClass_(PressablePictButton);
-    w = LWindow::CreateWindow(2830, s.Top());
+    w = LWindow::CreateWindow(layout, s.Top());
     w->Show();
     w->Activate();
     s.Pump(1);
@@ -152,4 +152,15 @@ TEST(PictButton, ADimmedButtonShowsOnlyItsHotPartWashedOut) {
   t.Button("NoMk")->Disable();
   t.s.Pump(1);
   EXPECT_TRUE(Same(t.Pixel("NoMk", kOutsideH, kOutsideV), dimmed));
+}
+
+TEST(PictButton, TheThreeLooksMatchTheirGolden) {
+  PictButtons t(2832);
+  t.Button("Dimd")->Disable();
+  t.s.Pump(1);
+  t.Button("Pres")->HotSpotAction(1, true, false);
+  ASSERT_EQ(t.Button("Pres")->GetLook(), CPictButton::kLookPressed);
+  ASSERT_EQ(t.Button("Dimd")->GetLook(), CPictButton::kLookDimmed);
+  EXPECT_TRUE(t.s.MatchesGolden(t.w, "core/uikit/tests/golden/picture-button-looks"))
+      << "normal, pressed and dimmed, left to right";
 }

@@ -183,3 +183,14 @@ TEST(SimpleList, TabPassesOverAHiddenList) {
   t.list->Hide();
   EXPECT_FALSE(t.list->ObeyCommand(msg_TabSelect, nullptr));
 }
+
+TEST(SimpleList, ASelectedRowMatchesTheGolden) {
+  SimpleList t(7);
+  t.Insert("A size wider than the list", 80);
+  t.list->AdjustCellSize();
+  t.list->SelectCell(STableCell(3, 1));
+  t.list->ScrollImageBy(0, 8, true);
+  t.s.Pump(1);
+  EXPECT_TRUE(t.s.MatchesGolden(t.w, "core/uikit/tests/golden/simple-list-selection"))
+      << "row 3 of 8 selected, scrolled down half a row";
+}

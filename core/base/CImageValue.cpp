@@ -136,12 +136,18 @@ Boolean CImageValue::Compare(const CImageValue& a, const CImageValue& b, unsigne
 
 void CImageValue::OmitValue(double& value, short decimals) {
   // Six decimals first, so that 2.9999999 carries to 3 before the cut; the
-  // text is as long as the value needs.
-  int n = std::snprintf(nullptr, 0, "%f", value);
+  // text is as long as the value needs (a length's fits the first try).
+  char shortText[64];
+  int n = std::snprintf(shortText, sizeof shortText, "%f", value);
   if (n <= 0) return;
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%f", value);
-  text.resize(static_cast<size_t>(n));
+  std::string text;
+  if (static_cast<size_t>(n) < sizeof shortText) {
+    text.assign(shortText, static_cast<size_t>(n));
+  } else {
+    text.assign(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), "%f", value);
+    text.resize(static_cast<size_t>(n));
+  }
   size_t point = text.find('.');
   if (point != std::string::npos) {
     if (decimals > 0 && point + size_t(decimals) + 1 < text.size())

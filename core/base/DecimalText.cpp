@@ -68,9 +68,12 @@ double Convert(std::string text) {
   return cLocale ? strtod_l(text.c_str(), nullptr, cLocale) : std::strtod(text.c_str(), nullptr);
 }
 
+// As long as the value needs; a length's text fits the first try.
 std::string Fixed(double value, int digits) {
-  int n = std::snprintf(nullptr, 0, "%.*f", digits, value);
+  char shortText[64];
+  int n = std::snprintf(shortText, sizeof shortText, "%.*f", digits, value);
   if (n <= 0) return {};
+  if (static_cast<size_t>(n) < sizeof shortText) return std::string(shortText, size_t(n));
   std::string s(static_cast<size_t>(n) + 1, '\0');
   std::snprintf(s.data(), s.size(), "%.*f", digits, value);
   s.resize(static_cast<size_t>(n));

@@ -366,14 +366,6 @@ void LPane::Draw(RgnHandle rgn) {
     DrawSelf();
     kit::CountDraw(GetMacPort());
   }
-  // Drawn outside an update pass (a hover, a pressed look): no update
-  // region tells the screen, so the pane's part is noted here.
-  if (!rgn) {
-    if (const kit::FrontEnd* front = kit::CurrentFrontEnd()) {
-      StRegion drawn(revealed);
-      front->noteDrawn(GetMacWindow(), drawn);
-    }
-  }
 }
 
 Boolean LPane::FocusDraw(LPane*) {
@@ -382,6 +374,12 @@ Boolean LPane::FocusDraw(LPane*) {
   Rect revealed;
   if (!GetRevealedRect(revealed)) return false;
   SetPortWindowPort(window);
+  // What is drawn now may be outside an update pass (a hover, a pressed
+  // look, a hilite), which no update region tells the screen about.
+  if (const kit::FrontEnd* front = kit::CurrentFrontEnd()) {
+    StRegion drawn(revealed);
+    front->noteDrawn(window, drawn);
+  }
   Point origin{0, 0};  // local (0,0) in port coordinates
   LocalToPortPoint(origin);
   SetOrigin(static_cast<SInt16>(-origin.h), static_cast<SInt16>(-origin.v));

@@ -53,6 +53,18 @@ class ControlsOnDisplay : public vx::xtest::KitOnDisplay {
   }
   // A point of the window's port on the real screen.
   Point Real(SInt16 h, SInt16 v) const { return OnScreen(w_, Point{v, h}); }
+  // The red of a pixel of the window's port as the server shows it; -1
+  // when it cannot be read.
+  int ServerRed(int h, int v) {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb = X().ReadRGB(id_, &width, &height);
+    if (h >= width || v >= height) return -1;
+    return int(rgb[(size_t(v) * width + h) * 3]);
+  }
+  // Some passes for the window's first frames to reach the server.
+  void Settle() {
+    PollUntil([] { return false; }, [] { kit::Pump(); }, 200);
+  }
   SInt16 layouts_ = -1;
   LWindow* w_ = nullptr;
   unsigned long id_ = 0;
@@ -68,11 +80,16 @@ TEST_F(ControlsOnDisplay, OnlyTheHotPartOfAPictureButtonTakesAClick) {
     const auto& m = heard.Messages();
     return std::count(m.begin(), m.end(), MessageT(Fcc("Pict")));
   };
+  const int hotH = f.left + 12, hotV = f.top + 30;
+  Settle();
+  const int normal = ServerRed(hotH, hotV);
   Point outside = Real(SInt16(f.left + 3), SInt16(f.top + 3));
   X().Click(outside.h, outside.v);
-  Point hot = Real(SInt16(f.left + 12), SInt16(f.top + 30));
+  Point hot = Real(SInt16(hotH), SInt16(hotV));
   X().Click(hot.h, hot.v);
   EXPECT_TRUE(PumpUntil([&] { return heardPict() > 0; }));
+  EXPECT_TRUE(PumpUntil([&] { return ServerRed(hotH, hotV) == normal; }, 3000))
+      << "after the release the server shows " << ServerRed(hotH, hotV) << ", not " << normal;
   EXPECT_EQ(heardPict(), 1) << "the click outside the mask's bounds was not taken";
 }
 
@@ -95,18 +112,13 @@ TEST_F(ControlsOnDisplay, TheFlatButtonsBevelFollowsThePointerOnTheServer) {
   ASSERT_NE(flat, nullptr);
   const Rect f = Frame("Flat");
   const int r = f.right - 1, b = f.bottom - 1;
-  auto grey = [&](int h, int v) {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb = X().ReadRGB(id_, &width, &height);
-    if (h >= width || v >= height) return -1;
-    return int(rgb[(size_t(v) * width + h) * 3]);
-  };
+  auto grey = [&](int h, int v) { return ServerRed(h, v); };
   auto bevel = [&] {
     return grey(r, b) == 0x88 && grey(f.left + 10, b) == 0x88 && grey(r, f.top) == 0xBB;
   };
   // The window's first frames are on the server before the pointer comes.
   ASSERT_TRUE(PumpUntil([&] { return grey(r, b) == 0xFF; }));
-  PollUntil([] { return false; }, [] { kit::Pump(); }, 200);
+  Settle();
 
   const Point in = Real(SInt16(f.left + 5), SInt16(f.top + 5));
   X().MoveTo(in.h, in.v);

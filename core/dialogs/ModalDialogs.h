@@ -17,8 +17,8 @@ enum : ResIDT {
   kNextImageWindowID = 602,    // waiting for the next image; cancel "IFni"
 };
 
-// A message window whose layout names a class that is not registered (the
-// progress dialog's own class 'Pred' is still to come): not "out of memory".
+// A message window whose layout names a class that is not registered: not
+// "out of memory".
 constexpr OSErr kWindowClassMissingErr = unimpErr;
 
 constexpr PaneIDT kProgressBarID = Fcc("pPrg");
@@ -29,7 +29,7 @@ constexpr PaneIDT kProgressTextID = Fcc("pPrc");
 class ShowDlog {
  public:
   // error: 0; kWindowClassMissingErr when the layout names a class the
-  // program does not have (yet); -108 when the window cannot be made
+  // program does not have; -108 when the window cannot be made
   // otherwise. Either way the guard then holds no window. show: show and
   // activate the window and draw it at once.
   ShowDlog(ResIDT windowId, OSErr& error, Boolean show);

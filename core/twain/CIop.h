@@ -292,6 +292,11 @@ class CIop : public LCommander, public CMessageHandler {
   void CloseProgressWindow();
   SInt16 GetProgressWindowID();
   virtual SInt16 GetScanDlog() { return kScanProgressWindowID; }
+  // On the film light path: the film scan dialog's texts (with a user
+  // interface), and its whole set-up: the main window's mode, its form and
+  // its texts.
+  void InitialProgTextSetting();
+  void InitializelProgSetting();
   virtual SInt16 GetMainUIWindowID() { return kMainWindowID; }
   void SetProgress(UInt32 rows);
   // The scanner's phases (lamp warm-up, calibration, scanning), each with

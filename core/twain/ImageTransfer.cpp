@@ -22,6 +22,7 @@
 #include "core/twain/TwHelper.h"
 #include "core/twain/TwainMemory.h"
 #include "core/twain/TwainProtocol.h"
+#include "core/uikit/CScanDialog.h"
 #include "core/uikit/CSoundThread.h"
 #include "core/uikit/CVXWindow.h"
 #include "platform/classlib/LAttachment.h"
@@ -64,6 +65,10 @@ UInt32 Orientation() { return CapUInt(ICAP_ORIENTATION) & 3; }
 UInt32 RowBytes(UInt32 bitsPerPixel, UInt32 pixels) {
   return static_cast<UInt32>((UInt64(bitsPerPixel) * pixels + 7) / 8);
 }
+
+// The main window's advanced page: this build has no main window, and a
+// scan without one is never in advanced mode.
+UInt8 MainWindowInAdvancedMode() { return 0; }
 
 bool CompactFilmWindowShown() {
   return CapUInt(ICAP_LIGHTPATH) == kLightPathFilm && CapUInt(kCapFilmMode) == kFilmModeCompact;
@@ -603,6 +608,7 @@ OSErr CIop::CreateProgressWindow(UInt8 showAtOnce) {
   if (sProgressWindow) {
     UInt8 fresh = 0;
     ExecuteAttachments(kHookProgressWindow, &fresh);
+    InitialProgTextSetting();
     return noErr;
   }
   UDesktop::Deactivate();
@@ -626,6 +632,7 @@ OSErr CIop::CreateProgressWindow(UInt8 showAtOnce) {
     }
     if (mScanner) mScanner->SetStartPercentVal(0);
   }
+  InitializelProgSetting();
   mProgressShown = 0xFFFFFFFF;
   if (showAtOnce) {
     sProgressWindow->Show();
@@ -635,6 +642,20 @@ OSErr CIop::CreateProgressWindow(UInt8 showAtOnce) {
     sProgressWindow->Show();
   }
   return noErr;
+}
+
+void CIop::InitialProgTextSetting() {
+  if (CapUInt(kCapUIOffMode) != 0 || CapUInt(ICAP_LIGHTPATH) != kLightPathFilm) return;
+  if (auto* dialog = dynamic_cast<CScanDialog*>(sProgressWindow)) dialog->InitialProgressText();
+}
+
+void CIop::InitializelProgSetting() {
+  if (CapUInt(ICAP_LIGHTPATH) != kLightPathFilm) return;
+  auto* dialog = dynamic_cast<CScanDialog*>(sProgressWindow);
+  if (!dialog) return;
+  dialog->SetAdvancedMode(MainWindowInAdvancedMode());
+  dialog->InitialProgressForm();
+  dialog->InitialProgressText();
 }
 
 void CIop::PhaseProgressFunc(UInt32 phase, UInt32 done, UInt32 total, void* iop) {

@@ -3,6 +3,8 @@
 #include "core/uikit/CFlatButton.h"
 #include "core/uikit/CFrameAttachment.h"
 #include "core/uikit/CPictButton.h"
+#include "core/uikit/CPreProgDialog.h"
+#include "core/uikit/CScanDialog.h"
 #include "core/uikit/CSimpleList.h"
 #include "core/uikit/CSoundSelectionWindow.h"
 #include "core/uikit/CTestScanDlog.h"
@@ -15,6 +17,8 @@ void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
   RegisterClass_(CVXEditText);
   RegisterClass_(CTestScanDlog);
+  RegisterClass_(CPreProgDialog);
+  RegisterClass_(CScanDialog);
   RegisterClass_(CPictButton);
   RegisterClass_(CFrameAttachment);
   RegisterFlatButton();

@@ -11,10 +11,9 @@
 #include "core/dialogs/CommandKeyAttachment.h"
 #include "core/dialogs/ModalDialogs.h"
 #include "core/twain/CIop.h"
+#include "core/uikit/CPreProgDialog.h"
 #include "core/uikit/UIKitClasses.h"
-#include "platform/classlib/LDialogBox.h"
 #include "platform/classlib/LEventDispatcher.h"
-#include "platform/classlib/URegistrar.h"
 #include "platform/events/Events.h"
 #include "platform/events/KitErrors.h"
 #include "platform/resources/Resources.h"
@@ -25,6 +24,9 @@
 using kit::PaneID;
 
 namespace {
+
+// A test layout whose class no part of the program provides.
+constexpr ResIDT kLackingClassWindowID = 9003;
 
 int Updates(LWindow* w) { return kit::GetPortCounts(w->GetMacPort()).updates; }
 
@@ -42,10 +44,7 @@ class EventCounter : public LAttachment {
 
 class ModalDialogTest : public ::testing::Test {
  protected:
-  explicit ModalDialogTest(bool progressClass = true) {
-    // Until the preview progress dialog's own class exists.
-    if (progressClass) RegisterClassID_(LDialogBox, Fcc("Pred"));
-  }
+  ModalDialogTest() { RegisterUIKitClasses(); }
 
   // A driver window of the document class.
   LWindow* DriverWindow(UInt32 attributes) {
@@ -98,19 +97,19 @@ TEST_F(ModalDialogTest, AWindowThatCannotBeMadeIsOutOfMemory) {
   EXPECT_EQ(err, memFullErr);
 }
 
-class ModalDialogWithoutProgressClass : public ModalDialogTest {
- protected:
-  ModalDialogWithoutProgressClass() : ModalDialogTest(false) {}
-};
-
-TEST_F(ModalDialogWithoutProgressClass, AMissingWindowClassIsItsOwnError) {
+TEST_F(ModalDialogTest, AWindowOfAClassTheProgramLacksIsItsOwnError) {
   OSErr err = noErr;
   {
-    ShowDlog guard(kProgressWindowID, err, true);
+    ShowDlog guard(kLackingClassWindowID, err, true);
     EXPECT_EQ(guard.GetWindow(), nullptr);
   }
   EXPECT_EQ(err, kWindowClassMissingErr);
   EXPECT_NE(err, memFullErr);
+
+  ShowDlog progress(kProgressWindowID, err, false);
+  EXPECT_EQ(err, noErr);
+  EXPECT_NE(dynamic_cast<CPreProgDialog*>(progress.GetWindow()), nullptr)
+      << "the progress window is the preview progress dialog";
 }
 
 TEST_F(ModalDialogTest, ClosingDrawsTheDriverWindowLeftInFront) {

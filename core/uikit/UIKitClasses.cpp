@@ -2,6 +2,7 @@
 
 #include "core/uikit/CFlatButton.h"
 #include "core/uikit/CFrameAttachment.h"
+#include "core/uikit/CImageScroller.h"
 #include "core/uikit/CPictButton.h"
 #include "core/uikit/CPreProgDialog.h"
 #include "core/uikit/CScanDialog.h"
@@ -15,6 +16,7 @@
 
 void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
+  RegisterClass_(CImageScroller);
   RegisterClass_(CVXEditText);
   RegisterClass_(CTestScanDlog);
   RegisterClass_(CPreProgDialog);

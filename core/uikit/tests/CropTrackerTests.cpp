@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "UIKitFixture.h"
@@ -40,6 +42,8 @@ class ProbeTracker : public CRectTracker {
   ETrackEdges LastEdges() const { return mLastTrackEdges; }
   const Rect& Handle(int i) const { return mHandles[i]; }
   void SetTrack(const Rect& r) { mTrackRect = r; }
+  ResIDT GetTrackerPatID() override { return patID; }
+  ResIDT patID = kTrackerPatID;
 };
 
 // Answers `answer` to one message and keeps the parameters it was given.
@@ -112,11 +116,19 @@ struct TrackerWindow : UIKitWindow {
     SInt32 width, height;
     return kit::PortRGB(w->GetMacPort(), &width, &height);
   }
-  // Pixels that differ between two dumps, as port points.
-  std::vector<Point> Changed(const std::vector<UInt8>& a, const std::vector<UInt8>& b) const {
+  int PortWidth() const {
     Rect port;
     GetPortBounds(w->GetMacPort(), &port);
-    const int width = port.right - port.left;
+    return port.right - port.left;
+  }
+  // A pixel of a dump as R, G, B, at a port point.
+  std::tuple<UInt8, UInt8, UInt8> Colour(const std::vector<UInt8>& dump, Point p) const {
+    size_t i = (size_t(p.v) * PortWidth() + p.h) * 3;
+    return {dump[i], dump[i + 1], dump[i + 2]};
+  }
+  // Pixels that differ between two dumps, as port points.
+  std::vector<Point> Changed(const std::vector<UInt8>& a, const std::vector<UInt8>& b) const {
+    const int width = PortWidth();
     std::vector<Point> out;
     for (size_t i = 0; i < a.size(); i += 3) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2])
@@ -152,12 +164,12 @@ TEST(CropTracker, HitTestsFindHandlesBeforeTheInsideAndShowTheirCursors) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "at " << row.at.h << "," << row.at.v);
-    Cursor arrow;
-    SetCursor(GetQDGlobalsArrow(&arrow));
+    SetThemeCursor(kThemeCrossCursor);
     EXPECT_EQ(t.tracker.AdjustCursor(t.Port(row.at)), row.hit);
     EXPECT_EQ(t.tracker.Edges(), row.edges);
     EXPECT_EQ(t.tracker.IsSelected(), row.hit);
-    (void)row.cursor;
+    // A miss leaves the cursor as it was.
+    EXPECT_EQ(t.s.Cursor(), row.hit ? row.cursor : kit::kThemeCursorBase + kThemeCrossCursor);
   }
 }
 
@@ -383,27 +395,37 @@ TEST(CropTracker, SelectionChangesRefreshTheOldAndNewSelectionGrownByOnePixel) {
   EXPECT_FALSE(kit::PortNeedsUpdate(t.w->GetMacPort()));
 }
 
-TEST(CropTracker, TheFrameIsTheSelectionsOutlineWithinThePicture) {
+TEST(CropTracker, TheFrameIsTheSelectionsOutlineWithinThePictureInItsPattern) {
   struct Row {
     const char* what;
     Rect sel;
     Rect outline;  // where the frame's pixels may be, image coordinates
+    ResIDT pattern;
+    bool solid;  // every pixel of the outline in the fore colour
   };
   const Row rows[] = {
-      {"inside", kSel, kSel},
-      {"past the right and top", R(150, -10, 250, 50), R(150, 0, 200, 50)},
+      {"inside", kSel, kSel, CRectTracker::kTrackerPatID, false},
+      {"past the right and top", R(150, -10, 250, 50), R(150, 0, 200, 50),
+       CRectTracker::kTrackerPatID, false},
+      {"without its pattern resource", kSel, kSel, 2939, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     TrackerWindow t;
+    t.tracker.patID = row.pattern;
     t.Paint();
     const std::vector<UInt8> before = t.Pixels();
     Rect sel = row.sel;
     t.tracker.SetSelRect(&sel, false);
     t.tracker.Draw();
     const Rect& o = row.outline;
+    const size_t outline = 2 * (o.right - o.left) + 2 * (o.bottom - o.top - 2);
     bool left = false, top = false, right = false, bottom = false;
-    for (Point p : t.Changed(before, t.Pixels())) {
+    const std::vector<UInt8> after = t.Pixels();
+    const std::vector<Point> changed = t.Changed(before, after);
+    std::set<std::tuple<UInt8, UInt8, UInt8>> colours;
+    for (Point p : changed) {
+      colours.insert(t.Colour(after, p));
       t.view->PortToLocalPoint(p);
       ASSERT_TRUE(PtInRect(p, &o)) << p.h << "," << p.v;
       Rect inner = o;
@@ -415,6 +437,9 @@ TEST(CropTracker, TheFrameIsTheSelectionsOutlineWithinThePicture) {
       bottom |= p.v == o.bottom - 1;
     }
     EXPECT_TRUE(left && top && right && bottom);
+    EXPECT_EQ(changed.size(), outline);
+    // The pattern's gaps take the back colour.
+    EXPECT_EQ(colours.size(), row.solid ? 1u : 2u);
   }
 }
 

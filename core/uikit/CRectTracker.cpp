@@ -1,6 +1,7 @@
 #include "core/uikit/CRectTracker.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/classlib/LView.h"
 #include "platform/classlib/UDrawingState.h"
@@ -33,7 +34,12 @@ constexpr SHandleHit kHandleHits[CRectTracker::kHandleCount] = {
 
 // Coordinates are 16-bit in rectangles; conversions from double truncate.
 SInt16 To16(SInt32 value) { return static_cast<SInt16>(value); }
-SInt16 Trunc16(double value) { return static_cast<SInt16>(static_cast<SInt32>(value)); }
+SInt16 Trunc16(double value) {
+  // Only an absurd ratio takes a value past 32 bits, where the conversion
+  // would be undefined.
+  value = std::isnan(value) ? 0.0 : std::clamp(value, -2147483648.0, 2147483647.0);
+  return static_cast<SInt16>(static_cast<SInt32>(value));
+}
 
 Rect MakeRect(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) {
   return Rect{To16(top), To16(left), To16(bottom), To16(right)};

@@ -210,6 +210,8 @@ TEST(CropTracker, NewRectanglesTakeTheStartAsTheCornerOppositeTheMouse) {
       // Past the picture: the largest rectangle of the ratio from the start.
       {P(100, 40), P(300, 60), 0.5, R(100, 40, 200, 90), kTrackBottomRight},
       {P(20, 10), P(300, 95), 0.5, R(20, 10, 200, 100), kTrackBottomRight},
+      // An absurd ratio leaves no rectangle, and no overflow on the way.
+      {P(20, 10), P(120, 95), 1e12, R(0, 0, 0, 0), kTrackBottomRight},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "from " << row.from.h << "," << row.from.v << " to "

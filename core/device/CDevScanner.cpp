@@ -127,19 +127,37 @@ void CDevScanner::CloseCycle(bool opened) {
   unload_library();
 }
 
-OSErr CDevScanner::GetInterfaceMode(EInterfaceMode& mode) {
+OSErr CDevScanner::ReadAbilities(SCANNERABILITYEX& ability) {
   bool opened = false;
   OSErr result = noErr;
   try {
     OpenCycle(opened);
-    SCANNERABILITYEX ability{};
     ThrowIfDeviceError(exec_GetScannerAbilityEx(&ability));
-    mode = std::strncmp(ability.connection, "USB1", 4) == 0 ? kInterfaceUSB1 : kInterfaceUSB2;
   } catch (const std::exception& e) {
     result = OSErr(ErrorOf(e));
   }
   CloseCycle(opened);
   return result;
+}
+
+OSErr CDevScanner::GetInterfaceMode(EInterfaceMode& mode) {
+  SCANNERABILITYEX ability{};
+  const OSErr result = ReadAbilities(ability);
+  if (result == noErr)
+    mode = std::strncmp(ability.connection, "USB1", 4) == 0 ? kInterfaceUSB1 : kInterfaceUSB2;
+  return result;
+}
+
+OSErr CDevScanner::GetLLDVerName(Str255 outName) {
+  outName[0] = 0;
+  SCANNERABILITYEX ability{};
+  const OSErr result = ReadAbilities(ability);
+  if (result != noErr) return result;
+  // The library writes its own version into the firmware field.
+  const size_t length = strnlen(ability.firmware, sizeof ability.firmware);
+  std::memcpy(outName + 1, ability.firmware, length);
+  outName[0] = UInt8(length);
+  return noErr;
 }
 
 OSErr CDevScanner::DoForcedCalibration() {

@@ -84,6 +84,12 @@ class CDevScanner : public CScanner {
 
   bool IsLibraryLoaded() const { return mLibraryLoaded; }
 
+  // The device library's version name, as its abilities give it, in
+  // outName (empty on failure): a device cycle of its own when the library
+  // is not bound (load, find, initialise, read, unload). 0, or the error of
+  // the step that failed.
+  OSErr GetLLDVerName(Str255 outName);
+
  protected:
   // The device preparation of a preview or final scan, or (basic) of a
   // detection scan; throws the code that ends it.
@@ -99,6 +105,8 @@ class CDevScanner : public CScanner {
   // initialise; the close undoes it.
   void OpenCycle(bool& opened);
   void CloseCycle(bool opened);
+  // The abilities, in a device cycle of its own when needed.
+  OSErr ReadAbilities(SCANNERABILITYEX& ability);
   void TransportPath(char* path, std::size_t size);
   // The line filter of a final scan: chosen by light path and resolution
   // when the image size is known; each band read goes through it, reading

@@ -101,6 +101,7 @@ void CSoundSelectionWindow::DrowFullPathName(FSSpec inFile) {
   SDimension16 size;
   text->GetFrameSize(size);
   text->FocusDraw();
+  StTextState savedText;  // the port's own text style is not the pane's to change
   UTextTraits::SetPortTextTraits(kPathTraits);
   TruncString(SInt16(size.width - 10), shown, truncMiddle);
   text->SetDescriptor(shown);

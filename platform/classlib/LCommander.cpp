@@ -90,6 +90,8 @@ Boolean LCommander::SwitchTarget(LCommander* newTarget) {
   return true;
 }
 
+void LCommander::ForceTargetSwitch(LCommander* newTarget) { SwitchTarget(newTarget); }
+
 void LCommander::RestoreTarget() {
   LCommander* c = this;
   while (c->mLatentSub && c->mLatentSub->mSuperCommander == c) c = c->mLatentSub;

@@ -33,6 +33,10 @@ class LCommander : public virtual LAttachable {
   static LCommander* GetTarget();
   // False (and nothing changes) for a null commander.
   static Boolean SwitchTarget(LCommander* newTarget);
+  // Makes newTarget the target whatever the commanders on duty now; the
+  // kit's commanders never refuse to give up the target, so this is
+  // SwitchTarget without its answer. Nothing for a null commander.
+  static void ForceTargetSwitch(LCommander* newTarget);
   Boolean IsTarget() const { return GetTarget() == this; }
   Boolean IsOnDuty() const { return mOnDuty == triState_On; }
   ETriState GetOnDutyState() const { return mOnDuty; }

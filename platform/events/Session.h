@@ -165,6 +165,7 @@ struct Session {
   bool desktopDeactivated = false;
   TArray<LPeriodical*> idlers;
   TArray<LPeriodical*> repeaters;
+  UInt32 environment = 0;  // UEnvironment's features, once learnt
 
   // Alerts.
   Responder* responder = nullptr;

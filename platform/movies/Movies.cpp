@@ -81,11 +81,12 @@ OSErr Fail(OSErr err) {
 }
 
 constexpr long kStepFrames = 4096;
+constexpr int kStepRounds = 4;  // reads of kStepFrames in one step at most
 
 // Tops up the device without waiting; a device that fails ends the movie.
 void Feed(MovieObject* m) {
   const int channels = m->format.channels;
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < kStepRounds; ++round) {
     if (m->heldAt >= m->held.size()) {
       m->held.resize(size_t(kStepFrames) * size_t(channels));
       const long n = gModule->read(m->file, m->held.data(), kStepFrames);
@@ -110,7 +111,9 @@ void Feed(MovieObject* m) {
 }
 
 // Without a device the clock plays: what has come due is read (so damaged
-// data ends the movie as it would on a device) and dropped.
+// data ends the movie as it would on a device) and dropped. A step reads at
+// most as much as a device step writes, so a step after a long stall costs
+// no more than any other; the reading catches up over the next steps.
 void Consume(MovieObject* m) {
   const auto* r = RecordOf(m);
   if (!r) {
@@ -120,7 +123,7 @@ void Consume(MovieObject* m) {
   const UInt64 elapsed = vx::PeekTickCount() - r->startTick;
   const UInt64 due = elapsed * UInt64(m->format.rate) / 60;
   std::vector<short> scratch;
-  while (!m->ended && m->framesRead < due) {
+  for (int round = 0; round < kStepRounds && !m->ended && m->framesRead < due; ++round) {
     const long want = long(std::min<UInt64>(kStepFrames, due - m->framesRead));
     scratch.resize(size_t(want) * size_t(m->format.channels));
     const long n = gModule->read(m->file, scratch.data(), want);

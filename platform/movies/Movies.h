@@ -45,7 +45,8 @@ OSErr NewMovieFromFile(Movie* theMovie, SInt16 resRefNum, SInt16* resId, StringP
 void StartMovie(Movie theMovie);
 Boolean IsMovieDone(Movie theMovie);
 // One step: tops up the device's buffer (or reads what has come due when
-// silent). Null steps every movie.
+// silent), never waiting; a step reads at most four blocks of 4096 frames.
+// A null movie, or one not started or ended, is left alone.
 void MoviesTask(Movie theMovie, long maxMilliSecToUse);
 void DisposeMovie(Movie theMovie);
 

@@ -5,7 +5,9 @@
 //
 // The window is built from 'PPob' N of the compiled resource file with the
 // kit's classes and the framework's own (driver windows, edit fields,
-// frames), shown, drawn by one update pass and written out. A layout naming a
+// frames), shown, drawn by one update pass and written out. A layout whose
+// root is a view (a panel that a window hosts) is shown in a plain window of
+// the view's size, the view hearing the controls of its 'RidL' N. A layout naming a
 // class that is not registered fails with the class's name. With
 // --events the clicks, drags, moves, keys and pump passes of the file
 // (EventScript.h) are played on the window first. With --show the window is
@@ -23,6 +25,7 @@
 #include "platform/classlib/LException.h"
 #include "platform/classlib/LStdControls.h"
 #include "platform/classlib/LWindow.h"
+#include "platform/classlib/UReanimator.h"
 #include "platform/events/Pump.h"
 #include "platform/events/Session.h"
 #include "platform/quickdraw/Png.h"
@@ -49,6 +52,24 @@ class QuietTop : public LCommander {
   QuietTop() : LCommander(nullptr) {}
   Boolean ObeyCommand(CommandT, void*) override { return true; }
 };
+
+// The layout's window, or a plain one hosting its root view; throws the
+// layout's error.
+LWindow* MakeWindow(ResIDT id, LCommander* top) {
+  LView* root = UReanimator::CreateView(id, nullptr, top);
+  if (auto* window = dynamic_cast<LWindow*>(root)) {
+    if (window->GetPaneID() == 0) window->SetPaneID(id);
+    return window;
+  }
+  SDimension16 size;
+  root->GetFrameSize(size);
+  const Rect bounds{100, 100, SInt16(100 + size.height), SInt16(100 + size.width)};
+  auto* host = new LWindow(kDocumentWindowClass, 0, bounds);
+  root->PutInside(host);
+  if (auto* listener = dynamic_cast<LListener*>(root))
+    UReanimator::LinkListenerToControls(listener, root, id);
+  return host;
+}
 
 }  // namespace
 
@@ -114,7 +135,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    LWindow* window = LWindow::CreateWindow(static_cast<ResIDT>(id), &top);
+    LWindow* window = MakeWindow(static_cast<ResIDT>(id), &top);
     window->Show();
     if (show) {
       return vxlayout::ShowUntilClosed(window);

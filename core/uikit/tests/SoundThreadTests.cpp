@@ -1,12 +1,14 @@
 // The scan-finished sound's player on the silent output: its limit, its
 // stop on a new file, two players at once, and files it cannot play.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/uikit/CSoundThread.h"
 #include "platform/movies/Movies.h"
@@ -70,6 +72,31 @@ TEST_F(SoundThread, APlayEndsAtItsLimitOrWhenTheSoundIsDone) {
     EXPECT_EQ(kit::MoviesLeft(), entered + 1);
     player->DeleteThread();
   }
+}
+
+// An MP3 (written here by the decoder's own library) plays to its end: its
+// frames are decoded and its duration read from them.
+TEST_F(SoundThread, AnMp3PlaysToItsEnd) {
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 1;
+  info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+  SNDFILE* out = sf_open((dir_ / "song.MP3").c_str(), SFM_WRITE, &info);
+  if (!out) GTEST_SKIP() << "this libsndfile writes no MP3: " << sf_strerror(nullptr);
+  std::vector<short> tone(2 * 44100);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = short((i / 50) % 2 ? 6000 : -6000);
+  sf_write_short(out, tone.data(), sf_count_t(tone.size()));
+  sf_close(out);
+
+  auto* player = new CSoundThread(FileAt("song.MP3"), 300);
+  RunToSuspension(player);
+  ASSERT_FALSE(kit::PlayedMovies().empty());
+  const kit::MovieRecord& r = kit::PlayedMovies().back();
+  EXPECT_TRUE(r.finished);
+  EXPECT_NEAR(double(r.durationTicks), 120.0, 3.0);
+  EXPECT_GE(Length(r), 117u);
+  EXPECT_LE(Length(r), 126u);
+  player->DeleteThread();
 }
 
 TEST_F(SoundThread, ANewFileStopsThePlayAtItsNextStepAndTheNextPassPlaysIt) {

@@ -13,6 +13,7 @@
 #include "core/twain/CIop.h"
 #include "core/uikit/CTestScanDlog.h"
 #include "core/uikit/UIKitClasses.h"
+#include "core/uikit/tests/OnTheEmulator.h"
 #include "emulator/tests/EmulatorAccess.h"
 #include "platform/classlib/ClassLibTypes.h"
 #include "platform/resources/Resources.h"
@@ -20,34 +21,8 @@
 
 namespace {
 
-// The controller of an opened source, holding the test's scanner.
-class ScannerController : public CIop {
- public:
-  explicit ScannerController(CScanner* scanner) { mScanner = scanner; }
-  ~ScannerController() override { mScanner = nullptr; }
-};
-
-std::string Item(ResIDT list, SInt16 index) {
-  Str255 text;
-  GetIndString(text, list, index);
-  return vx::TextOfPString(text);
-}
-
-class TestScanDialog : public ::testing::Test {
+class TestScanDialog : public OnTheEmulator {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(emu.Loaded());
-    setenv("VELLUMIX_TRANSPORT", EmulatorAccess::Bundle().c_str(), 1);
-    setenv("VELLUMIX_EMULATOR", "clock=virtual", 1);
-    emu->Configure("clock=virtual");
-    RegisterUIKitClasses();
-    ASSERT_EQ(scanner.Initialize(), noErr);
-  }
-  void TearDown() override {
-    scanner.CloseDriver();
-    unsetenv("VELLUMIX_EMULATOR");
-  }
-
   CTestScanDlog* Open() {
     auto* d =
         dynamic_cast<CTestScanDlog*>(LWindow::CreateWindow(CTestScanDlog::kLayoutID, s.Top()));
@@ -60,13 +35,6 @@ class TestScanDialog : public ::testing::Test {
   bool Enabled(LWindow* d, const char* pane) {
     return d->FindPaneByID(kit::PaneID(pane))->IsEnabled();
   }
-
-  EmulatorAccess emu;
-  kit::TestSession s;
-  StBundleRes framework{kFrameworkBundleID};
-  StCurResAndSetVXResFile current;
-  CVX100 scanner;
-  ScannerController controller{&scanner};
 };
 
 TEST_F(TestScanDialog, TheTitleNamesTheModelThroughItsOneConversion) {

@@ -1,4 +1,4 @@
-// The scanner test dialog and the sound pane on a private Xvfb: the
+// The scanner test dialog, the sound pane and the about box on a private Xvfb: the
 // person's clicks reach them and the server shows what the kit drew.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,9 +17,11 @@
 #include "core/base/MessageFormat.h"
 #include "core/device/CVX100.h"
 #include "core/twain/CIop.h"
+#include "core/uikit/AboutDlg.h"
 #include "core/uikit/CSoundSelectionWindow.h"
 #include "core/uikit/CTestScanDlog.h"
 #include "core/uikit/UIKitClasses.h"
+#include "core/uikit/tests/ScannerController.h"
 #include "emulator/tests/EmulatorAccess.h"
 #include "platform/classlib/UReanimator.h"
 #include "platform/display/tests/FrontEndAccess.h"
@@ -35,12 +37,6 @@ namespace {
 
 using vx::xtest::PollUntil;
 using vx::xtest::XServer;
-
-class ScannerController : public CIop {
- public:
-  explicit ScannerController(CScanner* scanner) { mScanner = scanner; }
-  ~ScannerController() override { mScanner = nullptr; }
-};
 
 class UIKitOnDisplay : public vx::xtest::KitOnDisplay {
  protected:
@@ -106,6 +102,27 @@ TEST_F(UIKitOnDisplay, AClickOnThePlayBoxDimsTheSoundChoice) {
   EXPECT_TRUE(PumpUntil([&] { return ServerShowsTheKitsPixels(w, id); }));
   delete w;
   CloseResFile(layouts);
+}
+
+TEST_F(UIKitOnDisplay, AClickOnItsButtonClosesTheAboutBox) {
+  EmulatorAccess emu;
+  ASSERT_TRUE(emu.Loaded());
+  setenv("VELLUMIX_TRANSPORT", EmulatorAccess::Bundle().c_str(), 1);
+  emu->Configure("");
+  CVX100 scanner;
+  ScannerController controller{&scanner};
+  AboutDlg box;
+  box.Initialize();
+  AboutDlg::CreateAboutDialog(&box);
+  LWindow* w = LWindow::FindWindowByID(AboutDlg::kLayoutID);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->FindPaneByID(kit::PaneID("vLLD"))->IsVisible()) << "the version was read";
+  const unsigned long id = Shown(w);
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(PumpUntil([&] { return ServerShowsTheKitsPixels(w, id); }));
+  ClickPane(w, "OK  ");
+  EXPECT_TRUE(PumpUntil([&] { return LWindow::FindWindowByID(AboutDlg::kLayoutID) == nullptr; }));
+  EXPECT_TRUE(PumpUntil([&] { return !X().IsMapped(id); })) << "the server's window goes too";
 }
 
 }  // namespace

@@ -13,9 +13,12 @@ struct UIKitWindow {
   SInt16 layouts = vx::OpenResourceFile(UIKIT_LAYOUTS, false);
   LWindow* w = nullptr;
 
-  explicit UIKitWindow(ResIDT layout) {
+  // registerMore: classes the layout needs that the controller does not
+  // register.
+  explicit UIKitWindow(ResIDT layout, void (*registerMore)() = nullptr) {
     s.HoldClock();
     RegisterVXIconControl();  // as the controller does on enable
+    if (registerMore) registerMore();
     w = LWindow::CreateWindow(layout, s.Top());
     w->Show();
     w->Activate();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/classlib/LGWorld.h"
+#include "platform/classlib/UTextDrawing.h"
 #include "platform/events/KitErrors.h"
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/quickdraw/Text.h"
@@ -315,6 +316,65 @@ TEST(Text, TruncStringFitsTheWidthWithAnEllipsis) {
   EXPECT_EQ(TruncString(SInt16(StringWidth(middle.s) - 1), middle.s, truncMiddle), truncated);
   EXPECT_EQ(middle.s[0], 255);
   EXPECT_EQ(middle.Text().find(kEllipsis), 126u);
+}
+
+// A line in a box: placed by its justification, cut at its end to the box's
+// width, the baseline the ascent below the box's top, the pen kept.
+TEST(Text, DrawTruncatedWithJustPlacesAndCutsOneLine) {
+  kit::TestSession s;
+  Canvas c{{0, 0, 30, 120}};
+  TextSize(13);
+  const Rect all{0, 0, 30, 120}, box{4, 10, 22, 110};
+  // The inked columns' extent in the box's rows.
+  auto extent = [&](SInt16& first, SInt16& last) {
+    first = 120;
+    last = -1;
+    for (SInt16 v = 0; v < 30; ++v)
+      for (SInt16 h = 0; h < 120; ++h)
+        if (c.Ink(h, v)) first = std::min(first, h), last = std::max(last, h);
+  };
+  struct Case {
+    std::string text;
+    SInt16 just;
+    std::string drawn;  // what the line shows; empty: cut to the box
+    int left;           // where it starts: -1 box left, 0 centred, 1 flush right
+  } cases[] = {
+      {"Scan", teFlushLeft, "Scan", -1},
+      {"Scan", teFlushDefault, "Scan", -1},
+      {"Scan", teCenter, "Scan", 0},
+      {"Scan", teFlushRight, "Scan", 1},
+      {"Scanner settings and more", teCenter, "", -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text + " " + std::to_string(k.just));
+    EraseRect(&all);
+    MoveTo(3, 3);
+    PString p{k.text};
+    UTextDrawing::DrawTruncatedWithJust(p.s, box, k.just);
+    Point pen;
+    GetPen(&pen);
+    EXPECT_EQ(pen.h, 3);
+    EXPECT_EQ(pen.v, 3);
+    SInt16 first, last;
+    extent(first, last);
+    ASSERT_GE(last, first) << "something is drawn";
+    EXPECT_GE(first, box.left);
+    EXPECT_LT(last, box.right);
+    if (k.drawn.empty()) continue;
+    const SInt16 width = Width(k.drawn);
+    const SInt16 start = k.left < 0   ? box.left
+                         : k.left > 0 ? SInt16(box.right - width)
+                                      : SInt16(box.left + (box.right - box.left - width) / 2);
+    EXPECT_NEAR(first, start, 2);
+  }
+  // Too narrow for the ellipsis, or no text: nothing.
+  EraseRect(&all);
+  PString p{"Scan"};
+  UTextDrawing::DrawTruncatedWithJust(p.s, Rect{4, 10, 22, 12}, teCenter);
+  UTextDrawing::DrawTruncatedWithJust(nullptr, box, teCenter);
+  SInt16 first, last;
+  extent(first, last);
+  EXPECT_LT(last, first);
 }
 
 TEST(Text, StyledLineBreakBreaksAtWordsThenCharacters) {

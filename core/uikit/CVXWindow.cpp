@@ -243,6 +243,13 @@ void CVXWindow::DeactivateSelf() {
   LWindow::DeactivateSelf();
 }
 
+void CVXWindow::AdjustContentMouse(Point inPortPt, const EventRecord& inMacEvent,
+                                   RgnHandle ioMouseRgn) {
+  if (!IsActive() || !IsEnabled()) return;
+  StCurResAndSetVXResFile resources;
+  LWindow::AdjustContentMouse(inPortPt, inMacEvent, ioMouseRgn);
+}
+
 Boolean CVXWindow::IsFrontModalWindow() const {
   for (WindowRef w = ::FrontWindow(); w && w != mMacWindow; w = GetNextWindow(w))
     if (IsModalClass(w)) return true;

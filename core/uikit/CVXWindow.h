@@ -62,6 +62,9 @@ class CVXWindow : public LWindow {
   void Activate() override;
   void Draw(RgnHandle inSuperDrawRgn) override;
   void ClickInContent(const EventRecord& inEvent) override;
+  // Only an active, enabled window sets the cursor; another leaves it alone.
+  void AdjustContentMouse(Point inPortPt, const EventRecord& inMacEvent,
+                          RgnHandle ioMouseRgn) override;
 
   Boolean IsFrontModalWindow() const;
   void SetControlHandleres(LPane* inPane);

@@ -29,6 +29,7 @@ struct Registration {
     hooks.updateActivation = kit::UpdateActivation;
     hooks.devoteTimeToRepeaters = LPeriodical::DevoteTimeToRepeaters;
     hooks.devoteTimeToIdlers = LPeriodical::DevoteTimeToIdlers;
+    hooks.adjustCursor = kit::AdjustCursor;
     hooks.updateWindows = kit::UpdateWindows;
     hooks.handleStandardEvent = kit::HandleStandardEvent;
     hooks.handleWindowRegionClick = kit::HandleWindowRegionClick;

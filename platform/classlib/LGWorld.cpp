@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/classlib/LException.h"
+#include "platform/quickdraw/QuickDraw.h"
 
 LGWorld::LGWorld(const Rect& bounds, SInt16 pixelDepth, GWorldFlags flags, CTabHandle colorTable,
                  GDHandle device, const RGBColor* background) {
@@ -40,4 +41,10 @@ UInt8* LGWorld::GetPixelAddr(SInt32 h, SInt32 v) const {
   if (h < bounds.left || h >= bounds.right || GetDepth() != 32) return nullptr;
   Ptr row = GetRowAddr(v);
   return row ? reinterpret_cast<UInt8*>(row) + 4L * (h - bounds.left) : nullptr;
+}
+
+void LGWorld::CopyImage(GrafPtr destPort, const Rect& destRect, SInt16 mode, RgnHandle mask) const {
+  const BitMap* dest = GetPortBitMapForCopyBits(destPort);
+  if (!dest) return;  // a port without pixels shows nothing
+  CopyBits(GetPortBitMapForCopyBits(mWorld), dest, &GetBounds(), &destRect, mode, mask);
 }

@@ -37,6 +37,13 @@ class LGWorld {
   // them or at another depth.
   UInt8* GetPixelAddr(SInt32 h, SInt32 v) const;
 
+  // Copies the whole world onto destRect of the port (its current
+  // coordinates), stretched nearest-neighbour, in the transfer mode, limited
+  // by the mask region when one is given and by the port's clip when it is
+  // the current port (CopyBits).
+  void CopyImage(GrafPtr inDestPort, const Rect& inDestRect, SInt16 inXferMode = 0,
+                 RgnHandle inMaskRegion = nullptr) const;
+
  private:
   GWorldPtr mWorld = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "platform/classlib/LWindow.h"
 #include "platform/classlib/UDrawingState.h"
 #include "platform/events/Session.h"
+#include "platform/quickdraw/Cursors.h"
 
 namespace {
 
@@ -29,18 +30,35 @@ LPane::LPane(LStream* inStream) {
   bool visible = true, enabled = true;
   *inStream >> mPaneID >> left >> top >> mFrameSize.width >> mFrameSize.height >> bind >> visible >>
       enabled >> mUserCon >> mTextTraitsID;
+  TakeFields(left, top, bind, visible, enabled, GetDefaultView());
+}
+
+LPane::LPane(const SPaneInfo& info) {
+  mPaneID = info.paneID;
+  mFrameSize = {std::max<SInt16>(info.width, 0), std::max<SInt16>(info.height, 0)};
+  mUserCon = info.userCon;
+  const SBooleanRect& b = info.bindings;
+  auto bind = static_cast<UInt8>((b.left ? 1 : 0) | (b.top ? 2 : 0) | (b.right ? 4 : 0) |
+                                 (b.bottom ? 8 : 0));
+  TakeFields(info.left, info.top, bind, info.visible, info.enabled, info.superView);
+}
+
+void LPane::TakeFields(SInt32 left, SInt32 top, UInt8 bind, bool visible, bool enabled,
+                       LView* super) {
   mFrameBinding = {(bind & 1) != 0, (bind & 2) != 0, (bind & 4) != 0, (bind & 8) != 0};
   mVisible = visible ? triState_Latent : triState_Off;
   mEnabled = enabled ? triState_Latent : triState_Off;
   mActive = triState_Latent;
-  if (LView* view = GetDefaultView()) {
-    PlaceInside(view, left, top);
+  if (super) {
+    PlaceInside(super, left, top);
   } else {
     mFrameLocation = {left, top};
     if (mVisible != triState_Off) mVisible = triState_On;
     if (mEnabled != triState_Off) mEnabled = triState_On;
   }
 }
+
+SInt16 LPane::GetClickCount() { return kit::TheSession().clickCount; }
 
 LPane::~LPane() {
   if (mSuperView) mSuperView->RemoveSubPane(this);
@@ -389,6 +407,15 @@ void LPane::Click(SMouseDownEvent& mouseDown) {
   mouseDown.whereLocal = mouseDown.wherePort;
   PortToLocalPoint(mouseDown.whereLocal);
   if (ExecuteAttachments(msg_Click, &mouseDown)) ClickSelf(mouseDown);
+}
+
+void LPane::AdjustMouse(Point portPt, const EventRecord& event, RgnHandle mouseRgn) {
+  AdjustMouseSelf(portPt, event, mouseRgn);
+}
+
+void LPane::AdjustMouseSelf(Point, const EventRecord&, RgnHandle) {
+  Cursor arrow;
+  SetCursor(GetQDGlobalsArrow(&arrow));
 }
 
 StringPtr LPane::GetDescriptor(Str255 out) const {

@@ -30,6 +30,22 @@
 class LView;
 class LWindow;
 
+// A pane described in code: the pane fields of a layout. left and top are
+// in the superview's image coordinates; a null superview leaves the pane
+// outside any view.
+struct SPaneInfo {
+  PaneIDT paneID = 0;
+  SInt16 width = 0;
+  SInt16 height = 0;
+  Boolean visible = true;
+  Boolean enabled = true;
+  SBooleanRect bindings{false, false, false, false};
+  SInt32 left = 0;
+  SInt32 top = 0;
+  SInt32 userCon = 0;
+  LView* superView = nullptr;
+};
+
 class LPane : public virtual LAttachable {
  public:
   static constexpr ClassIDT class_ID = Fcc("pane");
@@ -38,7 +54,12 @@ class LPane : public virtual LAttachable {
   // Reads the 'pane' layout fields; the pane goes inside the default view
   // (the reanimator's current container), framed in its image coordinates.
   explicit LPane(LStream* inStream);
+  // A pane made in code, as a layout with those fields would make it.
+  explicit LPane(const SPaneInfo& inPaneInfo);
   ~LPane() override;
+
+  // The click count of the mouse-down being handled (2 for a double click).
+  static SInt16 GetClickCount();
 
   PaneIDT GetPaneID() const { return mPaneID; }
   void SetPaneID(PaneIDT id) { mPaneID = id; }
@@ -130,6 +151,11 @@ class LPane : public virtual LAttachable {
 
   // Clicks.
   virtual void Click(SMouseDownEvent& inMouseDown);
+  // The mouse is over the pane with the button up (the window asks the
+  // deepest pane under it on every pump pass): AdjustMouseSelf sets the
+  // cursor. The region is for a caller that tracks where the cursor holds;
+  // the kit passes null.
+  virtual void AdjustMouse(Point inPortPt, const EventRecord& inMacEvent, RgnHandle ioMouseRgn);
 
   // Values and texts (controls and captions give them meaning).
   virtual SInt32 GetValue() const { return 0; }
@@ -144,6 +170,8 @@ class LPane : public virtual LAttachable {
   virtual void FinishCreateSelf() {}
   virtual void DrawSelf() {}
   virtual void ClickSelf(const SMouseDownEvent&) {}
+  // The arrow.
+  virtual void AdjustMouseSelf(Point inPortPt, const EventRecord& inMacEvent, RgnHandle ioMouseRgn);
   virtual void ShowSelf() {}
   virtual void HideSelf() {}
   virtual void EnableSelf() {}
@@ -171,4 +199,6 @@ class LPane : public virtual LAttachable {
  private:
   friend class LView;
   void PlaceInside(LView* view, SInt32 left, SInt32 top);
+  // The pane fields, whether from a layout or a description.
+  void TakeFields(SInt32 left, SInt32 top, UInt8 bind, bool visible, bool enabled, LView* super);
 };

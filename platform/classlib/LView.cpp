@@ -27,6 +27,17 @@ LView::LView(LStream* inStream) : LPane(inStream) {
   mReconcileOverhang = reconcile;
 }
 
+LView::LView(const SPaneInfo& paneInfo, const SViewInfo& viewInfo) : LPane(paneInfo) {
+  mImageSize = viewInfo.imageSize;
+  if (mImageSize.width == 0 && mImageSize.height == 0)
+    mImageSize = {mFrameSize.width, mFrameSize.height};
+  mImageLocation = {mFrameLocation.h - viewInfo.scrollPos.h,
+                    mFrameLocation.v - viewInfo.scrollPos.v};
+  CalcLocalShift();
+  SetScrollUnit(viewInfo.scrollUnit);
+  mReconcileOverhang = viewInfo.reconcileOverhang;
+}
+
 LView::LView(LStream* inStream, PaneFieldsOnly) : LPane(inStream) {
   mImageSize = {mFrameSize.width, mFrameSize.height};
   mImageLocation = mFrameLocation;

@@ -15,12 +15,22 @@
 #include "platform/classlib/LPane.h"
 #include "platform/classlib/TArray.h"
 
+// A view's own fields when it is made in code. An image size of 0 x 0
+// takes the frame's size, as in a layout.
+struct SViewInfo {
+  SDimension32 imageSize{0, 0};
+  SPoint32 scrollPos{0, 0};  // where the frame's top left lies in the image
+  SPoint32 scrollUnit{1, 1};
+  Boolean reconcileOverhang = false;
+};
+
 class LView : public LPane {
  public:
   static constexpr ClassIDT class_ID = Fcc("view");
 
   LView();
   explicit LView(LStream* inStream);
+  LView(const SPaneInfo& inPaneInfo, const SViewInfo& inViewInfo);
   ~LView() override;
 
   // How far one arrow step of a scroller moves the image (pixels, at least 1).

@@ -11,6 +11,7 @@
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
 #include "platform/quickdraw/Png.h"
+#include "platform/time/Ticks.h"
 
 namespace {
 
@@ -237,6 +238,11 @@ void LWindow::ClickInContent(const EventRecord& event) {
   Click(mouseDown);
 }
 
+void LWindow::AdjustContentMouse(Point portPt, const EventRecord& event, RgnHandle mouseRgn) {
+  LPane* pane = FindDeepSubPaneContaining(portPt.h, portPt.v);
+  (pane ? pane : this)->AdjustMouse(portPt, event, mouseRgn);
+}
+
 void LWindow::ClickInDrag(const EventRecord& event) {
   if (!IsActive() && !(event.modifiers & cmdKey)) Select();
   while (StillDown()) {
@@ -364,6 +370,23 @@ void UpdateActivation() {
     if (alive(lw)) lw->Deactivate();
   for (LWindow* lw : on)
     if (alive(lw)) lw->Activate();
+}
+
+void AdjustCursor() {
+  const MouseSample& mouse = TheSession().mouse;
+  if (mouse.down) return;  // a drag loop shows its own cursor
+  WindowRef w = nullptr;
+  if (FindWindow(mouse.where, &w) != inContent) return;
+  LWindow* lw = LWindow::FetchWindowObject(w);
+  if (!lw || !lw->IsVisible()) return;
+  EventRecord event{};
+  event.what = nullEvent;
+  event.when = vx::PeekTickCount();
+  event.where = mouse.where;
+  event.modifiers = static_cast<EventModifiers>(mouse.modifiers | btnState);
+  Point port = mouse.where;
+  lw->GlobalToPortPoint(port);
+  lw->AdjustContentMouse(port, event, nullptr);
 }
 
 void UpdateWindows() {

@@ -80,6 +80,10 @@ class LWindow : public LView, public LCommander {
   virtual void ClickInDrag(const EventRecord& event);
   virtual void ClickInGoAway(const EventRecord& event);
   virtual void ClickInZoom(const EventRecord& event, SInt16 part);
+  // The mouse is over the content with the button up: the deepest pane
+  // under the port point adjusts the cursor (AdjustMouse).
+  virtual void AdjustContentMouse(Point inPortPt, const EventRecord& inMacEvent,
+                                  RgnHandle ioMouseRgn);
 
   // Draws the invalid region now, when there is one.
   virtual void UpdatePort();
@@ -117,6 +121,10 @@ class LWindow : public LView, public LCommander {
 namespace kit {
 // Activates and deactivates the class-library windows by UDesktop's rule.
 void UpdateActivation();
+// A pump pass with the button up: the class-library window whose content
+// lies under the mouse adjusts the cursor (AdjustContentMouse); elsewhere
+// the cursor is left as it is.
+void AdjustCursor();
 // The update pass of the pump: every visible window with pending refreshes.
 void UpdateWindows();
 }  // namespace kit

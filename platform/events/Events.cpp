@@ -2,6 +2,7 @@
 
 #include "platform/events/Events.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/events/FrontEnd.h"
@@ -87,6 +88,10 @@ void MouseDownTaken(const OpaqueEventRef* event) {
   s.mouse.where = where;
   s.mouse.down = true;
   s.mouse.modifiers = static_cast<EventModifiers>(mods);
+  UInt32 clicks = 1;
+  GetEventParameter(const_cast<OpaqueEventRef*>(event), kEventParamClickCount, typeUInt32, nullptr,
+                    sizeof clicks, nullptr, &clicks);
+  s.clickCount = static_cast<SInt16>(std::clamp<UInt32>(clicks, 1, 0x7FFF));
 }
 
 void StepMouse(bool queueUp) {
@@ -285,6 +290,10 @@ void Activate(WindowRef window, bool active) {
   r.message = reinterpret_cast<unsigned long>(window);
   r.modifiers = active ? activeFlag : 0;
   Enqueue(EventFromRecord(r));
+}
+
+void MoveTo(Point where, EventModifiers modifiers) {
+  TheSession().mouse = {where, false, modifiers, {}};
 }
 
 void Samples(const std::vector<MouseSample>& samples) {

@@ -30,6 +30,10 @@ void Key(char charCode, UInt8 keyCode, EventModifiers modifiers = 0);
 void AutoKey(char charCode, UInt8 keyCode, EventModifiers modifiers = 0);
 // An activate (or deactivate) event for a window.
 void Activate(WindowRef window, bool active);
+// The mouse goes to `where` at once with its button up, as a person moving
+// it between clicks: idle passes, cursor adjustment and GetMouse read it.
+// Samples already queued still play after it.
+void MoveTo(Point where, EventModifiers modifiers = 0);
 // Appends samples to the timeline.
 void Samples(const std::vector<MouseSample>& samples);
 // A mouse-down at p, then the samples [down at p, up at p].

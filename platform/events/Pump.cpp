@@ -66,6 +66,7 @@ bool Pump() {
   const ClassLibraryHooks& classLibrary = ClassLibrary();
   classLibrary.devoteTimeToRepeaters(record);
   if (!event) classLibrary.devoteTimeToIdlers(record);
+  classLibrary.adjustCursor();
   classLibrary.updateWindows();
   if (const FrontEnd* front = CurrentFrontEnd()) front->endPass();
 

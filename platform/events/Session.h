@@ -140,6 +140,7 @@ struct Session {
   std::deque<MouseSample> samples;    // the timeline ahead
   UInt64 firstSample = 0;             // sequence number of samples.front()
   MouseSample mouse;                  // the current sample
+  SInt16 clickCount = 1;              // of the last mouse-down taken
   OpaqueEventTargetRef applicationTarget{OpaqueEventTargetRef::Application, nullptr};
   OpaqueEventTargetRef dispatcherTarget{OpaqueEventTargetRef::Dispatcher, nullptr};
   // Every installed handler, until it is removed (it may outlive its target).

@@ -2,6 +2,7 @@
 
 #include "platform/events/Session.h"
 #include "platform/quickdraw/Offscreen.h"
+#include "platform/quickdraw/Regions.h"
 
 using kit::TheSession;
 
@@ -33,6 +34,12 @@ void SetGDevice(GDHandle device) {
 Rect* GetPortBounds(CGrafPtr port, Rect* bounds) {
   if (port && bounds) *bounds = port->bounds;
   return bounds;
+}
+
+RgnHandle GetPortVisibleRegion(CGrafPtr port, RgnHandle visRgn) {
+  if (!port || !visRgn) return nullptr;
+  RectRgn(visRgn, &port->bounds);
+  return visRgn;
 }
 
 void SetOrigin(SInt16 h, SInt16 v) {

@@ -36,6 +36,11 @@ GDHandle GetGDevice();
 void SetGDevice(GDHandle device);
 
 Rect* GetPortBounds(CGrafPtr port, Rect* bounds);
+// The part of the port that can show: a kit port has pixels of its own (no
+// window covers them), so this is the whole port, in its current
+// coordinates. Sets visRgn and answers it (null and nothing done for a null
+// port or region).
+RgnHandle GetPortVisibleRegion(CGrafPtr port, RgnHandle visRgn);
 // Moves the current port's coordinate system: its top left becomes (h, v).
 // Its pixels, clip and pen stay where they are on the port; the pixel map's
 // bounds follow the port's.

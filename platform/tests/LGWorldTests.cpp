@@ -5,6 +5,7 @@
 
 #include "platform/classlib/LException.h"
 #include "platform/classlib/LGWorld.h"
+#include "platform/classlib/UDrawingState.h"
 #include "platform/memory/Memory.h"
 #include "platform/quickdraw/QuickDraw.h"
 
@@ -101,4 +102,65 @@ TEST(LGWorld, PixelsOverAReusedBlockAreAllBackgroundOrZero) {
     }
   }
   vx::ReleaseCachedBlocks();
+}
+
+namespace {
+
+// The colour of a 32-bit world's pixel as red only (the tests paint greys
+// and pure reds).
+UInt8 RedAt(const LGWorld& world, SInt32 h, SInt32 v) { return world.GetPixelAddr(h, v)[1]; }
+
+}  // namespace
+
+// CopyImage copies the whole world, whatever its origin, onto the rectangle
+// of the port: stretched nearest-neighbour, in the mode, cut by the mask.
+TEST(LGWorld, CopyImageStretchesTheWholeWorldInTheModeWithinTheMask) {
+  const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  LGWorld source(Rect{-5, 7, -3, 9});  // 2 x 2 at an odd origin
+  const UInt8 reds[2][2] = {{0x10, 0x20}, {0x30, 0x40}};
+  for (int v = 0; v < 2; ++v)
+    for (int h = 0; h < 2; ++h) source.GetPixelAddr(7 + h, -5 + v)[1] = reds[v][h];
+
+  LGWorld dest(Rect{0, 0, 6, 6}, 32, 0, nullptr, nullptr, &white);
+  const Rect onto{1, 1, 5, 5};  // 4 x 4: each source pixel twice each way
+  source.CopyImage(dest.GetMacGWorld(), onto, srcCopy);
+  for (int v = 0; v < 6; ++v) {
+    for (int h = 0; h < 6; ++h) {
+      bool inside = h >= 1 && h < 5 && v >= 1 && v < 5;
+      UInt8 want = inside ? reds[(v - 1) / 2][(h - 1) / 2] : 0xFF;
+      EXPECT_EQ(RedAt(dest, h, v), want) << h << "," << v;
+    }
+  }
+
+  // XOR twice restores, and the mask keeps the rest out.
+  StRegion mask;
+  SetRectRgn(mask, 1, 1, 3, 3);  // the top-left quarter of the copy
+  source.CopyImage(dest.GetMacGWorld(), Rect{1, 1, 5, 5}, srcXor, mask);
+  EXPECT_NE(RedAt(dest, 1, 1), 0x10) << "inside the mask the pixels changed";
+  EXPECT_EQ(RedAt(dest, 4, 4), 0x40) << "outside the mask they did not";
+  source.CopyImage(dest.GetMacGWorld(), Rect{1, 1, 5, 5}, srcXor, mask);
+  EXPECT_EQ(RedAt(dest, 1, 1), 0x10);
+}
+
+// A kit port has pixels of its own: what shows of it is all of it, in its
+// current coordinates.
+TEST(LGWorld, APortsVisibleRegionIsItsWholeBounds) {
+  LGWorld world(Rect{0, 0, 30, 40});
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(world.GetMacGWorld(), nullptr);
+  SetOrigin(5, -10);
+  StRegion visible;
+  EXPECT_EQ(GetPortVisibleRegion(world.GetMacGWorld(), visible), static_cast<RgnHandle>(visible));
+  Rect box;
+  GetRegionBounds(visible, &box);
+  EXPECT_EQ(box.left, 5);
+  EXPECT_EQ(box.top, -10);
+  EXPECT_EQ(box.right, 45);
+  EXPECT_EQ(box.bottom, 20);
+  EXPECT_TRUE(IsRegionRectangular(visible));
+  EXPECT_EQ(GetPortVisibleRegion(nullptr, visible), nullptr);
+  SetOrigin(0, 0);
+  SetGWorld(savedPort, savedDevice);
 }

@@ -149,6 +149,11 @@ void TestSession::Drag(LWindow* window, Point fromPort, Point toPort, int steps)
   Input::Drag(fromPort, toPort, steps);
 }
 
+void TestSession::MoveMouse(LWindow* window, Point port, EventModifiers modifiers) {
+  window->PortToGlobalPoint(port);
+  Input::MoveTo(port, modifiers);
+}
+
 void TestSession::Key(char charCode, UInt8 keyCode, EventModifiers modifiers) {
   Input::Key(charCode, keyCode, modifiers);
 }

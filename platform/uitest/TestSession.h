@@ -73,6 +73,9 @@ class TestSession : public Responder {
   bool Click(LWindow* window, const char* pane, EventModifiers modifiers = 0);
   // A drag between two points of the window's port.
   void Drag(LWindow* window, Point fromPort, Point toPort, int steps);
+  // The mouse, button up, to a point of the window's port (kit::Input::MoveTo):
+  // the next pump passes adjust the cursor there and idlers read it.
+  void MoveMouse(LWindow* window, Point port, EventModifiers modifiers = 0);
   void Key(char charCode, UInt8 keyCode = 0, EventModifiers modifiers = 0);
 
   // The pane's value and text; the test fails when the pane is missing.

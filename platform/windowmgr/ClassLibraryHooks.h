@@ -1,9 +1,10 @@
 // The kit's calls up into the class library. The toolbox layers sit below
 // the class library, yet at a few points they must reach its objects: a
 // control asks its pane where it lies, an alert has the windows activated
-// anew, the pump gives the periodicals time and has the windows redrawn, an
-// event ends in the standard handling, a session that ends lets go of the
-// class library's defaults, and the product's responder answers a dialog.
+// anew, the pump gives the periodicals time, has the cursor adjusted and the
+// windows redrawn, an event ends in the standard handling, a session that
+// ends lets go of the class library's defaults, and the product's responder
+// answers a dialog.
 //
 // The class library fills the table once, when the platform library loads
 // (classlib/KitHooks.cpp), before anything can pump or make a control; the
@@ -33,6 +34,8 @@ struct ClassLibraryHooks {
   // then the update pass over the visible windows.
   void (*devoteTimeToRepeaters)(const EventRecord& event) = nullptr;
   void (*devoteTimeToIdlers)(const EventRecord& event) = nullptr;
+  // Then the window under the mouse sets the cursor, before the update pass.
+  void (*adjustCursor)() = nullptr;
   void (*updateWindows)() = nullptr;
   // The standard handling of an event record, and the default action of a
   // title-bar click that no handler took.

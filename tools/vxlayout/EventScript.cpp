@@ -107,6 +107,10 @@ EventStep Step(const std::vector<std::string>& w) {
     s.to = PointAt(w, 3);
     if (w.size() > 6) throw Fail{"a drag has two points and a sample count"};
     s.count = w.size() == 6 ? int(Number(w[5], 0, kMaxSamples, "the sample count")) : 4;
+  } else if (verb == "move") {
+    s.kind = EventStep::Move;
+    s.from = PointAt(w, 1);
+    s.modifiers = Modifiers(w, 3);
   } else if (verb == "key") {
     s.kind = EventStep::Key;
     if (w.size() < 2) throw Fail{"a key needs its character"};
@@ -135,6 +139,15 @@ EventStep Step(const std::vector<std::string>& w) {
 bool Failed(std::string* error, const std::string& message) {
   if (error) *error = message;
   return false;
+}
+
+// Pumps until the queue is empty.
+bool Rest(std::string* error, const std::string& where) {
+  for (int i = 0; !kit::TheSession().queue.empty(); ++i) {
+    if (i == kRestPasses) return Failed(error, where + "the events never came to rest");
+    kit::Pump();
+  }
+  return true;
 }
 
 }  // namespace
@@ -188,6 +201,14 @@ bool RunEventScript(const std::vector<EventStep>& steps, LWindow* window, std::s
         kit::Input::Drag(from, to, s.count, s.modifiers);
         break;
       }
+      case EventStep::Move: {
+        // The clicks and drags before it happen first, where the user made them.
+        if (!Rest(error, where)) return false;
+        Point global = s.from;
+        window->PortToGlobalPoint(global);
+        kit::Input::MoveTo(global, s.modifiers);
+        break;
+      }
       case EventStep::Key:
         kit::Input::Key(char(s.charCode), s.keyCode, s.modifiers);
         break;
@@ -201,11 +222,7 @@ bool RunEventScript(const std::vector<EventStep>& steps, LWindow* window, std::s
       }
     }
   }
-  for (int i = 0; !kit::TheSession().queue.empty(); ++i) {
-    if (i == kRestPasses) return Failed(error, "the events never came to rest");
-    kit::Pump();
-  }
-  return true;
+  return Rest(error, "");
 }
 
 }  // namespace vxlayout

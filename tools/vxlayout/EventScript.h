@@ -4,12 +4,14 @@
 //   click 120 40              # a click at (h, v) of the window's port
 //   click 'tabs' shift        # a click in the middle of a pane
 //   drag 10 10 200 90 8       # from (h, v) to (h, v) through 8 samples between
+//   move 120 40 option        # the mouse to (h, v), button up, once the events
+//                             # before it have come to rest
 //   key "a"                   # a key: one character in quotes, or its code
 //   key 0x1F code 0x7D        # with a key code
 //   pump 3                    # three passes of the event pump
 //   ticks 60                  # pump passes until 60 ticks have gone by
 //
-// Clicks and keys take the modifier words cmd, shift, option and control.
+// Clicks, moves and keys take the modifier words cmd, shift, option and control.
 // Every event is queued at once and dispatched by the next pump passes; once
 // the script ends the pump runs until the queue is empty.
 #pragma once
@@ -26,7 +28,7 @@ class LWindow;
 namespace vxlayout {
 
 struct EventStep {
-  enum Kind { Click, Drag, Key, Pump, Ticks };
+  enum Kind { Click, Drag, Move, Key, Pump, Ticks };
   Kind kind = Click;
   int line = 0;
   PaneIDT pane = 0;  // a click on a pane; 0 for a click at a point

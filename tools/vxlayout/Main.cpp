@@ -7,7 +7,7 @@
 // kit's classes and the framework's own (driver windows, edit fields,
 // frames), shown, drawn by one update pass and written out. A layout naming a
 // class that is not registered fails with the class's name. With
-// --events the clicks, drags, keys and pump passes of the file
+// --events the clicks, drags, moves, keys and pump passes of the file
 // (EventScript.h) are played on the window first. With --show the window is
 // shown on the real display instead (Show.h).
 #include <algorithm>
@@ -36,7 +36,7 @@ namespace {
 const char kUsage[] =
     "usage: vxlayout --res FILE --id N (--out N.png [--events FILE] | --show)\n"
     "  renders window layout ('PPob') N of the compiled resource FILE to a PNG file,\n"
-    "  after the clicks, drags and keys of --events, or shows it on the display\n";
+    "  after the clicks, drags, moves and keys of --events, or shows it on the display\n";
 
 int Usage(const std::string& error) {
   std::fprintf(stderr, "vxlayout: %s\n%s", error.c_str(), kUsage);

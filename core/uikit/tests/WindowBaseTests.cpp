@@ -12,6 +12,7 @@
 #include "platform/classlib/URegistrar.h"
 #include "platform/events/Input.h"
 #include "platform/events/Session.h"
+#include "platform/quickdraw/Cursors.h"
 #include "platform/resources/Resources.h"
 #include "platform/time/Ticks.h"
 #include "platform/uitest/TestSession.h"
@@ -299,6 +300,50 @@ TEST(DriverWindow, DrawsFromTheFrameworksResourcesWhateverFileTheHostHasCurrent)
   auto* w = static_cast<PictureWindow*>(d.Make(2702));
   w->UpdatePort();
   EXPECT_TRUE(w->found);
+  EXPECT_EQ(CurResFile(), host) << "put back";
+}
+
+// A driver window whose content shows the framework's crop cursor.
+class CursorWindow : public CVXWindow {
+ public:
+  static constexpr ClassIDT class_ID = Fcc("VXwd");
+  using CVXWindow::CVXWindow;
+
+ protected:
+  void AdjustMouseSelf(Point, const EventRecord&, RgnHandle) override {
+    if (CursHandle crop = GetCursor(16000)) SetCursor(*crop);
+  }
+};
+
+// Only an active, enabled driver window sets the cursor, and it finds the
+// framework's cursors whatever file the host has current.
+TEST(DriverWindow, OnlyAnActiveEnabledWindowSetsTheCursorFromTheFrameworksResources) {
+  Driver d;
+  SInt16 host = CurResFile();
+  StBundleRes framework{kFrameworkBundleID};
+  ASSERT_NE(StBundleRes::GetBundleRes(), -1);
+  RegisterClass_(CursorWindow);
+  UseResFile(host);
+  CVXWindow* w = d.Make(2700);
+  w->Select();
+  const struct {
+    const char* state;
+    void (LPane::*set)();
+    void (LPane::*undo)();
+    SInt32 cursor;
+  } cases[] = {
+      {"active and enabled", nullptr, nullptr, 16000},
+      {"inactive", &LPane::Deactivate, &LPane::Activate, kit::kThemeCursorBase + kThemeWatchCursor},
+      {"disabled", &LPane::Disable, &LPane::Enable, kit::kThemeCursorBase + kThemeWatchCursor},
+  };
+  for (const auto& c : cases) {
+    if (c.set) (w->*c.set)();
+    SetThemeCursor(kThemeWatchCursor);
+    d.s.MoveMouse(w, {150, 200});
+    d.s.Pump(1);
+    EXPECT_EQ(d.s.Cursor(), c.cursor) << c.state;
+    if (c.undo) (w->*c.undo)();
+  }
   EXPECT_EQ(CurResFile(), host) << "put back";
 }
 

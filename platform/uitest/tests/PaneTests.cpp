@@ -8,6 +8,7 @@
 #include "platform/classlib/LStdControls.h"
 #include "platform/events/Events.h"
 #include "platform/events/Input.h"
+#include "platform/quickdraw/Cursors.h"
 #include "platform/uitest/TestSession.h"
 #include "platform/uitest/tests/KitTestSupport.h"
 
@@ -206,4 +207,155 @@ TEST(PaneDrawing, RefreshesAreDrawnByTheNextUpdatePass) {
   EXPECT_EQ(kit::GetPortCounts(port).updates, 2);
   s.Pump(1);
   EXPECT_EQ(kit::GetPortCounts(port).updates, 2) << "nothing pending";
+}
+
+namespace {
+
+PaneIDT Id(const char* text) { return PaneID(text); }
+
+// A pane that shows a theme cursor of its own, keeps the modifiers it was
+// asked with and the click count of its last click.
+class CursorPane : public LPane {
+ public:
+  CursorPane(const SPaneInfo& info, ThemeCursor cursor) : LPane(info), cursor_(cursor) {}
+  EventModifiers modifiers = 0;
+  SInt16 clicks = 0;
+
+ protected:
+  void AdjustMouseSelf(Point, const EventRecord& event, RgnHandle) override {
+    modifiers = event.modifiers;
+    SetThemeCursor(cursor_);
+  }
+  void ClickSelf(const SMouseDownEvent&) override { clicks = GetClickCount(); }
+
+ private:
+  ThemeCursor cursor_;
+};
+
+SPaneInfo Info(const char* id, SInt16 width, SInt16 height, SInt32 left, SInt32 top, LView* super,
+               SBooleanRect bind = {false, false, false, false}, bool visible = true) {
+  SPaneInfo info;
+  info.paneID = Id(id);
+  info.width = width;
+  info.height = height;
+  info.left = left;
+  info.top = top;
+  info.superView = super;
+  info.bindings = bind;
+  info.visible = visible;
+  return info;
+}
+
+}  // namespace
+
+// Panes and views described in code land where a layout with the same
+// fields would put them: framed in the superview's image, scrolled as told,
+// bound sides following, states taken from the superview.
+TEST(PanesMadeInCode, TakeTheirFieldsAsALayoutWould) {
+  kit::TestSession s;
+  auto* w = new LWindow(kDocumentWindowClass, 0, Rect{100, 100, 400, 500});
+  SViewInfo viewInfo;
+  viewInfo.imageSize = {400, 300};
+  viewInfo.scrollPos = {30, 40};
+  viewInfo.scrollUnit = {5, 0};
+  auto* view = new LView(Info("view", 200, 150, 10, 20, w, {true, true, true, true}), viewInfo);
+  SPaneInfo paneInfo = Info("pane", 50, 40, 60, 70, view, {false, false, true, false});
+  paneInfo.userCon = 7;
+  auto* pane = new LPane(paneInfo);
+  auto* hidden = new LPane(Info("hide", 10, 10, 0, 0, view, {}, false));
+  auto* plain = new LView(Info("plan", 30, 20, 0, 0, w), SViewInfo{});
+
+  EXPECT_EQ(w->FindPaneByID(Id("pane")), pane);
+  EXPECT_EQ(pane->GetUserCon(), 7);
+  SPoint32 at, pos;
+  view->GetFrameLocation(at);
+  EXPECT_EQ(at.h, 10);
+  EXPECT_EQ(at.v, 20);
+  view->GetScrollPosition(pos);
+  EXPECT_EQ(pos.h, 30);
+  EXPECT_EQ(pos.v, 40);
+  SPoint32 unit;
+  view->GetScrollUnit(unit);
+  EXPECT_EQ(unit.v, 1) << "a unit is at least 1";
+  pane->GetFrameLocation(at);
+  EXPECT_EQ(at.h, 10 - 30 + 60) << "left and top are in the superview's image";
+  EXPECT_EQ(at.v, 20 - 40 + 70);
+  SDimension32 image;
+  plain->GetImageSize(image);
+  EXPECT_EQ(image.width, 30) << "no image size: the frame's";
+  EXPECT_EQ(image.height, 20);
+
+  EXPECT_EQ(pane->GetVisibleState(), triState_Latent) << "the window is not shown yet";
+  w->Show();
+  EXPECT_TRUE(pane->IsVisible());
+  EXPECT_EQ(hidden->GetVisibleState(), triState_Off);
+
+  w->ResizeWindowBy(20, 10);
+  SDimension16 size;
+  view->GetFrameSize(size);
+  EXPECT_EQ(size.width, 220);
+  EXPECT_EQ(size.height, 160);
+  pane->GetFrameLocation(at);
+  EXPECT_EQ(at.h, 40 + 20) << "bound on the right only: moves with the view";
+  delete w;
+}
+
+// On every pump pass with the button up, the deepest shown pane under the
+// mouse sets the cursor (the arrow unless it says otherwise); outside the
+// windows, or while the button is down, the cursor stays as it is.
+TEST(CursorAdjustment, TheDeepestPaneUnderTheMouseSetsTheCursor) {
+  kit::TestSession s;
+  auto* w = new LWindow(kDocumentWindowClass, 0, Rect{100, 100, 300, 400});
+  auto* view = new LView(Info("view", 200, 150, 10, 10, w), SViewInfo{});
+  auto* cross = new CursorPane(Info("crss", 50, 50, 20, 20, view), kThemeCrossCursor);
+  new CursorPane(Info("hide", 50, 50, 100, 20, view, {}, false), kThemePlusCursor);
+  w->Show();
+
+  const struct {
+    Point port;
+    SInt32 cursor;
+  } cases[] = {
+      {{40, 40}, kit::kThemeCursorBase + kThemeCrossCursor},  // in the pane inside the view
+      {{40, 130}, 0},                                         // the hidden pane is not asked
+      {{5, 5}, 0},                                            // the window itself: the arrow
+  };
+  for (const auto& c : cases) {
+    SetThemeCursor(kThemeWatchCursor);
+    s.MoveMouse(w, c.port);
+    s.Pump(1);
+    EXPECT_EQ(s.Cursor(), c.cursor) << c.port.h << "," << c.port.v;
+  }
+
+  s.MoveMouse(w, {40, 40}, optionKey);
+  s.Pump(1);
+  EXPECT_EQ(cross->modifiers & optionKey, optionKey) << "the pane sees the keys held";
+
+  SetThemeCursor(kThemeWatchCursor);
+  kit::Input::MoveTo({10, 10});  // the menu bar: no window
+  s.Pump(1);
+  EXPECT_EQ(s.Cursor(), kit::kThemeCursorBase + kThemeWatchCursor);
+  Point inside{40, 40};
+  w->PortToGlobalPoint(inside);
+  kit::Input::Samples({{inside, true, 0, {}}});
+  Button();
+  s.Pump(1);
+  EXPECT_EQ(s.Cursor(), kit::kThemeCursorBase + kThemeWatchCursor) << "the button is down";
+  delete w;
+}
+
+// A pane reads the click count of the mouse-down it handles.
+TEST(PaneClicks, APaneReadsTheClickCountOfItsMouseDown) {
+  kit::TestSession s;
+  auto* w = new LWindow(kDocumentWindowClass, 0, Rect{100, 100, 300, 400});
+  auto* pane = new CursorPane(Info("pane", 50, 50, 20, 20, w), kThemeCrossCursor);
+  w->Show();
+  Point p{40, 40};
+  w->PortToGlobalPoint(p);
+  for (SInt16 count : {2, 1, 3}) {
+    kit::Input::MouseDown(p, count);
+    kit::Input::Samples({{p, true, 0, {}}, {p, false, 0, {}}});
+    s.Pump(3);
+    EXPECT_EQ(pane->clicks, count);
+  }
+  delete w;
 }

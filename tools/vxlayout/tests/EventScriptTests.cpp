@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/classlib/LWindow.h"
+#include "platform/events/Input.h"
 #include "platform/uitest/TestSession.h"
 #include "tools/vxlayout/EventScript.h"
 
@@ -28,10 +29,11 @@ TEST(EventScript, ReadsEveryKindOfStep) {
                        "key \" \"\n"
                        "key 0x1F code 0x7D option control\n"
                        "pump 3\n"
-                       "ticks 60\r\n",
+                       "ticks 60\r\n"
+                       "move 7 -8 option\n",
                        steps, &error))
       << error;
-  ASSERT_EQ(steps.size(), 8u);
+  ASSERT_EQ(steps.size(), 9u);
   EXPECT_EQ(steps[0].kind, EventStep::Click);
   EXPECT_EQ(steps[0].line, 2);
   EXPECT_EQ(steps[0].from.h, 120);
@@ -49,6 +51,10 @@ TEST(EventScript, ReadsEveryKindOfStep) {
   EXPECT_EQ(steps[6].kind, EventStep::Pump);
   EXPECT_EQ(steps[7].kind, EventStep::Ticks);
   EXPECT_EQ(steps[7].count, 60);
+  EXPECT_EQ(steps[8].kind, EventStep::Move);
+  EXPECT_EQ(steps[8].from.h, 7);
+  EXPECT_EQ(steps[8].from.v, -8);
+  EXPECT_EQ(steps[8].modifiers, optionKey);
 }
 
 TEST(EventScript, RefusesMistakesNamingTheLine) {
@@ -70,6 +76,7 @@ TEST(EventScript, RefusesMistakesNamingTheLine) {
       {"pump", "line 1: pump takes one number"},
       {"ticks 99999999999999999999", "line 1: the count is not a number: 99999999999999999999"},
       {"pump -1", "line 1: the count -1 is outside 0 to 100000"},
+      {"move 5", "line 1: a point needs h and v"},
   };
   for (const auto& c : cases) {
     std::vector<EventStep> steps;
@@ -92,6 +99,26 @@ TEST(EventScript, PlaysClicksAndKeysOnAWindow) {
   EXPECT_EQ(s.Value(w, "Chek"), 1);
   EXPECT_EQ(heard.Messages(), (std::vector<MessageT>{Fcc("Chek"), Fcc("Yes ")}))
       << "the click, then Return pressing the default button";
+}
+
+// A move comes after the events before it have been handled, and leaves the
+// mouse there with the button up.
+TEST(EventScript, AMoveFollowsTheClicksBeforeIt) {
+  kit::TestSession s{KIT_TEST_RESOURCES};
+  LWindow* w = LWindow::CreateWindow(1001, s.Top());
+  w->Show();
+  std::vector<EventStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseEventScript("click 'Chek'\nmove 3 4 shift\n", steps, &error));
+  ASSERT_TRUE(RunEventScript(steps, w, &error)) << error;
+  EXPECT_EQ(s.Value(w, "Chek"), 1) << "the click landed on the box, not where the mouse went";
+  Point there{4, 3};
+  w->PortToGlobalPoint(there);
+  kit::MouseSample mouse = kit::CurrentMouse();
+  EXPECT_EQ(mouse.where.h, there.h);
+  EXPECT_EQ(mouse.where.v, there.v);
+  EXPECT_FALSE(mouse.down);
+  EXPECT_EQ(mouse.modifiers, shiftKey);
 }
 
 TEST(EventScript, ClicksOnMissingOrCoveredPanesFail) {

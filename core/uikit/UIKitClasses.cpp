@@ -2,6 +2,7 @@
 
 #include "core/uikit/CFlatButton.h"
 #include "core/uikit/CFrameAttachment.h"
+#include "core/uikit/CImageScroller.h"
 #include "core/uikit/CPictButton.h"
 #include "core/uikit/CSimpleList.h"
 #include "core/uikit/CSoundSelectionWindow.h"
@@ -13,6 +14,7 @@
 
 void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
+  RegisterClass_(CImageScroller);
   RegisterClass_(CVXEditText);
   RegisterClass_(CTestScanDlog);
   RegisterClass_(CPictButton);

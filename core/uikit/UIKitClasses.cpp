@@ -3,6 +3,7 @@
 #include "core/uikit/CFlatButton.h"
 #include "core/uikit/CFrameAttachment.h"
 #include "core/uikit/CImageScroller.h"
+#include "core/uikit/CImageView.h"
 #include "core/uikit/CPictButton.h"
 #include "core/uikit/CSimpleList.h"
 #include "core/uikit/CSoundSelectionWindow.h"
@@ -16,6 +17,7 @@ void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
   RegisterClass_(CImageScroller);
   RegisterClass_(CVXEditText);
+  RegisterClass_(CImageView);
   RegisterClass_(CTestScanDlog);
   RegisterClass_(CPictButton);
   RegisterClass_(CFrameAttachment);

@@ -114,9 +114,9 @@ void CRectTracker::SetSelRect(const Rect* inRect, bool inRefresh) {
 void CRectTracker::GetSelRegion(RgnHandle outRgn) { RectRgn(outRgn, &mSelRect); }
 
 void CRectTracker::Draw() {
+  if (!mView || !mView->FocusExposed(false)) return;
   PenNormal();
-  if (!mView || !mView->FocusExposed(false) || !ExecuteAttachments(msg_DrawTrackerFrame, this))
-    return;
+  if (!ExecuteAttachments(msg_DrawTrackerFrame, this)) return;
   if (PatHandle pattern = GetPattern(GetTrackerPatID())) {
     HLock(reinterpret_cast<Handle>(pattern));
     PenPat(*pattern);

@@ -1,14 +1,17 @@
-// The picture button and the simple list on a private X server: the
-// person's clicks and keys reach them.
+// The picture button, the simple list and the preview pane's scroller on a
+// private X server: the person's clicks and keys reach them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "core/uikit/CImageScroller.h"
 #include "core/uikit/CSimpleList.h"
 #include "core/uikit/UIKitClasses.h"
 #include "platform/classlib/LWindow.h"
@@ -26,14 +29,15 @@ using vx::xtest::XServer;
 
 namespace {
 
-class ControlsOnDisplay : public vx::xtest::KitOnDisplay {
+// A window of one test layout, shown on the server.
+class LayoutOnDisplay : public vx::xtest::KitOnDisplay {
  protected:
-  void SetUp() override {
+  void Open(ResIDT layout) {
     StartOn("uikit_tests.rsrc");
     if (!Started()) return;
     layouts_ = vx::OpenResourceFile(UIKIT_LAYOUTS, false);
     RegisterUIKitClasses();
-    w_ = LWindow::CreateWindow(2850, S().Top());
+    w_ = LWindow::CreateWindow(layout, S().Top());
     w_->Show();
     w_->Activate();
     id_ = Shown(w_);
@@ -54,6 +58,27 @@ class ControlsOnDisplay : public vx::xtest::KitOnDisplay {
   SInt16 layouts_ = -1;
   LWindow* w_ = nullptr;
   unsigned long id_ = 0;
+};
+
+class ControlsOnDisplay : public LayoutOnDisplay {
+ protected:
+  void SetUp() override { Open(2850); }
+};
+
+// The preview pane's scroller around a plain view, zoomed in: its bars
+// shown, each too short, so the arrow pairs stand in.
+class ScrollerOnDisplay : public LayoutOnDisplay {
+ protected:
+  void SetUp() override {
+    Open(2907);
+    if (!w_) return;
+    scroller_ = dynamic_cast<CImageScroller*>(w_->FindPaneByID(kit::PaneID("ImgS")));
+    view_ = dynamic_cast<LView*>(w_->FindPaneByID(kit::PaneID("ImgV")));
+    scroller_->HideScrollBars();
+    scroller_->ShowScrollBars();
+  }
+  CImageScroller* scroller_ = nullptr;
+  LView* view_ = nullptr;
 };
 
 }  // namespace
@@ -85,4 +110,29 @@ TEST_F(ControlsOnDisplay, AfterAClickInTheListDownMovesItsSelection) {
   ASSERT_TRUE(PumpUntil([&] { return list->GetFirstSelectedCell().row == 1; }));
   X().Key("Down");
   EXPECT_TRUE(PumpUntil([&] { return list->GetFirstSelectedCell().row == 2; }));
+}
+
+TEST_F(ScrollerOnDisplay, HoldingTheRealDownArrowScrollsTheViewAndTheServerShowsIt) {
+  ASSERT_NE(id_, 0u);
+  ASSERT_FALSE(scroller_->GetVScrollbar()->IsVisible()) << "too short: its arrows stand in";
+  Rect bar;
+  scroller_->GetVScrollbar()->CalcPortFrameRect(bar);  // the arrows lie over it
+  const Point down = Real(SInt16(bar.left + 7), SInt16(bar.bottom - 5));
+  X().MoveTo(down.h, down.v);
+  X().Press();
+  // The person lets go a moment later, while the kit holds this thread in
+  // the arrow's loop.
+  std::thread person([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    X().Release();
+  });
+  SPoint32 pos{0, 0};
+  PumpUntil([&] {
+    view_->GetScrollPosition(pos);
+    return pos.v > 0;
+  });
+  person.join();
+  EXPECT_GT(pos.v, 0) << "the view scrolled down";
+  EXPECT_EQ(pos.h, 0);
+  EXPECT_TRUE(PumpUntil([&] { return ServerShowsTheKitsPixels(w_, id_); }));
 }

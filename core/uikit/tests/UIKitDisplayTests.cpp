@@ -56,23 +56,6 @@ class UIKitOnDisplay : public vx::xtest::KitOnDisplay {
         w, Point{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)});
     X().Click(p.h, p.v);
   }
-  // Whether the server shows exactly the kit's pixels of the window.
-  bool ServerShowsTheKitsPixels(LWindow* w, unsigned long id) {
-    const std::string path =
-        testing::TempDir() + "uikit-display-" + std::to_string(::getpid()) + ".png";
-    if (!kit::WritePNG(w->GetMacWindow(), path)) return false;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<UInt8> bytes{std::istreambuf_iterator<char>(in), {}};
-    std::filesystem::remove(path);
-    kit::PngImage png;
-    if (!kit::DecodePNG(bytes.data(), bytes.size(), png)) return false;
-    int width = 0, height = 0;
-    const std::vector<unsigned char> rgb = X().ReadRGB(id, &width, &height);
-    if (width != png.width || height != png.height) return false;
-    for (size_t k = 0; k < size_t(width) * size_t(height); ++k)
-      if (!std::equal(&rgb[3 * k], &rgb[3 * k] + 3, &png.rgba[4 * k])) return false;
-    return true;
-  }
 };
 
 TEST_F(UIKitOnDisplay, AClickOnStartRunsTheSelfTestAndTheServerShowsThePass) {

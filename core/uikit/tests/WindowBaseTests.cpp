@@ -276,6 +276,14 @@ TEST(DriverWindow, AClickHeldBackByAnAttachmentAtMouseDownIsSwallowed) {
 }
 
 // A window whose own drawing asks the framework's resources for a picture.
+// The framework's resources opened, and the host's file current again, as
+// a host has them while the driver's windows run.
+struct HostFileCurrent {
+  SInt16 host = CurResFile();
+  StBundleRes framework{kFrameworkBundleID};
+  HostFileCurrent() { UseResFile(host); }
+};
+
 class PictureWindow : public CVXWindow {
  public:
   static constexpr ClassIDT class_ID = Fcc("VXwd");
@@ -291,16 +299,14 @@ class PictureWindow : public CVXWindow {
 
 TEST(DriverWindow, DrawsFromTheFrameworksResourcesWhateverFileTheHostHasCurrent) {
   Driver d;
-  SInt16 host = CurResFile();
-  StBundleRes framework{kFrameworkBundleID};
-  ASSERT_NE(StBundleRes::GetBundleRes(), -1);
   RegisterClass_(PictureWindow);
-  UseResFile(host);
+  HostFileCurrent files;
+  ASSERT_NE(StBundleRes::GetBundleRes(), -1);
   ASSERT_EQ(GetResource(Fcc("PICT"), 16100), nullptr) << "the host's file cannot see it";
   auto* w = static_cast<PictureWindow*>(d.Make(2702));
   w->UpdatePort();
   EXPECT_TRUE(w->found);
-  EXPECT_EQ(CurResFile(), host) << "put back";
+  EXPECT_EQ(CurResFile(), files.host) << "put back";
 }
 
 // A driver window whose content shows the framework's crop cursor.
@@ -319,11 +325,9 @@ class CursorWindow : public CVXWindow {
 // framework's cursors whatever file the host has current.
 TEST(DriverWindow, OnlyAnActiveEnabledWindowSetsTheCursorFromTheFrameworksResources) {
   Driver d;
-  SInt16 host = CurResFile();
-  StBundleRes framework{kFrameworkBundleID};
-  ASSERT_NE(StBundleRes::GetBundleRes(), -1);
   RegisterClass_(CursorWindow);
-  UseResFile(host);
+  HostFileCurrent files;
+  ASSERT_NE(StBundleRes::GetBundleRes(), -1);
   CVXWindow* w = d.Make(2700);
   w->Select();
   const struct {
@@ -344,7 +348,7 @@ TEST(DriverWindow, OnlyAnActiveEnabledWindowSetsTheCursorFromTheFrameworksResour
     EXPECT_EQ(d.s.Cursor(), c.cursor) << c.state;
     if (c.undo) (w->*c.undo)();
   }
-  EXPECT_EQ(CurResFile(), host) << "put back";
+  EXPECT_EQ(CurResFile(), files.host) << "put back";
 }
 
 // Runs a long operation from the Scan button that updates the progress and

@@ -4,15 +4,23 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/classlib/LWindow.h"
 #include "platform/display/tests/FrontEndAccess.h"
 #include "platform/display/tests/XServer.h"
 #include "platform/events/Pump.h"
+#include "platform/quickdraw/Png.h"
 #include "platform/time/Ticks.h"
 #include "platform/uitest/TestSession.h"
 
@@ -53,6 +61,23 @@ class KitOnDisplay : public ::testing::Test {
       return id != 0 && server_->IsMapped(id);
     });
     return id;
+  }
+  // Whether the server shows exactly the kit's pixels of the window.
+  bool ServerShowsTheKitsPixels(LWindow* w, unsigned long id) {
+    const std::string path =
+        testing::TempDir() + "kit-display-" + std::to_string(::getpid()) + ".png";
+    if (!kit::WritePNG(w->GetMacWindow(), path)) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<UInt8> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path);
+    kit::PngImage png;
+    if (!kit::DecodePNG(bytes.data(), bytes.size(), png)) return false;
+    int width = 0, height = 0;
+    const std::vector<unsigned char> rgb = server_->ReadRGB(id, &width, &height);
+    if (width != png.width || height != png.height) return false;
+    for (size_t k = 0; k < size_t(width) * size_t(height); ++k)
+      if (!std::equal(&rgb[3 * k], &rgb[3 * k] + 3, &png.rgba[4 * k])) return false;
+    return true;
   }
   // A point of w's port on the real screen.
   static Point OnScreen(LWindow* w, Point port) {

@@ -3,6 +3,7 @@
 #include "core/uikit/CFlatButton.h"
 #include "core/uikit/CFrameAttachment.h"
 #include "core/uikit/CImageScroller.h"
+#include "core/uikit/CImageView.h"
 #include "core/uikit/CPictButton.h"
 #include "core/uikit/CPreProgDialog.h"
 #include "core/uikit/CScanDialog.h"
@@ -21,6 +22,7 @@ void RegisterUIKitClasses() {
   RegisterClass_(CTestScanDlog);
   RegisterClass_(CPreProgDialog);
   RegisterClass_(CScanDialog);
+  RegisterClass_(CImageView);
   RegisterClass_(CPictButton);
   RegisterClass_(CFrameAttachment);
   RegisterFlatButton();

@@ -1,6 +1,6 @@
 // Renders one layout's window to a PNG, headless:
 //
-//   vxlayout --res FILE --id N --out N.png [--events FILE]
+//   vxlayout --res FILE --id N --out N.png [--events FILE] [--image FILE]
 //   vxlayout --res FILE --id N --show
 //
 // The window is built from 'PPob' N of the compiled resource file with the
@@ -10,8 +10,9 @@
 // the view's size, the view hearing the controls of its 'RidL' N. A layout naming a
 // class that is not registered fails with the class's name. With
 // --events the clicks, drags, moves, keys and pump passes of the file
-// (EventScript.h) are played on the window first. With --show the window is
-// shown on the real display instead (Show.h).
+// (EventScript.h) are played on the window first; with --image a PNG is
+// the preview image of every preview pane (PreviewImage.h). With --show the
+// window is shown on the real display instead (Show.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/image/CImage.h"
 #include "core/uikit/UIKitClasses.h"
 #include "platform/classlib/LCommander.h"
 #include "platform/classlib/LException.h"
@@ -32,14 +34,16 @@
 #include "platform/resources/Resources.h"
 #include "platform/time/Ticks.h"
 #include "tools/vxlayout/EventScript.h"
+#include "tools/vxlayout/PreviewImage.h"
 #include "tools/vxlayout/Show.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: vxlayout --res FILE --id N (--out N.png [--events FILE] | --show)\n"
+    "usage: vxlayout --res FILE --id N (--out N.png [--events FILE] | --show) [--image FILE]\n"
     "  renders window layout ('PPob') N of the compiled resource FILE to a PNG file,\n"
-    "  after the clicks, drags, moves and keys of --events, or shows it on the display\n";
+    "  after the clicks, drags, moves and keys of --events, or shows it on the display;\n"
+    "  --image shows a PNG in every preview pane\n";
 
 int Usage(const std::string& error) {
   std::fprintf(stderr, "vxlayout: %s\n%s", error.c_str(), kUsage);
@@ -74,7 +78,7 @@ LWindow* MakeWindow(ResIDT id, LCommander* top) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string res, out, events;
+  std::string res, out, events, picture;
   long id = -1;
   bool show = false, haveId = false;
   for (int k = 1; k < argc; ++k) {
@@ -90,6 +94,7 @@ int main(int argc, char** argv) {
     std::string* value = arg == "--res"      ? &res
                          : arg == "--out"    ? &out
                          : arg == "--events" ? &events
+                         : arg == "--image"  ? &picture
                                              : nullptr;
     if (!value && arg != "--id") return Usage(arg + " is not an option");
     if (k + 1 >= argc || !*argv[k + 1]) return Usage(arg + " needs a value");
@@ -134,9 +139,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vxlayout: cannot open %s (error %d)\n", res.c_str(), ResError());
     return 1;
   }
+  std::unique_ptr<CImage> image;
+  if (!picture.empty()) {
+    std::string error;
+    image = vxlayout::LoadPreviewImage(picture, &error);
+    if (!image) {
+      std::fprintf(stderr, "vxlayout: %s\n", error.c_str());
+      return 1;
+    }
+  }
   try {
     LWindow* window = MakeWindow(static_cast<ResIDT>(id), &top);
     window->Show();
+    if (image && vxlayout::ShowInPreviewPanes(window, image.get()) == 0) {
+      std::fprintf(stderr, "vxlayout: layout %ld has no preview pane for --image\n", id);
+      return 1;
+    }
     if (show) {
       return vxlayout::ShowUntilClosed(window);
     }

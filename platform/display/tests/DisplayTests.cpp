@@ -33,6 +33,7 @@
 #include "platform/quickdraw/Png.h"
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/testsupport/MappedFiles.h"
+#include "platform/windowmgr/ClassLibraryHooks.h"
 #include "platform/time/Ticks.h"
 #include "platform/uitest/TestSession.h"
 #include "platform/windowmgr/Dialogs.h"
@@ -485,6 +486,12 @@ TEST_F(OnDisplay, TheKitsCursorIsTheOneTheServerShows) {
     }
     return true;
   };
+  // The window's panes set the arrow on every pass while the pointer rests
+  // over them; cursors set directly need that pass quiet.
+  const kit::ClassLibraryHooks saved = kit::ClassLibrary();
+  kit::ClassLibraryHooks quiet = saved;
+  quiet.adjustCursor = [] {};
+  kit::SetClassLibraryHooks(quiet);
   SetThemeCursor(kThemeCrossCursor);
   EXPECT_TRUE(PumpUntil([&] { return showing(kit::kThemeCursorBase + kThemeCrossCursor); }))
       << shown.width << "x" << shown.height << " at " << shown.hotX << "," << shown.hotY;
@@ -493,6 +500,12 @@ TEST_F(OnDisplay, TheKitsCursorIsTheOneTheServerShows) {
   SetCursor(*vertical);
   EXPECT_TRUE(PumpUntil([&] { return showing(16005); })) << shown.width << "x" << shown.height;
   InitCursor();
+  EXPECT_TRUE(PumpUntil([&] { return showing(0); })) << shown.width << "x" << shown.height;
+
+  // With the passes adjusting again, the window puts back its arrow.
+  SetCursor(*vertical);
+  EXPECT_TRUE(PumpUntil([&] { return showing(16005); }));
+  kit::SetClassLibraryHooks(saved);
   EXPECT_TRUE(PumpUntil([&] { return showing(0); })) << shown.width << "x" << shown.height;
 }
 

@@ -60,11 +60,11 @@ fs::path MakeWave(double seconds) {
 }
 
 Movie Start(const fs::path& path) {
-  FSSpec spec{};
+  FSSpec fss{};
   SInt16 file = 0;
   Movie movie = nullptr;
-  if (vx::FSSpecFromPath(path.string(), &spec) != noErr) return nullptr;
-  if (OpenMovieFile(&spec, &file, 1) != noErr) return nullptr;
+  if (vx::FSSpecFromPath(path.string(), &fss) != noErr) return nullptr;
+  if (OpenMovieFile(&fss, &file, 1) != noErr) return nullptr;
   NewMovieFromFile(&movie, file, nullptr, nullptr, newMovieActive, nullptr);
   CloseMovieFile(file);
   if (movie) StartMovie(movie);

@@ -12,6 +12,7 @@
 #include "core/uikit/CTestScanDlog.h"
 #include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXIconControl.h"
+#include "core/uikit/CVXTabsControl.h"
 #include "core/uikit/CVXWindow.h"
 #include "platform/classlib/URegistrar.h"
 
@@ -25,6 +26,8 @@ void RegisterUIKitClasses() {
   RegisterClass_(CImageView);
   RegisterClass_(CPictButton);
   RegisterClass_(CFrameAttachment);
+  RegisterClass_(CVXTabsControl);
+  RegisterClassID_(CVXTabsControlImp, CVXTabsControlImp::class_ID);
   RegisterFlatButton();
   RegisterClass_(CSoundSelectionWindow);
   RegisterVXIconControl();

@@ -41,16 +41,6 @@ const BitMap* CurrentPortBits() {
   return GetPortBitMapForCopyBits(port);
 }
 
-// A pane's frame in a view's local coordinates.
-Rect FrameIn(const LPane* pane, const LPane* view) {
-  Rect r;
-  pane->CalcPortFrameRect(r);
-  Point tl{r.top, r.left}, br{r.bottom, r.right};
-  view->PortToLocalPoint(tl);
-  view->PortToLocalPoint(br);
-  return {tl.v, tl.h, br.v, br.h};
-}
-
 bool SameTitle(ConstStringPtr a, ConstStringPtr b) {
   return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
 }
@@ -537,7 +527,7 @@ void CVXTabsControlImp::DrawSelf() {
   CalcLocalControlRect(frame);
   CalcLocalTabPanelRect(panel);
   CalcContentRect(content);
-  Rect strip = FrameIn(mTabStrip, mControlPane);
+  Rect strip = kit::FrameIn(mTabStrip, mControlPane);
 
   {
     // Around the panel: the colours of the view that holds the control.
@@ -565,7 +555,7 @@ void CVXTabsControlImp::DrawSelf() {
     if (IsEast()) {
       start = panel.top;
       if (CVXTabsButton* last = GetTabButtonByIndex(GetTabButtonCount())) {
-        Rect b = FrameIn(last, mControlPane);
+        Rect b = kit::FrameIn(last, mControlPane);
         start = SInt16(b.bottom + 1);
         UGraphicUtils::BlendGraphic(
             Rect{b.bottom, b.left, SInt16(b.bottom + 1), SInt16(b.left + 2)}, kInnerShadow, kBlack);
@@ -584,7 +574,7 @@ void CVXTabsControlImp::DrawSelf() {
   for (ArrayIndexT i = 1; i <= mControlPane->CountPanes(); ++i) {
     LPane* pane = mControlPane->GetSubPanes()[i];
     if (!pane->IsVisible()) continue;
-    StRegion covered(FrameIn(pane, mControlPane));
+    StRegion covered(kit::FrameIn(pane, mControlPane));
     interior -= covered;
   }
   StClipRgnState clip;

@@ -6,6 +6,7 @@
 #include "core/uikit/CImageView.h"
 #include "core/uikit/CPictButton.h"
 #include "core/uikit/CPreProgDialog.h"
+#include "core/uikit/CPreviewFrame.h"
 #include "core/uikit/CScanDialog.h"
 #include "core/uikit/CSimpleList.h"
 #include "core/uikit/CSoundSelectionWindow.h"
@@ -18,6 +19,7 @@
 
 void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
+  RegisterClass_(CPreviewFrame);
   RegisterClass_(CImageScroller);
   RegisterClass_(CVXEditText);
   RegisterClass_(CTestScanDlog);

@@ -355,6 +355,32 @@ TEST(TabButtons, IconAndTitlePlaces) {
   EXPECT_EQ(title.right - f.left, (f.right - f.left) - 11 - 4);
 }
 
+// An east tab's title is drawn level in an offscreen and turned onto the
+// tab: it lies in a rectangle at the tab's left edge, as long as the level
+// title rectangle is wide and starting as far below the tab's top as that
+// rectangle starts right of its left.
+TEST(TabButtons, AnEastTitleIsTurnedOntoTheTabsLeftEdge) {
+  Tabs t;
+  CVXTabsButton* tab = t.Tab("East", 3);  // "CCC", black on the unselected grey
+  Rect f, r, face;
+  tab->CalcLocalFrameRect(f);
+  tab->CalcTitleRect(r);
+  face = f;
+  tab->CalcTabButtonRect(face);
+  auto start = SInt16(f.top + (r.left - f.left));
+  Rect d{start, f.left, SInt16(start + (r.right - r.left)), SInt16(f.left + (r.bottom - r.top))};
+  Point origin{0, 0};
+  tab->LocalToPortPoint(origin);
+  int text = 0;
+  for (SInt16 v = face.top; v < face.bottom; ++v)
+    for (SInt16 h = face.left; h < face.right; ++h) {
+      if (t.At(SInt16(origin.h + h), SInt16(origin.v + v))[0] >= 0x30) continue;
+      ++text;
+      ASSERT_TRUE(PtInRect(Point{v, h}, &d)) << "text at " << h << "," << v;
+    }
+  EXPECT_GT(text, 10);
+}
+
 TEST(TabButtons, HitTestsFollowTheShape) {
   Tabs t;
   CVXTabsButton* large = t.Tab("Nrth", 2);

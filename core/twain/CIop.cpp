@@ -29,6 +29,7 @@
 #include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXWindow.h"
 #include "core/uikit/UIKitClasses.h"
+#include "core/uikit/UVXDrawingUtils.h"
 #include "platform/classlib/LDialogBox.h"
 #include "platform/classlib/LEventDispatcher.h"
 #include "platform/classlib/LException.h"
@@ -315,6 +316,7 @@ void CIop::Disable() {
   CloseUserInterface();
   RemoveEventHandlers();
   CVXWindow::Terminate();
+  UVXDrawingUtils::Terminate();  // the tab parts; the next tab control loads them again
   delete mEditConfirm;
   mEditConfirm = nullptr;
   delete CMessageSender::GetCurrentSender();

@@ -6,17 +6,20 @@
 #include "core/uikit/CImageView.h"
 #include "core/uikit/CPictButton.h"
 #include "core/uikit/CPreProgDialog.h"
+#include "core/uikit/CPreviewFrame.h"
 #include "core/uikit/CScanDialog.h"
 #include "core/uikit/CSimpleList.h"
 #include "core/uikit/CSoundSelectionWindow.h"
 #include "core/uikit/CTestScanDlog.h"
 #include "core/uikit/CVXEditText.h"
 #include "core/uikit/CVXIconControl.h"
+#include "core/uikit/CVXTabsControl.h"
 #include "core/uikit/CVXWindow.h"
 #include "platform/classlib/URegistrar.h"
 
 void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
+  RegisterClass_(CPreviewFrame);
   RegisterClass_(CImageScroller);
   RegisterClass_(CVXEditText);
   RegisterClass_(CTestScanDlog);
@@ -25,6 +28,8 @@ void RegisterUIKitClasses() {
   RegisterClass_(CImageView);
   RegisterClass_(CPictButton);
   RegisterClass_(CFrameAttachment);
+  RegisterClass_(CVXTabsControl);
+  RegisterClassID_(CVXTabsControlImp, CVXTabsControlImp::class_ID);
   RegisterFlatButton();
   RegisterClass_(CSoundSelectionWindow);
   RegisterVXIconControl();

@@ -21,6 +21,20 @@ LControl::LControl(LStream* inStream) : LView(inStream, PaneFieldsOnly{}) {
   mValue = std::clamp(mValue, mMinValue, mMaxValue);
 }
 
+LControl::LControl(const SPaneInfo& inPaneInfo, const SControlInfo& inControlInfo)
+    : LControl(inPaneInfo, SViewInfo{}, inControlInfo) {}
+
+LControl::LControl(const SPaneInfo& inPaneInfo, const SViewInfo& inViewInfo,
+                   const SControlInfo& info)
+    : LView(inPaneInfo, inViewInfo),
+      mValue(info.value),
+      mMinValue(info.minValue),
+      mMaxValue(info.maxValue),
+      mValueMessage(info.valueMessage) {
+  if (mMaxValue < mMinValue) mMaxValue = mMinValue;
+  mValue = std::clamp(mValue, mMinValue, mMaxValue);
+}
+
 void LControl::SetValue(SInt32 value) {
   value = std::clamp(value, mMinValue, mMaxValue);
   if (value == mValue) return;
@@ -108,6 +122,7 @@ Boolean LControl::TrackHotSpot(SInt16 hotSpot, Point, EventModifiers) {
   Point p;
   GetMouse(&p);
   inside = PointInHotSpot(p, hotSpot);
+  DoneTracking(hotSpot, inside);
   if (inside) HotSpotAction(hotSpot, false, true);
   return inside;
 }
@@ -163,6 +178,30 @@ LControlPane::LControlPane(LStream* inStream, ClassIDT ownImpID, ControlView) : 
   MakeImp(inStream, ownImpID);
 }
 
+LControlPane::LControlPane(const SPaneInfo& inPaneInfo, const SViewInfo& inViewInfo,
+                           const SControlInfo& inControlInfo, ClassIDT impID, SInt16 controlKind,
+                           ConstStringPtr title, ResIDT textTraitsID, ControlView)
+    : LControl(inPaneInfo, inViewInfo, inControlInfo) {
+  SetOwnCoordinates();
+  mControlKind = controlKind;
+  mTextTraitsID = textTraitsID;
+  if (title) mTitle.assign(reinterpret_cast<const char*>(title + 1), title[0]);
+  std::unique_ptr<LControlImp> imp(NewImp(impID));
+  Str255 text;
+  GetDescriptor(text);
+  imp->Init(this, controlKind, text, textTraitsID, 0);
+  mControlImp = imp.release();
+}
+
+LControlImp* LControlPane::NewImp(ClassIDT impID) {
+  LDataStream empty(static_cast<const void*>(nullptr), 0);
+  if (URegistrar::KindOf(impID) != kit::ClassKind::Implementation &&
+      URegistrar::IsRegistered(impID))
+    throw kit::LayoutError(paramErr,
+                           "class " + kit::ClassIDText(impID) + " is no control implementation");
+  return static_cast<LControlImp*>(URegistrar::CreateObject(impID, &empty));
+}
+
 void LControlPane::MakeImp(LStream* inStream, ClassIDT ownImpID) {
   ClassIDT impID = 0;
   Str255 title;
@@ -170,13 +209,7 @@ void LControlPane::MakeImp(LStream* inStream, ClassIDT ownImpID) {
   if (ownImpID != 0) impID = ownImpID;
   inStream->ReadPString(title);
   mTitle.assign(reinterpret_cast<const char*>(title + 1), title[0]);
-  LDataStream empty(static_cast<const void*>(nullptr), 0);
-  if (URegistrar::KindOf(impID) != kit::ClassKind::Implementation &&
-      URegistrar::IsRegistered(impID))
-    throw kit::LayoutError(paramErr,
-                           "class " + kit::ClassIDText(impID) + " is no control implementation");
-  std::unique_ptr<LControlImp> imp(
-      static_cast<LControlImp*>(URegistrar::CreateObject(impID, &empty)));
+  std::unique_ptr<LControlImp> imp(NewImp(impID));
   imp->Init(this, inStream);
   mControlImp = imp.release();
 }

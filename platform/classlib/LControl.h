@@ -33,12 +33,24 @@
 #include "platform/classlib/LView.h"
 #include "platform/windowmgr/Controls.h"
 
+// A control's fields when it is made in code.
+struct SControlInfo {
+  MessageT valueMessage = msg_Nothing;
+  SInt32 value = 0;
+  SInt32 minValue = 0;
+  SInt32 maxValue = 0;
+};
+
 class LControl : public LView, public LBroadcaster {
  public:
   static constexpr ClassIDT class_ID = Fcc("ctrl");
 
   LControl();
   explicit LControl(LStream* inStream);
+  // A control made in code, as a layout with those fields would make it.
+  LControl(const SPaneInfo& inPaneInfo, const SControlInfo& inControlInfo);
+  LControl(const SPaneInfo& inPaneInfo, const SViewInfo& inViewInfo,
+           const SControlInfo& inControlInfo);
 
   SInt32 GetValue() const override { return mValue; }
   Boolean HasOwnCoordinates() const { return mOwnCoordinates; }
@@ -68,6 +80,9 @@ class LControl : public LView, public LBroadcaster {
   // Follows the mouse while the button is down; true when released inside.
   virtual Boolean TrackHotSpot(SInt16 hotSpot, Point local, EventModifiers modifiers);
   virtual void HotSpotAction(SInt16 /*hotSpot*/, Boolean /*currInside*/, Boolean /*prevInside*/) {}
+  // The end of a track, before the hot spot's last HotSpotAction: a control
+  // still sees the look the press gave it.
+  virtual void DoneTracking(SInt16 /*hotSpot*/, Boolean /*goodTrack*/) {}
   virtual void HotSpotResult(SInt16 hotSpot);
 
   // Called before anything is placed inside: a control view.
@@ -190,6 +205,11 @@ class LControlPane : public LControl {
   // made.
   struct ControlView {};
   LControlPane(LStream* inStream, ClassIDT impID, ControlView);
+  // A control view made in code: the implementation impID is made and told
+  // the kind, title and text traits.
+  LControlPane(const SPaneInfo& inPaneInfo, const SViewInfo& inViewInfo,
+               const SControlInfo& inControlInfo, ClassIDT impID, SInt16 controlKind,
+               ConstStringPtr title, ResIDT textTraitsID, ControlView);
 
   LControlImp* mControlImp = nullptr;
   SInt16 mControlKind = 0;
@@ -198,4 +218,5 @@ class LControlPane : public LControl {
  private:
   friend OSStatus kit::HandleStandardControlEvent(EventRef event);
   void MakeImp(LStream* inStream, ClassIDT ownImpID);
+  static LControlImp* NewImp(ClassIDT impID);
 };

@@ -431,3 +431,16 @@ StringPtr LPane::GetDescriptor(Str255 out) const {
 }
 
 void LPane::FinishCreate() { FinishCreateSelf(); }
+
+namespace kit {
+
+Rect FrameIn(const LPane* pane, const LPane* view) {
+  Rect r;
+  pane->CalcPortFrameRect(r);
+  Point tl{r.top, r.left}, br{r.bottom, r.right};
+  view->PortToLocalPoint(tl);
+  view->PortToLocalPoint(br);
+  return {tl.v, tl.h, br.v, br.h};
+}
+
+}  // namespace kit

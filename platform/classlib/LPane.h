@@ -202,3 +202,9 @@ class LPane : public virtual LAttachable {
   // The pane fields, whether from a layout or a description.
   void TakeFields(SInt32 left, SInt32 top, UInt8 bind, bool visible, bool enabled, LView* super);
 };
+
+namespace kit {
+// A pane's frame in the local coordinates of another pane (a view's own,
+// or a plain pane's superview's).
+Rect FrameIn(const LPane* pane, const LPane* view);
+}  // namespace kit

@@ -21,6 +21,15 @@ LTabsControl::LTabsControl(LStream* inStream, ClassIDT impID)
   ApplyInitialTab(inStream);
 }
 
+LTabsControl::LTabsControl(const SPaneInfo& inPaneInfo, const SViewInfo& inViewInfo,
+                           MessageT inValueMessage, SInt16 inControlKind, ResIDT inTabListID,
+                           SInt16 inInitialTab, ClassIDT inImpID, ResIDT inTextTraitsID)
+    : LControlPane(inPaneInfo, inViewInfo,
+                   SControlInfo{inValueMessage, inTabListID, 0, std::max<SInt32>(inTabListID, 0)},
+                   inImpID, inControlKind, nullptr, inTextTraitsID, ControlView{}) {
+  if (inInitialTab > 0) SetValue(inInitialTab);
+}
+
 void LTabsControl::ApplyInitialTab(LStream* inStream) {
   SInt16 initialTab = 0;
   *inStream >> initialTab;

@@ -46,6 +46,11 @@ class LTabsControl : public LControlPane {
   // takes the layout's implementation.
   explicit LTabsControl(LStream* inStream);
   LTabsControl(LStream* inStream, ClassIDT impID);
+  // Made in code: the tab list id is the control's value when the
+  // implementation is told the pane; the initial tab is then selected.
+  LTabsControl(const SPaneInfo& inPaneInfo, const SViewInfo& inViewInfo, MessageT inValueMessage,
+               SInt16 inControlKind, ResIDT inTabListID, SInt16 inInitialTab, ClassIDT inImpID,
+               ResIDT inTextTraitsID = 0);
 
   void ApplyForeAndBackColors() const override;
 

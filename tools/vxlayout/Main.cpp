@@ -12,7 +12,9 @@
 // --events the clicks, drags, moves, keys and pump passes of the file
 // (EventScript.h) are played on the window first; with --image a PNG is
 // the preview image of every preview pane (PreviewImage.h). With --show the
-// window is shown on the real display instead (Show.h).
+// window is shown on the real display instead (Show.h). --res may be given
+// more than once: the layout's file last, the files it draws with (the
+// framework's resources) before it.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +45,8 @@ const char kUsage[] =
     "usage: vxlayout --res FILE --id N (--out N.png [--events FILE] | --show) [--image FILE]\n"
     "  renders window layout ('PPob') N of the compiled resource FILE to a PNG file,\n"
     "  after the clicks, drags, moves and keys of --events, or shows it on the display;\n"
-    "  --image shows a PNG in every preview pane\n";
+    "  --image shows a PNG in every preview pane; a --res before the last opens\n"
+    "  below it (the framework's resources a layout draws with)\n";
 
 int Usage(const std::string& error) {
   std::fprintf(stderr, "vxlayout: %s\n%s", error.c_str(), kUsage);
@@ -79,6 +82,7 @@ LWindow* MakeWindow(ResIDT id, LCommander* top) {
 
 int main(int argc, char** argv) {
   std::string res, out, events, picture;
+  std::vector<std::string> below;
   long id = -1;
   bool show = false, haveId = false;
   for (int k = 1; k < argc; ++k) {
@@ -89,6 +93,12 @@ int main(int argc, char** argv) {
     }
     if (arg == "--show") {
       show = true;
+      continue;
+    }
+    if (arg == "--res" && k + 1 < argc && *argv[k + 1]) {
+      // Each further file opens above the ones before it.
+      if (!res.empty()) below.push_back(res);
+      res = argv[++k];
       continue;
     }
     std::string* value = arg == "--res"      ? &res
@@ -135,6 +145,12 @@ int main(int argc, char** argv) {
   RegisterUIKitClasses();
   QuietTop top;
   LCommander::SetTopCommander(&top);
+  for (const std::string& file : below) {
+    if (vx::OpenResourceFile(file, false) <= 0) {
+      std::fprintf(stderr, "vxlayout: cannot open %s (error %d)\n", file.c_str(), ResError());
+      return 1;
+    }
+  }
   if (vx::OpenResourceFile(res, false) <= 0) {
     std::fprintf(stderr, "vxlayout: cannot open %s (error %d)\n", res.c_str(), ResError());
     return 1;

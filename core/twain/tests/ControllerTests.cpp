@@ -20,6 +20,8 @@
 #include "core/twain/TwainProtocol.h"
 #include "core/twain/tests/ControllerTestSupport.h"
 #include "core/twain/tests/TwainHostStandIn.h"
+#include "core/uikit/CVXTabsControl.h"
+#include "core/uikit/UVXDrawingUtils.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/uitest/TestSession.h"
 
@@ -103,6 +105,22 @@ TEST_F(ControllerTest, EnableWithoutWindowAnnouncesTheScanAndDisableTwiceIsHarml
   EXPECT_EQ(CIop::GetIop(), nullptr);
   ASSERT_EQ(Open(), TWRC_SUCCESS);
   ASSERT_EQ(Enable(0), TWRC_SUCCESS);
+}
+
+TEST_F(ControllerTest, DisablingReleasesTheTabParts) {
+  ASSERT_EQ(Open(), TWRC_SUCCESS);
+  ASSERT_EQ(Enable(0), TWRC_SUCCESS);
+  {
+    StCurResAndSetVXResFile frameworkResources;  // as the window handlers do
+    SPaneInfo pane;
+    pane.width = 300;
+    pane.height = 200;
+    CVXTabsControl tabs(pane, SViewInfo{}, Fcc("TnTb"), 128, 0, 1, 3, RGBColor{}, RGBColor{},
+                        RGBColor{}, 0, CVXTabsControlImp::class_ID);
+    EXPECT_TRUE(UVXDrawingUtils::IsLoaded());
+  }
+  ASSERT_EQ(Disable(), TWRC_SUCCESS);
+  EXPECT_FALSE(UVXDrawingUtils::IsLoaded());
 }
 
 TEST_F(ControllerTest, TheWindowIsRefusedWithAClearFailure) {

@@ -15,6 +15,7 @@
 #include "core/uikit/CFlatButton.h"
 #include "core/uikit/CImageScroller.h"
 #include "core/uikit/CSimpleList.h"
+#include "core/uikit/CVXTabsControl.h"
 #include "core/uikit/UIKitClasses.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/display/tests/FrontEndAccess.h"
@@ -94,6 +95,37 @@ class ScrollerOnDisplay : public LayoutOnDisplay {
   CImageScroller* scroller_ = nullptr;
   LView* view_ = nullptr;
 };
+
+class TabsOnDisplay : public LayoutOnDisplay {
+ protected:
+  void SetUp() override { Open(2950); }
+};
+
+// Hears the tab control's value message with its value.
+struct HeardValues : LListener {
+  std::vector<SInt32> values;
+  void ListenToMessage(MessageT, void* param) override {
+    values.push_back(param ? *static_cast<SInt32*>(param) : 0);
+  }
+};
+
+TEST_F(TabsOnDisplay, ARealClickOnTheSecondTabSelectsItAndTheServerShowsTheKitsPixels) {
+  ASSERT_NE(id_, 0u);
+  auto* tabs = dynamic_cast<CVXTabsControl*>(w_->FindPaneByID(kit::PaneID("Nrth")));
+  auto* imp = dynamic_cast<CVXTabsControlImp*>(tabs->GetControlImp());
+  HeardValues heard;
+  tabs->AddListener(&heard);
+  Settle();
+  Rect second{};
+  imp->GetTabButtonByIndex(2)->CalcPortFrameRect(second);
+  Point at =
+      Real(SInt16((second.left + second.right) / 2), SInt16((second.top + second.bottom) / 2));
+  X().Click(at.h, at.v);
+  EXPECT_TRUE(PumpUntil([&] { return !heard.values.empty(); }));
+  EXPECT_EQ(heard.values, std::vector<SInt32>{2});
+  EXPECT_EQ(tabs->GetValue(), 2);
+  EXPECT_TRUE(PumpUntil([&] { return ServerShowsTheKitsPixels(w_, id_); }, 3000));
+}
 
 }  // namespace
 

@@ -28,9 +28,9 @@ void RegisterUIKitClasses() {
   RegisterClass_(CImageView);
   RegisterClass_(CPictButton);
   RegisterClass_(CFrameAttachment);
+  RegisterFlatButton();
   RegisterClass_(CVXTabsControl);
   RegisterClassID_(CVXTabsControlImp, CVXTabsControlImp::class_ID);
-  RegisterFlatButton();
   RegisterClass_(CSoundSelectionWindow);
   RegisterVXIconControl();
   RegisterClass_(CSimpleList);

@@ -6,6 +6,7 @@
 #include "core/uikit/CImageView.h"
 #include "core/uikit/CPictButton.h"
 #include "core/uikit/CPreProgDialog.h"
+#include "core/uikit/CPrefsWindow.h"
 #include "core/uikit/CScanDialog.h"
 #include "core/uikit/CSimpleList.h"
 #include "core/uikit/CSoundSelectionWindow.h"
@@ -20,6 +21,7 @@ void RegisterUIKitClasses() {
   RegisterClass_(CImageScroller);
   RegisterClass_(CVXEditText);
   RegisterClass_(CTestScanDlog);
+  RegisterClass_(CPrefsWindow);
   RegisterClass_(CPreProgDialog);
   RegisterClass_(CScanDialog);
   RegisterClass_(CImageView);

@@ -336,6 +336,19 @@ TEST_F(PrefsWindow, ColourToolsFollowTheModeTheLightPathAndTheLock) {
   }
 }
 
+TEST_F(PrefsWindow, EachTabLooksAsDesigned) {
+  const char* const names[4] = {"general", "preview", "color", "scanner"};
+  SPrefsData d = Record();
+  d.tempFolder = FolderSpec("/tmp");
+  Open(d);
+  for (SInt32 tab = 1; tab <= 4; ++tab) {
+    Tab(tab);
+    s.Pump(1);
+    EXPECT_TRUE(s.MatchesGolden(w, std::string("core/uikit/tests/golden/prefs-") + names[tab - 1]))
+        << names[tab - 1];
+  }
+}
+
 TEST_F(PrefsWindow, SilentModeAndHighBitFollowWhatTheScannerCanSet) {
   SPrefsData d = Record();
   d.silentModeSettable = false;

@@ -11,6 +11,7 @@
 
 #include "core/base/MessageFormat.h"
 #include "core/base/MessageQueue.h"
+#include "core/device/CScanner.h"
 #include "core/dialogs/CommandKeyAttachment.h"
 #include "core/image/ColorMatching.h"
 #include "core/image/tests/ProfileTestSupport.h"
@@ -347,6 +348,19 @@ TEST_F(PrefsWindow, EachTabLooksAsDesigned) {
     EXPECT_TRUE(s.MatchesGolden(w, std::string("core/uikit/tests/golden/prefs-") + names[tab - 1]))
         << names[tab - 1];
   }
+}
+
+TEST_F(PrefsWindow, HelpTagsOfTheScannersSettingsDependOnItsKind) {
+  Open(Record());
+  const bool lampOffKind = CScanner::GetDeviceType(kDeviceField2) != 0;
+  const bool highBitKind = CScanner::GetDeviceType(kDeviceField4) != 0;
+  const struct {
+    const char* pane;
+    bool ignored;
+  } cases[] = {{"SiCk", lampOffKind},  {"OfEd", lampOffKind}, {"OfSp", lampOffKind},
+               {"aCoD", !lampOffKind}, {"pBit", highBitKind}, {"Whit", true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(w->GetIgnoreBalloonByPaneID(PaneID(c.pane)), c.ignored) << c.pane;
 }
 
 TEST_F(PrefsWindow, SilentModeAndHighBitFollowWhatTheScannerCanSet) {

@@ -6,8 +6,6 @@
 // The record is one table of fields (offset, capability, kind) that the
 // save, the load and both byte-order conversions walk, so the four always
 // agree on the layout.
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>

@@ -38,11 +38,11 @@ std::string InstallProfiles(int perRole) {
   fs::create_directories(fs::path(root) / "data");
   for (int i = 0; i < 2 * perRole; ++i) {
     const std::string description = (i < perRole ? "Scanner " : "Monitor ") + std::to_string(i);
-    imagetest::SProfileSpec spec;
-    spec.cls = i < perRole ? cmsSigInputClass : cmsSigDisplayClass;
-    spec.description = description.c_str();
-    spec.gamma = 1.0 + i / 400.0;
-    const auto bytes = imagetest::MakeProfile(spec);
+    imagetest::SProfileSpec profile;
+    profile.cls = i < perRole ? cmsSigInputClass : cmsSigDisplayClass;
+    profile.description = description.c_str();
+    profile.gamma = 1.0 + i / 400.0;
+    const auto bytes = imagetest::MakeProfile(profile);
     std::ofstream(folder / ("p" + std::to_string(i) + ".icc"), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }

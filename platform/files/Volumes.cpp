@@ -112,12 +112,12 @@ VolumeFacts VolumeOf(const std::string& path) {
 
 OSErr GetCatInfoNoName(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name, CInfoPBRec* pb) {
   if (!pb) return paramErr;
-  FSSpec spec{};
-  OSErr err = FSMakeFSSpec(vRefNum, dirID, name, &spec);
+  FSSpec item{};
+  OSErr err = FSMakeFSSpec(vRefNum, dirID, name, &item);
   if (err) return err;
   SInt32 id = 0;
   Boolean isFolder = false;
-  if ((err = FSpGetDirectoryID(&spec, &id, &isFolder))) return err;
+  if ((err = FSpGetDirectoryID(&item, &id, &isFolder))) return err;
   *pb = CInfoPBRec{};
   pb->ioVRefNum = kVXVolume;
   pb->ioFlAttrib = isFolder ? kioFlAttribDirMask : SInt8(0);

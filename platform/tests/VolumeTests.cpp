@@ -27,24 +27,24 @@ struct VolumeQueryDouble {
 
 TEST(Files, AnInjectedFaultAnswersTheNextCreateOrOpenOnce) {
   const std::string root = ScratchFolder();
-  FSSpec spec{};
-  ASSERT_EQ(vx::FSSpecFromPath(root + "/f", &spec), fnfErr);
+  FSSpec file{};
+  ASSERT_EQ(vx::FSSpecFromPath(root + "/f", &file), fnfErr);
 
   vx::files::FailNextCreateOrOpen(dskFulErr);
-  EXPECT_EQ(FSpCreate(&spec, 0, 0, 0), dskFulErr);
+  EXPECT_EQ(FSpCreate(&file, 0, 0, 0), dskFulErr);
   EXPECT_FALSE(fs::exists(root + "/f"));  // the disk was not touched
-  ASSERT_EQ(FSpCreate(&spec, 0, 0, 0), noErr);
+  ASSERT_EQ(FSpCreate(&file, 0, 0, 0), noErr);
 
   vx::files::FailNextCreateOrOpen(permErr);
   SInt16 ref = 0;
-  EXPECT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &ref), permErr);
-  ASSERT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &ref), noErr);
+  EXPECT_EQ(FSpOpenDF(&file, fsRdWrPerm, &ref), permErr);
+  ASSERT_EQ(FSpOpenDF(&file, fsRdWrPerm, &ref), noErr);
   FSClose(ref);
 
   vx::files::FailNextCreateOrOpen(ioErr);
   vx::files::FailNextCreateOrOpen(noErr);  // withdrawn
-  EXPECT_EQ(FSpDelete(&spec), noErr);
-  EXPECT_EQ(FSpCreate(&spec, 0, 0, 0), noErr);
+  EXPECT_EQ(FSpDelete(&file), noErr);
+  EXPECT_EQ(FSpCreate(&file, 0, 0, 0), noErr);
 }
 
 TEST(Files, CatalogInformationTellsFoldersAndHasNoFinderFlags) {

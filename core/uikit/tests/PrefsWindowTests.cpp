@@ -46,12 +46,12 @@ class Applied : public LListener {
 };
 
 FSSpec FolderSpec(const std::string& path) {
-  FSSpec spec{};
-  EXPECT_EQ(vx::FSSpecFromPath(path, &spec), noErr) << path;
-  return spec;
+  FSSpec record{};
+  EXPECT_EQ(vx::FSSpecFromPath(path, &record), noErr) << path;
+  return record;
 }
 
-std::string PathOf(const FSSpec& spec) { return vx::PathFromFSSpec(spec); }
+std::string PathOf(const FSSpec& record) { return vx::PathFromFSSpec(record); }
 
 // A colour scan on the glass with standard colour and the lamp-off time
 // settable.
@@ -398,8 +398,8 @@ class PrefsProfiles : public PrefsWindow {
     PrefsWindow::TearDown();
     setenv("VELLUMIX_LOCAL_DOMAIN", savedDomain_.c_str(), 1);
   }
-  void Install(const std::string& name, const imagetest::SProfileSpec& spec) {
-    const auto bytes = imagetest::MakeProfile(spec);
+  void Install(const std::string& name, const imagetest::SProfileSpec& profile) {
+    const auto bytes = imagetest::MakeProfile(profile);
     std::ofstream(profiles_ / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }

@@ -140,7 +140,14 @@ struct SCandidate {
   std::string name;
 };
 
-std::vector<SCandidate> Search(UInt8 role) {
+// Any profile with a readable header, for a search whose filter decides.
+constexpr int kAnyRole = -1;
+
+bool Accepted(const UInt8* header, int role) {
+  return role == kAnyRole || CMMHeaderAccepted(header, UInt8(role));
+}
+
+std::vector<SCandidate> Search(int role) {
   std::vector<SCandidate> found;
   for (SInt16 domain : {SInt16(kLocalDomain), SInt16(kUserDomain)}) {
     const std::string folder = FolderPath(domain);
@@ -158,14 +165,14 @@ std::vector<SCandidate> Search(UInt8 role) {
       if (!ReadFile(path, &stored, kHeaderBytes) || stored.size() < kHeaderBytes) continue;
       UInt8 header[kHeaderBytes];
       ProfileHeaderFromStored(stored.data(), header);
-      if (CMMHeaderAccepted(header, role)) found.push_back({path, name});
+      if (Accepted(header, role)) found.push_back({path, name});
     }
   }
   const std::vector<UInt8> system = SystemProfileBytes();
   UInt8 header[kHeaderBytes];
   if (system.size() >= kHeaderBytes) {
     ProfileHeaderFromStored(system.data(), header);
-    if (CMMHeaderAccepted(header, role)) found.push_back({{}, kSystemProfileName});
+    if (Accepted(header, role)) found.push_back({{}, kSystemProfileName});
   }
   return found;
 }
@@ -222,6 +229,20 @@ const SCMMProfInfo* CMProfileDescriptor(CMProfileRef profile) {
 
 UInt32 cmm_OpenProfileCount() { return sOpenProfiles; }
 UInt32 cmm_MatchCount() { return sMatchCalls; }
+
+OSErr CMProfileSearch(CMProfileFilterProc filter, void* filterRef,
+                      std::vector<SCMMProfInfo>* found) {
+  if (!found) return kCMMFolderError;
+  found->clear();
+  // Every profile the folders hold: the caller's filter decides.
+  for (const SCandidate& c : Search(kAnyRole)) {
+    CMProfileRef p = OpenCandidate(c);
+    if (!p) continue;  // not a profile: the search never yields it
+    if (!filter || !filter(p, filterRef)) found->push_back(p->info);
+    CMCloseProfile(p);
+  }
+  return noErr;
+}
 
 CMProfileRef GetProfileReference(const SCMMProfInfo* info, UInt8 role) {
   if (!info) return OpenSystemProfile();

@@ -15,6 +15,8 @@
 // form, which is also the file's.
 #pragma once
 
+#include <vector>
+
 #include "core/image/CMMProfInfo.h"
 #include "platform/MacTypes.h"
 
@@ -71,6 +73,14 @@ CMProfileRef GetProfileReference(const SCMMProfInfo* info, UInt8 role);
 void CMCloseProfile(CMProfileRef profile);
 // The descriptor an open profile was found with.
 const SCMMProfInfo* CMProfileDescriptor(CMProfileRef profile);
+
+// A profile search: every installed profile that filter keeps (answers
+// false for) with filterRef, in search order, as descriptors, into found.
+// Files that are no profiles are passed over. 0, or 1281 without an
+// output.
+using CMProfileFilterProc = Boolean (*)(CMProfileRef profile, void* filterRef);
+OSErr CMProfileSearch(CMProfileFilterProc filter, void* filterRef,
+                      std::vector<SCMMProfInfo>* found);
 
 // The search filter: false (keep) for a profile accepted for *role, true
 // (skip) for every other. Source: version 2, class "scnr". Destination:

@@ -158,7 +158,8 @@ class CIop : public LCommander, public CMessageHandler {
   virtual Boolean LoadCapabilitiesSelf(Ptr record);
   virtual Boolean SaveCapSwapHostToBig(Ptr record);
   virtual Boolean LoadCapSwapBigToHost(Ptr record);
-  // The file record of the driver's preferences folder itself (user domain).
+  // The file record of the per-user temporary folder itself: where temporary
+  // files go until the user chooses a folder.
   static SInt16 LoadDefultPrefsFolder(FSSpec* folder);
   // Hands the source and destination profiles to the scanner object.
   virtual void SetCurrentProfile();

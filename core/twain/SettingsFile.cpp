@@ -6,8 +6,6 @@
 // The record is one table of fields (offset, capability, kind) that the
 // save, the load and both byte-order conversions walk, so the four always
 // agree on the layout.
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -26,7 +24,9 @@
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/SettingsRecord.h"
 #include "core/twain/TwException.h"
+#include "core/uikit/CPrefsWindow.h"
 #include "platform/classlib/LException.h"
+#include "platform/folders/Folders.h"
 #include "platform/resources/Resources.h"
 
 namespace {
@@ -202,28 +202,27 @@ OSErr CIop::SetDefaultCapabilities() {
     CCapMgr::SetCapValue(ICAP_SUPPORTEDSIZES, english ? TWSS_USLETTER : TWSS_A4, -1);
     CCapMgr::SetCapValue(kCapCustomUnits, english ? TWUN_INCHES : TWUN_CENTIMETERS, -1);
 
+    // A temporary folder that cannot be made now is reported when a scan
+    // needs it; the source opens all the same.
     FSSpec folder{};
-    err = LoadDefultPrefsFolder(&folder);
-    if (err == noErr) CCapMgr::SetCapValue(kCapTempSpec, CapValue(&folder), -1);
+    if (LoadDefultPrefsFolder(&folder) == noErr)
+      CCapMgr::SetCapValue(kCapTempSpec, CapValue(&folder), -1);
 
+    SCMMProfInfo source{};
+    GetIndString(source.fileName, CScanner::Is2ndScanner() ? kDriverNamesList2nd : kDriverNamesList,
+                 kSourceProfileItem);
+    err = GetProfileNameAndHeader(&source, 0);
+    if (err == kCMMProfileOpenError) {
+      // A profile that is there but cannot be read is a damaged install,
+      // not a scanner status: name the file.
+      ShowMessage(kErrDriverFileDamaged, source.fileName);
+      return kErrDriverFileDamaged;
+    }
     if (err == noErr) {
-      SCMMProfInfo source{};
-      GetIndString(source.fileName,
-                   CScanner::Is2ndScanner() ? kDriverNamesList2nd : kDriverNamesList,
-                   kSourceProfileItem);
-      err = GetProfileNameAndHeader(&source, 0);
-      if (err == kCMMProfileOpenError) {
-        // A profile that is there but cannot be read is a damaged install,
-        // not a scanner status: name the file.
-        ShowMessage(kErrDriverFileDamaged, source.fileName);
-        return kErrDriverFileDamaged;
-      }
-      if (err == noErr) {
-        CCapMgr::SetCapValue(kCapCMMInputBook, CapValue(&source), -1);
-        SCMMProfInfo display{};
-        err = GetProfileNameAndHeader(&display, 1);
-        if (err == noErr) CCapMgr::SetCapValue(kCapCMMOutput, CapValue(&display), -1);
-      }
+      CCapMgr::SetCapValue(kCapCMMInputBook, CapValue(&source), -1);
+      SCMMProfInfo display{};
+      err = GetProfileNameAndHeader(&display, 1);
+      if (err == noErr) CCapMgr::SetCapValue(kCapCMMOutput, CapValue(&display), -1);
     }
   } catch (const CTwException&) {
     err = -1;
@@ -235,9 +234,11 @@ OSErr CIop::SetDefaultCapabilities() {
 }
 
 SInt16 CIop::LoadDefultPrefsFolder(FSSpec* folder) {
+  // Temporary files go to the per-user temporary folder unless the user
+  // chose another: never into the settings folders.
   SInt16 vRefNum = 0;
   SInt32 dirID = 0;
-  OSErr err = kFindPrefDriverFolder(&vRefNum, &dirID, false);
+  OSErr err = FindFolder(kUserDomain, kTemporaryFolderType, kCreateFolder, &vRefNum, &dirID);
   if (err != noErr) return err;
   *folder = FSSpec{};
   folder->vRefNum = vRefNum;
@@ -258,11 +259,9 @@ SInt16 CIop::GetFolderMdata(SInt16* volume, SInt32* directory) {
     Boolean isDirectory = false;
     if (err == noErr) err = FSpGetDirectoryID(&folder, &folderID, &isDirectory);
     if (err == noErr && !isDirectory) err = dirNFErr;
-    // The image cache is written there: a folder the user cannot write to is
-    // as good as gone.
-    if (err == noErr && ::access(vx::PathForDirID(folderID).c_str(), W_OK | X_OK) != 0) {
-      err = permErr;
-    }
+    // The image cache is written there: a folder that cannot take a file
+    // is as good as gone.
+    if (err == noErr) err = CPrefsWindow::CheckFolderAccess(folder);
   } catch (const CTwException&) {
     err = -1;
   }

@@ -87,24 +87,7 @@ void CSoundSelectionWindow::OnCheckplayfinishScan(long inValue) {
 }
 
 void CSoundSelectionWindow::DrowFullPathName(FSSpec inFile) {
-  LPane* text = FindPaneByID(kPathText);
-  SInt16 length = 0;
-  Handle path = nullptr;
-  if (!text || FSpGetFullPath(&inFile, &length, &path) != noErr) return;
-  Str255 shown;
-  vx::SetPString(std::string(*path, *path + length), shown);
-  DisposeHandle(path);
-  StCurResAndSetVXResFile resources;
-  // Measured in the pane's own text style (its layout gives it the same
-  // traits), cut in the middle so that both the start of the path and the
-  // file's name stay readable.
-  SDimension16 size;
-  text->GetFrameSize(size);
-  text->FocusDraw();
-  StTextState savedText;  // the port's own text style is not the pane's to change
-  UTextTraits::SetPortTextTraits(kPathTraits);
-  TruncString(SInt16(size.width - 10), shown, truncMiddle);
-  text->SetDescriptor(shown);
+  UUI::SetPathText(FindPaneByID(kPathText), inFile, kPathTraits);
 }
 
 Boolean CSoundSelectionWindow::IsSupportFile(unsigned long inFileType) {

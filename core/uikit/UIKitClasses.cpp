@@ -6,6 +6,7 @@
 #include "core/uikit/CImageView.h"
 #include "core/uikit/CPictButton.h"
 #include "core/uikit/CPreProgDialog.h"
+#include "core/uikit/CPrefsWindow.h"
 #include "core/uikit/CPreviewFrame.h"
 #include "core/uikit/CScanDialog.h"
 #include "core/uikit/CSimpleList.h"
@@ -23,6 +24,7 @@ void RegisterUIKitClasses() {
   RegisterClass_(CImageScroller);
   RegisterClass_(CVXEditText);
   RegisterClass_(CTestScanDlog);
+  RegisterClass_(CPrefsWindow);
   RegisterClass_(CPreProgDialog);
   RegisterClass_(CScanDialog);
   RegisterClass_(CImageView);

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "core/base/BundleResources.h"
 #include "core/base/DecimalText.h"
+#include "core/base/MessageFormat.h"
 #include "core/uikit/CVXEditText.h"
 #include "platform/classlib/LBroadcaster.h"
 #include "platform/classlib/LMenuController.h"
 #include "platform/classlib/LPopupButton.h"
+#include "platform/classlib/UDrawingState.h"
+#include "platform/classlib/UTextTraits.h"
+#include "platform/files/FullPath.h"
+#include "platform/memory/Memory.h"
 #include "platform/quickdraw/Text.h"
 #include "platform/windowmgr/Ports.h"
 
@@ -167,6 +174,26 @@ void UUI::DisableTarget(LPane* inPane) {
     TArray<LPane*>& subPanes = view->GetSubPanes();
     for (ArrayIndexT i = 1; i <= subPanes.GetCount(); ++i) DisableTarget(subPanes[i]);
   }
+}
+
+Boolean UUI::SetPathText(LPane* inText, const FSSpec& inItem, ResIDT inTraits) {
+  SInt16 length = 0;
+  Handle path = nullptr;
+  if (!inText || FSpGetFullPath(&inItem, &length, &path) != noErr) return false;
+  Str255 shown;
+  vx::SetPString(std::string(*path, *path + length), shown);
+  DisposeHandle(path);
+  StCurResAndSetVXResFile resources;
+  // Cut in the middle so that both the start of the path and its last
+  // name stay readable.
+  SDimension16 size;
+  inText->GetFrameSize(size);
+  inText->FocusDraw();
+  StTextState savedText;  // the port's own text style is not the pane's to change
+  UTextTraits::SetPortTextTraits(inTraits);
+  TruncString(SInt16(size.width - 10), shown, truncMiddle);
+  inText->SetDescriptor(shown);
+  return true;
 }
 
 void UUI::UpdatePort(LPane* inPane) {

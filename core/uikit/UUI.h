@@ -11,6 +11,7 @@
 #include "platform/classlib/LView.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/classlib/UKeyFilters.h"
+#include "platform/files/Files.h"
 
 class LListener;
 
@@ -47,6 +48,11 @@ class UUI {
   static unsigned long GetMenuItemRefCon(LPane* inPane, long inItem);
   static void SetMenuItemText(LPane* inPane, short inItem, const unsigned char* inText,
                               unsigned char inOnlyIfChanged);
+  // Shows the full path of a file or folder as the pane's text, cut in the
+  // middle to the pane's width less 10 pixels as measured in text traits
+  // inTraits (the pane's own). False, with the text unchanged, when the
+  // path cannot be made.
+  static Boolean SetPathText(LPane* inText, const FSSpec& inItem, ResIDT inTraits);
   // Moves the keyboard target off the pane and everything inside it.
   static void DisableTarget(LPane* inPane);
   // Draws the pane's window's pending updates now and flushes its port.

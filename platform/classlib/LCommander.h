@@ -53,6 +53,8 @@ class LCommander : public virtual LAttachable {
   virtual Boolean ObeyCommand(CommandT command, void* ioParam);
   virtual Boolean ProcessKeyPress(const EventRecord& keyEvent);
   virtual Boolean HandleKeyPress(const EventRecord& keyEvent);
+  // Whether a sub-commander may go (a window asks before it closes).
+  virtual Boolean AllowSubRemoval(LCommander* /*sub*/) { return true; }
 
   static LCommander* GetTopCommander();
   static void SetTopCommander(LCommander* top);

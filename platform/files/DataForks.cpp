@@ -67,6 +67,7 @@ OSErr FSpOpenDF(const FSSpec* fileSpec, SInt8 permission, SInt16* refNum) {
   if (!fileSpec || !refNum) return paramErr;
   *refNum = 0;
   if (permission < fsCurPerm || permission > fsRdWrPerm) return paramErr;
+  if (OSErr err = vx::files::TakeInjectedFault()) return err;
   std::string path;
   if (OSErr err = vx::files::SpecToPath(*fileSpec, &path)) return err;
   struct stat st {};

@@ -142,6 +142,7 @@ OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSp
 
 OSErr FSpCreate(const FSSpec* fileSpec, OSType, OSType, SInt16) {
   if (!fileSpec) return paramErr;
+  if (OSErr err = vx::files::TakeInjectedFault()) return err;
   std::string path;
   if (OSErr err = vx::files::SpecToPath(*fileSpec, &path)) return err;
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

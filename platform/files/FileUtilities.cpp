@@ -195,3 +195,14 @@ void ToPString(const std::string& s, StringPtr out, size_t capacity) {
 }
 
 }  // namespace vx
+
+namespace vx::files {
+namespace {
+std::atomic<OSErr> sInjectedFault{noErr};
+}  // namespace
+
+void FailNextCreateOrOpen(OSErr err) { sInjectedFault = err; }
+
+OSErr TakeInjectedFault() { return sInjectedFault.exchange(noErr); }
+
+}  // namespace vx::files

@@ -177,4 +177,11 @@ OSErr WriteFileAtomically(const std::string& path, const void* bytes, size_t siz
 // one, read before anything of it is read.
 OSErr ReadWholeFile(const std::string& path, std::vector<UInt8>* out, size_t maxBytes);
 
+// Tests only: the next FSpCreate or FSpOpenDF answers err without touching
+// the disk, once; noErr withdraws a pending fault. Running as root, a test
+// cannot make the system refuse a file by its permission bits.
+void FailNextCreateOrOpen(OSErr err);
+// Consumes the pending fault: noErr when none is pending.
+OSErr TakeInjectedFault();
+
 }  // namespace vx::files

@@ -112,6 +112,32 @@ TEST_F(ColorMatchingTest, OnlyAcceptedProfilesServeTheirRole) {
   }
 }
 
+TEST_F(ColorMatchingTest, SearchListsWhatTheFilterKeepsInSearchOrder) {
+  Install(userProfiles_, "b-user.icc", {.description = "User scanner"});
+  Install(localProfiles_, "z.icc", {.description = "Scanner Z"});
+  Install(localProfiles_, "a.icc", {.description = "Scanner A"});
+  Install(localProfiles_, "m.icc", {.cls = cmsSigDisplayClass, .description = "Monitor"});
+  std::ofstream(localProfiles_ / "junk.icc") << std::string(200, 'x');  // no profile
+
+  auto names = [](UInt8 role) {
+    std::vector<SCMMProfInfo> found;
+    EXPECT_EQ(CMProfileSearch(CMMSearchFilterProc, &role, &found), noErr);
+    std::vector<std::string> out;
+    for (const SCMMProfInfo& info : found) out.push_back(Name(&info));
+    return out;
+  };
+  EXPECT_EQ(names(kCMMSourceRole), (std::vector<std::string>{"a.icc", "z.icc", "b-user.icc"}));
+  EXPECT_EQ(names(kCMMDestinationRole), (std::vector<std::string>{"m.icc", kSystemProfileName}));
+
+  std::vector<SCMMProfInfo> found;
+  ASSERT_EQ(CMProfileSearch(CMMSearchFilterProc, nullptr, &found), noErr);
+  EXPECT_TRUE(found.empty()) << "without a role every profile is skipped";
+  UInt8 role = kCMMSourceRole;
+  ASSERT_EQ(CMProfileSearch(CMMSearchFilterProc, &role, &found), noErr);
+  const SCMMProfInfo first = Describe("a.icc");
+  EXPECT_TRUE(EqualProfile(&found[0], &first));
+}
+
 TEST_F(ColorMatchingTest, WorldMatchesEveryPixelSize) {
   Install(localProfiles_, "scanner.icc", {.gamma = 1.0});
   Install(userProfiles_, "monitor.icc", {.cls = cmsSigDisplayClass, .gamma = 2.2});

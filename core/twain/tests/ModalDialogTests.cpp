@@ -324,8 +324,8 @@ TEST_F(ModalDialogTest, CommandWTypedClosesTheTargetWindow) {
 }
 
 // A desktop lists every window by its title: each of the framework's window
-// layouts names its window. The sound pane's panel is a view, shown inside
-// the preferences window.
+// layouts names its window. The preferences window's panels (1331 to 1334)
+// and the sound pane's (406) are views, shown inside that window.
 TEST_F(ModalDialogTest, EveryDriverWindowHasATitle) {
   RegisterUIKitClasses();  // as the controller does when the source is enabled
   const SInt16 count = Count1Resources(Fcc("PPob"));
@@ -338,7 +338,7 @@ TEST_F(ModalDialogTest, EveryDriverWindowHasATitle) {
     try {
       w = LWindow::CreateWindow(id, session.Top());
     } catch (const kit::LayoutError& e) {
-      EXPECT_EQ(id, 406) << e.what();
+      EXPECT_TRUE(id == 406 || (id >= 1331 && id <= 1334)) << e.what();
       continue;
     }
     ASSERT_NE(w, nullptr) << id;

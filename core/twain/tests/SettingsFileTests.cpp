@@ -95,11 +95,11 @@ TEST_F(SettingsFileTest, SetupGivesTheLanguagesDefaultsAndTheInstalledProfiles) 
   EXPECT_EQ(vx::ToString(Profile(kCapCMMInputBook)->fileName), "Quillect 7100R Reflective.icc");
   EXPECT_EQ(ProfileHeaderClass(Profile(kCapCMMInputBook)->header), Fcc("scnr"));
   EXPECT_EQ(ProfileHeaderClass(Profile(kCapCMMOutput)->header), Fcc("mntr"));
-  // The temporary folder starts as the driver's preferences folder.
+  // The temporary folder starts as the per-user temporary folder.
   SInt16 v = 0;
   SInt32 d = 0;
   ASSERT_EQ(iop_.GetFolderMdata(&v, &d), noErr);
-  EXPECT_EQ(vx::PathForDirID(d), fs::canonical(SettingsPath().parent_path()).string());
+  EXPECT_EQ(vx::PathForDirID(d), vx::UserTemporaryPath());
 }
 
 TEST_F(SettingsFileTest, RecordIsBigEndianWithTheFieldsAtTheirOffsets) {
@@ -233,7 +233,7 @@ TEST_F(SettingsFileTest, StoredFileNamesStayInsideTheirFolder) {
   EXPECT_EQ(FileRecord(kCapSoundFileSpec)->name[0], 63);
 }
 
-TEST_F(SettingsFileTest, AMissingTemporaryFolderFallsBackToThePreferencesFolder) {
+TEST_F(SettingsFileTest, AnUnusableTemporaryFolderFallsBackToThePerUserOne) {
   ASSERT_EQ(iop_.SetupCapabilities(), noErr);
   fs::path gone = fs::path(std::getenv("VELLUMIX_TEST_ROOT")) / "gone";
   fs::create_directories(gone);
@@ -245,10 +245,18 @@ TEST_F(SettingsFileTest, AMissingTemporaryFolderFallsBackToThePreferencesFolder)
   ASSERT_EQ(iop_.GetFolderMdata(&v, &d), noErr);
   EXPECT_EQ(vx::PathForDirID(d), fs::canonical(gone).string());
 
+  // A folder that refuses a file is as unusable as one that is gone.
+  vx::files::FailNextCreateOrOpen(permErr);
+  EXPECT_EQ(iop_.GetFolderMdata(&v, &d), permErr);
+  ASSERT_EQ(iop_.GetFolderMdata(&v, &d), noErr);
+  EXPECT_EQ(vx::PathForDirID(d), vx::UserTemporaryPath());
+  EXPECT_TRUE(fs::exists(gone)) << "the chosen folder is left alone";
+
+  CCapMgr::SetCapValue(kCapTempSpec, CapValue(&chosen), -1);
   fs::remove(gone);
   EXPECT_NE(iop_.GetFolderMdata(&v, &d), noErr);
   ASSERT_EQ(iop_.GetFolderMdata(&v, &d), noErr);
-  EXPECT_EQ(vx::PathForDirID(d), fs::canonical(SettingsPath().parent_path()).string());
+  EXPECT_EQ(vx::PathForDirID(d), vx::UserTemporaryPath());
 
   CCapMgr::SetCapValue(kCapUIOffMode, 1, -1);
   EXPECT_EQ(iop_.GetFolderMdata(&v, &d), -1);

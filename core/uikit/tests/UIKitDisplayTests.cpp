@@ -15,9 +15,11 @@
 
 #include "core/base/BundleResources.h"
 #include "core/base/MessageFormat.h"
+#include "core/base/MessageQueue.h"
 #include "core/device/CVX100.h"
 #include "core/twain/CIop.h"
 #include "core/uikit/AboutDlg.h"
+#include "core/uikit/CPrefsWindow.h"
 #include "core/uikit/CSoundSelectionWindow.h"
 #include "core/uikit/CTestScanDlog.h"
 #include "core/uikit/UIKitClasses.h"
@@ -44,6 +46,11 @@ class UIKitOnDisplay : public vx::xtest::KitOnDisplay {
     StartOn(UIKIT_RSRC);
     if (!Started()) return;
     RegisterUIKitClasses();
+  }
+  // A point of the window's content, in port coordinates.
+  void ClickAt(LWindow* w, Point port) {
+    const Point p = OnScreen(w, port);
+    X().Click(p.h, p.v);
   }
   void ClickPane(LWindow* w, const char* pane) {
     Rect frame{};
@@ -123,6 +130,77 @@ TEST_F(UIKitOnDisplay, AClickOnItsButtonClosesTheAboutBox) {
   ClickPane(w, "OK  ");
   EXPECT_TRUE(PumpUntil([&] { return LWindow::FindWindowByID(AboutDlg::kLayoutID) == nullptr; }));
   EXPECT_TRUE(PumpUntil([&] { return !X().IsMapped(id); })) << "the server's window goes too";
+}
+
+// What the advanced panel hears when the preferences window is accepted.
+class AppliedPrefs : public LListener {
+ public:
+  void ListenToMessage(MessageT message, void* ioParam) override {
+    if (message != CPrefsWindow::kMsgApply) return;
+    ++count;
+    lampOffCount = static_cast<SPrefsData*>(ioParam)->lampOffCount;
+  }
+  int count = 0;
+  UInt32 lampOffCount = 0;
+};
+
+TEST_F(UIKitOnDisplay, APersonSetsTheLampOffTimeAndTurnsColorSyncOffInThePreferences) {
+  CMessageSender* queue = new CMessageSender;  // the controller's, which fills the popups
+  SPrefsData record{};
+  record.colorMode = kColorModeColor8;
+  record.colorSetting = kColorSettingColorSync;
+  record.lampOffSettable = true;
+  record.lampOffCount = 20;
+  record.thumbnailSizeType = 1;
+  // The tabs' middles, as the tab control lays out its titles.
+  const Point colorTab{19, 192};
+  const Point scannerTab{19, 258};
+
+  AppliedPrefs applied;
+  auto* w = dynamic_cast<CPrefsWindow*>(LWindow::CreateWindow(CPrefsWindow::kLayoutID, S().Top()));
+  ASSERT_NE(w, nullptr);
+  w->AddListener(&applied);
+  w->Setup(record);
+  w->Show();
+  ASSERT_NE(Shown(w), 0u);
+  ClickAt(w, scannerTab);
+  auto* field = w->FindPaneByID(kit::PaneID("OfEd"));
+  ASSERT_TRUE(PumpUntil([&] {
+    return LCommander::GetTarget() == dynamic_cast<LCommander*>(field);
+  })) << "the fourth tab hands the keyboard to the lamp-off field";
+  auto text = [&] {
+    Str255 t;
+    field->GetDescriptor(t);
+    return vx::TextOfPString(t);
+  };
+  X().Key("BackSpace");
+  X().Key("BackSpace");
+  X().Type("13");
+  EXPECT_TRUE(PumpUntil([&] { return text() == "13"; })) << text();
+  X().Key("Return");
+  EXPECT_TRUE(PumpUntil([&] { return text() == "12"; })) << "refused and corrected: " << text();
+  S().Pump(5);
+  EXPECT_EQ(applied.count, 0) << "the window stays";
+  ClickPane(w, "pfOK");
+  EXPECT_TRUE(PumpUntil([&] { return applied.count == 1; }));
+  EXPECT_EQ(applied.lampOffCount, 12u);
+  S().Pump(2);
+
+  w = dynamic_cast<CPrefsWindow*>(LWindow::CreateWindow(CPrefsWindow::kLayoutID, S().Top()));
+  ASSERT_NE(w, nullptr);
+  w->Setup(record);
+  w->Show();
+  ASSERT_NE(Shown(w), 0u);
+  ClickAt(w, colorTab);
+  ASSERT_TRUE(PumpUntil([&] { return w->FindPaneByID(kit::PaneID("aCSR"))->IsVisible(); }));
+  EXPECT_TRUE(w->FindPaneByID(kit::PaneID("SouT"))->IsEnabled());
+  ClickPane(w, "aCSR");
+  EXPECT_TRUE(PumpUntil([&] {
+    return !w->FindPaneByID(kit::PaneID("SouT"))->IsEnabled() &&
+           !w->FindPaneByID(kit::PaneID("TarT"))->IsEnabled();
+  }));
+  delete w;
+  delete queue;
 }
 
 }  // namespace

@@ -15,9 +15,7 @@
 #include "core/uikit/CImageView.h"
 #include "core/uikit/CRectTracker.h"
 #include "core/uikit/UIKitClasses.h"
-#include "platform/classlib/LWindow.h"
-#include "platform/resources/Resources.h"
-#include "platform/uitest/TestSession.h"
+#include "core/uikit/tests/UIKitFixture.h"
 
 namespace imageview {
 
@@ -117,26 +115,14 @@ struct StTrackerDoubles {
 // pane alone.
 enum : ResIDT { kScrolledPane = 2940, kSquarePane = 2941, kPlainPane = 2942 };
 
-struct PaneWindow {
-  kit::TestSession s{"uikit_tests.rsrc"};
-  SInt16 layouts = vx::OpenResourceFile(UIKIT_LAYOUTS, false);
+struct PaneWindow : UIKitWindow {
   StTrackerDoubles doubles;
-  LWindow* w = nullptr;
   CImageView* view = nullptr;
   Listener heard;
 
-  explicit PaneWindow(ResIDT layout = kPlainPane) {
-    s.HoldClock();
-    RegisterUIKitClasses();
-    w = LWindow::CreateWindow(layout, s.Top());
-    w->Show();
-    w->Activate();
-    view = dynamic_cast<CImageView*>(w->FindPaneByID(kit::PaneID("ImgV")));
+  explicit PaneWindow(ResIDT layout = kPlainPane) : UIKitWindow(layout, RegisterUIKitClasses) {
+    view = dynamic_cast<CImageView*>(Pane("ImgV"));
     view->AddListener(&heard);
-  }
-  ~PaneWindow() {
-    delete w;
-    if (layouts != -1) CloseResFile(layouts);
   }
 
   // Multi-crop mode with these rectangles (frame units) as its crops.

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <thread>
-#include <vector>
 
 #include "core/uikit/CImageView.h"
 #include "core/uikit/UIKitClasses.h"
@@ -13,7 +12,6 @@
 #include "platform/classlib/LScrollerView.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/display/tests/KitOnDisplay.h"
-#include "platform/quickdraw/Png.h"
 #include "platform/resources/Resources.h"
 
 namespace {
@@ -108,15 +106,7 @@ TEST_F(PaneOnDisplay, ScreenShowsTheKitsPixels) {
   ASSERT_NE(id_, 0u);
   view_->SetCropRect(TRect<double>(100, 80, 300, 240), true);
   w_->UpdatePort();
-  SInt32 kw = 0, kh = 0;
-  const std::vector<UInt8> kit = kit::PortRGB(w_->GetMacPort(), &kw, &kh);
-  std::vector<unsigned char> shown;
-  int xw = 0, xh = 0;
-  ASSERT_TRUE(PumpUntil([&] {
-    shown = X().ReadRGB(id_, &xw, &xh);
-    return xw == kw && xh == kh && std::vector<UInt8>(shown.begin(), shown.end()) == kit;
-  })) << "the screen's "
-      << xw << " x " << xh << " pixels differ from the kit's " << kw << " x " << kh;
+  EXPECT_TRUE(PumpUntil([&] { return ServerShowsTheKitsPixels(w_, id_); }));
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "tools/vxlayout/PreviewImage.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "core/image/CImage.h"
@@ -14,6 +12,9 @@
 namespace vxlayout {
 
 namespace {
+
+// Far more than any preview picture; a bigger file is not read at all.
+constexpr size_t kMaxPngBytes = size_t(256) << 20;
 
 // The image object spools its rows to a cache folder of its own.
 void OpenImageCache() {
@@ -29,12 +30,11 @@ void OpenImageCache() {
 }  // namespace
 
 std::unique_ptr<CImage> LoadPreviewImage(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read " + path;
+  std::vector<UInt8> bytes;
+  if (OSErr err = vx::files::ReadWholeFile(path, &bytes, kMaxPngBytes); err != noErr) {
+    *error = err == memFullErr ? path + ": too large for a preview" : "cannot read " + path;
     return nullptr;
   }
-  std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   kit::PngImage png;
   std::string why;
   if (!kit::DecodePNG(bytes.data(), bytes.size(), png, &why)) {

@@ -99,24 +99,37 @@ TEST(ImageViewTools, NewCropDraggedOutsideTheOld) {
   EXPECT_EQ(R32(p.Selection()), R32(Rect{200, 300, 250, 380}));
 }
 
-// After a drag of the bottom-right corner an exact size keeps the top-left
-// corner in frame units; mirrored, the top-right (the top-left on screen).
+// After a drag of the bottom-right corner an exact size keeps the corner
+// shown at the top-left: in frame units the corner the rotation and the
+// mirror take there.
 TEST(ImageViewTools, ExactSizeKeepsTheCornerTheDragDidNotMove) {
-  for (bool mirror : {false, true}) {
-    SCOPED_TRACE(mirror ? "mirror" : "upright");
+  struct Case {
+    long rotation;
+    bool mirror;
+    bool left, top;  // the kept corner in frame units
+  };
+  const Case cases[] = {
+      {0, false, true, true},  {0, true, false, true},   {1, false, true, false},
+      {1, true, false, false}, {2, false, false, false}, {2, true, true, false},
+      {3, false, false, true}, {3, true, true, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "rotation " << k.rotation << " mirror " << k.mirror);
     CropPane p;
-    p.view->SetMirror(mirror);
+    p.view->SetRotate(k.rotation);
+    p.view->SetMirror(k.mirror);
     p.view->DrawCrop(false);
     const Rect sel = p.Selection();
     p.Drag(Point{sel.bottom, sel.right}, Point{SInt16(sel.bottom + 10), SInt16(sel.right + 10)});
     const TRect<double> dragged = p.Crop();
+    ASSERT_NE(dragged, kCrop);
     p.heard.Clear();
     p.view->SetCropSize(150, 120, true);
     const TRect<double> c = p.Crop();
     EXPECT_NEAR(c.Width(), 150, 1e-9);
     EXPECT_NEAR(c.Height(), 120, 1e-9);
-    EXPECT_TRUE(SameBits(c.top, dragged.top));
-    EXPECT_TRUE(SameBits(mirror ? c.right : c.left, mirror ? dragged.right : dragged.left));
+    EXPECT_TRUE(SameBits(k.left ? c.left : c.right, k.left ? dragged.left : dragged.right));
+    EXPECT_TRUE(SameBits(k.top ? c.top : c.bottom, k.top ? dragged.top : dragged.bottom));
     ASSERT_EQ(p.heard.Count(msg_CropChanged), 1u);
     EXPECT_EQ(p.heard.Of(msg_CropChanged)[0].rect, c);
   }

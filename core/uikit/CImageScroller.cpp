@@ -44,11 +44,8 @@ CImageScroller::CImageScroller(LStream* inStream) : LScrollerView(inStream) {
   mHorizontalArrows = CScrollButton::CreateScrollButton(false, mHorizontalBar);
 }
 
-CImageScroller::~CImageScroller() {
-  // The arrows go with the other subpanes.
-  mVerticalArrows = nullptr;
-  mHorizontalArrows = nullptr;
-}
+// The arrows go with the other subpanes.
+CImageScroller::~CImageScroller() = default;
 
 void CImageScroller::HideScrollBars() {
   if (!mBarsShown) return;

@@ -57,18 +57,27 @@ Point Clamp16(const SPoint32& p) {
   return Point{clamp(p.v), clamp(p.h)};
 }
 
-// The selection s with the height the drag's ratio gives its width, cut to
-// the largest rectangle of that ratio that fits the limit from s's top-left
-// (outLimit); true when the limit cut it.
-bool RatioBaseFromTopLeft(CRectTracker& tracker, double r, const Rect& s, const Rect& inLimit,
-                          Rect& outBase, Rect& outLimit) {
+// The selection s with the horizontal edge of inCorner where the drag's
+// ratio puts it for s's width, cut to the largest rectangle of that ratio
+// that fits the limit from the opposite corner (outLimit); true when the
+// limit cut it.
+bool RatioBase(CRectTracker& tracker, EFramePos inCorner, double r, const Rect& s,
+               const Rect& inLimit, Rect& outBase, Rect& outLimit) {
+  const bool bottomMoves = inCorner == kFrameBottomRight || inCorner == kFrameBottomLeft;
+  const bool rightMoves = inCorner == kFrameBottomRight || inCorner == kFrameTopRight;
   outBase = s;
-  outBase.bottom = Trunc16(s.top + r * Width(s));
+  SInt16& baseV = bottomMoves ? outBase.bottom : outBase.top;
+  SInt16& baseH = rightMoves ? outBase.right : outBase.left;
+  baseV = bottomMoves ? Trunc16(s.top + r * Width(s)) : Trunc16(s.bottom - r * Width(s));
   outLimit = inLimit;
-  tracker.LimitTrackRect(kFrameBottomRight, s, &outLimit);
-  if (outLimit.bottom >= outBase.bottom && outLimit.right >= outBase.right) return false;
-  outBase.bottom = outLimit.bottom;
-  outBase.right = outLimit.right;
+  tracker.LimitTrackRect(inCorner, s, &outLimit);
+  const SInt16 limitV = bottomMoves ? outLimit.bottom : outLimit.top;
+  const SInt16 limitH = rightMoves ? outLimit.right : outLimit.left;
+  const bool cutV = bottomMoves ? limitV < baseV : limitV > baseV;
+  const bool cutH = rightMoves ? limitH < baseH : limitH > baseH;
+  if (!cutV && !cutH) return false;
+  baseV = limitV;
+  baseH = limitH;
   return true;
 }
 
@@ -279,19 +288,13 @@ Rect CRectTracker::CalcResizeTrackRect(const Rect& inLimit) {
   Rect& t = mTrackRect;
   t = s;
   Rect limit = inLimit;  // becomes the last ratio limit computed
+  Rect base;
   if (edges & kTrackLeft) {
     t.left = To16(s.left + dx);
     if (Width(t) <= 0) t.left = To16(s.right - kMinimumSide);
     if (r != 0 && (edges == kTrackLeft || edges == kTrackBottomLeft)) {
-      Rect base = s;
-      base.bottom = Trunc16(s.top + r * Width(s));
-      limit = inLimit;
-      LimitTrackRect(kFrameBottomLeft, s, &limit);
-      if (limit.bottom < base.bottom || limit.left > base.left) {
-        base.bottom = limit.bottom;
-        base.left = limit.left;
+      if (RatioBase(*this, kFrameBottomLeft, r, s, inLimit, base, limit))
         t.left = To16(limit.left + dx);
-      }
       t.bottom = Trunc16(base.bottom - r * dx);
     }
   }
@@ -299,8 +302,8 @@ Rect CRectTracker::CalcResizeTrackRect(const Rect& inLimit) {
     t.right = To16(s.right + dx);
     if (Width(t) <= 0) t.right = To16(s.left + kMinimumSide);
     if (r != 0 && (edges == kTrackRight || edges == kTrackBottomRight)) {
-      Rect base;
-      if (RatioBaseFromTopLeft(*this, r, s, inLimit, base, limit)) t.right = To16(limit.right + dx);
+      if (RatioBase(*this, kFrameBottomRight, r, s, inLimit, base, limit))
+        t.right = To16(limit.right + dx);
       t.bottom = Trunc16(base.bottom + r * dx);
     }
   }
@@ -308,27 +311,14 @@ Rect CRectTracker::CalcResizeTrackRect(const Rect& inLimit) {
     if (r == 0) {
       t.top = To16(s.top + dy);
       if (Height(t) <= 0) t.top = To16(s.bottom - kMinimumSide);
+    } else if (edges == kTrackTopLeft) {
+      RatioBase(*this, kFrameTopLeft, r, s, inLimit, base, limit);
+      t.top = Trunc16(base.top + r * dy);
+      t.left = To16(base.left + dy);
     } else {
-      Rect base = s;
-      base.top = Trunc16(s.bottom - r * Width(s));
-      limit = inLimit;
-      if (edges == kTrackTopLeft) {
-        LimitTrackRect(kFrameTopLeft, s, &limit);
-        if (limit.top > base.top || limit.left > base.left) {
-          base.top = limit.top;
-          base.left = limit.left;
-        }
-        t.top = Trunc16(base.top + r * dy);
-        t.left = To16(base.left + dy);
-      } else {
-        LimitTrackRect(kFrameTopRight, s, &limit);
-        if (limit.top > base.top || limit.right < base.right) {
-          base.top = limit.top;
-          base.right = limit.right;
-        }
-        t.top = Trunc16(base.top + r * dy);
-        t.right = To16(base.right - dy);
-      }
+      RatioBase(*this, kFrameTopRight, r, s, inLimit, base, limit);
+      t.top = Trunc16(base.top + r * dy);
+      t.right = To16(base.right - dy);
     }
   }
   if (edges & kTrackBottom) {
@@ -336,8 +326,7 @@ Rect CRectTracker::CalcResizeTrackRect(const Rect& inLimit) {
       t.bottom = To16(s.bottom + dy);
       if (Height(t) <= 0) t.bottom = To16(s.top + kMinimumSide);
     } else if (edges == kTrackBottom) {
-      Rect base;
-      RatioBaseFromTopLeft(*this, r, s, inLimit, base, limit);
+      RatioBase(*this, kFrameBottomRight, r, s, inLimit, base, limit);
       t.bottom = Trunc16(base.bottom + r * dy);
       t.right = To16(base.right + dy);
     }

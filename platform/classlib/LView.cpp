@@ -17,25 +17,26 @@ SInt16 Clamp16(SInt32 v) { return static_cast<SInt16>(std::clamp<SInt32>(v, SHRT
 LView::LView() = default;
 
 LView::LView(LStream* inStream) : LPane(inStream) {
+  SViewInfo info;
   bool reconcile = false;
-  *inStream >> mImageSize.width >> mImageSize.height >> mScrollUnit.h >> mScrollUnit.v >> reconcile;
-  if (mImageSize.width == 0 && mImageSize.height == 0)
-    mImageSize = {mFrameSize.width, mFrameSize.height};
-  mImageLocation = mFrameLocation;
-  CalcLocalShift();
-  SetScrollUnit(mScrollUnit);
-  mReconcileOverhang = reconcile;
+  *inStream >> info.imageSize.width >> info.imageSize.height >> info.scrollUnit.h >>
+      info.scrollUnit.v >> reconcile;
+  info.reconcileOverhang = reconcile;
+  TakeViewFields(info);
 }
 
 LView::LView(const SPaneInfo& paneInfo, const SViewInfo& viewInfo) : LPane(paneInfo) {
-  mImageSize = viewInfo.imageSize;
+  TakeViewFields(viewInfo);
+}
+
+void LView::TakeViewFields(const SViewInfo& info) {
+  mImageSize = info.imageSize;
   if (mImageSize.width == 0 && mImageSize.height == 0)
     mImageSize = {mFrameSize.width, mFrameSize.height};
-  mImageLocation = {mFrameLocation.h - viewInfo.scrollPos.h,
-                    mFrameLocation.v - viewInfo.scrollPos.v};
+  mImageLocation = {mFrameLocation.h - info.scrollPos.h, mFrameLocation.v - info.scrollPos.v};
   CalcLocalShift();
-  SetScrollUnit(viewInfo.scrollUnit);
-  mReconcileOverhang = viewInfo.reconcileOverhang;
+  SetScrollUnit(info.scrollUnit);
+  mReconcileOverhang = info.reconcileOverhang;
 }
 
 LView::LView(LStream* inStream, PaneFieldsOnly) : LPane(inStream) {

@@ -101,6 +101,8 @@ class LView : public LPane {
   // Moves the image (and the subpanes in it) by (h, v) in port coordinates.
   void ShiftImage(SInt32 horizDelta, SInt32 vertDelta);
   void CalcLocalShift();
+  // The view fields, whether from a layout or a description.
+  void TakeViewFields(const SViewInfo& info);
   // Moves the revealed pixels by (-h, -v) and refreshes the band uncovered;
   // false when the whole frame must be refreshed instead.
   bool ScrollRevealedPixels(SInt32 horizDelta, SInt32 vertDelta);

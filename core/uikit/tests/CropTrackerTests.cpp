@@ -248,6 +248,16 @@ TEST(CropTracker, HandlesResizeMovesKeepTheSizeAndEverythingStaysInThePicture) {
       {"larger than the picture, moved", big, P(100, 45), P(105, 45), 0, R(0, 10, 200, 90)},
       {"right edge with a ratio", s2, P(150, 45), P(170, 45), 0.5, R(50, 20, 170, 80)},
       {"top edge with a ratio", s2, P(100, 20), P(100, 10), 0.5, R(50, 15, 160, 70)},
+      {"left edge with a ratio", s2, P(50, 45), P(30, 45), 0.5, R(30, 20, 150, 80)},
+      {"left edge with a ratio, held by the picture's bottom", R(50, 40, 150, 90), P(50, 65),
+       P(20, 65), 0.5, R(30, 40, 150, 100)},
+      // Height ÷ width 1 on a 100 x 50 selection: the picture cuts the base.
+      {"left edge with a ratio the selection lacks", s2, P(50, 45), P(40, 45), 1,
+       R(70, 20, 150, 100)},
+      {"bottom-left corner with a ratio", s2, P(52, 68), P(42, 90), 0.5, R(40, 20, 150, 75)},
+      {"top-left corner with a ratio", s2, P(52, 22), P(42, 12), 0.5, R(40, 15, 150, 70)},
+      {"top-right corner with a ratio", s2, P(148, 22), P(158, 12), 0.5, R(50, 15, 160, 70)},
+      {"bottom edge with a ratio", s2, P(100, 70), P(100, 80), 0.5, R(50, 20, 160, 75)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

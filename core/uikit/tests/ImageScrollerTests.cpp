@@ -5,37 +5,20 @@
 #include <utility>
 #include <vector>
 
+#include "UIKitFixture.h"
 #include "core/uikit/CImageScroller.h"
 #include "core/uikit/UIKitClasses.h"
-#include "platform/classlib/LWindow.h"
 #include "platform/events/Input.h"
 #include "platform/quickdraw/QuickDraw.h"
-#include "platform/resources/Resources.h"
-#include "platform/uitest/TestSession.h"
 
 namespace {
 
 // A window of one scroller layout, with the clock held.
-struct ScrollerWindow {
-  kit::TestSession s{"uikit_tests.rsrc"};
-  SInt16 layouts = vx::OpenResourceFile(UIKIT_LAYOUTS, false);
-  LWindow* w = nullptr;
-  CImageScroller* scroller = nullptr;
-  LView* view = nullptr;
+struct ScrollerWindow : UIKitWindow {
+  CImageScroller* scroller = dynamic_cast<CImageScroller*>(Pane("ImgS"));
+  LView* view = dynamic_cast<LView*>(Pane("ImgV"));
 
-  explicit ScrollerWindow(ResIDT layout) {
-    s.HoldClock();
-    RegisterUIKitClasses();
-    w = LWindow::CreateWindow(layout, s.Top());
-    w->Show();
-    w->Activate();
-    scroller = dynamic_cast<CImageScroller*>(w->FindPaneByID(kit::PaneID("ImgS")));
-    view = dynamic_cast<LView*>(w->FindPaneByID(kit::PaneID("ImgV")));
-  }
-  ~ScrollerWindow() {
-    delete w;
-    if (layouts != -1) CloseResFile(layouts);
-  }
+  explicit ScrollerWindow(ResIDT layout) : UIKitWindow(layout, RegisterUIKitClasses) {}
 
   std::pair<int, int> ViewSize() const {
     SDimension16 size;

@@ -275,7 +275,6 @@ TEST(DriverWindow, AClickHeldBackByAnAttachmentAtMouseDownIsSwallowed) {
   EXPECT_TRUE(heard.Messages().empty());
 }
 
-// A window whose own drawing asks the framework's resources for a picture.
 // The framework's resources opened, and the host's file current again, as
 // a host has them while the driver's windows run.
 struct HostFileCurrent {
@@ -284,6 +283,7 @@ struct HostFileCurrent {
   HostFileCurrent() { UseResFile(host); }
 };
 
+// A window whose own drawing asks the framework's resources for a picture.
 class PictureWindow : public CVXWindow {
  public:
   static constexpr ClassIDT class_ID = Fcc("VXwd");

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -25,17 +24,17 @@
 #include "platform/classlib/LWindow.h"
 #include "platform/classlib/URegistrar.h"
 #include "platform/display/tests/FrontEndAccess.h"
+#include "platform/display/tests/KitOnDisplay.h"
 #include "platform/display/tests/XServer.h"
 #include "platform/events/Events.h"
 #include "platform/events/Pump.h"
 #include "platform/events/Session.h"
 #include "platform/quickdraw/Cursors.h"
-#include "platform/quickdraw/Png.h"
 #include "platform/quickdraw/QuickDraw.h"
 #include "platform/testsupport/MappedFiles.h"
-#include "platform/windowmgr/ClassLibraryHooks.h"
 #include "platform/time/Ticks.h"
 #include "platform/uitest/TestSession.h"
+#include "platform/windowmgr/ClassLibraryHooks.h"
 #include "platform/windowmgr/Dialogs.h"
 
 namespace {
@@ -75,56 +74,24 @@ class Typist : public LCommander {
   std::vector<EventRecord> keys;
 };
 
-class OnDisplay : public ::testing::Test {
+class OnDisplay : public vx::xtest::KitOnDisplay {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<XServer>();
-    if (server_->Missing()) GTEST_SKIP() << server_->Why();
-    ASSERT_TRUE(server_->Ready()) << server_->Why();
-    server_->UseForFrontEnd();
-    session_ = std::make_unique<kit::TestSession>(KIT_TEST_RSRC);
+    StartOn(KIT_TEST_RSRC);
+    if (!Started()) return;
     RegisterClassID_(LAttachment, Fcc("Tatt"));  // the test document's attachment
-    // The person's time, not the tests' virtual ticks.
-    vx::SetVirtualClock(false);
-    kit::SetStarvationLimit(0);
   }
 
-  void TearDown() override {
-    session_.reset();
-    vx::xtest::CloseFrontEnd();
-    setenv("VELLUMIX_DISPLAY", "off", 1);
-  }
-
-  XServer& X() { return *server_; }
-  kit::TestSession& S() { return *session_; }
-
-  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    return PollUntil(
-        done, [] { kit::Pump(); }, timeoutMs);
-  }
   void PumpFor(int ms) {
     PollUntil([] { return false; }, [] { kit::Pump(); }, ms);
   }
 
-  // The window's real counterpart, once it is on the screen.
-  unsigned long Shown(LWindow* w) {
-    unsigned long id = 0;
-    PumpUntil([&] {
-      id = vx::xtest::NativeWindow(w->GetMacWindow());
-      return id != 0 && X().IsMapped(id);
-    });
-    return id;
-  }
-
   // Where a pane's middle lies on the real screen.
-  Point RealMiddle(LWindow* w, const char* pane) {
+  static Point RealMiddle(LWindow* w, const char* pane) {
     Rect frame{};
     w->FindPaneByID(kit::PaneID(pane))->CalcPortFrameRect(frame);
-    Point p{static_cast<SInt16>((frame.top + frame.bottom) / 2),
-            static_cast<SInt16>((frame.left + frame.right) / 2)};
-    w->PortToGlobalPoint(p);
-    Point o = vx::xtest::ScreenOrigin();
-    return {static_cast<SInt16>(p.v + o.v), static_cast<SInt16>(p.h + o.h)};
+    return OnScreen(w, Point{static_cast<SInt16>((frame.top + frame.bottom) / 2),
+                             static_cast<SInt16>((frame.left + frame.right) / 2)});
   }
 
   // The person's hands on a thread of their own while the kit tracks a
@@ -156,10 +123,6 @@ class OnDisplay : public ::testing::Test {
     auto it = std::find(stack.begin(), stack.end(), id);
     return it == stack.end() ? -1 : long(it - stack.begin());
   }
-
- private:
-  std::unique_ptr<XServer> server_;
-  std::unique_ptr<kit::TestSession> session_;
 };
 
 TEST_F(OnDisplay, AWindowsPixelsOnTheServerEqualItsPNG) {
@@ -171,24 +134,10 @@ TEST_F(OnDisplay, AWindowsPixelsOnTheServerEqualItsPNG) {
   // The front end came with the display, as a module of its own.
   EXPECT_FALSE(vx::MappedFilesNaming({"libvxdisplay"}).empty());
 
-  std::string path = std::string(std::getenv("TMPDIR")) + "/question.png";
-  ASSERT_TRUE(kit::WritePNG(w->GetMacWindow(), path));
-  std::ifstream in(path, std::ios::binary);
-  std::vector<UInt8> bytes{std::istreambuf_iterator<char>(in), {}};
-  kit::PngImage png;
-  ASSERT_TRUE(kit::DecodePNG(bytes.data(), bytes.size(), png));
-  ASSERT_EQ(png.width, 320);
-
-  std::vector<unsigned char> rgb;
+  EXPECT_TRUE(PumpUntil([&] { return ServerShowsTheKitsPixels(w, id); }));
   int width = 0, height = 0;
-  auto same = [&] {
-    rgb = X().ReadRGB(id, &width, &height);
-    if (width != png.width || height != png.height) return false;
-    for (size_t k = 0; k < size_t(width) * height; ++k)
-      if (!std::equal(&rgb[3 * k], &rgb[3 * k] + 3, &png.rgba[4 * k])) return false;
-    return true;
-  };
-  EXPECT_TRUE(PumpUntil(same)) << "the server shows " << width << "x" << height << " pixels";
+  const std::vector<unsigned char> rgb = X().ReadRGB(id, &width, &height);
+  ASSERT_EQ(width, 320);
   // The painted bands are there, not just a white window.
   EXPECT_EQ(rgb[(5 * size_t(width) + 8) * 3], 0x12);
 }

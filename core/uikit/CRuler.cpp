@@ -19,8 +19,14 @@ constexpr RGBColor kBackground{0xDDDD, 0xDDDD, 0xDDDD};
 constexpr RGBColor kBlack{0, 0, 0};
 constexpr Pattern kHalfGrey{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
 
-// A step the tick loops can walk: a positive finite number of pixels.
-bool Walkable(double step) { return std::isfinite(step) && step > 0.0; }
+// A step the tick loops can walk to the end: a positive finite number of
+// pixels, with a bounded count of positions. A document spans a few
+// thousand at most; a step finer than the bound (a zoom or view dpi far out
+// of reach of the preview) leaves nothing to show.
+constexpr double kMostPositions = 1 << 20;
+bool Walkable(double step, double end) {
+  return std::isfinite(step) && step > 0.0 && end / step < kMostPositions;
+}
 
 }  // namespace
 
@@ -192,8 +198,8 @@ void CRuler::Label(double p, SInt32 number) {
 
 void CRuler::DrawInchTicks() {
   double s = mViewDPI * mZoom / 16;  // pixels per sixteenth of an inch
-  if (!Walkable(s)) return;
   double end = Length() + 32;
+  if (!Walkable(s, end)) return;
   for (SInt32 i = 0;; ++i) {
     double p = i * s;
     if (!(p < end)) break;
@@ -216,7 +222,8 @@ void CRuler::DrawInchTicks() {
 
 void CRuler::DrawCentimeterTicks() {
   double s = mViewDPI * mZoom / 10 / 2.54;  // pixels per millimetre
-  if (!Walkable(s)) return;
+  double end = Length() + 32;
+  if (!Walkable(s, end)) return;
   double c = (Length() / s) / 10;
   if (sLabelAdjust != 0 || c > 10) {
     RaiseLabelAdjust(static_cast<SInt32>(0.5 + c / 10) & ~1);
@@ -225,7 +232,6 @@ void CRuler::DrawCentimeterTicks() {
   }
   if (mType == rulerType_Vertical && mLabelStep != 0) sLabelAdjust = mLabelStep;
   SInt32 major = 10 * (sLabelAdjust != 0 ? sLabelAdjust : 1);
-  double end = Length() + 32;
   for (SInt32 i = 0;; ++i) {
     double p = i * s;
     if (!(p < end)) break;
@@ -253,7 +259,8 @@ void CRuler::DrawPixelTicks() {
     mResolution = static_cast<SInt16>(reference);
   }
   double s = mZoom * 10 * mViewDPI / mResolution;  // pixels per ten image pixels
-  if (Walkable(s)) {
+  double end = Length() + 32;
+  if (Walkable(s, end)) {
     SInt32 major = std::max<SInt32>(10, (mResolution / 100) * 10), minor = 10;
     double n = (Length() / s) / major;
     if (sLabelAdjust != 0 || n > 10) {
@@ -265,7 +272,6 @@ void CRuler::DrawPixelTicks() {
       major *= sLabelAdjust;
       minor *= sLabelAdjust;
     }
-    double end = Length() + 32;
     for (SInt32 i = 0;; ++i) {
       double p = i * s;
       if (!(p < end)) break;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/uikit/UVXDrawingUtils.h"
 #include "platform/appearance/Appearance.h"
@@ -54,20 +55,6 @@ void ShadowPair(Rect inner, SInt16 dh, SInt16 dv) {
 }
 
 }  // namespace
-
-std::vector<STabListEntry> ReadTabList(const UInt8* p, size_t size) {
-  std::vector<STabListEntry> out;
-  if (!p || size <= 3) return out;
-  size_t count = (size_t{p[2]} << 8) | p[3];
-  size_t at = 4;
-  for (size_t i = 0; i < count; ++i) {
-    if (at + 3 > size || at + 9 + p[at + 2] > size) break;
-    out.push_back({static_cast<SInt16>((p[at] << 8) | p[at + 1]),
-                   std::string(reinterpret_cast<const char*>(p + at + 3), p[at + 2])});
-    at += 9 + p[at + 2];
-  }
-  return out;
-}
 
 PaneIDT MakeTabButtonID(SInt32 counter) {
   char text[16];

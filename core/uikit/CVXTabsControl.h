@@ -14,9 +14,6 @@
 // colours (three u16 each) and the title margin (u32).
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "core/uikit/CVXTabsButton.h"
 #include "platform/classlib/LBroadcaster.h"
 #include "platform/classlib/LTabsControl.h"
@@ -130,15 +127,6 @@ class CVXTabsControlImp : public LGAControlImp, public LListener {
   RGBColor mBackColor{0xFFFF, 0xFFFF, 0xFFFF};
   UInt32 mTitleMargin = 0;
 };
-
-// The tabs of a 'tab#' list: u16 version, u16 count, then per tab an i16
-// icon id, the title with its length byte and six reserved bytes. A list of
-// 3 bytes or less holds none; one cut short keeps the tabs it holds whole.
-struct STabListEntry {
-  SInt16 iconID;
-  std::string title;
-};
-std::vector<STabListEntry> ReadTabList(const UInt8* inBytes, size_t inSize);
 
 // The identifier of the counter's tab: "tb" and its digits up to 99, then
 // "t" and three digits, then four digits.

@@ -121,7 +121,11 @@ Boolean LControl::TrackHotSpot(SInt16 hotSpot, Point, EventModifiers) {
   FocusDraw();
   Point p;
   GetMouse(&p);
-  inside = PointInHotSpot(p, hotSpot);
+  // The release may land on the other side of the edge from the last
+  // sample: the control sees that crossing before the track ends.
+  bool released = PointInHotSpot(p, hotSpot);
+  if (released != inside) HotSpotAction(hotSpot, released, inside);
+  inside = released;
   DoneTracking(hotSpot, inside);
   if (inside) HotSpotAction(hotSpot, false, true);
   return inside;

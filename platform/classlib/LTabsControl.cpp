@@ -46,30 +46,6 @@ void LTabsControl::ApplyForeAndBackColors() const {
 
 namespace {
 
-// The 'tab#' list: u16 version, u16 count, then per tab an i16 icon id, the
-// title with its length byte, and six reserved bytes.
-struct TabEntry {
-  SInt16 iconID;
-  std::string title;
-};
-
-std::vector<TabEntry> ParseTabList(const UInt8* p, size_t size) {
-  std::vector<TabEntry> out;
-  if (size <= 3) return out;
-  size_t count = (size_t{p[2]} << 8) | p[3];
-  size_t at = 4;
-  for (size_t i = 0; i < count; ++i) {
-    // A list cut short keeps the tabs it holds whole.
-    if (at + 3 > size || at + 3 + p[at + 2] + 6 > size) break;
-    TabEntry e;
-    e.iconID = static_cast<SInt16>((p[at] << 8) | p[at + 1]);
-    e.title.assign(reinterpret_cast<const char*>(p + at + 3), p[at + 2]);
-    at += 3 + p[at + 2] + 6;
-    out.push_back(std::move(e));
-  }
-  return out;
-}
-
 void ToPString(const std::string& title, Str255 out) {
   size_t n = std::min<size_t>(title.size(), 255);
   out[0] = static_cast<UInt8>(n);
@@ -89,6 +65,20 @@ bool HasIcon(SInt16 iconID) { return iconID != 0 && iconID != LGATabsControlImp:
 
 }  // namespace
 
+std::vector<STabListEntry> ReadTabList(const UInt8* p, size_t size) {
+  std::vector<STabListEntry> out;
+  if (!p || size <= 3) return out;
+  size_t count = (size_t{p[2]} << 8) | p[3];
+  size_t at = 4;
+  for (size_t i = 0; i < count; ++i) {
+    if (at + 3 > size || at + 9 + p[at + 2] > size) break;
+    out.push_back({static_cast<SInt16>((p[at] << 8) | p[at + 1]),
+                   std::string(reinterpret_cast<const char*>(p + at + 3), p[at + 2])});
+    at += 9 + p[at + 2];
+  }
+  return out;
+}
+
 LGATabsControlImp::LGATabsControlImp(LStream* inStream) : LGAControlImp(inStream) {}
 
 void LGATabsControlImp::Init(LControlPane* pane, SInt16 controlKind, ConstStringPtr title,
@@ -105,10 +95,10 @@ void LGATabsControlImp::Init(LControlPane* pane, SInt16 controlKind, ConstString
 void LGATabsControlImp::LoadTabList(ResIDT listID) {
   Handle h = GetResource(Fcc("tab#"), listID);
   if (!h) return;  // no list: a control without tabs
-  std::vector<TabEntry> entries =
-      ParseTabList(reinterpret_cast<const UInt8*>(*h), static_cast<size_t>(GetHandleSize(h)));
+  std::vector<STabListEntry> entries =
+      ReadTabList(reinterpret_cast<const UInt8*>(*h), static_cast<size_t>(GetHandleSize(h)));
   ReleaseResource(h);
-  for (TabEntry& e : entries) {
+  for (STabListEntry& e : entries) {
     Tab t;
     t.title = std::move(e.title);
     t.iconID = e.iconID;

@@ -37,6 +37,15 @@ struct ControlTabInfoRec {
 };
 static_assert(sizeof(ControlTabInfoRec) == 260, "the tab record is 260 bytes");
 
+// The tabs of a 'tab#' list: u16 version, u16 count, then per tab an i16
+// icon id, the title with its length byte and six reserved bytes. A list of
+// 3 bytes or less holds none; one cut short keeps the tabs it holds whole.
+struct STabListEntry {
+  SInt16 iconID;
+  std::string title;
+};
+std::vector<STabListEntry> ReadTabList(const UInt8* inBytes, size_t inSize);
+
 class LTabsControl : public LControlPane {
  public:
   static constexpr ClassIDT class_ID = Fcc("tabs");

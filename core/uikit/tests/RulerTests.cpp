@@ -150,9 +150,15 @@ TEST(Rulers, NothingToMeasureDrawsTheGroundOnly) {
     double viewDPI, zoom;
     SInt16 dpi;
   } cases[] = {
-      {rulerUnit_Inches, 0, 0, 0},   {rulerUnit_Centimeters, 72, 0, 0},
-      {rulerUnit_Pixels, 72, 1, 0},  {rulerUnit_Pixels, 0, 1, 300},
+      {rulerUnit_Inches, 0, 0, 0},
+      {rulerUnit_Centimeters, 72, 0, 0},
+      {rulerUnit_Pixels, 72, 1, 0},
+      {rulerUnit_Pixels, 0, 1, 300},
       {rulerUnit_Inches, 72, -1, 0},
+      // Steps too fine for any document: no walk of billions of positions.
+      {rulerUnit_Inches, 72, 1e-12, 0},
+      {rulerUnit_Centimeters, 72, 1e-12, 0},
+      {rulerUnit_Pixels, 72, 1e-12, 300},
   };
   for (const Case& c : cases) {
     CRuler* r = t.Make(rulerType_Horizontal, c.unit, c.viewDPI, c.zoom, c.dpi);

@@ -424,6 +424,13 @@ TEST(TabButtons, ClicksSelectOnlyWhenReleasedOnAnUnselectedTab) {
   EXPECT_FALSE(t.Tab("Nrth", 2)->IsPushed());
   EXPECT_FALSE(t.Tab("Nrth", 2)->IsSelected());
   EXPECT_TRUE(heard.said.empty());
+  // Released outside straight from inside, no move between: nothing.
+  kit::Input::MouseDown(centre(2));
+  kit::Input::Samples({Down(centre(2)), Up(outside)});
+  t.s.Pump(2);
+  EXPECT_FALSE(t.Tab("Nrth", 2)->IsPushed());
+  EXPECT_FALSE(t.Tab("Nrth", 2)->IsSelected());
+  EXPECT_TRUE(heard.said.empty());
 
   // Out and back in before the release: selected, and the control says 2.
   kit::Input::MouseDown(centre(2));

@@ -28,7 +28,6 @@
 #include "platform/classlib/UNavServicesDialogs.h"
 #include "platform/classlib/UReanimator.h"
 #include "platform/files/Volumes.h"
-#include "platform/folders/Folders.h"
 #include "platform/resources/Resources.h"
 #include "platform/time/Ticks.h"
 
@@ -383,16 +382,8 @@ void CPrefsWindow::OnLampOffMode(long inMode) {
 // Temporary folder
 
 SInt16 CPrefsWindow::LoadDefultPrefsFolder(FSSpec* outFolder) {
-  // Temporary files go to the per-user temporary folder when none is
-  // chosen: it is the folder to show.
-  SInt16 volume = 0;
-  SInt32 folder = 0;
-  const OSErr err = FindFolder(kUserDomain, kTemporaryFolderType, kCreateFolder, &volume, &folder);
-  if (err != noErr) return err;
-  *outFolder = FSSpec{};
-  outFolder->vRefNum = volume;
-  outFolder->parID = folder;
-  return noErr;
+  // The folder temporary files go to when none is chosen: the one to show.
+  return CIop::LoadDefultPrefsFolder(outFolder);
 }
 
 void CPrefsWindow::DrowFullPathName(FSSpec inFolder) {

@@ -180,9 +180,18 @@ Boolean UUI::SetPathText(LPane* inText, const FSSpec& inItem, ResIDT inTraits) {
   SInt16 length = 0;
   Handle path = nullptr;
   if (!inText || FSpGetFullPath(&inItem, &length, &path) != noErr) return false;
-  Str255 shown;
-  vx::SetPString(std::string(*path, *path + length), shown);
+  std::string text(*path, *path + length);
   DisposeHandle(path);
+  // A path longer than a text can hold loses its middle here already, so
+  // that its last name is never the part cut off.
+  constexpr size_t kHalf = (255 - 3) / 2;  // either side of the 3-byte ellipsis
+  if (text.size() > 255) {
+    size_t tail = text.size() - kHalf;
+    while (tail < text.size() && (UInt8(text[tail]) & 0xC0) == 0x80) ++tail;
+    text = vx::CutText(text, kHalf) + "\u2026" + text.substr(tail);
+  }
+  Str255 shown;
+  vx::SetPString(text, shown);
   StCurResAndSetVXResFile resources;
   // Cut in the middle so that both the start of the path and its last
   // name stay readable.

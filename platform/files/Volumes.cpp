@@ -52,7 +52,44 @@ bool IsRemovable(const std::string& device) {
   return ReadsOne(base + "/removable") || ReadsOne(base + "/../removable");
 }
 
+std::string UnescapeMountField(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    const auto octal = [&](size_t at) {
+      return at < field.size() && field[at] >= '0' && field[at] <= '7';
+    };
+    if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+      out += char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+MountEntry MountHolding(std::istream& mountinfo, const std::string& path) {
+  MountEntry found;
+  // id parent major:minor root mount-point options [tags] - type source super-options
+  std::string line;
+  while (std::getline(mountinfo, line)) {
+    std::stringstream in(line);
+    std::string id, parent, dev, root, mountPoint, opts, field;
+    if (!(in >> id >> parent >> dev >> root >> mountPoint >> opts)) continue;
+    while (in >> field && field != "-") {
+    }
+    std::string fsType;
+    in >> fsType;
+    // Spaces, tabs and backslashes in a mount point are written as octal.
+    mountPoint = UnescapeMountField(mountPoint);
+    // Mount points later in the table stand over earlier ones at the same place.
+    if (!Within(path, mountPoint) || mountPoint.size() < found.mountPoint.size()) continue;
+    found = {mountPoint, dev, fsType, opts};
+  }
+  return found;
+}
 
 VolumeFacts QueryVolume(const std::string& path) {
   VolumeFacts facts;
@@ -61,36 +98,15 @@ VolumeFacts QueryVolume(const std::string& path) {
   const std::string real = resolved;
   std::free(resolved);
   facts.found = true;
-  facts.mountPoint = "/";
 
-  // mountinfo: id parent major:minor root mount-point options [tags] - type source super-options
   std::ifstream table("/proc/self/mountinfo");
-  std::string line;
-  std::string device;
-  std::string type;
-  std::string options;
-  size_t best = 0;
-  while (std::getline(table, line)) {
-    std::stringstream in(line);
-    std::string id, parent, dev, root, mountPoint, opts, field;
-    if (!(in >> id >> parent >> dev >> root >> mountPoint >> opts)) continue;
-    while (in >> field && field != "-") {
-    }
-    std::string fsType;
-    in >> fsType;
-    // Mount points later in the table stand over earlier ones at the same place.
-    if (!Within(real, mountPoint) || mountPoint.size() < best) continue;
-    best = mountPoint.size();
-    facts.mountPoint = mountPoint;
-    device = dev;
-    type = fsType;
-    options = opts;
-  }
-  facts.network = IsNetworkType(type);
-  facts.readOnly = HasOption(options, "ro");
+  const MountEntry mount = MountHolding(table, real);
+  facts.mountPoint = mount.mountPoint;
+  facts.network = IsNetworkType(mount.type);
+  facts.readOnly = HasOption(mount.options, "ro");
   struct statvfs vfs {};
   if (statvfs(real.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) facts.readOnly = true;
-  facts.removable = !device.empty() && !facts.network && IsRemovable(device);
+  facts.removable = !mount.device.empty() && !facts.network && IsRemovable(mount.device);
   return facts;
 }
 

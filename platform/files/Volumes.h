@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <istream>
 #include <string>
 
 #include "platform/MacTypes.h"
@@ -67,6 +68,18 @@ struct VolumeFacts {
   bool readOnly = false;
 };
 using VolumeQuery = std::function<VolumeFacts(const std::string& path)>;
+
+// One file system of the mount table; the root's when no line holds the path.
+struct MountEntry {
+  std::string mountPoint = "/";
+  std::string device;  // major:minor
+  std::string type;
+  std::string options;
+};
+// The file system of a mount table (mountinfo lines) holding an absolute,
+// resolved path: the deepest mount point, the last of equal ones. Lines
+// that are too short are passed over.
+MountEntry MountHolding(std::istream& mountinfo, const std::string& path);
 
 // The system's answer for a path.
 VolumeFacts QueryVolume(const std::string& path);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/files/Files.h"
 #include "platform/files/Volumes.h"
 #include "platform/tests/FileTestSupport.h"
@@ -94,4 +96,33 @@ TEST(Files, VolumeParametersReportWhatTheQueryFinds) {
     EXPECT_EQ(volIsEjectable(info), c.ejectable) << c.facts.mountPoint;
     EXPECT_EQ(volIsReadOnly(info), c.readOnly) << c.facts.mountPoint;
   }
+}
+
+TEST(Files, TheMountTableNamesTheDeepestFileSystemHoldingAPath) {
+  // As the kernel writes it: a space in a mount point is \040.
+  std::istringstream table(
+      "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+      "40 22 8:17 / /media/user/NO\\040NAME rw,nosuid - vfat /dev/sdb1 rw\n"
+      "41 22 0:50 / /srv/share ro - nfs4 host:/share ro\n"
+      "42 41 0:51 / /srv/share rw master:2 - cifs //host/share rw\n"
+      "short line\n");
+  const std::string text = table.str();
+  const struct {
+    std::string path, mountPoint, device, type, options;
+  } cases[] = {
+      {"/media/user/NO NAME/scans", "/media/user/NO NAME", "8:17", "vfat", "rw,nosuid"},
+      {"/media/user/NO", "/", "8:2", "ext4", "rw,relatime"},
+      {"/srv/share", "/srv/share", "0:51", "cifs", "rw"},  // the later mount stands over
+      {"/srv/shared", "/", "8:2", "ext4", "rw,relatime"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(text);
+    const vx::files::MountEntry mount = vx::files::MountHolding(in, c.path);
+    EXPECT_EQ(mount.mountPoint, c.mountPoint) << c.path;
+    EXPECT_EQ(mount.device, c.device) << c.path;
+    EXPECT_EQ(mount.type, c.type) << c.path;
+    EXPECT_EQ(mount.options, c.options) << c.path;
+  }
+  std::istringstream empty("");
+  EXPECT_EQ(vx::files::MountHolding(empty, "/a").mountPoint, "/");
 }

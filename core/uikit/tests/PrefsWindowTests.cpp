@@ -559,6 +559,20 @@ TEST_F(PrefsTempFolder, ThePathIsCutInTheMiddleToThePaneLessTenPixels) {
   EXPECT_LE(StringWidth(p), size.width - 10);
 }
 
+TEST_F(PrefsTempFolder, APathLongerThanATextStillShowsItsLastName) {
+  std::string deep = Scratch("a-long-folder-name-to-cut");
+  for (int i = 0; i < 12; ++i) deep += "/another-long-folder-name-" + std::to_string(i);
+  fs::create_directories(deep);
+  ASSERT_GT(deep.size(), 255u);
+  SPrefsData d = Record();
+  d.tempFolder = FolderSpec(deep);
+  Open(d);
+  Tab(2);
+  const std::string shown = s.Caption(w, "TmpF");
+  EXPECT_EQ(shown.rfind("/", 0), 0u) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 3), "-11") << shown;
+}
+
 TEST_F(PrefsTempFolder, AFolderThatIsGoneShowsThePerUserTemporaryFolder) {
   const std::string gone = Scratch("gone");
   SPrefsData d = Record();

@@ -13,49 +13,24 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/files/Files.h"
 #include "platform/movies/Movies.h"
+#include "platform/testsupport/WaveFile.h"
 #include "platform/time/Ticks.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void PutLE(std::ofstream& out, uint32_t v, int bytes) {
-  for (int k = 0; k < bytes; ++k) out.put(char((v >> (8 * k)) & 0xFF));
-}
-
 // A tone of seconds at 44.1 kHz, 16-bit stereo.
 fs::path MakeWave(double seconds) {
   const fs::path path =
       fs::temp_directory_path() / ("vxbench-" + std::to_string(::getpid()) + ".wav");
-  const uint32_t rate = 44100, frames = uint32_t(seconds * rate), bytes = frames * 4;
-  std::ofstream out(path, std::ios::binary);
-  out.write("RIFF", 4);
-  PutLE(out, 36 + bytes, 4);
-  out.write("WAVEfmt ", 8);
-  PutLE(out, 16, 4);
-  PutLE(out, 1, 2);  // PCM
-  PutLE(out, 2, 2);
-  PutLE(out, rate, 4);
-  PutLE(out, rate * 4, 4);
-  PutLE(out, 4, 2);
-  PutLE(out, 16, 2);
-  out.write("data", 4);
-  PutLE(out, bytes, 4);
-  for (uint32_t i = 0; i < frames; ++i) {
-    const auto s = int16_t(8000 * std::sin(i * 2 * M_PI * 440 / rate));
-    PutLE(out, uint16_t(s), 2);
-    PutLE(out, uint16_t(s), 2);
-  }
+  vx::testsupport::WriteWave(path.string(), seconds, 0, 44100, 2);
   return path;
 }
 

@@ -154,7 +154,8 @@ void CScanDialog::SetAdvancedMode(UInt8 inAdvanced) { mAdvancedMode = inAdvanced
 void CScanDialog::InitialProgressForm() {
   if (!IsFilmLightPath() || IsUIOff()) return;
   UReanimator::LinkListenerToControls(this, this, kLayoutID);
-  SInt32 state = GetProgressState();
+  // Any saved value but 0 is unfolded; the expander holds 1 for it.
+  SInt32 state = GetProgressState() != 0 ? 1 : 0;
   SetExpander(state);
   if (state == 0) Fold(true);
 }

@@ -110,15 +110,13 @@ TEST_F(PreviewProgressOnDisplay, TheBarGrowsBandByBandToAFullBar) {
 
   const Rect area{0, 0, kPreviewRows, 75};
   image = std::make_unique<CImage>(Rect{0, 0, kPreviewRows, 75}, 75, 8, 3, 0, kImageReflective, 0);
-  std::vector<UInt16> tone(65536);
-  for (UInt32 i = 0; i < tone.size(); ++i) tone[i] = UInt16(i);
-  image->SetToneCurve(tone.data(), tone.data(), tone.data(), false);
+  std::vector<UInt16> linear(65536);
+  for (UInt32 i = 0; i < linear.size(); ++i) linear[i] = UInt16(i);
+  image->SetToneCurve(linear.data(), linear.data(), linear.data(), false);
   SScanParam p = InchAt75(2);
   p.area.SetRect(area.left, area.top, area.right, area.bottom);
   p.deviceOptions[0] = 1;  // calibrated
   scanner.SetScanParam(&p, true, 75, 75);
-  std::vector<UInt16> linear(65536);
-  for (UInt32 i = 0; i < linear.size(); ++i) linear[i] = UInt16(i);
   UInt16 identity[27] = {8192, 0, 0, 0, 0, 0, 0,    0, 0, 0, 8192, 0, 0, 0,
                          0,    0, 0, 0, 0, 0, 8192, 0, 0, 0, 0,    0, 0};
   scanner.SetDownload2ndGamma(linear.data(), linear.data(), linear.data());

@@ -4,6 +4,7 @@
 // controller's set-up of it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -229,6 +230,52 @@ TEST_F(ScanDialog, FoldingRoundTripsThroughTheSettingsFile) {
   next->InitialProgressForm();
   EXPECT_EQ(Expander(next), 1);
   EXPECT_EQ(Height(next), unfolded);
+}
+
+// The fold state is whatever the settings file holds: anything not 0 is
+// unfolded with the expander at 1, and what cannot be read is folded and
+// written again as such.
+TEST_F(ScanDialog, ASavedStateReadsAsFoldedOrUnfolded) {
+  struct Case {
+    const char* name;
+    std::vector<UInt8> saved;
+    SInt32 expander;
+    const char* after;  // the state the settings file then holds
+  };
+  const Case cases[] = {
+      {"cut short", {0, 1}, 0, "0"},
+      {"folded", {0, 0, 0, 0}, 0, "0"},
+      {"unfolded", {0, 0, 0, 1}, 1, "1"},
+      {"another non-zero value", {0x80, 0, 1, 0}, 1, "80000100"},
+  };
+  SetFilm({0, kColorModeColor8, 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FSSpec file;
+    ASSERT_EQ(GetPrefFileSpec(&file, true), noErr);
+    ASSERT_TRUE(SetResource(file, Fcc("Info"), 210, c.saved.data(), Size(c.saved.size())));
+    CScanDialog* d = Open();
+    ASSERT_NE(d, nullptr);
+    const SInt16 unfolded = Height(d);
+    d->InitialProgressForm();
+    EXPECT_EQ(Expander(d), c.expander);
+    EXPECT_EQ(Height(d), c.expander ? unfolded : unfolded - (218 - 18));
+    UInt8 bytes[4] = {};
+    ASSERT_TRUE(GetResource(file, Fcc("Info"), 210, bytes, sizeof bytes));
+    char held[9];
+    std::snprintf(
+        held, sizeof held, "%X",
+        UInt32(bytes[0]) << 24 | UInt32(bytes[1]) << 16 | UInt32(bytes[2]) << 8 | bytes[3]);
+    EXPECT_STREQ(held, c.after);
+    // The expander then folds it as from any unfolded state.
+    if (c.expander) {
+      d->OnTransformProgDialog();
+      EXPECT_EQ(Expander(d), 0);
+      EXPECT_EQ(Height(d), unfolded - (218 - 18));
+    }
+    delete d;
+    made.pop_back();
+  }
 }
 
 TEST_F(ScanDialog, ASettingsFileThatCannotBeFoundStartsFoldedAndOnlyASaveFails) {

@@ -242,11 +242,20 @@ TEST_F(InfoPalette, AControlClickSwitchesFloating) {
   s.Pump(3);
   ASSERT_EQ(s.Popups().size(), 1u);
   EXPECT_EQ(s.Popups()[0].menuID, CInfoWindow::kMenuID);
+  ASSERT_EQ(s.Popups()[0].marks.size(), 1u);
+  EXPECT_NE(s.Popups()[0].marks[0], 0) << "checked while floating";
   EXPECT_FALSE(palette->GetAlwaysOnTop());
   GetWindowClass(palette->GetMacWindow(), &cls);
   EXPECT_EQ(cls, kDocumentWindowClass);
   EXPECT_EQ(GetWindowGroup(palette->GetMacWindow()), CVXWindow::GetMainWindowGroup());
   EXPECT_TRUE(palette->HasAttribute(windAttr_Regular));
+  // Offered again while ordinary: unchecked; nothing chosen keeps it so.
+  s.ChoosePopupItem(0);
+  ASSERT_TRUE(s.Click(palette, "infV", controlKey));
+  s.Pump(3);
+  ASSERT_EQ(s.Popups().size(), 2u);
+  EXPECT_EQ(s.Popups()[1].marks[0], 0);
+  EXPECT_FALSE(palette->GetAlwaysOnTop());
   palette->SetAlwaysOnTop(true);
   GetWindowClass(palette->GetMacWindow(), &cls);
   EXPECT_EQ(cls, kFloatingWindowClass);

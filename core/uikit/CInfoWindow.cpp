@@ -207,8 +207,7 @@ void CInfoWindow::FinishDisplay() {
 
 void CInfoWindow::FlushInfo() {
   if (!mReady || mQueued.GetCount() == 0) return;
-  // Taken first: an update applied may queue none, but the queue is this
-  // pass's alone.
+  // Emptied before the updates run, so it never holds one already applied.
   TArray<SInfoCache> updates = mQueued;
   mQueued.RemoveItemsAt(mQueued.GetCount(), 1);
   for (ArrayIndexT i = 1; i <= updates.GetCount(); ++i) {

@@ -3,39 +3,21 @@
 // window drawn at once) and one that shows the same value again.
 #include <benchmark/benchmark.h>
 
+#include "bench/FrameworkWindows.h"
 #include "core/uikit/CPreProgDialog.h"
-#include "core/uikit/UIKitClasses.h"
-#include "platform/classlib/LCommander.h"
-#include "platform/classlib/LStdControls.h"
-#include "platform/resources/Resources.h"
 
 namespace {
 
-class QuietTop : public LCommander {
- public:
-  QuietTop() : LCommander(nullptr) {}
-  Boolean ObeyCommand(CommandT, void*) override { return true; }
-};
-
 template <typename Body>
 void WithDialog(benchmark::State& state, Body body) {
-  kit::RegisterKitClasses();
-  RegisterUIKitClasses();
-  QuietTop top;
-  LCommander::SetTopCommander(&top);
-  SInt16 file = vx::OpenResourceFile(VX_CORE_RESOURCES, false);
-  if (file <= 0) {
-    state.SkipWithError("the framework's resources are missing");
-    return;
-  }
-  auto* dialog =
-      dynamic_cast<CPreProgDialog*>(LWindow::CreateWindow(CPreProgDialog::kLayoutID, &top));
+  FrameworkWindows windows(state, VX_CORE_RESOURCES);
+  if (!windows.Ready()) return;
+  auto* dialog = dynamic_cast<CPreProgDialog*>(
+      LWindow::CreateWindow(CPreProgDialog::kLayoutID, windows.Top()));
   dialog->Show();
   dialog->UpdatePort();
   body(*dialog);
   delete dialog;
-  CloseResFile(file);
-  LCommander::SetTopCommander(nullptr);
 }
 
 void ChangedValue(benchmark::State& state) {

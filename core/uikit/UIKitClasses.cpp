@@ -4,6 +4,7 @@
 #include "core/uikit/CFrameAttachment.h"
 #include "core/uikit/CImageScroller.h"
 #include "core/uikit/CImageView.h"
+#include "core/uikit/CInfoWindow.h"
 #include "core/uikit/CPictButton.h"
 #include "core/uikit/CPreProgDialog.h"
 #include "core/uikit/CPrefsWindow.h"
@@ -25,6 +26,7 @@ void RegisterUIKitClasses() {
   RegisterClass_(CVXEditText);
   RegisterClass_(CTestScanDlog);
   RegisterClass_(CPrefsWindow);
+  RegisterClass_(CInfoWindow);
   RegisterClass_(CPreProgDialog);
   RegisterClass_(CScanDialog);
   RegisterClass_(CImageView);

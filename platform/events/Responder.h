@@ -40,7 +40,8 @@ struct AlertRecord {
 struct PopupRecord {
   SInt16 menuID = 0;
   std::vector<std::string> items;
-  UInt16 popUpItem = 0;  // the item shown at the point
+  std::vector<UInt8> marks;  // each item's mark (0 none), as shown
+  UInt16 popUpItem = 0;      // the item shown at the point
   Point where{0, 0};     // global
   UInt16 answer = 0;     // 0: none chosen
 };

@@ -28,11 +28,20 @@ UInt8 Over(UInt8 dst, UInt8 src, int covered) {
   return UInt8(int(dst) + (int(src) - int(dst)) * covered / kSamples);
 }
 
+// A pixel whose coverage only the full grid of samples can tell.
+constexpr int kSample = -1;
+
+// Every pixel of every row is sampled.
+constexpr auto kSampleEveryPixel = [](SInt32) { return [](SInt32) { return kSample; }; };
+
 // Blends the fill into every pixel of box that the shape covers, in
 // proportion to the samples inside it. gradient is the box the fill's rows
-// run over.
-template <class Inside>
-void Blend(const Rect& box, const Rect& gradient, const ShapeFill& fill, Inside inside) {
+// run over. rowOf(v) gives row v's classifier: for pixel h the samples
+// covered when the shape's edge leaves the pixel whole (0 or kSamples), or
+// kSample when the edge crosses it.
+template <class Inside, class RowOf = decltype(kSampleEveryPixel)>
+void Blend(const Rect& box, const Rect& gradient, const ShapeFill& fill, Inside inside,
+           RowOf rowOf = kSampleEveryPixel) {
   GrafPort* port = TheSession().currentPort;
   if (!port || !port->pixMap || box.left >= box.right || box.top >= box.bottom) return;
   MacRegion area, shape;
@@ -41,16 +50,35 @@ void Blend(const Rect& box, const Rect& gradient, const ShapeFill& fill, Inside 
   Combine(area, shape, RgnOp::Sect, area);
   if (area.Empty()) return;
   PixelView view(reinterpret_cast<const BitMap*>(*port->pixMap));
+  // A 32-bit map is written in place; other depths go through the view.
+  const bool direct = view.Depth() == 32;
   for (const auto& band : area.bands) {
     for (SInt32 v = band.top; v < band.bottom; ++v) {
       const RGB8 c = RowColour(fill, v, gradient);
+      const auto classify = rowOf(v);
+      UInt8* row = direct ? view.Row(v) : nullptr;
       for (UInt32 k = 0; k < band.count; k += 2) {
         for (SInt32 h = area.xs[band.first + k]; h < area.xs[band.first + k + 1]; ++h) {
-          int covered = 0;
-          for (int j = 0; j < kGrid; ++j)
-            for (int i = 0; i < kGrid; ++i)
-              covered += inside(8 * h + 2 * i + 1, 8 * v + 2 * j + 1) ? 1 : 0;
+          int covered = classify(h);
+          if (covered == kSample) {
+            covered = 0;
+            for (int j = 0; j < kGrid; ++j)
+              for (int i = 0; i < kGrid; ++i)
+                covered += inside(8 * h + 2 * i + 1, 8 * v + 2 * j + 1) ? 1 : 0;
+          }
           if (covered == 0) continue;
+          if (row) {
+            UInt8* p = row + 4 * (h - view.Bounds().left);
+            p[0] = 0;
+            if (covered == kSamples) {
+              p[1] = c.r, p[2] = c.g, p[3] = c.b;
+            } else {
+              p[1] = Over(p[1], c.r, covered);
+              p[2] = Over(p[2], c.g, covered);
+              p[3] = Over(p[3], c.b, covered);
+            }
+            continue;
+          }
           if (covered == kSamples) {
             view.Put(h, v, c);
             continue;
@@ -63,6 +91,9 @@ void Blend(const Rect& box, const Rect& gradient, const ShapeFill& fill, Inside 
     }
   }
 }
+
+SInt32 FloorDiv8(SInt32 e) { return e >= 0 ? e / 8 : -((-e + 7) / 8); }
+SInt32 CeilDiv8(SInt32 e) { return -FloorDiv8(-e); }
 
 // A rounded rectangle in eighths of a pixel.
 struct RoundBox {
@@ -78,6 +109,25 @@ struct RoundBox {
     SInt64 dx = x - std::clamp(x, left + radius, right - radius);
     SInt64 dy = y - std::clamp(y, top + radius, bottom - radius);
     return dx * dx + dy * dy <= SInt64(radius) * radius;
+  }
+
+  // The pixels of one row: [from, to) lie in the box, and of them
+  // [solidFrom, solidTo) wholly inside its shape; the rest of the box's
+  // pixels reach into a corner's square. Edges fall between pixels, so no
+  // other pixel is partly covered.
+  struct Row {
+    SInt32 from = 0, to = 0, solidFrom = 0, solidTo = 0;
+    bool In(SInt32 h) const { return h >= from && h < to; }
+    bool Solid(SInt32 h) const { return h >= solidFrom && h < solidTo; }
+  };
+  Row RowAt(SInt32 v) const {
+    const SInt32 y = 8 * v;
+    if (y + 8 <= top || y >= bottom || left >= right) return {};
+    Row row{left / 8, right / 8, left / 8, right / 8};
+    if (y >= top + radius && y + 8 <= bottom - radius) return row;
+    row.solidFrom = CeilDiv8(left + radius);
+    row.solidTo = std::max(FloorDiv8(right - radius), row.solidFrom);
+    return row;
   }
 };
 
@@ -119,13 +169,28 @@ bool NearSegment(SInt64 px, SInt64 py, const SubPoint& a, const SubPoint& b, SIn
 
 void FillRoundRectAA(const Rect& r, SInt16 radius, const ShapeFill& fill) {
   RoundBox shape(r, radius);
-  Blend(r, r, fill, [&](SInt32 x, SInt32 y) { return shape.Contains(x, y); });
+  Blend(
+      r, r, fill, [&](SInt32 x, SInt32 y) { return shape.Contains(x, y); },
+      [&](SInt32 v) {
+        return [row = shape.RowAt(v)](SInt32 h) {
+          if (!row.In(h)) return 0;
+          return row.Solid(h) ? kSamples : kSample;
+        };
+      });
 }
 
 void FrameRoundRectAA(const Rect& r, SInt16 radius, SInt16 width, const ShapeFill& fill) {
   RoundBox outer(r, radius), inner(Inset(r, width), std::max<SInt16>(SInt16(radius - width), 0));
-  Blend(r, r, fill,
-        [&](SInt32 x, SInt32 y) { return outer.Contains(x, y) && !inner.Contains(x, y); });
+  Blend(
+      r, r, fill, [&](SInt32 x, SInt32 y) { return outer.Contains(x, y) && !inner.Contains(x, y); },
+      [&](SInt32 v) {
+        return [out = outer.RowAt(v), in = inner.RowAt(v)](SInt32 h) {
+          if (!out.In(h)) return 0;
+          if (!out.Solid(h)) return kSample;
+          if (!in.In(h)) return kSamples;
+          return in.Solid(h) ? 0 : kSample;
+        };
+      });
 }
 
 void FillOvalAA(const Rect& r, const ShapeFill& fill) {
@@ -149,7 +214,7 @@ void StrokeAA(const SubPoint* points, int count, SInt32 width, const RGBColor& c
     bottom = std::max(bottom, points[k].v);
   }
   const SInt32 half = width / 2 + 1;
-  auto down = [](SInt32 e) { return SInt16(e >= 0 ? e / 8 : -((-e + 7) / 8)); };
+  auto down = [](SInt32 e) { return SInt16(FloorDiv8(e)); };
   Rect box{down(top - half), down(left - half), SInt16(down(bottom + half) + 1),
            SInt16(down(right + half) + 1)};
   const SInt64 width2 = SInt64(width) * width;

@@ -312,7 +312,10 @@ SInt32 PopUpMenuSelect(MenuRef menu, SInt16 top, SInt16 left, MenuItemIndex popU
   if (!menu) return 0;
   kit::PopupRecord record;
   record.menuID = menu->id;
-  for (const MenuItemData& d : menu->items) record.items.push_back(d.text);
+  for (const MenuItemData& d : menu->items) {
+    record.items.push_back(d.text);
+    record.marks.push_back(d.mark);
+  }
   record.popUpItem = popUpItem;
   record.where = Point{top, left};
   // With a display, the product's popups wait for the person; a test's

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "core/image/CImage.h"
+#include "core/uikit/CInfoWindow.h"
 #include "core/uikit/UIKitClasses.h"
 #include "platform/classlib/LCommander.h"
 #include "platform/classlib/LException.h"
@@ -66,6 +67,8 @@ LWindow* MakeWindow(ResIDT id, LCommander* top) {
   LView* root = UReanimator::CreateView(id, nullptr, top);
   if (auto* window = dynamic_cast<LWindow*>(root)) {
     if (window->GetPaneID() == 0) window->SetPaneID(id);
+    // The palette's lines are built by its maker, not by the layout.
+    if (auto* palette = dynamic_cast<CInfoWindow*>(window)) palette->SetupInfo();
     return window;
   }
   SDimension16 size;

@@ -227,6 +227,35 @@ TEST(Coverage, EdgesBlendInteriorsAreExactAndTheClipHolds) {
       ASSERT_TRUE(Same(e.At(h, v), kit::PixelAt(f.Port(), h, v))) << h << "," << v;
 }
 
+// A square whose corner radius is half its side is its inscribed circle: the
+// rounded rectangle, which samples only near its corners, must give every
+// pixel the oval gives, for odd and even sides, rings of any width and
+// squares partly off the port.
+TEST(Coverage, ARoundedSquareOfHalfItsSideIsItsCircle) {
+  kit::TestSession s;
+  const kit::ShapeFill fill{{0x1010, 0x6060, 0xD0D0}, {0xF0F0, 0x2020, 0x0404}};
+  for (SInt16 side : {1, 2, 3, 7, 8, 13, 24})
+    for (SInt16 at : {-5, 0, 3})
+      for (SInt16 width : {0, 1, 2, 5}) {
+        Rect r{at, SInt16(at + 1), SInt16(at + side), SInt16(at + 1 + side)};
+        Paper round(32, 32), oval(32, 32);
+        SetGWorld(round.world.GetMacGWorld(), nullptr);
+        if (width == 0)
+          kit::FillRoundRectAA(r, side, fill);
+        else
+          kit::FrameRoundRectAA(r, side, width, fill);
+        SetGWorld(oval.world.GetMacGWorld(), nullptr);
+        if (width == 0)
+          kit::FillOvalAA(r, fill);
+        else
+          kit::FrameOvalAA(r, width, fill);
+        for (SInt16 v = 0; v < 32; ++v)
+          for (SInt16 h = 0; h < 32; ++h)
+            ASSERT_TRUE(Same(round.At(h, v), oval.At(h, v)))
+                << "side " << side << " at " << at << " width " << width << ": " << h << "," << v;
+      }
+}
+
 TEST(PushButtons, TheDefaultRingLiesOutsideTheLabelsRoom) {
   kit::TestSession s{"kit_tests.rsrc"};
   LWindow* w = LWindow::CreateWindow(1010, s.Top());

@@ -283,7 +283,7 @@ void CAdvTone::OnAllReset() {
   ToneAllReset();
   CImageView* view = nullptr;
   CImage* image = GetTargetImage(nullptr, &view);
-  if (image) image->ImageProcessing(0, image->GetImageHeight(), true, false);
+  if (image) image->ImageProcessing(0, image->GetHeight(), true, true);
   UpdateHistogram(image ? 0 : 1);
   if (sToneMainWindow) {
     sToneMainWindow->RefreshImage(view);

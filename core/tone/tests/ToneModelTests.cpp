@@ -238,6 +238,23 @@ TEST_F(ToneModelImage, CalcToneCurveStoresTheDefaultRecordKeepingTheReservedWord
   EXPECT_TRUE(window.refreshes.empty());
 }
 
+TEST_F(ToneModelImage, ResetOfEveryToneSettingRerendersAndRefreshesTheImage) {
+  CAdvTone tone(nullptr);
+  MessageLog log;
+  tone.ListenToMessage(Fcc("reSe"), nullptr);
+  EXPECT_EQ(log.Numbers(),
+            (std::vector<SInt32>{kMsgToneResetBriCont, kMsgToneResetGamma, kMsgToneResetLevels,
+                                 kMsgToneResetCurve, kMsgUpdateHistogramLevels,
+                                 kMsgUpdateHistogramAfter, kMsgUpdateHistogramThreshold,
+                                 kMsgAfterToneParam, kMsgUpdateHistogramLevels,
+                                 kMsgUpdateHistogramAfter, kMsgUpdateHistogramThreshold}));
+  EXPECT_EQ(window.refreshes.size(), 2u);  // the new curves, then the whole image
+  EXPECT_EQ(window.controlUpdates, 1);
+  SToneInfo want;
+  CAdvTone::GetDefaultToneInfo(want);
+  EXPECT_EQ(Bytes(StoredRecord()), Bytes(want));
+}
+
 TEST_F(ToneModelImage, AutomaticToneEndsOffAsAFailedAnalysisDoes) {
   CAdvTone tone(nullptr);
   struct Case {

@@ -2,7 +2,9 @@
 // never in an image or a worker that seems to work.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "core/base/CThread.h"
 #include "core/film/CFImage.h"
@@ -47,6 +49,21 @@ TEST_F(FilmSeamTest, NoFilmImageOrFilmScanInfoCanBeMade) {
   const Rect area{0, 0, 10, 10};
   EXPECT_EQ(frame.CFImage::LivePreview(area, nullptr), kErrFilmFramesUnavailable);
   EXPECT_EQ(frame.CFImage::LivePreview(area, true, nullptr, true), kErrFilmFramesUnavailable);
+}
+
+// With a film unit the main window registers the film creator: a film image
+// in a preview file then stops with the same error.
+TEST_F(FilmSeamTest, FlattenedFilmImageStopsWithTheFilmError) {
+  CImage plain(Rect{0, 0, 6, 8}, 75, 8, 3, 0, kImageFilm, 0);
+  std::vector<char> block(plain.Flatten(nullptr));
+  ASSERT_EQ(plain.Flatten(block.data()), 0u);
+  const UInt8 tag[] = {'F', 'I', 'm', 'g'};
+  std::memcpy(block.data(), tag, sizeof tag);
+  CImage::Register(kFilmImageClassTag, &CFImage::CreateImage);
+  EXPECT_EQ(
+      vx::ThrownCode([&] { delete CImage::UnflattenImage(block.data(), UInt32(block.size())); }),
+      kErrFilmFramesUnavailable);
+  CImage::Register(kFilmImageClassTag, nullptr);
 }
 
 TEST_F(FilmSeamTest, WorkerIsMadeSuspendedButCannotBeConfiguredOrResumed) {

@@ -1,12 +1,8 @@
 #include "core/multicrop/CMultiWizardWindow.h"
 
-#include "platform/classlib/LException.h"
-
 namespace {
 
-LStream* Refuse(LStream*) {
-  throw LException(kErrMultiCropUnavailable, "multi-crop scanning is not available");
-}
+LStream* Refuse(LStream*) { ThrowMultiCropUnavailable(); }
 
 }  // namespace
 

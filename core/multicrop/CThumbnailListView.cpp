@@ -4,7 +4,6 @@
 
 #include "core/image/CImage.h"
 #include "core/uikit/CImageView.h"
-#include "platform/classlib/LException.h"
 
 std::vector<CThumbnailListView*> CThumbnailListView::sGrids;
 bool CThumbnailListView::sFocusOffMode = false;
@@ -13,9 +12,7 @@ bool CThumbnailListView::sCheckButtonOffMode = false;
 namespace {
 
 // Refuses a grid before any of it is made.
-const SPaneInfo& Refuse(const SPaneInfo&) {
-  throw LException(kErrMultiCropUnavailable, "multi-crop scanning is not available");
-}
+const SPaneInfo& Refuse(const SPaneInfo&) { ThrowMultiCropUnavailable(); }
 
 }  // namespace
 

@@ -56,11 +56,11 @@ const UInt16* IdentityWords() {
 
 bool IsColorToneMode() { return IsColorMode(SInt32(CCapMgr::GetCapValue(kCapColorMode, -1))); }
 
-[[noreturn]] void ThrowToneToolsUnavailable() {
+}  // namespace
+
+void ThrowToneToolsUnavailable() {
   throw LException(kErrToneToolsUnavailable, "the tone windows are not available");
 }
-
-}  // namespace
 
 void CAdvTone::SetToneMainWindow(CToneMainWindow* window) { sToneMainWindow = window; }
 

@@ -30,6 +30,8 @@ class CVellumixUI;
 // The tone windows and tone files are missing from this build.
 constexpr OSErr kErrToneToolsUnavailable = -20085;
 
+[[noreturn]] void ThrowToneToolsUnavailable();
+
 // What the tone model asks of the main window. Without one there is no
 // current image or view, and nothing is refreshed.
 class CToneMainWindow {

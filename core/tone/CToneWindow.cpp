@@ -1,13 +1,8 @@
 #include "core/tone/CToneWindow.h"
 
 #include "platform/classlib/LControl.h"
-#include "platform/classlib/LException.h"
 
 namespace {
-
-[[noreturn]] void ThrowToneToolsUnavailable() {
-  throw LException(kErrToneToolsUnavailable, "the tone windows are not available");
-}
 
 // Refuses a window before any of it is built.
 LStream* Refuse(LStream*) { ThrowToneToolsUnavailable(); }

@@ -6,6 +6,7 @@
 #include "core/uikit/CImageView.h"
 
 std::vector<CThumbnailListView*> CThumbnailListView::sGrids;
+std::map<const CImage*, std::pair<unsigned long, unsigned long>> CThumbnailListView::sItemIDs;
 bool CThumbnailListView::sFocusOffMode = false;
 bool CThumbnailListView::sCheckButtonOffMode = false;
 
@@ -77,6 +78,15 @@ bool CThumbnailListView::GetIndThumbnail(long number, SThumbnail& thumbnail,
     return false;
   if (grid) *grid = found;
   return true;
+}
+
+bool CThumbnailListView::GetThumbnailInfo(CThumbnailListView* grid, long position,
+                                          SThumbnail& thumbnail) {
+  return grid && grid->GetThumbnailInfo(position, thumbnail);
+}
+
+bool CThumbnailListView::GetCheck(CThumbnailListView* grid, long position) {
+  return grid && grid->GetCheck(position);
 }
 
 long CThumbnailListView::GetFocus() {
@@ -152,6 +162,27 @@ void CThumbnailListView::SetImageValue(const CImageValue& width, const CImageVal
   if (FindFrame(number, &grid, &position)) grid->SetCellImageValue(position, width, height);
 }
 
+void CThumbnailListView::SetCurrentItemID(unsigned long purposeID, unsigned long outputID,
+                                          CImage* image) {
+  SThumbnail thumbnail;
+  for (long n = 1; image && GetIndThumbnail(n, thumbnail, nullptr); ++n)
+    if (thumbnail.image == image) sItemIDs[image] = {purposeID, outputID};
+}
+
+bool CThumbnailListView::GetCurrentItemID(unsigned long* purposeID, unsigned long* outputID,
+                                          CImage* image) {
+  SThumbnail thumbnail;
+  for (long n = 1; image && GetIndThumbnail(n, thumbnail, nullptr); ++n) {
+    if (thumbnail.image != image) continue;
+    auto kept = sItemIDs.find(image);
+    if (kept == sItemIDs.end()) return false;
+    if (purposeID) *purposeID = kept->second.first;
+    if (outputID) *outputID = kept->second.second;
+    return true;
+  }
+  return false;
+}
+
 void CThumbnailListView::GetAllImage(TArray<CImage*>& images, unsigned char tickedOnly) {
   SThumbnail thumbnail;
   for (long n = 1; GetIndThumbnail(n, thumbnail, nullptr); ++n) {
@@ -190,6 +221,7 @@ void CThumbnailListView::Cleanup(bool deleteImages) {
   }
   // Each grid leaves the list as it is deleted.
   while (!sGrids.empty()) delete sGrids.back();
+  sItemIDs.clear();
 }
 
 void CThumbnailListView::CalcBestThumbnailViewFrameSize(long rows, long columns, short& width,

@@ -11,6 +11,8 @@
 // Module state: the list and the flags, main thread only.
 #pragma once
 
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "core/base/CImageValue.h"
@@ -92,6 +94,9 @@ class CThumbnailListView : public LView, public LBroadcaster {
   static long GetImageCount();
   static bool GetIndThumbnail(long number, SThumbnail& thumbnail, CThumbnailListView** grid);
   static bool GetFocusedThumbnail(SThumbnail& thumbnail, CThumbnailListView** grid);
+  // A cell of the grid; false without the grid or the cell.
+  static bool GetThumbnailInfo(CThumbnailListView* grid, long position, SThumbnail& thumbnail);
+  static bool GetCheck(CThumbnailListView* grid, long position);
   static long GetFocus();
   static void SetFocus(long number, bool redraw);
   static void SetSelect(long number, bool on);
@@ -105,13 +110,18 @@ class CThumbnailListView : public LView, public LBroadcaster {
   // The crop sizes stored with frame n (0: the focused one); false without it.
   static bool GetImageValue(CImageValue& width, CImageValue& height, long number);
   static void SetImageValue(const CImageValue& width, const CImageValue& height, long number);
+  // The purpose and output size ids kept for the frame that shows the image;
+  // nothing is kept for an image no frame shows.
+  static void SetCurrentItemID(unsigned long purposeID, unsigned long outputID, CImage* image);
+  static bool GetCurrentItemID(unsigned long* purposeID, unsigned long* outputID, CImage* image);
   // The frames' images, or the ticked ones, each view's crop stored in its image.
   static void GetAllImage(TArray<CImage*>& images, unsigned char tickedOnly);
   static void UpdateAllThumbnail();
   // Lays the focused frame's view out again (of the grid, else of all).
   static void UpdateFocusedThumbnail(unsigned char redraw, CThumbnailListView* grid);
   static bool WasViewClicked() { return false; }
-  // Deletes the frames' images when asked, then every listed grid.
+  // Deletes the frames' images when asked, then every listed grid; the kept
+  // item ids go.
   static void Cleanup(bool deleteImages);
 
   static void SetFocusOffMode(bool on) { sFocusOffMode = on; }
@@ -141,6 +151,7 @@ class CThumbnailListView : public LView, public LBroadcaster {
  private:
   static bool FindFrame(long number, CThumbnailListView** grid, long* position);
   static std::vector<CThumbnailListView*> sGrids;
+  static std::map<const CImage*, std::pair<unsigned long, unsigned long>> sItemIDs;
   static bool sFocusOffMode;
   static bool sCheckButtonOffMode;
 };

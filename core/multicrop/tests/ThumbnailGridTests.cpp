@@ -55,6 +55,10 @@ TEST_F(ThumbnailGridTest, NoGridOrWizardCanBeMadeAndQueriesAnswerAsWithNone) {
   EXPECT_TRUE(CThumbnailListView::IsNonSelected());
   EXPECT_EQ(CThumbnailListView::GetThumbnailCheckState(), 0u);
   EXPECT_FALSE(CThumbnailListView::GetImageValue(width, height, 0));
+  std::unique_ptr<CImage> loose(NewImage());
+  CThumbnailListView::SetCurrentItemID(0xA0000001, 7, loose.get());
+  EXPECT_FALSE(CThumbnailListView::GetCurrentItemID(nullptr, nullptr, loose.get()));
+  EXPECT_FALSE(CThumbnailListView::GetThumbnailInfo(nullptr, 1, thumbnail));
   TArray<CImage*> images;
   CThumbnailListView::GetAllImage(images, false);
   EXPECT_EQ(images.GetCount(), 0);
@@ -118,9 +122,19 @@ TEST_F(ThumbnailGridTest, DoublesAreNumberedTickedAndFocusedAcrossListedGrids) {
   EXPECT_EQ(frame.number, 4);
   EXPECT_FALSE(CThumbnailListView::GetIndThumbnail(6, frame, &grid));
 
+  EXPECT_TRUE(CThumbnailListView::GetThumbnailInfo(first, 2, frame));
+  EXPECT_EQ(frame.number, 2);
+  CThumbnailListView::SetCurrentItemID(0xA0000001, 7, frame.image);
+  CThumbnailListView::SetCurrentItemID(0xA0000001, 8, notListed.get());  // no listed frame
+  unsigned long purpose = 0, output = 0;
+  EXPECT_TRUE(CThumbnailListView::GetCurrentItemID(&purpose, &output, frame.image));
+  EXPECT_EQ(std::make_pair(purpose, output), std::make_pair(0xA0000001ul, 7ul));
+  EXPECT_FALSE(CThumbnailListView::GetCurrentItemID(&purpose, &output, notListed.get()));
+
   CThumbnailListView::SetThumbnailCheckState(0b10110);
   EXPECT_EQ(first->ticks, (std::vector<bool>{false, true}));
   EXPECT_EQ(second->ticks, (std::vector<bool>{true, false, true}));
+  EXPECT_TRUE(CThumbnailListView::GetCheck(second, 3));
   EXPECT_EQ(CThumbnailListView::GetThumbnailCheckState(), 0b10110u);
   TArray<CImage*> ticked;
   CThumbnailListView::GetAllImage(ticked, true);

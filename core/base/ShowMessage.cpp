@@ -60,6 +60,8 @@ constexpr AlertType kCaution = kAlertCautionAlert;
 constexpr SDriverMessage kDriverMessages[] = {
     {kErrTempFolderNotWritable, kFileMessageList, 8, kStop, 0, EForm::kName, 0},
     {kErrDriverFileDamaged, kFileMessageList, 7, kStop, 0, EForm::kName, 0},
+    {-20086, kDriverMessageList, 40, kStop, 0, EForm::kPlain, 0},
+    {-20085, kDriverMessageList, 39, kStop, 0, EForm::kPlain, 0},
     {-20084, kDriverMessageList, 38, kStop, 0, EForm::kPlain, 0},
     {-20083, kDriverMessageList, 37, kStop, 0, EForm::kPlain, 0},
     {-20082, kDriverMessageList, 36, kStop, 0, EForm::kPlain, 0},

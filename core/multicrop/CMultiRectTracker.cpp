@@ -18,9 +18,13 @@ bool PointIn(const SPoint32& p, const Rect& r) {
 
 }  // namespace
 
+void ThrowMultiCropUnavailable() {
+  throw LException(kErrMultiCropUnavailable, "multi-crop scanning is not available");
+}
+
 CMultiRectTracker::CMultiRectTracker(LView* inView, LCommander* inCommander)
     : CRectTracker(inView), mCommander(inCommander) {
-  throw LException(kErrMultiCropUnavailable, "multi-crop scanning is not available");
+  ThrowMultiCropUnavailable();
 }
 
 CMultiRectTracker::~CMultiRectTracker() { RemoveFromTrackerList(this); }
@@ -60,9 +64,7 @@ void CMultiRectTracker::UnfocusAll() {
   for (ArrayIndexT i = 1; i <= list.GetCount(); ++i) list[i]->SetFocus(false);
 }
 
-bool CMultiRectTracker::IsValidCrop(const TArray<Rect>&, SInt16) {
-  throw LException(kErrMultiCropUnavailable, "multi-crop scanning is not available");
-}
+bool CMultiRectTracker::IsValidCrop(const TArray<Rect>&, SInt16) { ThrowMultiCropUnavailable(); }
 
 void CMultiRectTracker::AddToTrackerList(CRectTracker* inTracker) {
   if (inTracker && !TrackerList().ContainsItem(inTracker)) TrackerList().AddItem(inTracker);

@@ -19,6 +19,8 @@ class LCommander;
 // Multi-crop scanning is missing from this build.
 constexpr OSErr kErrMultiCropUnavailable = -20083;
 
+[[noreturn]] void ThrowMultiCropUnavailable();
+
 class CMultiRectTracker : public CRectTracker {
  public:
   // Throws kErrMultiCropUnavailable.

@@ -103,6 +103,8 @@ TEST_F(ErrorReportingTest, DriverCodesMapToTheirListItemTypeAndButtons) {
   };
   constexpr AlertType S = kAlertStopAlert, N = kAlertNoteAlert, C = kAlertCautionAlert;
   const Row rows[] = {
+      {-20086, 16021, 40, S, 0, false},
+      {-20085, 16021, 39, S, 0, false},
       {-20084, 16021, 38, S, 0, false},
       {-20083, 16021, 37, S, 0, false},
       {-20081, 16021, 35, S, 0, false},

@@ -1,0 +1,3 @@
+#include "core/film/CFIop.h"
+
+void CFIop::SetFilmScanInfo(tagsAgParameter*) { ThrowFilmFramesUnavailable(); }

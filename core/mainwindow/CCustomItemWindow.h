@@ -71,8 +71,6 @@ enum : UInt32 { PrintDestination = 1, ScreenDestination = 2 };
 
 // Broadcast when the dialog closes, with an SCustomItemData*.
 constexpr MessageT kMsgCustomItemResult = Fcc("ROsm");
-// Queued to the advanced panel to open the dialog.
-constexpr SInt32 kMsgMakeCustomOutputSize = 3100;
 
 class CCustomItemWindow : public CVXWindow, public LListener, public LBroadcaster {
  public:

@@ -155,8 +155,53 @@ struct SSavedSwapMode {
 };
 static_assert(sizeof(SSavedSwapMode) == 8);
 
-// Which controls the control update leaves usable: a set bit enables.
+// Which controls the control update leaves usable: a set bit enables. Each
+// flag is a mask of its word.
 struct ControlFlag {
+  enum Word0 : UInt32 { imageArea = 0x1, clearButton = 0x2, zoomButton = 0x4, scanButton = 0x8 };
+  enum Word1 : UInt32 {
+    multipleCrop = 0x1,
+    resetMultipleCrop = 0x2,
+    units = 0x4,
+    keepProportions = 0x8,
+    sizeFields = 0x10,
+    scale = 0x20,
+    colorMode = 0x40,
+    outputSize = 0x40000,
+    swapAspect = 0x80000,
+    scaleValue = 0x100000,
+  };
+  enum Word2 : UInt32 {
+    colorRestoration = 0x1,
+    grainCorrection = 0x2,
+    dustRemoval = 0x4,
+    descreen = 0x20,
+    unsharpMask = 0x40,
+    exposurePanel = 0x80,
+    exposureSetting = 0x100,
+    autoExposure = 0x200,
+    highQuality = 0x400,
+    saveExposure = 0x4000,
+    resetExposure = 0x8000,
+  };
+  enum Word3 : UInt32 {
+    autoTone = 0x2,
+    pointTools = 0x10,
+    toneWindowButtons = 0x20,
+    grayBalance = 0x40,
+  };
+  enum Word4 : UInt32 {
+    cropTool = 0x1,
+    moveTool = 0x2,
+    zoomTool = 0x4,
+    autoCrop = 0x8,
+    negaPosi = 0x10,
+    mirror = 0x20,
+    rotate90 = 0x40,
+    rotate270 = 0x80,
+    ruler = 0x100,
+  };
+
   UInt32 words[5] = {0, 0, 0, 0, 0};
 };
 static_assert(sizeof(ControlFlag) == 20);

@@ -10,10 +10,20 @@
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
 #include "core/uikit/CIconDB.h"
+#include "core/uikit/CSoundThread.h"
 #include "core/uikit/UIKitClasses.h"
 #include "platform/Exception.h"
 #include "platform/classlib/URegistrar.h"
 #include "platform/uitest/TestSession.h"
+
+// Hands the window what InitializeSetting and the preview will give it.
+class CVellumixUITestAccess {
+ public:
+  static void Own(CVellumixUI* ui, CImage* preview, CSoundThread* sound) {
+    ui->mPreviewImage = preview;
+    ui->mSoundThread = sound;
+  }
+};
 
 namespace {
 
@@ -54,6 +64,18 @@ TEST(MainWindow, ConstructionSetsTheStaticsAndDestructionClearsThem) {
   w.ui = nullptr;
   EXPECT_EQ(CVellumixUI::sMainUI, nullptr);
   EXPECT_EQ(CIconDB::GetIconDB(), nullptr);
+}
+
+TEST(MainWindow, DestructionDeletesThePreviewImageAndEndsTheSoundThread) {
+  MainWindow w;
+  ASSERT_NE(w.ui, nullptr);
+  Rect bounds{0, 0, 4, 4};
+  auto* sound = new CSoundThread;
+  CVellumixUITestAccess::Own(w.ui, new CImage(bounds, 75, 8, 3, 0, kImageReflective, 0), sound);
+  ASSERT_TRUE(CThread::GetThreads().ContainsItem(sound));
+  delete w.ui;  // the leak check and the sanitizer see the rest
+  w.ui = nullptr;
+  EXPECT_FALSE(CThread::GetThreads().ContainsItem(sound));
 }
 
 TEST(MainWindow, CustomSizesOfTheJapaneseInterfaceUseTheirOwnResourceType) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/base/BundleResources.h"
+#include "core/base/CThread.h"
 #include "core/device/CScanner.h"
 #include "core/image/CImage.h"
 #include "core/mainwindow/CShield.h"
@@ -65,6 +66,8 @@ CVellumixUI::~CVellumixUI() {
   }
   delete mPreviewImage;
   mPreviewImage = nullptr;
+  if (mThumbnailThread) mThumbnailThread->DeleteThread();
+  mThumbnailThread = nullptr;
   CloseBalloonHelp(mBalloon);
   mBalloon = nullptr;
   if (mShield) {

@@ -47,7 +47,7 @@ class CShield;
 class CSimItem;
 class CSoundThread;
 class CThumbnailListView;
-class CThumbnailThread;
+class CThread;
 class CToneCurveWindow;
 class CToneWindow;
 class CVXTabsControl;
@@ -450,7 +450,9 @@ class CVellumixUI : public CVXWindow,
   Boolean mActivating = false;
   UInt32 mSavedScale = 0;
   UInt32 mAdvancedRulers = 0;
-  CThumbnailThread* mThumbnailThread = nullptr;  // owned
+  // Owned; made only with a film unit. Held as the worker base so the
+  // window can end it without the film worker's own declarations.
+  CThread* mThumbnailThread = nullptr;
   UInt32 mRunFlags = 0;
   CThumbnailListView* mThumbnailListView = nullptr;
   Boolean mModeSwitch = false;

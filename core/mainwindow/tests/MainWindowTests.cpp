@@ -19,9 +19,10 @@
 // Hands the window what InitializeSetting and the preview will give it.
 class CVellumixUITestAccess {
  public:
-  static void Own(CVellumixUI* ui, CImage* preview, CSoundThread* sound) {
+  static void Own(CVellumixUI* ui, CImage* preview, CSoundThread* sound, CThread* thumbnails) {
     ui->mPreviewImage = preview;
     ui->mSoundThread = sound;
+    ui->mThumbnailThread = thumbnails;
   }
 };
 
@@ -66,16 +67,20 @@ TEST(MainWindow, ConstructionSetsTheStaticsAndDestructionClearsThem) {
   EXPECT_EQ(CIconDB::GetIconDB(), nullptr);
 }
 
-TEST(MainWindow, DestructionDeletesThePreviewImageAndEndsTheSoundThread) {
+TEST(MainWindow, DestructionDeletesThePreviewImageAndEndsBothWorkers) {
   MainWindow w;
   ASSERT_NE(w.ui, nullptr);
   Rect bounds{0, 0, 4, 4};
   auto* sound = new CSoundThread;
-  CVellumixUITestAccess::Own(w.ui, new CImage(bounds, 75, 8, 3, 0, kImageReflective, 0), sound);
+  CThread* thumbnails = new CSoundThread;  // any worker stands for the film-frame one
+  CVellumixUITestAccess::Own(w.ui, new CImage(bounds, 75, 8, 3, 0, kImageReflective, 0), sound,
+                             thumbnails);
   ASSERT_TRUE(CThread::GetThreads().ContainsItem(sound));
+  ASSERT_TRUE(CThread::GetThreads().ContainsItem(thumbnails));
   delete w.ui;  // the leak check and the sanitizer see the rest
   w.ui = nullptr;
   EXPECT_FALSE(CThread::GetThreads().ContainsItem(sound));
+  EXPECT_FALSE(CThread::GetThreads().ContainsItem(thumbnails));
 }
 
 TEST(MainWindow, CustomSizesOfTheJapaneseInterfaceUseTheirOwnResourceType) {

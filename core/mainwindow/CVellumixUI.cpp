@@ -402,7 +402,7 @@ void CVellumixUI::SPrevDataSwapBigToHost(SPrevData*) {
 
 void CVellumixUI::SaveAGData(CImage*) { ui::NotYetBuilt("CVellumixUI::SaveAGData"); }
 
-SInt16 CVellumixUI::LoadAGData(CImage*, void*, CImage**) {
+SInt16 CVellumixUI::LoadAGData(CImage*, void*, CFImage**) {
   return ui::NotYetBuilt<SInt16>("CVellumixUI::LoadAGData");
 }
 
@@ -562,8 +562,8 @@ void CVellumixUI::SetThumbProgressVal(long, long) {
   ui::NotYetBuilt("CVellumixUI::SetThumbProgressVal");
 }
 
-LWindow* CVellumixUI::SetThumbnailProgress(LWindow*) {
-  return ui::NotYetBuilt<LWindow*>("CVellumixUI::SetThumbnailProgress");
+CPreProgDialog* CVellumixUI::SetThumbnailProgress(LWindow*) {
+  return ui::NotYetBuilt<CPreProgDialog*>("CVellumixUI::SetThumbnailProgress");
 }
 
 void CVellumixUI::SetThumbnailPreviewData(UInt8, const FSSpec&) {
@@ -805,8 +805,8 @@ Boolean CVellumixUI::ImageScaleResolution() {
   return ui::NotYetBuilt<Boolean>("CVellumixUI::ImageScaleResolution");
 }
 
-Boolean CVellumixUI::IsNearColor(unsigned long, unsigned long) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsNearColor");
+Boolean IsNearColor(unsigned long, unsigned long) {
+  return ui::NotYetBuilt<Boolean>("IsNearColor");
 }
 
 long CVellumixUI::NumberofNonBorderNeighbors(CImage*, unsigned long, long, long) {

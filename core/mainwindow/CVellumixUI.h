@@ -29,6 +29,7 @@
 class CAdvTone;
 class CAfterHistWindow;
 class CBriContWindow;
+class CFImage;
 class CGammaWindow;
 class CHalftoneWindow;
 class CHistWindow;
@@ -69,6 +70,9 @@ enum EnhImageSide : SInt32 {
   kSideRight = 2,
   kSideLeft = 3,
 };
+
+// Each of the three colour channels of a and b lies within 95 of the other.
+Boolean IsNearColor(unsigned long inA, unsigned long inB);
 
 class CVellumixUI : public CVXWindow,
                     public LListener,
@@ -256,7 +260,7 @@ class CVellumixUI : public CVXWindow,
 
   // Auto-exposure data file.
   void SaveAGData(CImage* inImage);
-  static SInt16 LoadAGData(CImage* inImage, void* outRecord, CImage** outFilmImage);
+  static SInt16 LoadAGData(CImage* inImage, void* outRecord, CFImage** outFilmImage);
   static OSErr DeleteSaveAGFile();
   void LoadAGAndApplyImage(CImage* inImage, Boolean inLivePreview, Boolean inRedraw);
 
@@ -318,7 +322,7 @@ class CVellumixUI : public CVXWindow,
   void AbortThumbnailThread();
   static void ThumbnailIPCallback(unsigned long inDone, unsigned long inTotal, void* inUser);
   void SetThumbProgressVal(long inValue, long inMaximum);
-  LWindow* SetThumbnailProgress(LWindow* inWindow);
+  CPreProgDialog* SetThumbnailProgress(LWindow* inWindow);
   void SetThumbnailPreviewData(UInt8 inKind, const FSSpec& inFile);
   void OnThumbnailFocusChanging(const SThumbnail& inThumbnail);
   void OnThumbnailFocusChanged(const SThumbnail& inThumbnail);
@@ -405,7 +409,6 @@ class CVellumixUI : public CVXWindow,
   Boolean ImageScaleResolution();
 
   // Automatic crop.
-  static Boolean IsNearColor(unsigned long inA, unsigned long inB);
   long NumberofNonBorderNeighbors(CImage* inImage, unsigned long inBorder, long inX, long inY);
   long FindBorderColor(CImage* inImage, EnhImageSide inSide, unsigned long* outColour,
                        Rect& inRect);

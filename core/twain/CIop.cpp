@@ -19,6 +19,7 @@
 #include "core/dialogs/ModalDialogs.h"
 #include "core/image/CImage.h"
 #include "core/image/UImage.h"
+#include "core/mainwindow/CVellumixUI.h"
 #include "core/twain/ButtonManagerHandOver.h"
 #include "core/twain/CMultiMode.h"
 #include "core/twain/CapabilityIds.h"
@@ -244,7 +245,8 @@ void CIop::SetRegisterClass() {
 }
 
 void CIop::SetRegisterUIClass() {
-  // The main window's classes come with the main window.
+  // The main window's classes; its pages join as they are built.
+  RegisterClass_(CVellumixUI);
 }
 
 CMultiMode* CIop::CreateMultiObject() { return new CMultiMode; }

@@ -12,6 +12,7 @@
 
 #include "core/base/BundleResources.h"
 #include "core/image/CImage.h"
+#include "core/mainwindow/CVellumixUI.h"
 #include "core/twain/CMultiMode.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
@@ -23,6 +24,7 @@
 #include "core/uikit/CVXTabsControl.h"
 #include "core/uikit/UVXDrawingUtils.h"
 #include "platform/classlib/LWindow.h"
+#include "platform/classlib/URegistrar.h"
 #include "platform/uitest/TestSession.h"
 
 namespace fs = std::filesystem;
@@ -88,6 +90,7 @@ TEST_F(ControllerTest, EnableWithoutWindowAnnouncesTheScanAndDisableTwiceIsHarml
   EXPECT_STREQ(CImage::GetDeviceName(), "QLS-7100R       ")
       << "the images' modules know the scanner";
   EXPECT_NE(gController->GetMultiMode(), nullptr);
+  EXPECT_TRUE(URegistrar::IsRegistered(CVellumixUI::class_ID)) << "the main window's class";
   EXPECT_FALSE(gController->IsIdleTimerInstalled()) << "no idle work without a window";
   EXPECT_EQ(HostMessages(), std::vector<TW_UINT16>{MSG_XFERREADY});
   EXPECT_EQ(WaitingMessage(), MSG_XFERREADY) << "no close request replaced it";

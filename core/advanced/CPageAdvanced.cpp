@@ -14,6 +14,13 @@
 
 CVellumixUI* CPageAdvanced::sMainUI = nullptr;
 
+const CPageAdvanced::SAdvancedIcon CPageAdvanced::sAdvancedIcon[15] = {
+    {Fcc("KPro"), 20003}, {Fcc("Cha1"), 20000}, {Fcc("TnBC"), 20104}, {Fcc("TnGm"), 20105},
+    {Fcc("TnHg"), 20106}, {Fcc("TnCv"), 20107}, {Fcc("TnBW"), 30007}, {Fcc("ToSe"), 20118},
+    {Fcc("OsIC"), 20400}, {Fcc("ToLo"), 20100}, {Fcc("ToSa"), 20101}, {Fcc("stHo"), 20202},
+    {Fcc("icWi"), 20201}, {Fcc("stVe"), 20202}, {Fcc("icHe"), 20201},
+};
+
 namespace {
 
 const short sFloatingWindows[] = {1003, 1004, 1005, 1006, 1008, 1007};

@@ -38,6 +38,13 @@ class CPageAdvanced : public LView, public LListener, public CMessageHandler {
 
   static CVellumixUI* sMainUI;
 
+  // Buttons of the main window and the icon family each shows.
+  struct SAdvancedIcon {
+    PaneIDT paneID;
+    SInt32 iconID;
+  };
+  static const SAdvancedIcon sAdvancedIcon[15];
+
   // The six tone windows' layout ids; answers their count.
   static long GetFloatingWindowID(short** outIDs);
   void ShowToneWindow(short inWindowID);

@@ -88,6 +88,11 @@ TEST_F(AdvancedPanel, ThePageMakesBothControllersLinkedToThePreviewAndTheirLives
   EXPECT_EQ(CAdvMain::sMainUI, mainUI);
   EXPECT_EQ(CAdvImage::sMainUI, mainUI);
 
+  short* toneWindows = nullptr;
+  ASSERT_EQ(CPageAdvanced::GetFloatingWindowID(&toneWindows), 6);
+  EXPECT_EQ(std::vector<short>(toneWindows, toneWindows + 6),
+            (std::vector<short>{1003, 1004, 1005, 1006, 1008, 1007}));
+
   delete page;  // the controllers with it (AddressSanitizer sees a leak or a second delete)
   EXPECT_EQ(CAdvMain::sPageAdvanced, nullptr);
   EXPECT_EQ(CAdvImage::sPageAdvanced, nullptr);

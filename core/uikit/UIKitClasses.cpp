@@ -1,5 +1,6 @@
 #include "core/uikit/UIKitClasses.h"
 
+#include "core/advanced/CAdvScrollView.h"
 #include "core/uikit/CFlatButton.h"
 #include "core/uikit/CFrameAttachment.h"
 #include "core/uikit/CImageScroller.h"
@@ -38,5 +39,6 @@ void RegisterUIKitClasses() {
   RegisterClass_(CSoundSelectionWindow);
   RegisterVXIconControl();
   RegisterClass_(CSimpleList);
+  RegisterClass_(CAdvScrollView);
   RegisterClass_(CVXWindow);
 }

@@ -641,6 +641,10 @@ OSErr CIop::CreateProgressWindow(UInt8 showAtOnce) {
     // Shown once the work reports progress.
     sProgressWindow->Show();
   }
+  // The desktop stays deactivated while the scan runs, which keeps selecting
+  // from activating anything: the progress window is activated itself, or a
+  // click on its Cancel or its expander would only try to select it.
+  sProgressWindow->Activate();
   return noErr;
 }
 

@@ -425,22 +425,10 @@ class FilmDustScan : public DeviceScan {
     TRect<UInt32> area(6768, 3159, 6768 + 6000, 3159 + 4000);
     scanner.SetFilmScanArea(area);
     NewImage(Rect{0, 0, 40, 60});
-    SScanParam p = InchAt75(2);
-    p.area.SetRect(0, 0, 60, 40);
-    p.film = 1;
-    p.filmType = 1;
-    p.deviceOptions[0] = 1;
-    scanner.SetScanParam(&p, true, 75, 75);
     scanner.SetDownload1stGamma(linear.data(), linear.data(), linear.data());
     scanner.SetDownload2ndGamma(linear.data(), linear.data(), linear.data());
     scanner.SetDownloadMasking(identity);
-    scanner.SetPreviewImage(image.get());
-    ASSERT_EQ(scanner.Preview(), noErr);
-    scanner.WaitThreadClosed(true);
-    ASSERT_EQ(scanner.GetScanError(), noErr);
-    std::vector<UInt8> gain(4096);
-    scanner.GetUploadAGData(gain.data());
-    scanner.SetDownloadAGData(gain.data());
+    ASSERT_EQ(PreviewFilmForGain(scanner, image.get()), noErr);
   }
 
   // A colour film scan of the area at the film's resolution, drained as the

@@ -1,6 +1,6 @@
 // Test doubles of the device tests: the model scanner with its protected
-// state reachable, and a device library whose answers a test scripts and
-// whose calls it records.
+// state reachable, a film preview for the gain of a final scan, and a device
+// library whose answers a test scripts and whose calls it records.
 #pragma once
 
 #include <string>
@@ -34,6 +34,26 @@ inline SScanParam InchAt75(UInt8 mode) {
   p.colorMode = p.deviceColorMode = mode;
   p.bitsPerPixel = p.deviceBitsPerPixel = mode == 2 ? 24 : mode == 1 ? 8 : 1;
   return p;
+}
+
+// A colour preview of 60 x 40 pixels at 75 dpi of the film, into image,
+// whose automatic gain the scanner then keeps for the final scan; the
+// preview's error. The tables are the caller's.
+inline OSErr PreviewFilmForGain(CScanner& scanner, CImage* image) {
+  SScanParam p = InchAt75(2);
+  p.area.SetRect(0, 0, 60, 40);
+  p.film = 1;
+  p.filmType = 1;
+  p.deviceOptions[0] = 1;
+  scanner.SetScanParam(&p, true, 75, 75);
+  scanner.SetPreviewImage(image);
+  if (OSErr err = scanner.Preview()) return err;
+  scanner.WaitThreadClosed(true);
+  if (OSErr err = scanner.GetScanError()) return err;
+  std::vector<UInt8> gain(4096);
+  scanner.GetUploadAGData(gain.data());
+  scanner.SetDownloadAGData(gain.data());
+  return noErr;
 }
 
 struct FakeDevice {

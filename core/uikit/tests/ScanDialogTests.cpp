@@ -424,6 +424,9 @@ TEST_F(ScanDialog, TheControllerSetsUpTheFilmDialogInOrder) {
   EXPECT_EQ(NotingScanDialog::calls,
             (std::vector<std::string>{"SetAdvancedMode 0", "InitialProgressForm",
                                       "InitialProgressText"}));
+  // Active while the rest of the desktop is not: its Cancel and its
+  // expander take the person's clicks.
+  EXPECT_TRUE(LWindow::FindWindowByID(CScanDialog::kLayoutID)->IsActive());
   // A second image of the scan: the texts only.
   NotingScanDialog::calls.clear();
   ASSERT_EQ(iop.CreateProgressWindow(1), noErr);

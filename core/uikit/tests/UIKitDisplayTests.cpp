@@ -52,13 +52,6 @@ class UIKitOnDisplay : public vx::xtest::KitOnDisplay {
     const Point p = OnScreen(w, port);
     X().Click(p.h, p.v);
   }
-  void ClickPane(LWindow* w, const char* pane) {
-    Rect frame{};
-    w->FindPaneByID(kit::PaneID(pane))->CalcPortFrameRect(frame);
-    const Point p = OnScreen(
-        w, Point{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)});
-    X().Click(p.h, p.v);
-  }
 };
 
 TEST_F(UIKitOnDisplay, AClickOnStartRunsTheSelfTestAndTheServerShowsThePass) {

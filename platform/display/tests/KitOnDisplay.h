@@ -85,6 +85,14 @@ class KitOnDisplay : public ::testing::Test {
     const Point o = ScreenOrigin();
     return {SInt16(port.v + o.v), SInt16(port.h + o.h)};
   }
+  // The person's click in the middle of a pane of w.
+  void ClickPane(LWindow* w, const char* pane) {
+    Rect frame{};
+    w->FindPaneByID(kit::PaneID(pane))->CalcPortFrameRect(frame);
+    const Point p = OnScreen(
+        w, Point{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)});
+    server_->Click(p.h, p.v);
+  }
 
  private:
   std::unique_ptr<XServer> server_;

@@ -17,10 +17,6 @@ namespace {
 
 void DisposeOwner(void* owner) { delete static_cast<LWindow*>(owner); }
 
-bool InRect(const Rect& r, Point p) {
-  return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
-}
-
 // Keeps the reanimator's defaults for the length of a window's creation.
 class StReadingDefaults {
  public:
@@ -91,7 +87,11 @@ LWindow::LWindow(LStream* inStream) {
   bool visible = false;
   *inStream >> mPaneID >> windowClass >> mAttributes;
   inStream->ReadPString(title);
-  *inStream >> placement >> left >> top >> width >> height >> visible >> mUserCon;
+  SInt32 minWidth, minHeight;
+  *inStream >> placement >> left >> top >> width >> height >> visible >> mUserCon >> minWidth >>
+      minHeight;
+  mMinMaxSize.left = static_cast<SInt16>(std::min<SInt32>(minWidth, 32767));
+  mMinMaxSize.top = static_cast<SInt16>(std::min<SInt32>(minHeight, 32767));
   if (placement == 1) {
     // Centred in the screen below the menu bar, title bar included.
     SInt16 bar = kit::HasTitleBar(static_cast<WindowClass>(windowClass)) ? kit::kTitleBarHeight : 0;
@@ -218,7 +218,7 @@ void LWindow::HandleClick(const EventRecord& event, SInt16 part) {
       ClickInContent(event);
       break;
     case inDrag:
-      ClickInDrag(event);
+      ClickInTitleBar(event, part);
       break;
     case inGoAway:
       ClickInGoAway(event);
@@ -252,15 +252,64 @@ void LWindow::ClickInDrag(const EventRecord& event) {
                static_cast<SInt16>(end.v - event.where.v));
 }
 
-void LWindow::ClickInGoAway(const EventRecord&) {
-  while (StillDown()) {
+void LWindow::ClickInTitleBar(const EventRecord& event, SInt16) { ClickInDrag(event); }
+
+void LWindow::ClickInGrow(const EventRecord& event) {
+  Rect start;
+  GetGlobalBounds(start);
+  auto fit = [](int size, SInt16 least, SInt16 most) {
+    return static_cast<SInt16>(std::max<int>(least, std::min<int>(size, most)));
+  };
+  for (;;) {
+    bool down = StillDown();
+    Point at = kit::CurrentMouse().where;
+    SInt16 width =
+        fit(start.right - start.left + at.h - event.where.h, mMinMaxSize.left, mMinMaxSize.right);
+    SInt16 height =
+        fit(start.bottom - start.top + at.v - event.where.v, mMinMaxSize.top, mMinMaxSize.bottom);
+    if (width != mFrameSize.width || height != mFrameSize.height) {
+      ResizeWindowTo(width, height);
+      UpdatePort();
+    }
+    if (!down) break;
   }
-  if (InRect(kit::CloseBoxBounds(mMacWindow), kit::CurrentMouse().where))
-    ProcessCommand(cmd_Close, nullptr);
 }
 
-void LWindow::ClickInZoom(const EventRecord&, SInt16) {
-  throw kit::Unsupported("zooming a window");
+void LWindow::ClickInGoAway(const EventRecord& event) {
+  if (TrackGoAway(mMacWindow, event.where)) ProcessCommand(cmd_Close, nullptr);
+}
+
+void LWindow::ClickInZoom(const EventRecord& event, SInt16 part) {
+  if (!TrackBox(mMacWindow, event.where, part)) return;
+  Rect standard;
+  if (!CalcStandardBounds(standard)) {
+    GetGlobalBounds(mUserBounds);
+    DoSetBounds(standard);
+  } else if (mUserBounds.right > mUserBounds.left) {
+    DoSetBounds(mUserBounds);
+  }
+}
+
+Boolean LWindow::CalcStandardBounds(Rect& outStdBounds) const {
+  Rect screen;
+  GetAvailableWindowPositioningBounds(GetMainDevice(), &screen);
+  CalcStandardBoundsForScreen(screen, outStdBounds);
+  Rect now;
+  GetGlobalBounds(now);
+  return now.top == outStdBounds.top && now.left == outStdBounds.left &&
+         now.bottom == outStdBounds.bottom && now.right == outStdBounds.right;
+}
+
+void LWindow::CalcStandardBoundsForScreen(const Rect& screen, Rect& out) const {
+  WindowClass windowClass = kDocumentWindowClass;
+  GetWindowClass(mMacWindow, &windowClass);
+  SInt16 bar = kit::HasTitleBar(windowClass) ? kit::kTitleBarHeight : 0;
+  out.top = static_cast<SInt16>(screen.top + bar);
+  out.left = screen.left;
+  out.bottom =
+      static_cast<SInt16>(out.top + std::min<int>(screen.bottom - out.top, mMinMaxSize.bottom));
+  out.right =
+      static_cast<SInt16>(out.left + std::min<int>(screen.right - out.left, mMinMaxSize.right));
 }
 
 void LWindow::UpdatePort() {

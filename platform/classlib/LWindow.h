@@ -77,9 +77,29 @@ class LWindow : public LView, public LCommander {
 
   virtual void HandleClick(const EventRecord& event, SInt16 part);
   virtual void ClickInContent(const EventRecord& event);
+  // A press in the title bar outside its boxes (part inDrag): a drag.
+  virtual void ClickInTitleBar(const EventRecord& event, SInt16 part);
   virtual void ClickInDrag(const EventRecord& event);
+  // Live resize: while the button is down the content follows the mouse's
+  // move from the press, within the minimum and maximum size, and each new
+  // size is drawn at once. Windows call it for the presses they take as
+  // grow presses (no part of the title bar is one).
+  virtual void ClickInGrow(const EventRecord& event);
+  // Tracks the close box; released inside, the close command.
   virtual void ClickInGoAway(const EventRecord& event);
+  // Tracks the zoom box; released inside, the standard bounds, or back to
+  // the bounds the window had before when it is at them already.
   virtual void ClickInZoom(const EventRecord& event, SInt16 part);
+
+  // Content sizes: left and top hold the minimum width and height, right and
+  // bottom the maximum (the layout's min-size; the maximum 32767 unless set).
+  void GetMinMaxSize(Rect& outSizes) const { outSizes = mMinMaxSize; }
+  void SetMinMaxSize(const Rect& sizes) { mMinMaxSize = sizes; }
+  // The zoomed bounds on the main screen; true when the window has them now.
+  Boolean CalcStandardBounds(Rect& outStdBounds) const;
+  // The zoomed bounds on a screen (global): the screen below a title bar,
+  // no larger than the maximum size, at the screen's top left.
+  virtual void CalcStandardBoundsForScreen(const Rect& screenBounds, Rect& outStdBounds) const;
   // The mouse is over the content with the button up: the deepest pane
   // under the port point adjusts the cursor (AdjustMouse).
   virtual void AdjustContentMouse(Point inPortPt, const EventRecord& inMacEvent,
@@ -110,9 +130,11 @@ class LWindow : public LView, public LCommander {
   WindowRef mMacWindow = nullptr;
   UInt32 mAttributes = 0;
   ResIDT mLayoutID = 0;
+  Rect mMinMaxSize{0, 0, 32767, 32767};
 
  private:
   void MakeMacWindow(WindowClass windowClass, const Rect& bounds, const std::string& title);
+  Rect mUserBounds{0, 0, 0, 0};  // where a zoom back returns; empty until zoomed
   bool mClosing = false;
   bool mAppeared = false;
   bool mShowWhenMade = false;

@@ -80,6 +80,7 @@ struct OpaqueWindowPtr {
   WindowActivationScope activationScope = kWindowActivationScopeAll;
   SInt16 kind = kApplicationWindowKind;
   bool visible = false;
+  bool hiddenWithFloaters = false;  // by HideFloatingWindows, shown again by ShowFloatingWindows
   bool active = false;
   Rect content{0, 0, 0, 0};
   std::string title;
@@ -129,6 +130,7 @@ struct Session {
   std::unique_ptr<OpaqueWindowGroupRef> root;
   std::vector<std::unique_ptr<OpaqueWindowGroupRef>> groups;  // system groups first
   std::vector<std::unique_ptr<OpaqueWindowPtr>> windows;
+  bool floatingWindowsHidden = false;
   GrafPort screenPort;
   GDevice mainDevice;
   GDevice* mainDevicePtr = &mainDevice;

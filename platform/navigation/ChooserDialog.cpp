@@ -270,6 +270,8 @@ ChooserDialog::ChooserDialog(ChooserModel& model, ChooserSetup setup, LCommander
       .I16(kHeight)
       .I8(0)
       .I32(0)
+      .I32(0)  // minimum size: width, height
+      .I32(0)
       .I32(static_cast<SInt32>(Id("Dflt")))
       .I32(static_cast<SInt32>(Id("Canc")));
   window_ = w.Make<Box>(*this);

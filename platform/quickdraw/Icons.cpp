@@ -73,22 +73,65 @@ OSErr GetIconRef(SInt16, OSType creator, OSType iconType, IconRef* theIconRef) {
   return *theIconRef ? OSErr(noErr) : OSErr(noSuchIconErr);
 }
 
-OSErr PlotIconRef(const Rect* rect, IconAlignmentType, IconTransformType transform,
-                  IconServicesUsageFlags, IconRef icon) {
+namespace {
+
+void CheckTransform(IconTransformType transform) {
   if (transform != kTransformNone && transform != kTransformDisabled &&
       transform != kTransformSelected)
     throw kit::Unsupported("icon transform " + std::to_string(transform));
-  if (!icon || !rect) return noErr;
+}
+
+void DrawTransformed(const kit::PngImage& image, const Rect* rect, IconTransformType transform) {
   if (transform == kTransformNone) {
-    kit::DrawImage(icon->image, rect);
-    return noErr;
+    kit::DrawImage(image, rect);
+    return;
   }
-  kit::PngImage looks = icon->image;
+  kit::PngImage looks = image;
   for (size_t k = 0; k < looks.rgba.size(); k += 4)
     for (size_t c = k; c < k + 3; ++c)
       looks.rgba[c] = transform == kTransformDisabled ? UInt8((looks.rgba[c] + 255) / 2)
                                                       : UInt8(looks.rgba[c] / 2);
   kit::DrawImage(looks, rect);
+}
+
+// Places one extent of `size` in [low, high) by the alignment's part for that
+// axis: 1 centre, 2 the low end, 3 the high end (0 is never asked).
+void Place(int part, int size, SInt16 low, SInt16 high, SInt16& from, SInt16& to) {
+  int room = high - low;
+  int start = part == 2 ? 0 : part == 3 ? room - size : (room - size) / 2;
+  from = static_cast<SInt16>(low + start);
+  to = static_cast<SInt16>(from + size);
+}
+
+// The icon's rectangle inside rect for an alignment other than none.
+Rect Aligned(const kit::PngImage& image, const Rect& rect, IconAlignmentType align) {
+  int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
+  int roomW = rect.right - rect.left, roomH = rect.bottom - rect.top;
+  if (width > roomW || height > roomH) {
+    // Shrunk by the tighter side, keeping the proportions.
+    if (static_cast<long>(width) * roomH > static_cast<long>(height) * roomW) {
+      height = static_cast<int>(static_cast<long>(height) * roomW / width);
+      width = roomW;
+    } else {
+      width = static_cast<int>(static_cast<long>(width) * roomH / height);
+      height = roomH;
+    }
+  }
+  int vertical = align & 3;
+  int horizontal = (align >> 2) & 3;
+  Rect r;
+  Place(vertical ? vertical : 1, height, rect.top, rect.bottom, r.top, r.bottom);
+  Place(horizontal ? horizontal : 1, width, rect.left, rect.right, r.left, r.right);
+  return r;
+}
+
+}  // namespace
+
+OSErr PlotIconRef(const Rect* rect, IconAlignmentType, IconTransformType transform,
+                  IconServicesUsageFlags, IconRef icon) {
+  CheckTransform(transform);
+  if (!icon || !rect) return noErr;
+  DrawTransformed(icon->image, rect, transform);
   return noErr;
 }
 
@@ -149,6 +192,21 @@ CIconHandle GetCIcon(SInt16 iconID) {
 void PlotCIcon(const Rect* rect, CIconHandle icon) {
   kit::PngImage image;
   if (rect && DecodeHandle(reinterpret_cast<Handle>(icon), image)) kit::DrawImage(image, rect);
+}
+
+OSErr PlotCIconHandle(const Rect* rect, IconAlignmentType align, IconTransformType transform,
+                      CIconHandle icon) {
+  CheckTransform(transform);
+  if (!rect || !icon) return paramErr;
+  kit::PngImage image;
+  if (!DecodeHandle(reinterpret_cast<Handle>(icon), image)) return mapReadErr;
+  if (align == kAlignNone || image.width == 0 || image.height == 0) {
+    DrawTransformed(image, rect, transform);
+  } else {
+    Rect at = Aligned(image, *rect, align);
+    DrawTransformed(image, &at, transform);
+  }
+  return noErr;
 }
 
 void DisposeCIcon(CIconHandle icon) { DisposeHandle(reinterpret_cast<Handle>(icon)); }

@@ -23,6 +23,28 @@ enum : IconTransformType {
   kTransformSelected = 0x4000,
 };
 
+// Where an icon of its own size sits in the rectangle it is plotted in: the
+// vertical place (1 centre, 2 top, 3 bottom) plus the horizontal one (4
+// centre, 8 left, 12 right). None scales the icon to fill the rectangle.
+enum : IconAlignmentType {
+  kAlignNone = 0,
+  kAlignVerticalCenter = 1,
+  kAlignTop = 2,
+  kAlignBottom = 3,
+  kAlignHorizontalCenter = 4,
+  kAlignAbsoluteCenter = 5,
+  kAlignCenterTop = 6,
+  kAlignCenterBottom = 7,
+  kAlignLeft = 8,
+  kAlignCenterLeft = 9,
+  kAlignTopLeft = 10,
+  kAlignBottomLeft = 11,
+  kAlignRight = 12,
+  kAlignCenterRight = 13,
+  kAlignTopRight = 14,
+  kAlignBottomRight = 15,
+};
+
 enum : OSErr {
   noSuchIconErr = -2582,
 };
@@ -68,6 +90,14 @@ using CIconHandle = CIcon**;
 CIconHandle GetCIcon(SInt16 iconID);
 // Draws the icon scaled onto rect where its alpha is 128 or more.
 void PlotCIcon(const Rect* rect, CIconHandle icon);
+// As PlotCIcon, with an alignment and a transform. With an alignment other
+// than none the icon keeps its own size (shrunk, keeping its proportions,
+// when rect is smaller) and sits in rect where the alignment says, centred
+// parts rounded toward the top left. Errors: paramErr for a null icon or
+// rect, mapReadErr for data that does not decode; a transform other than
+// the three above throws kit::Unsupported naming it.
+OSErr PlotCIconHandle(const Rect* rect, IconAlignmentType align, IconTransformType transform,
+                      CIconHandle icon);
 void DisposeCIcon(CIconHandle icon);
 
 namespace kit {

@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "platform/events/CarbonEvents.h"
+#include "platform/events/Events.h"
 #include "platform/events/FrontEnd.h"
+#include "platform/events/Input.h"
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
+#include "platform/windowmgr/ClassLibraryHooks.h"
 
 using kit::TheSession;
 
@@ -151,12 +154,17 @@ void DisposeWindow(WindowRef window) {
                   s.windows.end());
 }
 
+// Shown or hidden by its owner, a window no longer follows the floating layer.
 void ShowWindow(WindowRef window) {
-  if (window) window->visible = true;
+  if (!window) return;
+  window->visible = true;
+  window->hiddenWithFloaters = false;
 }
 
 void HideWindow(WindowRef window) {
-  if (window) window->visible = false;
+  if (!window) return;
+  window->visible = false;
+  window->hiddenWithFloaters = false;
 }
 
 Boolean IsWindowVisible(WindowRef window) { return window && window->visible; }
@@ -269,6 +277,9 @@ OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect* bounds
     *bounds = window->content;
   } else if (region == kWindowStructureRgn) {
     *bounds = StructureOf(window);
+  } else if (region == kWindowTitleBarRgn) {
+    *bounds = StructureOf(window);
+    bounds->bottom = window->content.top;
   } else {
     return paramErr;
   }
@@ -312,6 +323,53 @@ WindowPartCode FindWindow(Point where, WindowRef* outWindow) {
   }
   return inDesk;
 }
+
+namespace {
+
+Boolean TrackIn(const Rect& box) {
+  if (box.right <= box.left) return false;
+  while (StillDown()) {
+  }
+  return Contains(box, kit::CurrentMouse().where);
+}
+
+// Activation follows what the screen shows.
+void FloatersChanged() { kit::ClassLibrary().updateActivation(); }
+
+}  // namespace
+
+Boolean TrackGoAway(WindowRef window, Point) { return TrackIn(kit::CloseBoxBounds(window)); }
+
+Boolean TrackBox(WindowRef window, Point, WindowPartCode part) {
+  if (part != inZoomIn && part != inZoomOut) return false;
+  return TrackIn(kit::ZoomBoxBounds(window));
+}
+
+OSStatus ShowFloatingWindows() {
+  auto& s = TheSession();
+  s.floatingWindowsHidden = false;
+  for (auto& w : s.windows) {
+    if (!w->hiddenWithFloaters) continue;
+    w->hiddenWithFloaters = false;
+    w->visible = true;
+  }
+  FloatersChanged();
+  return noErr;
+}
+
+OSStatus HideFloatingWindows() {
+  auto& s = TheSession();
+  s.floatingWindowsHidden = true;
+  for (auto& w : s.windows) {
+    if (w->windowClass != kFloatingWindowClass || !w->visible) continue;
+    w->hiddenWithFloaters = true;
+    w->visible = false;
+  }
+  FloatersChanged();
+  return noErr;
+}
+
+Boolean AreFloatingWindowsVisible() { return !TheSession().floatingWindowsHidden; }
 
 OSStatus GetAvailableWindowPositioningBounds(GDHandle, Rect* bounds) {
   if (!bounds) return paramErr;

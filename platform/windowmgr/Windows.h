@@ -62,6 +62,7 @@ enum : WindowPartCode {
 };
 
 enum : WindowRegionCode {
+  kWindowTitleBarRgn = 0,
   kWindowStructureRgn = 32,
   kWindowContentRgn = 33,
 };
@@ -137,7 +138,8 @@ void GetWTitle(WindowRef window, Str255 title);
 void SetWRefCon(WindowRef window, SRefCon refCon);
 SRefCon GetWRefCon(WindowRef window);
 
-// Content or structure (content plus title bar), global.
+// Content, structure (content plus title bar) or title bar, global. A window
+// without a title bar has an empty one along its content's top edge.
 OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect* bounds);
 // Content bounds only; other regions give paramErr.
 OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* bounds);
@@ -147,6 +149,21 @@ void SizeWindow(WindowRef window, SInt16 width, SInt16 height, Boolean update);
 
 // Which window (outWindow, null for none) and which part lies under a global point.
 WindowPartCode FindWindow(Point where, WindowRef* outWindow);
+
+// Follow the mouse from a press in the close box (TrackGoAway) or the zoom
+// box (TrackBox) until its button is up: true when it is released inside
+// that box. A window without the box answers false without tracking.
+Boolean TrackGoAway(WindowRef window, Point startPoint);
+Boolean TrackBox(WindowRef window, Point startPoint, WindowPartCode part);
+
+// The floating layer, as a host hides it while another application is in
+// front. HideFloatingWindows hides every visible floating window (class 5);
+// ShowFloatingWindows shows again those it hid, and no others. Hidden ones
+// are not visible to FindWindow, FrontWindow, activation or the screen.
+// AreFloatingWindowsVisible is false from a hide until the next show.
+OSStatus ShowFloatingWindows();
+OSStatus HideFloatingWindows();
+Boolean AreFloatingWindowsVisible();
 
 // The screen below the menu bar.
 OSStatus GetAvailableWindowPositioningBounds(GDHandle device, Rect* bounds);

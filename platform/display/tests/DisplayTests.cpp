@@ -34,6 +34,7 @@
 #include "platform/testsupport/MappedFiles.h"
 #include "platform/time/Ticks.h"
 #include "platform/uitest/TestSession.h"
+#include "platform/uitest/tests/KitTestSupport.h"
 #include "platform/windowmgr/ClassLibraryHooks.h"
 #include "platform/windowmgr/Dialogs.h"
 
@@ -266,6 +267,40 @@ TEST_F(OnDisplay, AWindowClosedFromTheDesktopClosesInTheKit) {
   EXPECT_TRUE(PumpUntil([&] { return GetWindowList() == nullptr; }));
   auto stack = X().Stack();
   EXPECT_EQ(IndexIn(stack, id), -1);
+}
+
+// The person's drag from the grow corner reaches the window's grow, and the
+// real window follows each new size.
+TEST_F(OnDisplay, ADragFromTheGrowCornerResizesTheWindowOnTheServer) {
+  RegisterClassID_(TestGrowWindow, Fcc("Tgro"));
+  auto* w = dynamic_cast<TestGrowWindow*>(LWindow::CreateWindow(1008, S().Top()));
+  ASSERT_NE(w, nullptr);
+  w->Show();
+  unsigned long id = Shown(w);
+  ASSERT_NE(id, 0u);
+  const Point corner = OnScreen(w, Point{195, 295});
+  X().MoveTo(corner.h, corner.v);
+  X().Press();
+  std::thread hands([this, corner] {
+    for (int k = 1; k <= 5; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      X().MoveTo(corner.h + 20 * k, corner.v + 10 * k);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    X().Release();
+  });
+  const bool grown = PumpUntil([&] {
+    return !w->resized.empty() && w->resized.back() == std::pair<int, int>{400, 250};
+  });
+  hands.join();
+  EXPECT_TRUE(grown);
+  EXPECT_GT(w->resized.size(), 1u) << "it grew step by step, not only at the release";
+  int x = 0, y = 0, width = 0, height = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    return X().Geometry(id, &x, &y, &width, &height) && width == 400 && height == 250;
+  })) << width
+      << " x " << height;
+  EXPECT_TRUE(PumpUntil([&] { return ServerShowsTheKitsPixels(w, id); }));
 }
 
 TEST_F(OnDisplay, OffOpensNothing) {

@@ -40,6 +40,39 @@ class TabRefusingEditText : public LEditText {
   }
 };
 
+// 'Tgro': takes a press in the 10 x 10 square at the content's bottom-right
+// corner as a grow, as the driver's windows do, and notes what it is asked.
+class TestGrowWindow : public LWindow {
+ public:
+  explicit TestGrowWindow(LStream* s) : LWindow(s) {}
+
+  std::vector<std::pair<int, int>> resized;  // the frame after each resize
+  std::vector<std::pair<int, int>> drawn;    // the frame at each draw
+  std::vector<SInt16> titleBarParts;
+
+  void ClickInContent(const EventRecord& event) override {
+    Point p = event.where;
+    GlobalToPortPoint(p);
+    if (p.h >= mFrameSize.width - 10 && p.v >= mFrameSize.height - 10) {
+      ClickInGrow(event);
+    } else {
+      LWindow::ClickInContent(event);
+    }
+  }
+  void ClickInTitleBar(const EventRecord& event, SInt16 part) override {
+    titleBarParts.push_back(part);
+    LWindow::ClickInTitleBar(event, part);
+  }
+  void ResizeFrameBy(SInt16 dh, SInt16 dv, Boolean refresh) override {
+    LWindow::ResizeFrameBy(dh, dv, refresh);
+    resized.emplace_back(mFrameSize.width, mFrameSize.height);
+  }
+  void DrawSelf() override {
+    drawn.emplace_back(mFrameSize.width, mFrameSize.height);
+    LWindow::DrawSelf();
+  }
+};
+
 // Hears value messages with the value they point to.
 class ValueListener : public LListener {
  public:

@@ -60,6 +60,53 @@ TEST(Icons, MaskAtAlpha128AndTheThreeLooks) {
   EXPECT_EQ(icon, nullptr);
 }
 
+// The 4 x 4 test icon: columns 0 and 1 red, pixel (2, 0) at alpha 128, the
+// rest clear. With an alignment it keeps its size, or shrinks to the room.
+TEST(Icons, AColourIconPlottedWithAnAlignmentAndATransform) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  CIconHandle icon = GetCIcon(1220);
+  ASSERT_NE(icon, nullptr);
+  const std::vector<int> red{200, 40, 40}, dimmedRed{227, 147, 147}, white{255, 255, 255};
+  const struct {
+    const char* what;
+    Rect rect;
+    IconAlignmentType align;
+    IconTransformType transform;
+    SInt16 left, top, size;  // where the icon lands
+  } cases[] = {
+      {"bottom right", {0, 0, 8, 8}, kAlignBottomRight, kTransformNone, 4, 4, 4},
+      {"bottom right, dimmed", {0, 0, 8, 8}, kAlignBottomRight, kTransformDisabled, 4, 4, 4},
+      {"top left", {0, 0, 8, 8}, kAlignTopLeft, kTransformNone, 0, 0, 4},
+      {"centre", {1, 1, 8, 8}, kAlignAbsoluteCenter, kTransformNone, 2, 2, 4},
+      {"centre bottom", {0, 0, 8, 8}, kAlignCenterBottom, kTransformNone, 2, 4, 4},
+      {"none fills the rectangle", {0, 0, 8, 8}, kAlignNone, kTransformNone, 0, 0, 8},
+      {"shrunk into a low rectangle", {0, 0, 2, 8}, kAlignBottomRight, kTransformNone, 6, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas canvas;
+    ASSERT_EQ(PlotCIconHandle(&c.rect, c.align, c.transform, icon), noErr);
+    for (int v = 0; v < 8; ++v)
+      for (int h = 0; h < 8; ++h) {
+        int x = h - c.left, y = v - c.top;
+        bool inside = x >= 0 && y >= 0 && x < c.size && y < c.size;
+        int ix = inside ? x * 4 / c.size : -1, iy = inside ? y * 4 / c.size : -1;
+        std::vector<int> px = canvas.Px(h, v);
+        if (ix == 0 || ix == 1) {
+          EXPECT_EQ(px, c.transform == kTransformNone ? red : dimmedRed) << h << "," << v;
+        } else if (ix == 2 && iy == 0) {
+          EXPECT_NE(px, white) << h << "," << v;
+        } else {
+          EXPECT_EQ(px, white) << h << "," << v;
+        }
+      }
+  }
+  Rect r{0, 0, 8, 8};
+  EXPECT_THROW(PlotCIconHandle(&r, kAlignNone, 2, icon), kit::Unsupported);
+  EXPECT_EQ(PlotCIconHandle(&r, kAlignNone, kTransformNone, nullptr), paramErr);
+  DisposeCIcon(icon);
+}
+
 TEST(Pictures, PatternsAndMissingPictures) {
   kit::TestSession s{"kit_tests.rsrc"};
   PatHandle stripes = GetPattern(1100);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/classlib/UDesktop.h"
+#include "platform/events/Events.h"
 #include "platform/events/Input.h"
 #include "platform/events/KitErrors.h"
 #include "platform/uitest/TestSession.h"
@@ -234,4 +235,77 @@ TEST(WindowList, AWindowChangesItsClassAndActivationScope) {
   EXPECT_EQ(SetWindowActivationScope(palette, 7), paramErr);
   EXPECT_EQ(HIWindowChangeClass(nullptr, kFloatingWindowClass), errInvalidWindowRef);
   EXPECT_THROW(HIWindowChangeClass(palette, 9), kit::Unsupported);
+}
+
+// The title bar's height places windows below it; an alert has none.
+TEST(WindowList, TheTitleBarRegionAndTrackingTheCloseBox) {
+  kit::TestSession s;
+  WindowRef doc = NewWindow(kDocumentWindowClass, {100, 100, 300, 400}, kWindowCloseBoxAttribute);
+  WindowRef alert = NewWindow(kAlertWindowClass, {500, 500, 600, 600}, kWindowCloseBoxAttribute);
+  Rect bar;
+  ASSERT_EQ(GetWindowBounds(doc, kWindowTitleBarRgn, &bar), noErr);
+  EXPECT_EQ((std::vector<SInt16>{bar.top, bar.left, bar.bottom, bar.right}),
+            (std::vector<SInt16>{78, 100, 100, 400}));
+  ASSERT_EQ(GetWindowBounds(alert, kWindowTitleBarRgn, &bar), noErr);
+  EXPECT_EQ(bar.bottom - bar.top, 0);
+
+  Rect box = kit::CloseBoxBounds(doc);
+  const Point in{static_cast<SInt16>(box.top + 3), static_cast<SInt16>(box.left + 3)};
+  const Point out{static_cast<SInt16>(box.top + 3), static_cast<SInt16>(box.right + 30)};
+  const struct {
+    const char* what;
+    std::vector<Point> path;  // held down along it, released at its end
+    bool closes;
+  } cases[] = {
+      {"released inside", {in, in}, true},
+      {"dragged out", {in, out}, false},
+      {"out and back in", {in, out, in}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<kit::MouseSample> samples;
+    for (Point p : c.path) samples.push_back({p, true, 0, {}});
+    samples.push_back({c.path.back(), false, 0, {}});
+    kit::Input::Samples(samples);
+    EXPECT_EQ(TrackGoAway(doc, in), c.closes);
+    EXPECT_FALSE(Button()) << "tracked until the button is up";
+  }
+  kit::Input::Samples({{in, true, 0, {}}, {in, false, 0, {}}});
+  EXPECT_FALSE(TrackGoAway(alert, in)) << "no close box there";
+}
+
+// The floating layer hides and comes back as one; a palette its owner hid or
+// showed meanwhile no longer follows it.
+TEST(WindowList, FloatingWindowsHideAndShowAsALayer) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  RegisterTestClasses();
+  LWindow* doc = LWindow::CreateWindow(1002, s.Top());
+  LWindow* palette = LWindow::CreateWindow(1006, s.Top());
+  LWindow* neverShown = LWindow::CreateWindow(1006, s.Top());
+  LWindow* hiddenMeanwhile = LWindow::CreateWindow(1006, s.Top());
+  doc->Show();
+  palette->Show();
+  hiddenMeanwhile->Show();
+  EXPECT_TRUE(AreFloatingWindowsVisible());
+
+  ASSERT_EQ(HideFloatingWindows(), noErr);
+  EXPECT_FALSE(AreFloatingWindowsVisible());
+  EXPECT_FALSE(IsWindowVisible(palette->GetMacWindow()));
+  EXPECT_FALSE(palette->IsActive());
+  EXPECT_TRUE(doc->IsActive());
+  EXPECT_EQ(FrontWindow(), doc->GetMacWindow());
+  WindowRef hit = nullptr;
+  Rect r;
+  palette->GetGlobalBounds(r);
+  FindWindow(Point{static_cast<SInt16>(r.top + 5), static_cast<SInt16>(r.left + 5)}, &hit);
+  EXPECT_NE(hit, palette->GetMacWindow()) << "a click there does not reach it";
+  hiddenMeanwhile->Hide();
+
+  ASSERT_EQ(ShowFloatingWindows(), noErr);
+  EXPECT_TRUE(AreFloatingWindowsVisible());
+  EXPECT_TRUE(IsWindowVisible(palette->GetMacWindow()));
+  EXPECT_TRUE(palette->IsActive());
+  EXPECT_EQ(FrontWindow(), palette->GetMacWindow()) << "in front of the document again";
+  EXPECT_FALSE(IsWindowVisible(hiddenMeanwhile->GetMacWindow()));
+  EXPECT_FALSE(IsWindowVisible(neverShown->GetMacWindow())) << "never shown, not shown now";
 }

@@ -1,0 +1,10 @@
+#include "platform/classlib/UWindows.h"
+
+void UWindows::CenterBoundsOnRect(const Rect& inRect, Rect& ioBounds) {
+  int width = ioBounds.right - ioBounds.left;
+  int height = ioBounds.bottom - ioBounds.top;
+  int left = inRect.left + ((inRect.right - inRect.left) - width) / 2;
+  int top = inRect.top + ((inRect.bottom - inRect.top) - height) / 2;
+  ioBounds = {static_cast<SInt16>(top), static_cast<SInt16>(left),
+              static_cast<SInt16>(top + height), static_cast<SInt16>(left + width)};
+}

@@ -2,6 +2,7 @@
 
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/MessageFormat.h"
+#include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/NotYetBuilt.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
@@ -114,11 +115,9 @@ CAdvMain::CAdvMain(CPageAdvanced* inPage) {
   // The preview view's crop messages reach the panel.
   UUI::AddListener(MainWindowViewOf(inPage), Fcc("ImgV"), this);
   try {
-    // Output sizes, purposes, image sources: the item trees' own tables are
-    // not part of this build, so none is handed over yet.
-    CreateSimItems(nullptr, 0);
-    CreateSimItems(nullptr, 0);
-    CreateSimItems(nullptr, 0);
+    CreateSimItems(sOutputSizeItemDesc, sOutputSizeItemCount);
+    CreateSimItems(sPurposeItemDesc, sPurposeItemCount);
+    CreateSimItems(sImageSourceItemDesc, sImageSourceItemCount);
   } catch (...) {
     sPageAdvanced = nullptr;
     sMainUI = nullptr;

@@ -5,6 +5,7 @@
 #include "core/advanced/CAdvImage.h"
 #include "core/advanced/CAdvMain.h"
 #include "core/mainwindow/NotYetBuilt.h"
+#include "core/tone/CAdvTone.h"
 #include "core/uikit/CImageView.h"
 #include "core/uikit/CInfoWindow.h"
 #include "core/uikit/UUI.h"
@@ -51,8 +52,8 @@ CPageAdvanced::~CPageAdvanced() {
   mAdvMain = nullptr;
   delete mAdvImage;
   mAdvImage = nullptr;
-  // The tone model is made by its own seam, which this build does not have:
-  // nothing here ever sets mAdvTone.
+  delete mAdvTone;
+  mAdvTone = nullptr;
   mSections.RemoveAllItemsAfter(0);
 }
 
@@ -64,7 +65,10 @@ void CPageAdvanced::FinishCreateSelf() {
   mAdvImage = MakeController<CAdvImage>(this);
   UReanimator::LinkListenerToControls(mAdvImage, this, kListenerList);
   UUI::AddListener(mainWindow, Fcc("ImgV"), mAdvImage);
-  // The tone model, the page's own links, the icons and the sections.
+  mAdvTone = MakeController<CAdvTone>(this);
+  UReanimator::LinkListenerToControls(mAdvTone, this, kListenerList);
+  UUI::AddListener(mainWindow, Fcc("ImgV"), mAdvTone);
+  // The page's own links, the icons and the sections.
   ui::NotYetBuilt("CPageAdvanced::FinishCreateSelf");
 }
 

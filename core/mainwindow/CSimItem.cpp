@@ -96,7 +96,7 @@ void CSimItem::FindItemByCategory(unsigned long, CSimItem*) {
 }
 
 CImageSourceItem::CImageSourceItem(const SSimItemDesc& inDesc)
-    : CSimItem(inDesc), mFlags(inDesc.value1.AsUInt32()) {
+    : CSimItem(inDesc), mFlags(inDesc.value1.GetULong()) {
   TakeIndexedName(inDesc, kImageSourceNamesID);
 }
 
@@ -108,7 +108,7 @@ Boolean CImageSourceItem::IsDescreen() {
 }
 
 CPurposeItem::CPurposeItem(const SSimItemDesc& inDesc)
-    : CSimItem(inDesc), mResolution(inDesc.value1.AsUInt32()) {
+    : CSimItem(inDesc), mResolution(inDesc.value1.GetULong()) {
   TakeIndexedName(inDesc, kPurposeNamesID);
 }
 
@@ -130,9 +130,9 @@ UInt32 CPurposeItem::GetResolution() {
 
 COutputSizeItem::COutputSizeItem(const SSimItemDesc& inDesc)
     : CSimItem(inDesc),
-      mWidth(inDesc.value1.AsDouble()),
-      mHeight(inDesc.value2.AsDouble()),
-      mUnits(inDesc.value3.AsUInt32()) {
+      mWidth(inDesc.value1.GetDouble()),
+      mHeight(inDesc.value2.GetDouble()),
+      mUnits(inDesc.value3.GetULong()) {
   TakeIndexedName(inDesc, kOutputSizeNamesID);
 }
 

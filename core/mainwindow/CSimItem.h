@@ -15,37 +15,12 @@
 #include <cstring>
 
 #include "core/base/Geometry.h"
+#include "core/base/Values.h"
 #include "platform/MacTypes.h"
 #include "platform/classlib/TArray.h"
 #include "platform/windowmgr/Menus.h"
 
 struct SAdvItemDesc;  // the record with the pour type (advanced panel)
-
-// An 8-byte value slot of a descriptor record: a double, or an unsigned
-// 32-bit integer in its first four bytes.
-struct UDataType {
-  UDataType(double inValue) { std::memcpy(mBytes, &inValue, sizeof inValue); }  // NOLINT
-  // The four bytes after the integer are cleared.
-  UDataType(unsigned long inValue) {  // NOLINT
-    const UInt32 v = UInt32(inValue);
-    std::memcpy(mBytes, &v, sizeof v);
-  }
-
-  double AsDouble() const {
-    double d;
-    std::memcpy(&d, mBytes, sizeof d);
-    return d;
-  }
-  // The slot's first four bytes, whatever the slot holds.
-  UInt32 AsUInt32() const {
-    UInt32 v;
-    std::memcpy(&v, mBytes, sizeof v);
-    return v;
-  }
-
-  unsigned char mBytes[8]{};
-};
-static_assert(sizeof(UDataType) == 8);
 
 // Item id bits.
 enum : UInt32 {

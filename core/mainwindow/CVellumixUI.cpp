@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "core/advanced/CPageAdvanced.h"
 #include "core/base/BundleResources.h"
 #include "core/base/CThread.h"
 #include "core/device/CScanner.h"
 #include "core/image/CImage.h"
+#include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CShield.h"
 #include "core/mainwindow/NotYetBuilt.h"
 #include "core/twain/CIop.h"
@@ -47,6 +49,8 @@ bool IsJapaneseInterface() {
 CVellumixUI::CVellumixUI(LStream* inStream) : CVXWindow(inStream) {
   mPreviewDPI = UInt32(CScanner::GetDPI(kResPreview, 0));
   sMainUI = this;
+  CPageSimple::sMainUI = this;
+  CPageAdvanced::sMainUI = this;
   mSavedSwapMode = SSavedSwapMode{};
   mSavedScale = MakeUInt32_(100, 100);
   mThumbnailCheck = 1;
@@ -57,6 +61,8 @@ CVellumixUI::CVellumixUI(LStream* inStream) : CVXWindow(inStream) {
 
 CVellumixUI::~CVellumixUI() {
   sMainUI = nullptr;
+  CPageSimple::sMainUI = nullptr;
+  CPageAdvanced::sMainUI = nullptr;
   CVXEditText::SetMainWindowUpdates(nullptr);
   delete CIconDB::GetIconDB();
   if (mSoundThread) mSoundThread->DeleteThread();
@@ -126,8 +132,8 @@ void CVellumixUI::ClickInGoAway(const EventRecord&) {
   ui::NotYetBuilt("CVellumixUI::ClickInGoAway");
 }
 
-Boolean CVellumixUI::CalcStandardBoundsForScreen(const Rect&, Rect&) const {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::CalcStandardBoundsForScreen");
+void CVellumixUI::CalcStandardBoundsForScreen(const Rect&, Rect&) const {
+  ui::NotYetBuilt("CVellumixUI::CalcStandardBoundsForScreen");
 }
 
 void CVellumixUI::DrawSizeBox() { ui::NotYetBuilt("CVellumixUI::DrawSizeBox"); }

@@ -16,6 +16,7 @@
 #include "core/base/MessageQueue.h"
 #include "core/base/Values.h"
 #include "core/mainwindow/MainWindowRecords.h"
+#include "core/multicrop/CThumbnailListView.h"
 #include "core/uikit/CBalloon.h"
 #include "core/uikit/CImageView.h"
 #include "core/uikit/CVXEditText.h"
@@ -103,15 +104,14 @@ class CVellumixUI : public CVXWindow,
   void DrawSelf() override;
   void FinishCreateSelf() override;
   void ShowSelf() override;
-  // The class library's window has no slots yet for these five: they are
-  // plain members until it does.
+  // The class library's window has no slots for these three: plain members.
   void Suspend();
   void Resume();
   Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
   void ClickInContent(const EventRecord& inEvent) override;
-  void ClickInTitleBar(const EventRecord& inEvent, SInt16 inPart);
+  void ClickInTitleBar(const EventRecord& inEvent, SInt16 inPart) override;
   void ClickInGoAway(const EventRecord& inEvent) override;
-  Boolean CalcStandardBoundsForScreen(const Rect& inScreenBounds, Rect& outStdBounds) const;
+  void CalcStandardBoundsForScreen(const Rect& inScreenBounds, Rect& outStdBounds) const override;
   void DrawSizeBox();
   void ListenToMessage(MessageT inMessage, void* ioParam) override;
   Boolean HandleKeyPress(const EventRecord& inKeyEvent) override;
@@ -514,14 +514,4 @@ class StDisableRefresh : public StDisableOpr {
 class StDisableSTAD : public StDisableOpr {
  public:
   explicit StDisableSTAD(CImage* inImage);
-};
-// The tone model's tone-calculation and automatic-tone counters; the tone
-// model defines these two with its counters.
-class StDisableCalcTone : public StDisableOpr {
- public:
-  explicit StDisableCalcTone(CAdvTone* inTone);
-};
-class StDisableAutoTone : public StDisableOpr {
- public:
-  explicit StDisableAutoTone(CAdvTone* inTone);
 };

@@ -6,13 +6,13 @@
 #include <cstddef>
 
 #include "core/base/CImageValue.h"
+#include "core/tone/ToneInfo.h"
 #include "platform/MacTypes.h"
 #include "platform/classlib/TArray.h"
 #include "platform/files/Files.h"
 
 class CImage;
 class CImageView;
-class LControlPane;
 
 #pragma pack(push, 4)
 
@@ -21,7 +21,6 @@ class LControlPane;
 // from the file; each 64-bit item id is two 32-bit words, low word first.
 struct SUiInfo {
   static constexpr UInt32 kVersion = 162;
-  static constexpr long kToneInfoBytes = 444;
 
   UInt32 version;
   UInt8 notJapanese;  // 1 when the interface language is not "Japanese"
@@ -46,7 +45,7 @@ struct SUiInfo {
   UInt8 savedSwapPad[3];
   UInt8 resetOutputSize;
   UInt8 pad3[3];
-  UInt8 toneInfo[kToneInfoBytes];  // the tone record, in the byte order of a tone file
+  SToneInfo toneInfo;              // in the byte order of a tone file
   SInt32 toneWindowPos[6][2];      // horizontal, vertical; windows 1003 1004 1005 1006 1008 1007
   UInt8 toneViewExpanded[2];       // windows 1003 and 1004
   UInt16 sectionExpanded[3];       // "Vie3", "Vie4", "Vie5"
@@ -118,19 +117,6 @@ static_assert(offsetof(SPrevData, leadingImage) == 336);
 static_assert(offsetof(SPrevData, multiCrop) == 337);
 
 #pragma pack(pop)
-
-// One film frame as the thumbnail grids hold it and hand it in their
-// messages; the image belongs to the grids.
-struct SThumbnail {
-  CImage* image = nullptr;
-  CImageView* view = nullptr;
-  Rect cell{0, 0, 0, 0};
-  LControlPane* checkBox = nullptr;
-  UInt8 focused = 0;
-  SInt16 number = 0;  // from 1, across all grids
-  CImageValue width;
-  CImageValue height;
-};
 
 // One ticked film frame of a film-frame scan; the image is not owned.
 struct SFMultiInfo {

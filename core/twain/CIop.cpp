@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "core/advanced/CPageAdvanced.h"
 #include "core/base/BundleResources.h"
 #include "core/base/CThread.h"
 #include "core/base/DriverContext.h"
@@ -19,6 +20,7 @@
 #include "core/dialogs/ModalDialogs.h"
 #include "core/image/CImage.h"
 #include "core/image/UImage.h"
+#include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/twain/ButtonManagerHandOver.h"
 #include "core/twain/CMultiMode.h"
@@ -245,8 +247,10 @@ void CIop::SetRegisterClass() {
 }
 
 void CIop::SetRegisterUIClass() {
-  // The main window's classes; its pages join as they are built.
+  // The main window and its two pages.
   RegisterClass_(CVellumixUI);
+  RegisterClass_(CPageSimple);
+  RegisterClass_(CPageAdvanced);
 }
 
 CMultiMode* CIop::CreateMultiObject() { return new CMultiMode; }

@@ -12,6 +12,7 @@
 #include "core/advanced/CAdvScrollView.h"
 #include "core/advanced/CPageAdvanced.h"
 #include "core/mainwindow/NotYetBuilt.h"
+#include "core/tone/CAdvTone.h"
 #include "core/uikit/UIKitClasses.h"
 #include "platform/Exception.h"
 #include "platform/classlib/LStream.h"
@@ -65,7 +66,7 @@ class AdvancedPanel : public ::testing::Test {
   PreviewStandIn* preview = new PreviewStandIn(root.get());
 };
 
-TEST_F(AdvancedPanel, ThePageMakesBothControllersLinkedToThePreviewAndTheirLivesSetTheStatics) {
+TEST_F(AdvancedPanel, ThePageMakesItsThreeControllersLinkedToThePreviewAndTheirLivesSetTheStatics) {
   auto* mainUI = reinterpret_cast<CVellumixUI*>(root.get());  // only compared
   CPageAdvanced::sMainUI = mainUI;
   CPageAdvanced* page;
@@ -80,9 +81,10 @@ TEST_F(AdvancedPanel, ThePageMakesBothControllersLinkedToThePreviewAndTheirLives
   }
   ASSERT_NE(page->GetAdvMain(), nullptr);
   ASSERT_NE(page->GetAdvImage(), nullptr);
-  EXPECT_EQ(page->GetAdvTone(), nullptr);
+  ASSERT_NE(page->GetAdvTone(), nullptr);
   EXPECT_TRUE(preview->HasListener(page->GetAdvMain()));
   EXPECT_TRUE(preview->HasListener(page->GetAdvImage()));
+  EXPECT_TRUE(preview->HasListener(page->GetAdvTone()));
   EXPECT_EQ(CAdvMain::sPageAdvanced, page);
   EXPECT_EQ(CAdvImage::sPageAdvanced, page);
   EXPECT_EQ(CAdvMain::sMainUI, mainUI);

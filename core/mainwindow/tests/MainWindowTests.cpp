@@ -3,9 +3,11 @@
 #include <functional>
 #include <string>
 
+#include "core/advanced/CPageAdvanced.h"
 #include "core/base/Values.h"
 #include "core/device/CScanner.h"
 #include "core/image/CImage.h"
+#include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CShield.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
@@ -51,6 +53,8 @@ TEST(MainWindow, ConstructionSetsTheStaticsAndDestructionClearsThem) {
   MainWindow w;
   ASSERT_NE(w.ui, nullptr);
   EXPECT_EQ(CVellumixUI::sMainUI, w.ui);
+  EXPECT_EQ(CPageSimple::sMainUI, w.ui);
+  EXPECT_EQ(CPageAdvanced::sMainUI, w.ui);
   EXPECT_EQ(w.ui->GetCustomResType(), Fcc("CstE"));
   EXPECT_EQ(w.ui->GetPreviewDPI(), UInt32(CScanner::GetDPI(kResPreview, 0)));
   EXPECT_TRUE(w.ui->IsSimpleMode());
@@ -64,6 +68,8 @@ TEST(MainWindow, ConstructionSetsTheStaticsAndDestructionClearsThem) {
   delete w.ui;
   w.ui = nullptr;
   EXPECT_EQ(CVellumixUI::sMainUI, nullptr);
+  EXPECT_EQ(CPageSimple::sMainUI, nullptr);
+  EXPECT_EQ(CPageAdvanced::sMainUI, nullptr);
   EXPECT_EQ(CIconDB::GetIconDB(), nullptr);
 }
 

@@ -50,9 +50,9 @@ struct Items : ::testing::Test {
 };
 
 TEST_F(Items, RecordItemsAreRegisteredInOrderUntilDeletedOrReleased) {
-  auto* purpose = new CPurposeItem(Row(0xA0000001, 300UL));
+  auto* purpose = new CPurposeItem(Row(0xA0000001, 300U));
   auto* size = new COutputSizeItem(Row(0x43000100, 9922.0, 14032.0));
-  auto* source = new CImageSourceItem(Row(0x11000001, 0x501UL));
+  auto* source = new CImageSourceItem(Row(0x11000001, 0x501U));
   CSimItem parent;  // a parent on the stack stays out of the list
   EXPECT_EQ(CSimItem::sSimItems.GetCount(), 3);
   EXPECT_EQ(CSimItem::sSimItems[1], purpose);
@@ -73,7 +73,7 @@ TEST_F(Items, OutputSizeTakesWidthHeightAndTheUnitsWordOfTheThirdSlot) {
   };
   // A double in the third slot (as the built-in rows hold) reads as its
   // first four bytes: 0 for 5.0.
-  for (const Case& c : {Case{5UL, 5}, Case{1UL, 1}, Case{5.0, 0}}) {
+  for (const Case& c : {Case{5U, 5}, Case{1U, 1}, Case{5.0, 0}}) {
     SizePeer size(Row(0x47000001, 4800.5, 7200.25, c.third));
     EXPECT_EQ(size.mUnits, c.units);
     EXPECT_EQ(size.mWidth, 4800.5);
@@ -86,7 +86,7 @@ TEST_F(Items, OutputSizeTakesWidthHeightAndTheUnitsWordOfTheThirdSlot) {
 TEST_F(Items, NamesComeFromTheRecordCutTo63OrStayEmptyWithoutTheirList) {
   unsigned char longName[80] = {79};
   for (int i = 1; i < 80; ++i) longName[i] = 'a' + i % 26;
-  SSimItemDesc row = Row(0x47000001, 100.0, 100.0, 5UL, longName);
+  SSimItemDesc row = Row(0x47000001, 100.0, 100.0, 5U, longName);
   EXPECT_EQ(row.name[0], 63);
 
   SizePeer named(row);
@@ -100,7 +100,7 @@ TEST_F(Items, ThePerPurposeCopyOfASizeIsNotRegistered) {
   const unsigned char name[] =
       "\x04"
       "Free";
-  SizePeer shared(Row(0x4B000001, 0.0, 0.0, 0UL, name));
+  SizePeer shared(Row(0x4B000001, 0.0, 0.0, 0U, name));
   {
     SizePeer copy(shared);
     EXPECT_EQ(copy.mItemID, 0x4B000001u);
@@ -138,6 +138,7 @@ void PutWindowFields(LStream& s) {
       reinterpret_cast<const unsigned char*>("\x06"
                                              "Custom"));
   s << SInt16(0) << SInt16(50) << SInt16(80) << SInt16(300) << SInt16(200) << false << SInt32(0);
+  s << SInt32(0) << SInt32(0);  // no minimum size
   s.SetMarker(0, streamFrom_Start);
 }
 
@@ -157,7 +158,7 @@ TEST_F(Store, ThePageKeepsTheSwitchesOfItsMakingAndDeletesEveryItemWithIt) {
   Set(kCapFilterUnsharp, 0);
   Set(kCapColorMode, 1);
   Set(ICAP_LIGHTPATH, 1);
-  new CPurposeItem(Row(0xA0000001, 300UL));
+  new CPurposeItem(Row(0xA0000001, 300U));
   new COutputSizeItem(Row(0x4B000001));
 
   LHandleStream stream;
@@ -190,9 +191,9 @@ TEST(CustomItemWindow, TheDialogsCopiesOfTheSizesDieWithIt) {
   LHandleStream stream;
   PutWindowFields(stream);
   auto* dialog = new DialogPeer(&stream);
-  dialog->Own(new COutputSizeItem(Row(0x47000001, 6000.0, 4205.0, 1UL)), true);
-  dialog->Own(new COutputSizeItem(Row(0x47000002, 1200.0, 1200.0, 0UL)), true);
-  dialog->Own(new COutputSizeItem(Row(0x47000400, 640.0, 480.0, 5UL)), false);
+  dialog->Own(new COutputSizeItem(Row(0x47000001, 6000.0, 4205.0, 1U)), true);
+  dialog->Own(new COutputSizeItem(Row(0x47000002, 1200.0, 1200.0, 0U)), true);
+  dialog->Own(new COutputSizeItem(Row(0x47000400, 640.0, 480.0, 5U)), false);
   EXPECT_EQ(CSimItem::sSimItems.GetCount(), 3);
   delete dialog;
   EXPECT_EQ(CSimItem::sSimItems.GetCount(), 0);
@@ -207,7 +208,7 @@ TEST_F(Store, OperationsStillToComeAreADriverErrorNamingThem) {
   PutWindowFields(windowFields);
   CCustomItemWindow dialog(&windowFields);
   CSimItem parent;
-  COutputSizeItem size(Row(0x47000001, 100.0, 100.0, 5UL));
+  COutputSizeItem size(Row(0x47000001, 100.0, 100.0, 5U));
   CImageValue width, height;
 
   struct Call {
@@ -216,8 +217,8 @@ TEST_F(Store, OperationsStillToComeAreADriverErrorNamingThem) {
   };
   const std::vector<Call> calls = {
       {"CSimItem::BuildMenu", [&] { parent.BuildMenu(nullptr, 0); }},
-      {"CSimItem::FindItem(2)", [] { CSimItem::FindItem(0x4B000001UL); }},
-      {"COutputSizeItem::IsCustomItem(2)", [] { COutputSizeItem::IsCustomItem(0x47000001UL); }},
+      {"CSimItem::FindItem(2)", [] { CSimItem::FindItem(0x4B000001U); }},
+      {"COutputSizeItem::IsCustomItem(2)", [] { COutputSizeItem::IsCustomItem(0x47000001U); }},
       {"COutputSizeItem::GetWidth", [&] { size.GetWidth(); }},
       {"CPageSimple::LeaveSimpleMode", [&] { page.LeaveSimpleMode(); }},
       {"CPageSimple::HandleMessage",

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/advanced/CPageAdvanced.h"
 #include "core/base/BundleResources.h"
 #include "core/image/CImage.h"
+#include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/twain/CMultiMode.h"
 #include "core/twain/CapabilityIds.h"
@@ -90,7 +92,8 @@ TEST_F(ControllerTest, EnableWithoutWindowAnnouncesTheScanAndDisableTwiceIsHarml
   EXPECT_STREQ(CImage::GetDeviceName(), "QLS-7100R       ")
       << "the images' modules know the scanner";
   EXPECT_NE(gController->GetMultiMode(), nullptr);
-  EXPECT_TRUE(URegistrar::IsRegistered(CVellumixUI::class_ID)) << "the main window's class";
+  for (ClassIDT id : {CVellumixUI::class_ID, CPageSimple::class_ID, CPageAdvanced::class_ID})
+    EXPECT_TRUE(URegistrar::IsRegistered(id)) << "the main window's classes";
   EXPECT_FALSE(gController->IsIdleTimerInstalled()) << "no idle work without a window";
   EXPECT_EQ(HostMessages(), std::vector<TW_UINT16>{MSG_XFERREADY});
   EXPECT_EQ(WaitingMessage(), MSG_XFERREADY) << "no close request replaced it";

@@ -128,7 +128,7 @@ class CAdvTone : public LListener {
 
   // The last tone file chosen; an empty name means none.
   const FSSpec& GetLastAccSpec() const { return mLastAccSpec; }
-  void SetLastAccSpec(const FSSpec& spec) { mLastAccSpec = spec; }
+  void SetLastAccSpec(const FSSpec& fss) { mLastAccSpec = fss; }
 
   // Tone files: kErrToneToolsUnavailable.
   void OnToneSaveButton();

@@ -360,9 +360,9 @@ TEST(ToneModel, LastToneFileIsKeptInMemory) {
   CAdvTone tone(nullptr);
   const FSSpec none{};
   EXPECT_EQ(std::memcmp(&tone.GetLastAccSpec(), &none, sizeof none), 0);
-  const FSSpec spec{-1, 42, {4, 'W', 'a', 'r', 'm'}};
-  tone.SetLastAccSpec(spec);
-  EXPECT_EQ(std::memcmp(&tone.GetLastAccSpec(), &spec, sizeof spec), 0);
+  const FSSpec fss{-1, 42, {4, 'W', 'a', 'r', 'm'}};
+  tone.SetLastAccSpec(fss);
+  EXPECT_EQ(std::memcmp(&tone.GetLastAccSpec(), &fss, sizeof fss), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/mainwindow/CVellumixUI.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/BundleResources.h"
@@ -10,11 +11,20 @@
 #include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CShield.h"
 #include "core/mainwindow/NotYetBuilt.h"
+#include "core/tone/CToneWindow.h"
 #include "core/twain/CIop.h"
+#include "core/twain/CapabilityIds.h"
+#include "core/twain/CapabilityStore.h"
+#include "core/twain/HostQuirks.h"
 #include "core/uikit/CIconDB.h"
 #include "core/uikit/CRuler.h"
 #include "core/uikit/CSoundThread.h"
+#include "platform/classlib/UDrawingState.h"
+#include "platform/classlib/UWindows.h"
+#include "platform/quickdraw/Icons.h"
+#include "platform/quickdraw/Ports.h"
 #include "platform/resources/Resources.h"
+#include "platform/windowmgr/Windows.h"
 
 CVellumixUI* CVellumixUI::sMainUI = nullptr;
 SInt32 CVellumixUI::sThumbnailMaximum = 0;
@@ -35,6 +45,56 @@ constexpr long kIconFamilies[] = {
     20505, 20506, 20507, 20508, 20509, 20510, 20511, 20320, 20321, 20322, 20323, 20512, 20513,
     30100, 30200, 30000, 30001, 30002, 30003, 30004, 30005};
 static_assert(sizeof(kIconFamilies) / sizeof(kIconFamilies[0]) == 86);
+
+// The frame's layout: side margins together, the bottom margin, the rulers'
+// band and the preview's left offset, in pixels.
+constexpr SInt16 kSideMargins = 22;
+constexpr SInt16 kBottomMargin = 12;
+constexpr SInt16 kRulerBand = 24;
+constexpr SInt16 kLeftOffset = 10;
+// The corner square that starts a grow, and the size box drawn there.
+constexpr SInt16 kGrowSquare = 10;
+constexpr SInt16 kSizeBox = 16;
+constexpr SInt16 kSizeBoxIconID = 19000;
+// The title bar assumed when there is no window to measure.
+constexpr SInt16 kTitleBarHeight = 22;
+
+// Preview again, and show the remembered tone windows (p1 1: then preview).
+constexpr SInt32 kMsgPreviewAgain = 1001;
+constexpr SInt32 kMsgShowToneWindows = 4001;
+
+bool IsFilmThumbnailMode() {
+  return UInt32(CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1)) == TWLP_TRANSMISSIVE &&
+         UInt32(CCapMgr::GetCapValue(kCapThumbnail, -1)) != 0;
+}
+
+bool SameRect(const Rect& a, const Rect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Widens and lengthens bounds to the window's minimum content size.
+void EnforceMinimumSize(const LWindow& inWindow, Rect& ioBounds) {
+  Rect sizes;
+  inWindow.GetMinMaxSize(sizes);
+  if (ioBounds.right - ioBounds.left < sizes.left)
+    ioBounds.right = SInt16(ioBounds.left + sizes.left);
+  if (ioBounds.bottom - ioBounds.top < sizes.top)
+    ioBounds.bottom = SInt16(ioBounds.top + sizes.top);
+}
+
+// The main screen's room for windows, less the window's title bar.
+Rect ScreenBelowTitleBar(LWindow* inWindow) {
+  Rect screen;
+  ::GetAvailableWindowPositioningBounds(::GetMainDevice(), &screen);
+  SInt16 titleBar = kTitleBarHeight;
+  if (inWindow) {
+    Rect bar;
+    ::GetWindowBounds(inWindow->GetMacWindow(), kWindowTitleBarRgn, &bar);
+    titleBar = SInt16(bar.bottom - bar.top);
+  }
+  screen.top = SInt16(screen.top + titleBar);
+  return screen;
+}
 
 bool IsJapaneseInterface() {
   Str255 language{};
@@ -98,45 +158,145 @@ StDisableRefresh::StDisableRefresh(CImage* inImage)
 StDisableSTAD::StDisableSTAD(CImage* inImage)
     : StDisableOpr(inImage ? inImage->GetStadLock() : nullptr) {}
 
-void CVellumixUI::ResizeFrameBy(SInt16, SInt16, Boolean) {
-  ui::NotYetBuilt("CVellumixUI::ResizeFrameBy");
+void CVellumixUI::ResizeFrameBy(SInt16 inWidthDelta, SInt16 inHeightDelta, Boolean inRefresh) {
+  // The class library only resizes a window that says it has a size box.
+  SetAttribute(windAttr_SizeBox);
+  LWindow::ResizeFrameBy(inWidthDelta, inHeightDelta, inRefresh);
+  ClearAttribute(windAttr_SizeBox);
+  CalcFrameRect(inRefresh);
+  AdjustRulers(inRefresh != 0);
 }
 
-void CVellumixUI::Activate() { ui::NotYetBuilt("CVellumixUI::Activate"); }
+void CVellumixUI::Activate() {
+  if (IsVisible() && GetActiveState() == triState_Off) {
+    mActivating = true;
+    CVXWindow::Activate();
+    mActivating = false;
+  }
+  if (tpm::IsPermitted(kAskShowFloatersOnActivate, nullptr) && !mFloatingShown &&
+      !::AreFloatingWindowsVisible()) {
+    mFloatingShown = true;
+    ::ShowFloatingWindows();
+  }
+}
 
-void CVellumixUI::UpdatePort() { ui::NotYetBuilt("CVellumixUI::UpdatePort"); }
+void CVellumixUI::UpdatePort() {
+  if (mDisableUpdate.Get() == 0) LWindow::UpdatePort();
+}
 
-void CVellumixUI::DrawSelf() { ui::NotYetBuilt("CVellumixUI::DrawSelf"); }
+void CVellumixUI::DrawSelf() {
+  LPane* frame = FindPaneByID(Fcc("PFrm"));
+  if (frame) {
+    // The background never paints over the preview, the pages and the
+    // status line: they draw their own.
+    StRegion clip;
+    ::GetClip(clip);
+    const PaneIDT covered[] = {Fcc("PFrm"), kPagesViewID, Fcc("stPl")};
+    for (PaneIDT id : covered) {
+      LPane* pane = FindPaneByID(id);
+      Rect r;
+      if (!pane || !pane->CalcPortFrameRect(r)) continue;
+      Point topLeft{r.top, r.left};
+      Point botRight{r.bottom, r.right};
+      PortToLocalPoint(topLeft);
+      PortToLocalPoint(botRight);
+      Rect local{topLeft.v, topLeft.h, botRight.v, botRight.h};
+      StRegion paneRgn(local);
+      clip -= paneRgn;
+    }
+    ::SetClip(clip);
+  }
+  LWindow::DrawSelf();
+}
 
 void CVellumixUI::FinishCreateSelf() { ui::NotYetBuilt("CVellumixUI::FinishCreateSelf"); }
 
-void CVellumixUI::ShowSelf() { ui::NotYetBuilt("CVellumixUI::ShowSelf"); }
+void CVellumixUI::ShowSelf() {
+  CVXWindow::ShowSelf();
+  bool toneShown = false;
+  for (CToneWindow* tone : mToneWindows)
+    toneShown = toneShown || (tone && tone->GetLatentVisible());
+  CMessageSender* sender = CMessageSender::GetCurrentSender();
+  if (!toneShown || !sender) return;
+  // A pending preview waits until the tone windows are back on screen.
+  const bool previewHeld = sender->ContainsMessage(kMsgPreviewAgain, nullptr, nullptr);
+  if (previewHeld) sender->RemoveMessage(kMsgPreviewAgain, true);
+  sender->PostMessage(this, kMsgShowToneWindows, previewHeld ? 1 : 0, 0, 20);
+}
 
-void CVellumixUI::Suspend() { ui::NotYetBuilt("CVellumixUI::Suspend"); }
+// The window list has no suspend or resume of its own to pass on.
+void CVellumixUI::Suspend() {}
 
-void CVellumixUI::Resume() { ui::NotYetBuilt("CVellumixUI::Resume"); }
+void CVellumixUI::Resume() {}
 
 Boolean CVellumixUI::ObeyCommand(CommandT, void*) {
   return ui::NotYetBuilt<Boolean>("CVellumixUI::ObeyCommand");
 }
 
-void CVellumixUI::ClickInContent(const EventRecord&) {
-  ui::NotYetBuilt("CVellumixUI::ClickInContent");
+void CVellumixUI::ClickInContent(const EventRecord& inEvent) {
+  Point where = inEvent.where;
+  GlobalToPortPoint(where);
+  Rect port;
+  CalcPortFrameRect(port);
+  const Rect grow{SInt16(port.bottom - kGrowSquare), SInt16(port.right - kGrowSquare), port.bottom,
+                  port.right};
+  if (::PtInRect(where, &grow)) {
+    ClickInGrow(inEvent);
+  } else {
+    CVXWindow::ClickInContent(inEvent);
+  }
 }
 
-void CVellumixUI::ClickInTitleBar(const EventRecord&, SInt16) {
-  ui::NotYetBuilt("CVellumixUI::ClickInTitleBar");
+void CVellumixUI::ClickInTitleBar(const EventRecord& inEvent, SInt16 inPart) {
+  // The grow square reaches from the content's corner to the structure's, so
+  // a press on the window's edge beside the corner grows it too.
+  Rect port;
+  CalcPortFrameRect(port);
+  Rect structure;
+  ::GetWindowBounds(GetMacWindow(), kWindowStructureRgn, &structure);
+  Point far{structure.bottom, structure.right};
+  GlobalToPortPoint(far);
+  const Rect grow{SInt16(port.bottom - kGrowSquare), SInt16(port.right - kGrowSquare), far.v,
+                  far.h};
+  Point where = inEvent.where;
+  GlobalToPortPoint(where);
+  if (::PtInRect(where, &grow)) {
+    ClickInGrow(inEvent);
+  } else {
+    LWindow::ClickInTitleBar(inEvent, inPart);
+  }
 }
 
-void CVellumixUI::ClickInGoAway(const EventRecord&) {
-  ui::NotYetBuilt("CVellumixUI::ClickInGoAway");
+void CVellumixUI::ClickInGoAway(const EventRecord& inEvent) {
+  if (mScanner && mScanner->IsScanMode()) return;
+  if (!::TrackGoAway(GetMacWindow(), inEvent.where)) return;
+  CheckEditText();
+  SaveSettingUIFile(true);
+  // The controller must know the person closed the window before the close
+  // command hands the session over; the command may delete this window, so
+  // nothing of it is touched after.
+  CIop::SetUICloseFlag(true);
+  ProcessCommand(cmd_Close, nullptr);
 }
 
-void CVellumixUI::CalcStandardBoundsForScreen(const Rect&, Rect&) const {
-  ui::NotYetBuilt("CVellumixUI::CalcStandardBoundsForScreen");
+void CVellumixUI::CalcStandardBoundsForScreen(const Rect& inScreenBounds,
+                                              Rect& outStdBounds) const {
+  LWindow::CalcStandardBoundsForScreen(inScreenBounds, outStdBounds);
+  EnforceMinimumSize(*this, outStdBounds);
 }
 
-void CVellumixUI::DrawSizeBox() { ui::NotYetBuilt("CVellumixUI::DrawSizeBox"); }
+void CVellumixUI::DrawSizeBox() {
+  CIconHandle icon = ::GetCIcon(kSizeBoxIconID);
+  if (!icon) return;
+  FocusDraw();
+  Rect port;
+  ::GetPortBounds(GetMacPort(), &port);
+  const Rect box{SInt16(port.bottom - kSizeBox), SInt16(port.right - kSizeBox), port.bottom,
+                 port.right};
+  ::PlotCIconHandle(&box, kAlignBottomRight, IsActive() ? kTransformNone : kTransformDisabled,
+                    icon);
+  ::DisposeCIcon(icon);
+}
 
 void CVellumixUI::ListenToMessage(MessageT, void*) {
   ui::NotYetBuilt("CVellumixUI::ListenToMessage");
@@ -288,23 +448,119 @@ void CVellumixUI::AdvSwapBigToHost(SAdvItemDesc&) {
   ui::NotYetBuilt("CVellumixUI::AdvSwapBigToHost");
 }
 
-void CVellumixUI::SetDisableUI(UInt8) { ui::NotYetBuilt("CVellumixUI::SetDisableUI"); }
-
-OSStatus CVellumixUI::DrawFrame(EventHandlerCallRef, EventRef) {
-  return ui::NotYetBuilt<OSStatus>("CVellumixUI::DrawFrame");
+void CVellumixUI::SetDisableUI(UInt8 inDisable) {
+  if (inDisable) {
+    mSavedTarget = IsOnDuty() ? LCommander::GetTarget() : GetLatentSub();
+    Disable();
+  } else {
+    Enable();
+    if (mSavedTarget) LCommander::SwitchTarget(mSavedTarget);
+    mSavedTarget = nullptr;
+  }
 }
 
-void CVellumixUI::CalcFrameRect(UInt8) { ui::NotYetBuilt("CVellumixUI::CalcFrameRect"); }
-
-void CVellumixUI::GetCenterOfMainScreen(LWindow*, Rect&) {
-  ui::NotYetBuilt("CVellumixUI::GetCenterOfMainScreen");
+OSStatus CVellumixUI::DrawFrame(EventHandlerCallRef inCallRef, EventRef inEvent) {
+  const OSStatus result = ::CallNextEventHandler(inCallRef, inEvent);
+  const SInt16 saved = ::CurResFile();
+  ::UseResFile(StBundleRes::GetBundleRes());
+  DrawSizeBox();
+  ::UseResFile(saved);
+  return result;
 }
 
-void CVellumixUI::MoveWindowInScreen(LWindow*, SInt16, SInt16, UInt8) {
-  ui::NotYetBuilt("CVellumixUI::MoveWindowInScreen");
+void CVellumixUI::CalcFrameRect(UInt8 inRefresh) {
+  if (IsFilmThumbnailMode()) {
+    CalcFrameRectForThumbnail(inRefresh);
+    return;
+  }
+  LPane* frame = FindPaneByID(Fcc("PFrm"));
+  LPane* image = FindPaneByID(Fcc("Imge"));
+  if (!frame || !image) return;
+  Rect f;
+  frame->CalcPortFrameRect(f);
+  double h = double(long(mPreviewFrameRect.Height()));
+  double w = double(long(mPreviewFrameRect.Width()));
+  if (w <= 0 || h <= 0) return;  // no preview area yet: nothing to keep the shape of
+  const SInt16 margin = mAdvancedMode ? sAdvancedTopMargin : sSimpleTopMargin;
+  const SInt16 orientation = SInt16(CCapMgr::GetCapValue(ICAP_ORIENTATION, -1));
+  if (orientation == 1 || orientation == 3) std::swap(w, h);
+  const SInt16 roomW = SInt16(f.right - f.left - kSideMargins);
+  const SInt16 roomH = SInt16(f.bottom - f.top - margin - kBottomMargin);
+  SInt16 width = roomW;
+  SInt16 height = roomH;
+  if (mRulersShown) {
+    width = SInt16(width - kRulerBand);
+    height = SInt16(height - kRulerBand);
+  }
+  const double tall = h / w;
+  const double wide = w / h;
+  if (w > h) {
+    const SInt16 n = SInt16(width * tall);
+    if (n <= height) {
+      height = n;
+    } else {
+      width = SInt16(height * wide);
+    }
+  } else {
+    const SInt16 n = SInt16(height * wide);
+    if (n <= width) {
+      width = n;
+    } else {
+      height = SInt16(width * tall);
+    }
+  }
+  if (mRulersShown) {
+    width = SInt16(width + kRulerBand);
+    height = SInt16(height + kRulerBand);
+  }
+  image->ResizeFrameTo(width, height, false);
+  const SInt32 x = f.left + (roomW - width) / 2 + kLeftOffset;
+  const SInt32 y = f.top + (roomH - height) / 2 + margin;
+  Rect now;
+  image->CalcPortFrameRect(now);
+  image->MoveBy(x - now.left, y - now.top, inRefresh != 0);
 }
 
-void CVellumixUI::CheckEditText() { ui::NotYetBuilt("CVellumixUI::CheckEditText"); }
+void CVellumixUI::GetCenterOfMainScreen(LWindow* inWindow, Rect& ioBounds) {
+  Rect screen = ScreenBelowTitleBar(inWindow);
+  if (::EmptyRect(&ioBounds) && inWindow) {
+    ioBounds = Rect{0, 0, SInt16((screen.bottom - screen.top) * 95 / 100),
+                    SInt16((screen.right - screen.left) * 90 / 100)};
+  }
+  if (inWindow) EnforceMinimumSize(*inWindow, ioBounds);
+  UWindows::CenterBoundsOnRect(screen, ioBounds);
+}
+
+void CVellumixUI::MoveWindowInScreen(LWindow* inWindow, SInt16 inH, SInt16 inV, UInt8 inFit) {
+  if (!inWindow) return;
+  const Rect screen = ScreenBelowTitleBar(inWindow);
+  Rect bounds;
+  inWindow->GetGlobalBounds(bounds);
+  const SInt16 width = SInt16(bounds.right - bounds.left);
+  const SInt16 height = SInt16(bounds.bottom - bounds.top);
+  SInt16 h = inH;
+  SInt16 v = inV;
+  if (h + width > screen.right) h = SInt16(screen.right - width);
+  if (h < screen.left) h = screen.left;
+  if (v + height > screen.bottom) v = SInt16(screen.bottom - height);
+  if (v < screen.top) v = screen.top;
+  if (inFit) {
+    const Rect wanted{v, h, SInt16(v + height), SInt16(h + width)};
+    Rect visible;
+    ::SectRect(&wanted, &screen, &visible);
+    if (!SameRect(visible, wanted)) {
+      EnforceMinimumSize(*inWindow, visible);
+      inWindow->ResizeWindowTo(SInt16(visible.right - visible.left),
+                               SInt16(visible.bottom - visible.top));
+    }
+  }
+  inWindow->MoveWindowTo(h, v);
+}
+
+void CVellumixUI::CheckEditText() {
+  auto* field = dynamic_cast<CVXEditText*>(LCommander::GetTarget());
+  if (field && field->IsDirty()) field->Confirm(false);
+}
 
 void CVellumixUI::OnPreview(Boolean) { ui::NotYetBuilt("CVellumixUI::OnPreview"); }
 
@@ -374,12 +630,26 @@ Boolean CVellumixUI::SetDownload1stGamma() {
 
 void CVellumixUI::OnZoomPreview() { ui::NotYetBuilt("CVellumixUI::OnZoomPreview"); }
 
-Boolean CVellumixUI::IsFinalZoomMode(SInt8) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsFinalZoomMode");
+Boolean CVellumixUI::IsFinalZoomMode(SInt8 inZoom) {
+  const bool zoomed = inZoom == -1 ? mZoomMode != 0 : inZoom != 0;
+  return zoomed && UInt32(CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1)) == TWLP_TRANSMISSIVE &&
+         UInt32(CCapMgr::GetCapValue(kCapThumbnail, -1)) == 0;
 }
 
-void CVellumixUI::GetCropAfterUndoZoom(TRect<double>&) {
-  ui::NotYetBuilt("CVellumixUI::GetCropAfterUndoZoom");
+void CVellumixUI::GetCropAfterUndoZoom(TRect<double>& outCrop) {
+  outCrop = TRect<double>();
+  if (mMainView) mMainView->GetCropRect(outCrop);
+  UInt32 normal = UInt32(CScanner::GetDPI(kResPreview, 0));
+  if (mScanner) mScanner->GetPreScanDPI(normal, -1, false);
+  if (mPreviewDPI == normal) return;
+  const double from = mPreviewDPI;
+  const double to = normal;
+  const double width = ConvertRes_(outCrop.Width(), from, to);
+  const double height = ConvertRes_(outCrop.Height(), from, to);
+  outCrop.left = ConvertRes_(outCrop.left, from, to);
+  outCrop.top = ConvertRes_(outCrop.top, from, to);
+  outCrop.right = outCrop.left + width;
+  outCrop.bottom = outCrop.top + height;
 }
 
 void CVellumixUI::HandleZoom() { ui::NotYetBuilt("CVellumixUI::HandleZoom"); }

@@ -419,6 +419,7 @@ class CVellumixUI : public CVXWindow,
 
  private:
   friend class CVellumixUITestAccess;
+  friend class CVellumixUIFrameTestAccess;
 
   static SInt32 sThumbnailMaximum;
 

@@ -31,6 +31,7 @@ class CVellumixUIFrameTestAccess {
   static void SetZoomMode(CVellumixUI* ui, UInt32 zoom) { ui->mZoomMode = zoom; }
   static void SetPreviewDPI(CVellumixUI* ui, UInt32 dpi) { ui->mPreviewDPI = dpi; }
   static void SetMainView(CVellumixUI* ui, CImageView* view) { ui->mMainView = view; }
+  static void SetScanner(CVellumixUI* ui, CScanner* scanner) { ui->mScanner = scanner; }
   static void SetToneWindow(CVellumixUI* ui, int index, CToneWindow* w) {
     ui->mToneWindows[index] = w;
   }
@@ -58,6 +59,7 @@ class FrameProbe : public CVellumixUI {
     return true;
   }
   void ClickInGrow(const EventRecord&) override { ++grows; }
+  void ActivateSelf() override { activatingSeen = TurnActivating(); }
   void DrawSelf() override {
     ++draws;
     CVellumixUI::DrawSelf();
@@ -67,6 +69,13 @@ class FrameProbe : public CVellumixUI {
   static inline int grows = 0;
   static inline int draws = 0;
   static inline UInt8 closeFlagAtClose = 0;
+  static inline int activatingSeen = -1;
+};
+
+// A scanner with nothing of a device, whose scan the test starts.
+class IdleScanner : public CScanner {
+ public:
+  void SetFilmScanArea(TRect<UInt32>&) override {}
 };
 
 struct FrameWindow : ::testing::Test {
@@ -76,6 +85,7 @@ struct FrameWindow : ::testing::Test {
   FrameProbe* ui = nullptr;
 
   void SetUp() override {
+    FrameProbe::activatingSeen = -1;
     store.MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
     RegisterUIKitClasses();
     CVXWindow::Initialize();
@@ -280,6 +290,60 @@ TEST_F(FrameWindow, TheCloseBoxSetsTheCloseFlagBeforeTheCloseCommandDeletesTheWi
   EXPECT_EQ(FrameProbe::closeFlagAtClose, 1);
   EXPECT_EQ(ui::ReachedNotYetBuilt(), std::vector<std::string>{"CVellumixUI::SaveSettingUIFile"});
   CIop::SetUICloseFlag(false);
+}
+
+TEST_F(FrameWindow, TheCloseBoxIsIgnoredDuringAPreviewOrAScan) {
+  ui->Show();
+  IdleScanner scanner;
+  Access::SetScanner(ui, &scanner);
+  const Rect box = kit::CloseBoxBounds(ui->GetMacWindow());
+  const Point in{SInt16(box.top + 3), SInt16(box.left + 3)};
+  EventRecord press{};
+  press.what = mouseDown;
+  press.where = in;
+  for (bool preview : {true, false}) {
+    SCOPED_TRACE(preview ? "preview" : "scan");
+    scanner.PrepareScan(preview);
+    ui->ClickInGoAway(press);
+    EXPECT_EQ(FrameProbe::closes, 0);
+    EXPECT_EQ(CIop::sUICloseFlag, 0);
+    EXPECT_TRUE(ui::ReachedNotYetBuilt().empty()) << "the settings are not saved either";
+    scanner.FinishScan();
+  }
+  Access::SetScanner(ui, nullptr);
+}
+
+TEST_F(FrameWindow, ActivatingSaysSoOnlyWhileAVisibleInactiveWindowIsActivated) {
+  // Hidden: nothing is activated.
+  ui->Activate();
+  EXPECT_EQ(FrameProbe::activatingSeen, -1);
+  EXPECT_FALSE(ui->IsActive());
+
+  ui->Show();
+  s.Pump(2);
+  ui->Deactivate();
+  ASSERT_EQ(ui->GetActiveState(), triState_Off);
+  ui->Activate();
+  EXPECT_EQ(FrameProbe::activatingSeen, 1);
+  EXPECT_TRUE(ui->IsActive());
+  EXPECT_FALSE(ui->TurnActivating());
+
+  FrameProbe::activatingSeen = -1;
+  ui->Activate();  // already active
+  EXPECT_EQ(FrameProbe::activatingSeen, -1);
+}
+
+TEST_F(FrameWindow, DisablingForAPreviewGivesTheKeyboardTargetBackAfterIt) {
+  ui->Show();
+  s.Pump(2);
+  LCommander* target = LCommander::GetTarget();
+  ASSERT_NE(target, nullptr);
+  ui->SetDisableUI(true);
+  EXPECT_FALSE(ui->IsEnabled());
+  LCommander::SwitchTarget(s.Top());  // the preview's progress takes the keys meanwhile
+  ui->SetDisableUI(false);
+  EXPECT_TRUE(ui->IsEnabled());
+  EXPECT_EQ(LCommander::GetTarget(), target);
 }
 
 TEST_F(FrameWindow, NothingIsDrawnWhileUpdatesAreHeld) {

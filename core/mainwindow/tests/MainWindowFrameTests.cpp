@@ -16,8 +16,11 @@
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/uikit/UIKitClasses.h"
+#include "platform/classlib/UDrawingState.h"
 #include "platform/classlib/URegistrar.h"
 #include "platform/events/Input.h"
+#include "platform/quickdraw/Ports.h"
+#include "platform/quickdraw/Regions.h"
 #include "platform/resources/Resources.h"
 #include "platform/uitest/TestSession.h"
 #include "platform/windowmgr/Windows.h"
@@ -344,6 +347,34 @@ TEST_F(FrameWindow, DisablingForAPreviewGivesTheKeyboardTargetBackAfterIt) {
   ui->SetDisableUI(false);
   EXPECT_TRUE(ui->IsEnabled());
   EXPECT_EQ(LCommander::GetTarget(), target);
+}
+
+TEST_F(FrameWindow, TheBackgroundLeavesThePreviewThePagesAndTheStatusLineAlone) {
+  ui->Show();
+  s.Pump(2);
+  ui->FocusDraw();
+  Rect port;
+  ui->CalcPortFrameRect(port);
+  ::ClipRect(&port);
+  ui->DrawSelf();
+  StRegion clip;
+  ::GetClip(clip);
+  struct Row {
+    const char* what;
+    Point where;
+    bool drawn;
+  };
+  const Row rows[] = {
+      {"the preview frame", {200, 200}, false},
+      {"the page view", {200, 600}, false},
+      {"the status line", {440, 100}, false},
+      {"between the frame and the status line", {420, 100}, true},
+      {"beside the pages", {200, 853}, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(bool(::PtInRgn(r.where, clip)), r.drawn);
+  }
 }
 
 TEST_F(FrameWindow, NothingIsDrawnWhileUpdatesAreHeld) {

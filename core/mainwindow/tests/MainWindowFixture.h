@@ -28,6 +28,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/threads/Threads.h"
 #include "platform/uitest/TestSession.h"
+#include "tools/vxzoom/PngReader.h"
 
 class CShield;
 class CSoundThread;
@@ -94,6 +95,28 @@ class MainWindowTest : public ::testing::Test {
     w = dynamic_cast<CVellumixUI*>(LWindow::CreateWindow(iop->GetMainUIWindowID(), iop));
     iop->SetState(kStateUIShown);
     return w;
+  }
+
+  // A preview image holding a PNG's samples, scanned at that resolution.
+  static CImage* PreviewFromPng(const std::string& path, long resolution) {
+    PngReader png;
+    if (!png.Open(path)) {
+      ADD_FAILURE() << png.error();
+      return nullptr;
+    }
+    const Rect bounds{0, 0, SInt16(png.height()), SInt16(png.width())};
+    auto image = std::make_unique<CImage>(bounds, resolution, png.bits(), png.channels(), 0,
+                                          kImageReflective, 0);
+    const size_t rowBytes = size_t(image->GetRowBytes());
+    std::vector<uint8_t> raw(rowBytes * png.height());
+    for (uint32_t y = 0; y < png.height(); ++y) {
+      if (!png.ReadRow(raw.data() + y * rowBytes)) {
+        ADD_FAILURE() << path << ": " << png.error();
+        return nullptr;
+      }
+    }
+    image->SetRawData(0, long(png.height()), raw.data());
+    return image.release();
   }
 
   static void SetCap(TW_UINT32 id, SInt32 value) {

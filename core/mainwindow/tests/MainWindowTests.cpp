@@ -25,6 +25,7 @@
 #include "platform/classlib/URegistrar.h"
 #include "platform/resources/Resources.h"
 #include "platform/uitest/TestSession.h"
+#include "platform/windowmgr/Windows.h"
 
 namespace {
 
@@ -350,6 +351,21 @@ TEST_F(MainWindowTest, InFilmThumbnailModeTheThumbnailsAreCurrent) {
   EXPECT_EQ(CVellumixUI::sMainUI, nullptr);
 }
 
+TEST_F(MainWindowTest, RefreshingShowsTheCurrentImageInItsViewAgain) {
+  ASSERT_NE(Build(), nullptr);
+  CImage* preview = PreviewFromPng(PREVIEW_PNG, 150);
+  ASSERT_NE(preview, nullptr);
+  CVellumixUITestAccess::SetPreview(w, preview);
+  CImageView* main = CVellumixUITestAccess::MainView(w);
+  EXPECT_EQ(main->GetImage(), nullptr);
+  EXPECT_EQ(w->RefreshImage(nullptr), nullptr) << "a view without an image stays so";
+  main->SetImage(preview);
+  EXPECT_EQ(w->RefreshImage(nullptr), preview);
+  EXPECT_EQ(w->RefreshImage(main), preview);
+  EXPECT_EQ(main->GetImage(), preview);
+  EXPECT_EQ(preview->GetResolution(), 150);
+}
+
 TEST_F(MainWindowTest, ClosingLeavesNothingOfTheWindowBehind) {
   ASSERT_NE(Build(), nullptr);
   CImage* preview = NewImage();
@@ -358,6 +374,7 @@ TEST_F(MainWindowTest, ClosingLeavesNothingOfTheWindowBehind) {
   CSoundThread* sound = CVellumixUITestAccess::SoundThread(w);
   ASSERT_TRUE(CThread::GetThreads().ContainsItem(sound));
   CShield* shield = w->GetShield();
+  ASSERT_TRUE(AreFloatingWindowsVisible());
   delete w;  // the leak check and the sanitizer see the images
   w = nullptr;
   EXPECT_EQ(CVellumixUI::sMainUI, nullptr);
@@ -367,6 +384,7 @@ TEST_F(MainWindowTest, ClosingLeavesNothingOfTheWindowBehind) {
   EXPECT_FALSE(CThread::GetThreads().ContainsItem(sound));
   EXPECT_FALSE(iop->GetAttachmentsList().ContainsItem(shield));
   EXPECT_EQ(CInfoWindow::GetInfoWindow(), nullptr) << "the palette went with its window";
+  EXPECT_FALSE(AreFloatingWindowsVisible()) << "it had shown them";
 }
 
 }  // namespace

@@ -47,6 +47,14 @@ class CVellumixUITestAccess {
   static void SetMainView(CVellumixUI* ui, CImageView* view) { ui->mMainView = view; }
   static void SetZoom(CVellumixUI* ui, UInt32 zoom) { ui->mZoomMode = zoom; }
   static void ShowFloating(CVellumixUI* ui) { ui->mFloatingShown = true; }
+  // What the window settings may have asked for.
+  static void SetStartFlags(CVellumixUI* ui, bool advanced, bool resetOutputSize,
+                            bool localizeAdjust) {
+    ui->mAdvancedMode = advanced;
+    ui->mResetOutputSize = resetOutputSize;
+    ui->mLocalizeAdjust = localizeAdjust;
+  }
+  static void SetPreviewPresent(CVellumixUI* ui, bool present) { ui->mPreviewPresent = present; }
 };
 
 class MainWindowTest : public ::testing::Test {

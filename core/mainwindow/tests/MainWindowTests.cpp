@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -244,6 +245,135 @@ TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
                          "CAdvMain::StatusColorMode",
                          "CVellumixUI::OnThumbnailTool",
                      }));
+}
+
+// Initialising again with what the settings may ask for: each asked-for
+// step reaches its later operations in place, the others nothing.
+TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
+  ASSERT_NE(Build(), nullptr);
+  const std::vector<std::string> before = {"CPageSimple::Initialize", "CPageAdvanced::Initialize",
+                                           "CVellumixUI::LoadSettingFile"};
+  const std::vector<std::string> after = {
+      "CVellumixUI::UpdateControls", "CAdvMain::StatusColorMode", "CVellumixUI::OnThumbnailTool"};
+  struct Row {
+    const char* name;
+    bool advanced, resetOutputSize, localize;
+    SInt32 lightPath, cropType, paperSize;
+    std::vector<std::string> middle;  // from the mode to the crop check
+  };
+  const Row rows[] = {
+      {"advanced mode",
+       true,
+       false,
+       false,
+       0,
+       0,
+       0,
+       {"CVellumixUI::AdvancedMode", "CVellumixUI::PreviewSetting", "CAdvMain::InitializeSetting",
+        "CVellumixUI::IsAvailableCropMode"}},
+      {"output size reset, kept crop, fixed ratio asked",
+       false,
+       true,
+       false,
+       0,
+       2,
+       0,
+       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting", "CPageSimple::InitializeSetting",
+        "CAdvMain::SetUnitsFlag", "CAdvMain::ResetSavedCrop", "CVellumixUI::IsRatioFixedMode",
+        "CVellumixUI::ResetOutputSizeItem", "CVellumixUI::IsAvailableCropMode"}},
+      {"output size reset, crop after preview",
+       false,
+       true,
+       false,
+       0,
+       1,
+       0,
+       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting", "CPageSimple::InitializeSetting",
+        "CAdvMain::SetUnitsFlag", "CVellumixUI::ResetOutputSizeItem",
+        "CVellumixUI::IsAvailableCropMode"}},
+      {"other language, a paper size chosen",
+       false,
+       false,
+       true,
+       0,
+       0,
+       1,
+       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
+        "CVellumixUI::GetOutputSizePopupMenuControl", "CAdvMain::OnPaperSize",
+        "CPageSimple::InitializeSetting", "CVellumixUI::IsAvailableCropMode"}},
+      {"other language, no paper size",
+       false,
+       false,
+       true,
+       0,
+       0,
+       0,
+       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
+        "CVellumixUI::GetOutputSizePopupMenuControl", "CPageSimple::InitializeSetting",
+        "CVellumixUI::IsAvailableCropMode"}},
+      {"other language on film",
+       false,
+       false,
+       true,
+       1,
+       0,
+       1,
+       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
+        "CVellumixUI::GetOutputSizePopupMenuControl", "CPageSimple::InitializeSetting",
+        "CVellumixUI::IsAvailableCropMode", "CVellumixUI::IsAvailableCropMode",
+        "CAdvMain::ResetAGSetting"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetCap(ICAP_LIGHTPATH, row.lightPath);
+    SetCap(kCapThumbnail, 0);
+    SetCap(kCapSavedAutoGain, 0);
+    SetCap(kCapPreviewCropType, row.cropType);
+    SetCap(ICAP_SUPPORTEDSIZES, row.paperSize);
+    CVellumixUITestAccess::SetStartFlags(w, row.advanced, row.resetOutputSize, row.localize);
+    ui::ClearReachedNotYetBuilt();
+    w->Initialize();
+    std::vector<std::string> expected = before;
+    expected.insert(expected.end(), row.middle.begin(), row.middle.end());
+    expected.insert(expected.end(), after.begin(), after.end());
+    EXPECT_EQ(ui::ReachedNotYetBuilt(), expected);
+    // Both one-shot flags are spent.
+    ui::ClearReachedNotYetBuilt();
+    CVellumixUITestAccess::SetStartFlags(w, row.advanced, false, false);
+    w->Initialize();
+    EXPECT_EQ(std::count(ui::ReachedNotYetBuilt().begin(), ui::ReachedNotYetBuilt().end(),
+                         "CVellumixUI::ResetOutputSizeItem"),
+              0);
+  }
+}
+
+TEST_F(MainWindowTest, AStartingCropIsClearedWithoutAPreviewOrWhenPreviewingAtOnceClearsIt) {
+  ASSERT_NE(Build(), nullptr);
+  CImageView* main = CVellumixUITestAccess::MainView(w);
+  struct Row {
+    bool previewPresent;
+    SInt32 previewType, cropType;
+    bool cleared;
+  };
+  const Row rows[] = {
+      {false, 1, 0, true},                      // no preview, and cropping is not available
+      {true, 1, 0, false}, {true, 0, 0, true},  // a preview at once, and no crop kept after it
+      {true, 0, 1, false}, {true, 2, 2, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message()
+                 << row.previewPresent << " " << row.previewType << " " << row.cropType);
+    SetCap(ICAP_LIGHTPATH, 0);
+    SetCap(kCapPreviewType, row.previewType);
+    SetCap(kCapPreviewCropType, row.cropType);
+    CVellumixUITestAccess::SetPreviewPresent(w, row.previewPresent);
+    const TRect<double> crop(10, 20, 110, 220);
+    main->SetCropRect(crop, false);
+    w->Initialize();
+    TRect<double> now;
+    main->GetCropRect(now);
+    EXPECT_EQ(now.IsEmpty(), row.cleared);
+  }
 }
 
 TEST_F(MainWindowTest, WithoutAFilmUnitThereIsNoFilmFrameWorker) {

@@ -200,9 +200,12 @@ void CVellumixUI::FinishCreateSelf() {
 
 void CVellumixUI::ShowSelf() { ui::NotYetBuilt("CVellumixUI::ShowSelf"); }
 
-void CVellumixUI::Suspend() { ui::NotYetBuilt("CVellumixUI::Suspend"); }
+// The window adds nothing to the application's suspend and resume; the
+// kit's window has no per-window part of them (the driver's windows are
+// regrouped as a whole, CVXWindow::SuspendResume).
+void CVellumixUI::Suspend() {}
 
-void CVellumixUI::Resume() { ui::NotYetBuilt("CVellumixUI::Resume"); }
+void CVellumixUI::Resume() {}
 
 Boolean CVellumixUI::ObeyCommand(CommandT, void*) {
   return ui::NotYetBuilt<Boolean>("CVellumixUI::ObeyCommand");

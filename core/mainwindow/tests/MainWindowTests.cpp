@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/Values.h"
 #include "core/device/CScanner.h"
 #include "core/film/CThumbnailThread.h"
+#include "core/film/FilmErrors.h"
 #include "core/image/CImage.h"
 #include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CShield.h"
@@ -381,6 +384,14 @@ TEST_F(MainWindowTest, WithoutAFilmUnitThereIsNoFilmFrameWorker) {
   EXPECT_EQ(CScanner::GetDeviceType(kDeviceField2), 0) << "the test resources have no film unit";
   EXPECT_EQ(CVellumixUITestAccess::ThumbnailThread(w), nullptr);
   EXPECT_NE(CVellumixUITestAccess::SoundThread(w), nullptr);
+  // No maker for stored film images either (the image classes are the
+  // process's: ctest runs this test alone).
+  Rect bounds{0, 0, 2, 2};
+  CImage plain(bounds, 75, 8, 1, 0, kImageReflective, 0);
+  std::vector<char> film(plain.Flatten(nullptr));
+  plain.Flatten(film.data());
+  std::memcpy(film.data(), "FImg", 4);
+  EXPECT_EQ(CImage::UnflattenImage(film.data(), UInt32(film.size())), nullptr);
 }
 
 class MainWindowWithFilmUnit : public MainWindowTest {
@@ -388,13 +399,31 @@ class MainWindowWithFilmUnit : public MainWindowTest {
   const char* Resources() const override { return nullptr; }
 };
 
-TEST_F(MainWindowWithFilmUnit, TheFilmFrameWorkerIsMadeSuspendedAndHeard) {
+TEST_F(MainWindowWithFilmUnit, TheFilmFrameWorkerAndTheFilmImageClassAreSetUp) {
   ASSERT_NE(Build(), nullptr);
   ASSERT_NE(CScanner::GetDeviceType(kDeviceField2), 0);
   auto* worker = dynamic_cast<CThumbnailThread*>(CVellumixUITestAccess::ThumbnailThread(w));
   ASSERT_NE(worker, nullptr);
   EXPECT_TRUE(worker->HasListener(w));
   EXPECT_TRUE(CThread::GetThreads().ContainsItem(worker));
+
+  // A stored film image is made by the film image's maker, which this build
+  // lacks: a clear error, not a plain image.
+  Rect bounds{0, 0, 2, 2};
+  CImage plain(bounds, 75, 8, 1, 0, kImageReflective, 0);
+  std::vector<char> block(plain.Flatten(nullptr));
+  plain.Flatten(block.data());
+  std::vector<char> film = block;
+  const char tag[] = {'F', 'I', 'm', 'g'};
+  std::memcpy(film.data(), tag, 4);
+  std::unique_ptr<CImage> again(CImage::UnflattenImage(block.data(), UInt32(block.size())));
+  EXPECT_NE(again, nullptr) << "the image class is registered";
+  try {
+    delete CImage::UnflattenImage(film.data(), UInt32(film.size()));
+    ADD_FAILURE() << "a film image was made";
+  } catch (const LException& e) {
+    EXPECT_EQ(e.GetErrorCode(), kErrFilmFramesUnavailable);
+  }
   delete w;
   w = nullptr;
   EXPECT_FALSE(CThread::GetThreads().ContainsItem(worker)) << "ended with the window";

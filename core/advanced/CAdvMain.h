@@ -161,6 +161,8 @@ class CAdvMain : public LListener, public CMessageHandler, public CInfoProvider 
   // ---- Colour mode and resolution ----
   TItem<EColorMode>* GetColorModeItems();
   TItem<unsigned long>* GetResolutionItems();
+  // The paper sizes of the interface language, as ICAP_SUPPORTEDSIZES values.
+  TItem<UInt32>* GetSupportedSizeItems() const { return mSupportedSizeItems; }
   void SetResolutionItems(TItem<unsigned long>* inItems);
   void DoAdjustColorMenu(unsigned char inFixMode);
   void OnColorMode(long inPosition, unsigned char inWithProgress, unsigned char inFromControl);

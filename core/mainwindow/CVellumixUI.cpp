@@ -1,25 +1,39 @@
 #include "core/mainwindow/CVellumixUI.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
+#include "core/advanced/CAdvMain.h"
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/BundleResources.h"
 #include "core/base/CThread.h"
 #include "core/device/CScanner.h"
+#include "core/film/CFImage.h"
+#include "core/film/CThumbnailThread.h"
 #include "core/image/CImage.h"
 #include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CShield.h"
+#include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/NotYetBuilt.h"
+#include "core/tone/CAdvTone.h"
 #include "core/tone/CToneWindow.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/HostQuirks.h"
+#include "core/uikit/BalloonTables.h"
 #include "core/uikit/CIconDB.h"
+#include "core/uikit/CInfoWindow.h"
+#include "core/uikit/CPreviewFrame.h"
 #include "core/uikit/CRuler.h"
 #include "core/uikit/CSoundThread.h"
+#include "core/uikit/UIGuards.h"
+#include "platform/classlib/LMultiPanelView.h"
+#include "platform/classlib/LTabsControl.h"
 #include "platform/classlib/UDrawingState.h"
+#include "platform/classlib/UReanimator.h"
 #include "platform/classlib/UWindows.h"
 #include "platform/quickdraw/Icons.h"
 #include "platform/quickdraw/Ports.h"
@@ -63,11 +77,6 @@ constexpr SInt16 kTitleBarHeight = 22;
 constexpr SInt32 kMsgPreviewAgain = 1001;
 constexpr SInt32 kMsgShowToneWindows = 4001;
 
-bool IsFilmThumbnailMode() {
-  return UInt32(CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1)) == TWLP_TRANSMISSIVE &&
-         UInt32(CCapMgr::GetCapValue(kCapThumbnail, -1)) != 0;
-}
-
 bool SameRect(const Rect& a, const Rect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -94,6 +103,55 @@ Rect ScreenBelowTitleBar(LWindow* inWindow) {
   }
   screen.top = SInt16(screen.top + titleBar);
   return screen;
+}
+
+// The tool buttons' icons as the window is made; the thumbnail buttons change
+// theirs with the mode.
+struct SToolIcon {
+  OSType pane;
+  long icon;
+};
+constexpr SToolIcon kToolIcons[] = {
+    {Fcc("tCrp"), 20300}, {Fcc("tMvI"), 20302}, {Fcc("tZom"), 20304}, {Fcc("AuCr"), 20306},
+    {Fcc("NePo"), 20308}, {Fcc("Mirr"), 20310}, {Fcc("t270"), 20312}, {Fcc("tRlr"), 20316},
+    {Fcc("tIfo"), 20318}, {Fcc("ThuB"), 20322}, {Fcc("StIf"), 20500}, {Fcc("t 90"), 20314},
+    {Fcc("SMir"), 20502}, {Fcc("St27"), 20504}, {Fcc("St90"), 20506}, {Fcc("SAuC"), 20508},
+    {Fcc("SThu"), 20512}, {Fcc("stRe"), 20203}};
+static_assert(sizeof(kToolIcons) / sizeof(kToolIcons[0]) == 18);
+
+// The status texts sit one pixel lower than the layout puts them.
+constexpr OSType kStatusTexts[] = {Fcc("stPt"), Fcc("stCM"), Fcc("stRs"), Fcc("stHz"), Fcc("stVt")};
+
+// Queued messages the shield lets through.
+constexpr unsigned long kShieldPassesMessages[] = {2100, 2001};
+
+// A page tab's record: four bytes, then its title as a Pascal string.
+constexpr Size kTabRecordSize = 260;
+constexpr FourCharCode kTabRecordTag = Fcc("tabi");
+constexpr SInt16 kTabCount = 2;
+
+// The film-frame worker: made suspended, with a 128 KB stack.
+constexpr ThreadOptions kThumbnailThreadOptions = 5;
+constexpr Size kThumbnailThreadStack = 0x20000;
+
+constexpr EDeviceType kDeviceFilmUnit = kDeviceField2;
+
+// Sent at once to the advanced panel's live preview.
+constexpr SInt32 kMsgLivePreview = 2000;
+
+constexpr UInt32 kUnitsPixels = 5;
+
+CapValue Cap(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
+
+// Several film frames are shown as thumbnails.
+bool IsFilmThumbnailMode() { return Cap(ICAP_LIGHTPATH) == 1 && Cap(kCapThumbnail) != 0; }
+
+// A pane the window cannot work without; a layout without it is broken.
+template <class T>
+T* RequiredPane(LView* inView, PaneIDT inID) {
+  T* pane = dynamic_cast<T*>(inView->FindPaneByID(inID));
+  ThrowIfNil_(pane);
+  return pane;
 }
 
 bool IsJapaneseInterface() {
@@ -130,10 +188,19 @@ CVellumixUI::~CVellumixUI() {
     delete ruler;
     ruler = nullptr;
   }
+  CImage* const preview = mPreviewImage;
   delete mPreviewImage;
   mPreviewImage = nullptr;
   if (mThumbnailThread) mThumbnailThread->DeleteThread();
   mThumbnailThread = nullptr;
+  // The film frames' images, each once; the preview went above.
+  std::vector<CImage*> images;
+  for (long n = 1, count = GetImageCount(); n <= count; ++n) {
+    CImage* image = GetIndImage(n);
+    if (image && image != preview && std::find(images.begin(), images.end(), image) == images.end())
+      images.push_back(image);
+  }
+  for (CImage* image : images) delete image;
   CloseBalloonHelp(mBalloon);
   mBalloon = nullptr;
   if (mShield) {
@@ -141,6 +208,7 @@ CVellumixUI::~CVellumixUI() {
     delete mShield;
     mShield = nullptr;
   }
+  if (mFloatingShown) HideFloatingWindows();
 }
 
 void CVellumixUI::RegisterIcons() {
@@ -209,7 +277,19 @@ void CVellumixUI::DrawSelf() {
   LWindow::DrawSelf();
 }
 
-void CVellumixUI::FinishCreateSelf() { ui::NotYetBuilt("CVellumixUI::FinishCreateSelf"); }
+void CVellumixUI::FinishCreateSelf() {
+  LWindow::FinishCreateSelf();
+  for (const SToolIcon& tool : kToolIcons) UIcons::SetIcon(this, long(tool.pane), tool.icon);
+  InitializeSetting();
+  Initialize();
+  for (OSType id : kStatusTexts) {
+    if (LPane* text = FindPaneByID(PaneIDT(id))) text->MoveBy(0, 1, true);
+  }
+  mShield = new CShield(this);
+  for (unsigned long message : kShieldPassesMessages) mShield->SetIgnoreMessage(message);
+  if (CIop* iop = CIop::GetIop()) iop->AddAttachment(mShield, nullptr, true);
+  CThumbnailListView::SetFocusOffMode(false);
+}
 
 void CVellumixUI::ShowSelf() {
   CVXWindow::ShowSelf();
@@ -224,7 +304,9 @@ void CVellumixUI::ShowSelf() {
   sender->PostMessage(this, kMsgShowToneWindows, previewHeld ? 1 : 0, 0, 20);
 }
 
-// The window list has no suspend or resume of its own to pass on.
+// The window adds nothing to the application's suspend and resume; the
+// kit's window has no per-window part of them (the driver's windows are
+// regrouped as a whole, CVXWindow::SuspendResume).
 void CVellumixUI::Suspend() {}
 
 void CVellumixUI::Resume() {}
@@ -325,36 +407,267 @@ Boolean CVellumixUI::GetIgnoreBalloonByPaneID(long) {
 }
 
 long CVellumixUI::GetImageViewCount() {
-  return ui::NotYetBuilt<long>("CVellumixUI::GetImageViewCount");
+  if (IsFilmThumbnailMode()) return CThumbnailListView::GetImageCount();
+  return mMainView ? 1 : 0;
 }
 
-long CVellumixUI::GetImageCount() { return ui::NotYetBuilt<long>("CVellumixUI::GetImageCount"); }
-
-CImageView* CVellumixUI::GetIndImageView(long) {
-  return ui::NotYetBuilt<CImageView*>("CVellumixUI::GetIndImageView");
+long CVellumixUI::GetImageCount() {
+  if (IsFilmThumbnailMode()) return CThumbnailListView::GetImageCount();
+  return mPreviewImage ? 1 : 0;
 }
 
-CImage* CVellumixUI::GetIndImage(long) {
-  return ui::NotYetBuilt<CImage*>("CVellumixUI::GetIndImage");
+CImageView* CVellumixUI::GetIndImageView(long inIndex) {
+  if (IsFilmThumbnailMode()) {
+    SThumbnail thumbnail;
+    if (CThumbnailListView::GetIndThumbnail(inIndex, thumbnail, nullptr) && thumbnail.view)
+      return thumbnail.view;
+  }
+  return mMainView;
 }
 
-CImageView* CVellumixUI::GetImageView(UInt8) {
-  return ui::NotYetBuilt<CImageView*>("CVellumixUI::GetImageView");
+CImage* CVellumixUI::GetIndImage(long inIndex) {
+  if (!IsFilmThumbnailMode()) return mPreviewImage;
+  SThumbnail thumbnail;
+  return CThumbnailListView::GetIndThumbnail(inIndex, thumbnail, nullptr) ? thumbnail.image
+                                                                          : nullptr;
 }
 
-CImage* CVellumixUI::GetImage(UInt8) { return ui::NotYetBuilt<CImage*>("CVellumixUI::GetImage"); }
-
-CImage* CVellumixUI::RefreshImage(CImageView*) {
-  return ui::NotYetBuilt<CImage*>("CVellumixUI::RefreshImage");
+CImageView* CVellumixUI::GetImageView(UInt8 inMainOnly) {
+  CImageView* view = nullptr;
+  if (!inMainOnly && IsFilmThumbnailMode()) {
+    SThumbnail thumbnail;
+    if (mZoomMode && mThumbnailListView) {
+      if (CThumbnailListView::GetThumbnailInfo(mThumbnailListView, 1, thumbnail))
+        view = thumbnail.view;
+    } else if (CThumbnailListView::GetFocusedThumbnail(thumbnail, nullptr)) {
+      view = thumbnail.view;
+    }
+    if (!view) view = GetIndImageView(1);
+  }
+  return view ? view : mMainView;
 }
 
-void CVellumixUI::InitializeSetting() { ui::NotYetBuilt("CVellumixUI::InitializeSetting"); }
+CImage* CVellumixUI::GetImage(UInt8 inMainOnly) {
+  CImage* image = nullptr;
+  if (!inMainOnly && IsFilmThumbnailMode()) {
+    SThumbnail thumbnail;
+    image = CThumbnailListView::GetFocusedThumbnail(thumbnail, nullptr) ? thumbnail.image
+                                                                        : GetIndImage(1);
+  }
+  if (image) return image;
+  // Film thumbnail mode without thumbnails has no current image.
+  if (Cap(ICAP_LIGHTPATH) == 0 || Cap(kCapThumbnail) == 0 || inMainOnly) return mPreviewImage;
+  return nullptr;
+}
 
-void CVellumixUI::Initialize() { ui::NotYetBuilt("CVellumixUI::Initialize"); }
+CImage* CVellumixUI::RefreshImage(CImageView* inView) {
+  CImageView* view = inView ? inView : GetImageView(false);
+  CImage* image = view ? view->GetImage() : nullptr;
+  if (image) view->SetImage(image);  // redraws it
+  return image;
+}
 
-void CVellumixUI::AllInitializeSetting() { ui::NotYetBuilt("CVellumixUI::AllInitializeSetting"); }
+void CVellumixUI::InitializeSetting() {
+  CImage::Register(Fcc("Imge"), CImage::CreateImage);
 
-void CVellumixUI::LocalizeAdjustSetting() { ui::NotYetBuilt("CVellumixUI::LocalizeAdjustSetting"); }
+  auto* tabs = RequiredPane<LTabsControl>(this, kPageTabsID);
+  mPageTabs = tabs;
+  tabs->SetMaxValue(kTabCount);
+  for (SInt16 tab = 1; tab <= kTabCount; ++tab) {
+    UInt8 record[kTabRecordSize] = {};
+    Str255 title{};
+    GetIndString(title, kTabTitlesListID, tab);
+    std::memcpy(record + 4, title, std::min<std::size_t>(sizeof(title), kTabRecordSize - 4));
+    tabs->SetDataTag(tab, kTabRecordTag, kTabRecordSize, record);
+  }
+
+  CIop* iop = CIop::GetIop();
+  ThrowIfNil_(iop);
+  UReanimator::LinkListenerToControls(this, this, iop->GetMainUIWindowID());
+
+  if (!mBalloon) mBalloon = SetBalloonHelp(this, sBalloonMain, kBalloonMainCount, this);
+
+  // Switching from the last panel to the first makes every panel.
+  auto* pages = RequiredPane<LMultiPanelView>(this, kPagesViewID);
+  for (UInt16 n = pages->GetPanelCount(); n >= 1; --n) pages->SwitchToPanel(n, false);
+  mPageSimple = dynamic_cast<CPageSimple*>(pages->GetPanel(1));
+  mPageAdvanced = dynamic_cast<CPageAdvanced*>(pages->GetPanel(2));
+  ThrowIfNil_(mPageSimple);
+  ThrowIfNil_(mPageAdvanced);
+
+  mMainView = RequiredPane<CImageView>(this, Fcc("ImgV"));
+  mMainView->AddListener(this);
+  mPreviewFrame = RequiredPane<CPreviewFrame>(this, Fcc("PFrm"));
+  tabs->AddListener(this);
+
+  mScanner = iop->GetScanner();
+  ThrowIfNil_(mScanner);
+  mScanner->GetPreScanDPI(mPreviewDPI, -1, 0);
+  UInt8 name[CScanner::kDeviceNameSize + 8] = {};
+  mScanner->GetDeviceName(name);
+  CImage::SetDeviceName(reinterpret_cast<const char*>(name));
+
+  mScanThread = mScanner->GetScanThread();
+  mSoundThread = new CSoundThread;
+
+  if (CScanner::GetDeviceType(kDeviceFilmUnit) != 0) {
+    CImage::Register(Fcc("FImg"), CFImage::CreateImage);
+    auto* thumbnails = new CThumbnailThread(kThumbnailThreadOptions, kThumbnailThreadStack);
+    mThumbnailThread = thumbnails;
+    thumbnails->AddListener(this);
+  }
+
+  if (ControlRef control = tabs->GetMacControl())
+    mDrawHandler.Install(GetControlEventTarget(control), this, &CVellumixUI::DrawFrame,
+                         kEventClassControl, kEventControlDraw);
+}
+
+void CVellumixUI::Initialize() {
+  if (sMainUI) {
+    mInfoWindow = dynamic_cast<CInfoWindow*>(LWindow::CreateWindow(kInfoWindowID, this));
+    if (mInfoWindow) mInfoWindow->SetupInfo();
+  }
+  mPageSimple->Initialize();
+  mPageAdvanced->Initialize();
+  LoadSettingFile();
+  if (mAdvancedMode)
+    AdvancedMode();
+  else
+    SimpleMode();
+  PreviewSetting();
+
+  CAdvMain* advanced = mPageAdvanced->GetAdvMain();
+  ThrowIfNil_(advanced);
+  const bool reflective = Cap(ICAP_LIGHTPATH) == 0;
+  if (mLocalizeAdjust) {
+    LocalizeAdjustSetting();
+    // The paper size of the other language's list falls back to "none".
+    if (reflective) {
+      const TItem<UInt32>* sizes = advanced->GetSupportedSizeItems();
+      const UInt32 none = 0;
+      const long position = sizes->GetIndex(none);
+      if (sizes->GetIndex(UInt32(Cap(ICAP_SUPPORTEDSIZES))) != position)
+        advanced->OnPaperSize(position, 1, 1, 1, 0);
+    }
+  }
+  mLocalizeAdjust = false;
+
+  AllInitializeSetting();
+
+  if (mResetOutputSize) {
+    advanced->SetUnitsFlag(kSetUnitsOfCapability);
+    const bool keep = Cap(kCapPreviewCropType) != 1;
+    if (keep) advanced->ResetSavedCrop();
+    const bool fixed = Cap(kCapPreviewCropType) == 2 && reflective && IsRatioFixedMode();
+    if (fixed)
+      ResetOutputSizeItem(1, keep, 0, 1);
+    else
+      ResetOutputSizeItem(0, keep, 0, 0);
+    mResetOutputSize = false;
+  }
+
+  if (CImageView* view = GetImageView(false)) {
+    TRect<double> crop;
+    view->GetCropRect(crop);
+    const bool available = IsAvailableCropMode();
+    if ((!mPreviewPresent && !available && !crop.IsEmpty()) ||
+        (Cap(kCapPreviewType) == 0 && Cap(kCapPreviewCropType) != 1))
+      view->SetCropRect(Rect{0, 0, 0, 0}, false);
+    if (available && !GetImage(false)) {
+      view->GetCropRect(crop);
+      advanced->OnCropChanged(crop);
+    }
+  }
+
+  if (Cap(ICAP_LIGHTPATH) == 1 && Cap(kCapSavedAutoGain) == 0 && !IsAvailableCropMode())
+    advanced->ResetAGSetting(0, 1);
+
+  UpdateControls();
+  advanced->StatusColorMode();
+
+  if (mAdvancedMode) {
+    if (auto* field = dynamic_cast<CVXEditText*>(FindPaneByID(Fcc("aCRs")))) {
+      LCommander::SwitchTarget(mMainView);
+      LCommander::SwitchTarget(field);
+    }
+  }
+
+  OnThumbnailTool();
+}
+
+void CVellumixUI::AllInitializeSetting() {
+  StEnableAutoToneMenu autoToneMenu(this);
+  StDisableImageProDlg noProgress(this);
+  if (IsSimpleMode()) {
+    mPageSimple->InitializeSetting();
+  } else {
+    CAdvMain* advanced = mPageAdvanced->GetAdvMain();
+    ThrowIfNil_(advanced);
+    advanced->InitializeSetting();
+  }
+  mSavedSwapMode = SSavedSwapMode{};
+}
+
+void CVellumixUI::LocalizeAdjustSetting() {
+  LPane* popup = GetOutputSizePopupMenuControl();
+  if (!popup || popup->GetValue() <= 0) return;
+  CAdvMain* advanced = mPageAdvanced->GetAdvMain();
+  CAdvTone* tone = mPageAdvanced->GetAdvTone();
+  ThrowIfNil_(advanced);
+
+  for (long n = 1, count = GetImageViewCount(); n <= count; ++n) {
+    CImageView* view = GetIndImageView(n);
+    CImage* image = view ? view->GetImage() : nullptr;
+    if (!image) continue;
+
+    COutputSizeItem* item = nullptr;
+    try {
+      item = GetOutputSizeItem(image, GetPurposeItem(image, true));
+    } catch (...) {
+      item = nullptr;  // a lookup that fails resets this image like a missing item
+    }
+    if (item && !item->IsCustomItem()) continue;
+
+    // The item came from the other language's set: back to the default size.
+    const UInt32 defaultID = CAdvMain::GetDefaultOutputSizeItemID();
+    advanced->SetCurrentItemID(0, defaultID, image);
+    unsigned long purposeID = 0, units = 0;
+    advanced->GetPurposeItemIDAndUnits(&purposeID, &units, image, 0);
+    image->SetUnits(purposeID ? units : kUnitsPixels);
+    CSimItem* purpose = CSimItem::FindItem(purposeID);
+    auto* fallback = dynamic_cast<COutputSizeItem*>(purpose ? purpose->FindSubItem(long(defaultID))
+                                                            : CSimItem::FindItem(defaultID));
+    if (fallback) fallback->ResetSwapWH();
+    image->ResetOutputItemWH();
+    mSavedSwapMode = SSavedSwapMode{};
+    advanced->ScaleAdjust(image, 0);
+    {
+      StStopBroadcaster quiet(view);
+      TRect<double> crop;
+      GetNormalDefaultCrop(crop);
+      advanced->SetCrop(fallback, crop, 0, view, 0);
+      image->SetSelectInfo(crop);
+      SThumbnail first;
+      if (mZoomMode && mThumbnailListView &&
+          CThumbnailListView::GetThumbnailInfo(mThumbnailListView, 1, first) && first.view) {
+        first.view->SetCropRect(crop, false);
+        if (first.image) first.image->SetSelectInfo(crop);
+      }
+    }
+    if (image == GetImage(false)) advanced->ResetSavedCrop();
+
+    const Boolean toneDisabled = tone && tone->AutoToneDisabled();
+    if (Cap(ICAP_LIGHTPATH) == 1 && Cap(kCapSavedAutoGain) == 0 && !IsFinalZoomMode(-1)) {
+      if (CMessageSender* sender = CMessageSender::GetCurrentSender())
+        sender->SendMessage(nullptr, kMsgLivePreview, MakeUInt32_(1, toneDisabled),
+                            reinterpret_cast<unsigned long>(view));
+    } else {
+      advanced->ApplyStadProcessing(toneDisabled, view, Cap(kCapGercC) != 0, 0);
+      if (tone) tone->UpdateHistogram(0);
+      RefreshImage(view);
+    }
+  }
+}
 
 void CVellumixUI::SimpleMode() { ui::NotYetBuilt("CVellumixUI::SimpleMode"); }
 

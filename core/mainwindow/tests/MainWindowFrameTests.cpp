@@ -54,6 +54,9 @@ class FrameProbe : public CVellumixUI {
  public:
   explicit FrameProbe(LStream* inStream) : CVellumixUI(inStream) {}
 
+  // The frame alone: its layout has no pages, tools or palette to set up.
+  void FinishCreateSelf() override { LWindow::FinishCreateSelf(); }
+
   Boolean ObeyCommand(CommandT inCommand, void* ioParam) override {
     if (inCommand != cmd_Close) return CVellumixUI::ObeyCommand(inCommand, ioParam);
     closeFlagAtClose = CIop::sUICloseFlag;

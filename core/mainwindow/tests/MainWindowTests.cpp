@@ -1,104 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/Values.h"
 #include "core/device/CScanner.h"
+#include "core/film/CThumbnailThread.h"
+#include "core/film/FilmErrors.h"
 #include "core/image/CImage.h"
 #include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CShield.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
+#include "core/mainwindow/tests/MainWindowFixture.h"
+#include "core/multicrop/tests/support/MultiCropTestSupport.h"
+#include "core/twain/CapabilityIds.h"
 #include "core/uikit/CIconDB.h"
+#include "core/uikit/CInfoWindow.h"
 #include "core/uikit/CSoundThread.h"
 #include "core/uikit/UIKitClasses.h"
 #include "platform/Exception.h"
+#include "platform/classlib/LMultiPanelView.h"
+#include "platform/classlib/LTabsControl.h"
 #include "platform/classlib/URegistrar.h"
+#include "platform/resources/Resources.h"
 #include "platform/uitest/TestSession.h"
-
-// Hands the window what InitializeSetting and the preview will give it.
-class CVellumixUITestAccess {
- public:
-  static void Own(CVellumixUI* ui, CImage* preview, CSoundThread* sound, CThread* thumbnails) {
-    ui->mPreviewImage = preview;
-    ui->mSoundThread = sound;
-    ui->mThumbnailThread = thumbnails;
-  }
-};
+#include "platform/windowmgr/Windows.h"
 
 namespace {
 
-constexpr ResIDT kWindowID = 9100;
-
-// Builds the window from a bare window layout, as the reanimator will from
-// the real one, with the operations still to come tolerated.
-struct MainWindow {
-  kit::TestSession s;
-  ui::StNotYetBuiltTolerant tolerant;
-  CVellumixUI* ui = nullptr;
-
-  explicit MainWindow(const char* resources = "mainwindow_tests.rsrc") : s(resources) {
-    RegisterUIKitClasses();
-    CVXWindow::Initialize();
-    RegisterClassID_(CVellumixUI, CVXWindow::class_ID);
-    ui = dynamic_cast<CVellumixUI*>(LWindow::CreateWindow(kWindowID, s.Top()));
-    RegisterUIKitClasses();
-  }
-  ~MainWindow() { delete ui; }
-};
-
-TEST(MainWindow, ConstructionSetsTheStaticsAndDestructionClearsThem) {
-  MainWindow w;
-  ASSERT_NE(w.ui, nullptr);
-  EXPECT_EQ(CVellumixUI::sMainUI, w.ui);
-  EXPECT_EQ(CPageSimple::sMainUI, w.ui);
-  EXPECT_EQ(CPageAdvanced::sMainUI, w.ui);
-  EXPECT_EQ(w.ui->GetCustomResType(), Fcc("CstE"));
-  EXPECT_EQ(w.ui->GetPreviewDPI(), UInt32(CScanner::GetDPI(kResPreview, 0)));
-  EXPECT_TRUE(w.ui->IsSimpleMode());
-  EXPECT_EQ(w.ui->IsZoomInMode(), 0u);
-  ASSERT_NE(CIconDB::GetIconDB(), nullptr);
-  EXPECT_EQ(CIconDB::GetIconDB()->GetCreator(), Fcc("Orve"));
-  EXPECT_TRUE(w.ui->IsMainWindow(w.ui));
-  EXPECT_FALSE(w.ui->IsMainWindow(nullptr));
-  // The rest of the window's making is still to come.
-  EXPECT_EQ(ui::ReachedNotYetBuilt(), (std::vector<std::string>{"CVellumixUI::FinishCreateSelf"}));
-  delete w.ui;
-  w.ui = nullptr;
-  EXPECT_EQ(CVellumixUI::sMainUI, nullptr);
-  EXPECT_EQ(CPageSimple::sMainUI, nullptr);
-  EXPECT_EQ(CPageAdvanced::sMainUI, nullptr);
-  EXPECT_EQ(CIconDB::GetIconDB(), nullptr);
-}
-
-TEST(MainWindow, DestructionDeletesThePreviewImageAndEndsBothWorkers) {
-  MainWindow w;
-  ASSERT_NE(w.ui, nullptr);
-  Rect bounds{0, 0, 4, 4};
-  auto* sound = new CSoundThread;
-  CThread* thumbnails = new CSoundThread;  // any worker stands for the film-frame one
-  CVellumixUITestAccess::Own(w.ui, new CImage(bounds, 75, 8, 3, 0, kImageReflective, 0), sound,
-                             thumbnails);
-  ASSERT_TRUE(CThread::GetThreads().ContainsItem(sound));
-  ASSERT_TRUE(CThread::GetThreads().ContainsItem(thumbnails));
-  delete w.ui;  // the leak check and the sanitizer see the rest
-  w.ui = nullptr;
-  EXPECT_FALSE(CThread::GetThreads().ContainsItem(sound));
-  EXPECT_FALSE(CThread::GetThreads().ContainsItem(thumbnails));
-}
-
-TEST(MainWindow, CustomSizesOfTheJapaneseInterfaceUseTheirOwnResourceType) {
-  MainWindow w("mainwindow_ja_tests.rsrc");
-  ASSERT_NE(w.ui, nullptr);
-  EXPECT_EQ(w.ui->GetCustomResType(), Fcc("CstJ"));
-}
-
-TEST(MainWindow, EachGuardRaisesItsOwnCounterForItsLifetime) {
-  MainWindow w;
-  ASSERT_NE(w.ui, nullptr);
-  CVellumixUI* ui = w.ui;
+TEST_F(MainWindowTest, EachGuardRaisesItsOwnCounterForItsLifetime) {
+  CVellumixUI* ui = Build();
+  ASSERT_NE(ui, nullptr);
   struct Row {
     const char* name;
     std::function<SInt32()> count;
@@ -162,16 +99,15 @@ TEST(MainWindow, ImageGuardsHoldTheImagesCountersAndTakeANullImage) {
   EXPECT_EQ(image.GetStadLock()->Get(), 0);
 }
 
-TEST(MainWindow, AnOperationStillToComeIsADriverErrorInTheProduct) {
-  MainWindow w;
-  ASSERT_NE(w.ui, nullptr);
+TEST_F(MainWindowTest, AnOperationStillToComeIsADriverErrorInTheProduct) {
+  ASSERT_NE(Build(), nullptr);
   ui::SetNotYetBuiltTolerant(false);
   try {
-    w.ui->GetImageCount();
+    w->SaveUiInfo();
     FAIL() << "no error";
   } catch (const LException& e) {
     EXPECT_EQ(e.GetErrorCode(), ui::kErrNotYetBuilt);
-    EXPECT_NE(std::string(e.what()).find("CVellumixUI::GetImageCount"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("CVellumixUI::SaveUiInfo"), std::string::npos);
   }
   ui::SetNotYetBuiltTolerant(true);
 }
@@ -185,6 +121,429 @@ TEST(MainWindow, TheShieldWatchesUserEventsAndKeepsItsIgnoredMessages) {
   ASSERT_EQ(shield.GetIgnoreMessages().GetCount(), 2);
   EXPECT_EQ(shield.GetIgnoreMessages()[1], 2100u);
   EXPECT_EQ(shield.GetIgnoreMessages()[2], 2001u);
+}
+
+}  // namespace
+
+namespace {
+
+using kit::PaneID;
+using multicroptest::TestThumbnailGrid;
+
+// The window's tabs' records, as the control holds them.
+std::string TabTitle(LTabsControl* tabs, SInt16 tab) {
+  UInt8 record[260] = {};
+  Size size = 0;
+  tabs->GetDataTag(tab, Fcc("tabi"), sizeof record, record, &size);
+  EXPECT_EQ(size, 260);
+  return std::string(reinterpret_cast<const char*>(record + 5), record[4]);
+}
+
+TEST_F(MainWindowTest, MakingTheWindowSetsItUpAsTheDriversOneMainWindow) {
+  ASSERT_NE(Build(), nullptr);
+  EXPECT_EQ(CVellumixUI::sMainUI, w);
+  EXPECT_EQ(CPageSimple::sMainUI, w);
+  EXPECT_EQ(CPageAdvanced::sMainUI, w);
+  EXPECT_EQ(w->GetCustomResType(), Fcc("CstE"));
+  EXPECT_TRUE(w->IsSimpleMode());
+  EXPECT_EQ(w->IsZoomInMode(), 0u);
+  EXPECT_TRUE(w->IsMainWindow(w));
+  EXPECT_FALSE(w->IsMainWindow(nullptr));
+  EXPECT_EQ(CVellumixUITestAccess::Scanner(w), iop->GetScanner());
+  UInt32 preview = 0;
+  iop->GetScanner()->GetPreScanDPI(preview, -1, 0);
+  EXPECT_EQ(w->GetPreviewDPI(), preview) << "the scanner's preview resolution";
+
+  // The icons: the registry and each tool button's icon.
+  CIconDB* icons = CIconDB::GetIconDB();
+  ASSERT_NE(icons, nullptr);
+  EXPECT_EQ(icons->GetCreator(), Fcc("Orve"));
+  const std::pair<const char*, long> tools[] = {
+      {"tCrp", 20300}, {"tMvI", 20302}, {"tZom", 20304}, {"AuCr", 20306}, {"NePo", 20308},
+      {"Mirr", 20310}, {"t270", 20312}, {"tRlr", 20316}, {"tIfo", 20318}, {"ThuB", 20322},
+      {"StIf", 20500}, {"t 90", 20314}, {"SMir", 20502}, {"St27", 20504}, {"St90", 20506},
+      {"SAuC", 20508}, {"SThu", 20512}, {"stRe", 20203}};
+  for (const auto& [pane, icon] : tools) {
+    SCOPED_TRACE(pane);
+    auto* button = dynamic_cast<LControlPane*>(w->FindPaneByID(PaneID(pane)));
+    ASSERT_NE(button, nullptr);
+    ControlButtonContentInfo content{};
+    Size size = 0;
+    button->GetDataTag(0, kControlIconContentTag, sizeof content, &content, &size);
+    EXPECT_NE(icons->GetIcon(icon), nullptr);
+    EXPECT_EQ(content.u.iconRef, icons->GetIcon(icon));
+  }
+
+  // The page tabs and the pages: simple first.
+  auto* tabs = dynamic_cast<LTabsControl*>(CVellumixUITestAccess::PageTabs(w));
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->GetPaneID(), CVellumixUI::kPageTabsID);
+  EXPECT_EQ(tabs->GetMaxValue(), 2);
+  for (SInt16 tab = 1; tab <= 2; ++tab) {
+    Str255 title;
+    GetIndString(title, CVellumixUI::kTabTitlesListID, tab);
+    EXPECT_EQ(TabTitle(tabs, tab), std::string(reinterpret_cast<char*>(title + 1), title[0]));
+  }
+  auto* pages = dynamic_cast<LMultiPanelView*>(w->FindPaneByID(CVellumixUI::kPagesViewID));
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->GetCurrentIndex(), 1);
+  EXPECT_EQ(w->GetPageSimple(), pages->GetPanel(1));
+  EXPECT_EQ(w->GetPageAdvanced(), pages->GetPanel(2));
+  EXPECT_EQ(CVellumixUITestAccess::MainView(w), w->FindPaneByID(PaneID("ImgV")));
+  EXPECT_TRUE(CVellumixUITestAccess::MainView(w)->HasListener(w));
+  EXPECT_TRUE(dynamic_cast<LBroadcaster*>(tabs)->HasListener(w));
+
+  // The palette, under the window.
+  ASSERT_NE(w->GetInfoWindow(), nullptr);
+  EXPECT_EQ(w->GetInfoWindow(), CInfoWindow::GetInfoWindow());
+  EXPECT_EQ(w->GetInfoWindow()->GetSuperCommander(), w);
+
+  // The shield, on the controller, letting two queued messages through.
+  CShield* shield = w->GetShield();
+  ASSERT_NE(shield, nullptr);
+  EXPECT_EQ(shield->GetWindow(), w);
+  EXPECT_TRUE(iop->GetAttachmentsList().ContainsItem(shield));
+  ASSERT_EQ(shield->GetIgnoreMessages().GetCount(), 2);
+  EXPECT_EQ(shield->GetIgnoreMessages()[1], 2100u);
+  EXPECT_EQ(shield->GetIgnoreMessages()[2], 2001u);
+  EXPECT_FALSE(CThumbnailListView::GetFocusOffMode());
+  EXPECT_EQ(iop->GetState(), kStateUIShown);
+}
+
+TEST_F(MainWindowTest, TheStatusTextsSitOnePixelBelowTheirPlaceInTheLayout) {
+  ASSERT_NE(Build(), nullptr);
+  // The layout puts them 4 pixels into the status line.
+  for (const char* id : {"stPt", "stCM", "stRs", "stHz", "stVt"}) {
+    SCOPED_TRACE(id);
+    LPane* text = w->FindPaneByID(PaneID(id));
+    ASSERT_NE(text, nullptr);
+    SPoint32 at, line;
+    text->GetFrameLocation(at);
+    text->GetSuperView()->GetFrameLocation(line);
+    EXPECT_EQ(at.v - line.v, 5);
+  }
+}
+
+TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
+  ASSERT_NE(Build(), nullptr);
+  std::vector<std::string> reached;
+  for (const std::string& name : ui::ReachedNotYetBuilt())
+    if (name != "CVellumixUI::DrawFrame") reached.push_back(name);
+  // The pages are made (from the last) before the window initialises them;
+  // a first start has no settings, so simple mode.
+  EXPECT_EQ(reached, (std::vector<std::string>{
+                         "CPageSimple::FinishCreateSelf",
+                         "CAdvMain::CreateSimItems",
+                         "CAdvMain::CreateSimItems",
+                         "CAdvMain::CreateSimItems",
+                         "CPageAdvanced::FinishCreateSelf",
+                         "CPageSimple::Initialize",
+                         "CPageAdvanced::Initialize",
+                         "CVellumixUI::LoadSettingFile",
+                         "CVellumixUI::SimpleMode",
+                         "CVellumixUI::PreviewSetting",
+                         "CPageSimple::InitializeSetting",
+                         "CVellumixUI::IsAvailableCropMode",
+                         "CVellumixUI::UpdateControls",
+                         "CAdvMain::StatusColorMode",
+                         "CVellumixUI::OnThumbnailTool",
+                     }));
+}
+
+// Initialising again with what the settings may ask for: each asked-for
+// step reaches its later operations in place, the others nothing.
+TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
+  ASSERT_NE(Build(), nullptr);
+  const std::vector<std::string> before = {"CPageSimple::Initialize", "CPageAdvanced::Initialize",
+                                           "CVellumixUI::LoadSettingFile"};
+  const std::vector<std::string> after = {
+      "CVellumixUI::UpdateControls", "CAdvMain::StatusColorMode", "CVellumixUI::OnThumbnailTool"};
+  struct Row {
+    const char* name;
+    bool advanced, resetOutputSize, localize;
+    SInt32 lightPath, cropType, paperSize;
+    std::vector<std::string> middle;  // from the mode to the crop check
+  };
+  const Row rows[] = {
+      {"advanced mode",
+       true,
+       false,
+       false,
+       0,
+       0,
+       0,
+       {"CVellumixUI::AdvancedMode", "CVellumixUI::PreviewSetting", "CAdvMain::InitializeSetting",
+        "CVellumixUI::IsAvailableCropMode"}},
+      {"output size reset, kept crop, fixed ratio asked",
+       false,
+       true,
+       false,
+       0,
+       2,
+       0,
+       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting", "CPageSimple::InitializeSetting",
+        "CAdvMain::SetUnitsFlag", "CAdvMain::ResetSavedCrop", "CVellumixUI::IsRatioFixedMode",
+        "CVellumixUI::ResetOutputSizeItem", "CVellumixUI::IsAvailableCropMode"}},
+      {"output size reset, crop after preview",
+       false,
+       true,
+       false,
+       0,
+       1,
+       0,
+       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting", "CPageSimple::InitializeSetting",
+        "CAdvMain::SetUnitsFlag", "CVellumixUI::ResetOutputSizeItem",
+        "CVellumixUI::IsAvailableCropMode"}},
+      {"other language, a paper size chosen",
+       false,
+       false,
+       true,
+       0,
+       0,
+       1,
+       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
+        "CVellumixUI::GetOutputSizePopupMenuControl", "CAdvMain::OnPaperSize",
+        "CPageSimple::InitializeSetting", "CVellumixUI::IsAvailableCropMode"}},
+      {"other language, no paper size",
+       false,
+       false,
+       true,
+       0,
+       0,
+       0,
+       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
+        "CVellumixUI::GetOutputSizePopupMenuControl", "CPageSimple::InitializeSetting",
+        "CVellumixUI::IsAvailableCropMode"}},
+      {"other language on film",
+       false,
+       false,
+       true,
+       1,
+       0,
+       1,
+       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
+        "CVellumixUI::GetOutputSizePopupMenuControl", "CPageSimple::InitializeSetting",
+        "CVellumixUI::IsAvailableCropMode", "CVellumixUI::IsAvailableCropMode",
+        "CAdvMain::ResetAGSetting"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetCap(ICAP_LIGHTPATH, row.lightPath);
+    SetCap(kCapThumbnail, 0);
+    SetCap(kCapSavedAutoGain, 0);
+    SetCap(kCapPreviewCropType, row.cropType);
+    SetCap(ICAP_SUPPORTEDSIZES, row.paperSize);
+    CVellumixUITestAccess::SetStartFlags(w, row.advanced, row.resetOutputSize, row.localize);
+    ui::ClearReachedNotYetBuilt();
+    w->Initialize();
+    std::vector<std::string> expected = before;
+    expected.insert(expected.end(), row.middle.begin(), row.middle.end());
+    expected.insert(expected.end(), after.begin(), after.end());
+    EXPECT_EQ(ui::ReachedNotYetBuilt(), expected);
+    // Both one-shot flags are spent.
+    ui::ClearReachedNotYetBuilt();
+    CVellumixUITestAccess::SetStartFlags(w, row.advanced, false, false);
+    w->Initialize();
+    EXPECT_EQ(std::count(ui::ReachedNotYetBuilt().begin(), ui::ReachedNotYetBuilt().end(),
+                         "CVellumixUI::ResetOutputSizeItem"),
+              0);
+  }
+}
+
+TEST_F(MainWindowTest, AStartingCropIsClearedWithoutAPreviewOrWhenPreviewingAtOnceClearsIt) {
+  ASSERT_NE(Build(), nullptr);
+  CImageView* main = CVellumixUITestAccess::MainView(w);
+  struct Row {
+    bool previewPresent;
+    SInt32 previewType, cropType;
+    bool cleared;
+  };
+  const Row rows[] = {
+      {false, 1, 0, true},                      // no preview, and cropping is not available
+      {true, 1, 0, false}, {true, 0, 0, true},  // a preview at once, and no crop kept after it
+      {true, 0, 1, false}, {true, 2, 2, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message()
+                 << row.previewPresent << " " << row.previewType << " " << row.cropType);
+    SetCap(ICAP_LIGHTPATH, 0);
+    SetCap(kCapPreviewType, row.previewType);
+    SetCap(kCapPreviewCropType, row.cropType);
+    CVellumixUITestAccess::SetPreviewPresent(w, row.previewPresent);
+    const TRect<double> crop(10, 20, 110, 220);
+    main->SetCropRect(crop, false);
+    w->Initialize();
+    TRect<double> now;
+    main->GetCropRect(now);
+    EXPECT_EQ(now.IsEmpty(), row.cleared);
+  }
+}
+
+TEST_F(MainWindowTest, WithoutAFilmUnitThereIsNoFilmFrameWorker) {
+  ASSERT_NE(Build(), nullptr);
+  EXPECT_EQ(CScanner::GetDeviceType(kDeviceField2), 0) << "the test resources have no film unit";
+  EXPECT_EQ(CVellumixUITestAccess::ThumbnailThread(w), nullptr);
+  EXPECT_NE(CVellumixUITestAccess::SoundThread(w), nullptr);
+  // No maker for stored film images either (the image classes are the
+  // process's: ctest runs this test alone).
+  Rect bounds{0, 0, 2, 2};
+  CImage plain(bounds, 75, 8, 1, 0, kImageReflective, 0);
+  std::vector<char> film(plain.Flatten(nullptr));
+  plain.Flatten(film.data());
+  std::memcpy(film.data(), "FImg", 4);
+  EXPECT_EQ(CImage::UnflattenImage(film.data(), UInt32(film.size())), nullptr);
+}
+
+class MainWindowWithFilmUnit : public MainWindowTest {
+ protected:
+  const char* Resources() const override { return nullptr; }
+};
+
+TEST_F(MainWindowWithFilmUnit, TheFilmFrameWorkerAndTheFilmImageClassAreSetUp) {
+  ASSERT_NE(Build(), nullptr);
+  ASSERT_NE(CScanner::GetDeviceType(kDeviceField2), 0);
+  auto* worker = dynamic_cast<CThumbnailThread*>(CVellumixUITestAccess::ThumbnailThread(w));
+  ASSERT_NE(worker, nullptr);
+  EXPECT_TRUE(worker->HasListener(w));
+  EXPECT_TRUE(CThread::GetThreads().ContainsItem(worker));
+
+  // A stored film image is made by the film image's maker, which this build
+  // lacks: a clear error, not a plain image.
+  Rect bounds{0, 0, 2, 2};
+  CImage plain(bounds, 75, 8, 1, 0, kImageReflective, 0);
+  std::vector<char> block(plain.Flatten(nullptr));
+  plain.Flatten(block.data());
+  std::vector<char> film = block;
+  const char tag[] = {'F', 'I', 'm', 'g'};
+  std::memcpy(film.data(), tag, 4);
+  std::unique_ptr<CImage> again(CImage::UnflattenImage(block.data(), UInt32(block.size())));
+  EXPECT_NE(again, nullptr) << "the image class is registered";
+  try {
+    delete CImage::UnflattenImage(film.data(), UInt32(film.size()));
+    ADD_FAILURE() << "a film image was made";
+  } catch (const LException& e) {
+    EXPECT_EQ(e.GetErrorCode(), kErrFilmFramesUnavailable);
+  }
+  delete w;
+  w = nullptr;
+  EXPECT_FALSE(CThread::GetThreads().ContainsItem(worker)) << "ended with the window";
+}
+
+class MainWindowInJapanese : public MainWindowTest {
+ protected:
+  const char* Resources() const override { return "mainwindow_ja_tests.rsrc"; }
+};
+
+TEST_F(MainWindowInJapanese, CustomSizesUseTheirOwnResourceType) {
+  ASSERT_NE(Build(), nullptr);
+  EXPECT_EQ(w->GetCustomResType(), Fcc("CstJ"));
+}
+
+CImage* NewImage() {
+  Rect bounds{0, 0, 4, 4};
+  return new CImage(bounds, 75, 8, 3, 0, kImageReflective, 0);
+}
+
+TEST_F(MainWindowTest, OutsideFilmThumbnailModeTheMainViewAndThePreviewAreCurrent) {
+  ASSERT_NE(Build(), nullptr);
+  CImageView* main = CVellumixUITestAccess::MainView(w);
+  struct Row {
+    SInt32 lightPath, thumbnails;
+  };
+  // Reflective, and film showing one frame at a time.
+  for (const Row& row : {Row{0, 0}, Row{0, 1}, Row{1, 0}}) {
+    SCOPED_TRACE(testing::Message() << row.lightPath << " " << row.thumbnails);
+    SetCap(ICAP_LIGHTPATH, row.lightPath);
+    SetCap(kCapThumbnail, row.thumbnails);
+    CVellumixUITestAccess::SetPreview(w, nullptr);
+    EXPECT_EQ(w->GetImageViewCount(), 1);
+    EXPECT_EQ(w->GetImageCount(), 0);
+    EXPECT_EQ(w->GetIndImageView(5), main);
+    EXPECT_EQ(w->GetImageView(false), main);
+    EXPECT_EQ(w->GetImage(false), nullptr);
+    EXPECT_EQ(w->RefreshImage(nullptr), nullptr);
+
+    CImage* preview = NewImage();
+    CVellumixUITestAccess::SetPreview(w, preview);
+    EXPECT_EQ(w->GetImageCount(), 1);
+    EXPECT_EQ(w->GetIndImage(3), preview);
+    EXPECT_EQ(w->GetImage(false), preview);
+    EXPECT_EQ(w->GetImage(true), preview);
+    delete preview;
+    CVellumixUITestAccess::SetPreview(w, nullptr);
+  }
+  CVellumixUITestAccess::SetMainView(w, nullptr);
+  EXPECT_EQ(w->GetImageViewCount(), 0);
+  CVellumixUITestAccess::SetMainView(w, main);
+}
+
+TEST_F(MainWindowTest, InFilmThumbnailModeTheThumbnailsAreCurrent) {
+  ASSERT_NE(Build(), nullptr);
+  SetCap(ICAP_LIGHTPATH, 1);
+  SetCap(kCapThumbnail, 1);
+  CImage* preview = NewImage();
+  CVellumixUITestAccess::SetPreview(w, preview);
+  // No thumbnails: no current image but the preview as the main one.
+  EXPECT_EQ(w->GetImageCount(), 0);
+  EXPECT_EQ(w->GetImage(false), nullptr);
+  EXPECT_EQ(w->GetImage(true), preview);
+  EXPECT_EQ(w->GetIndImage(1), nullptr);
+
+  TestThumbnailGrid grid(1, 3);
+  CImage* frames[3] = {NewImage(), NewImage(), NewImage()};
+  for (CImage* frame : frames) grid.AddThumbnail(frame, false);
+  EXPECT_EQ(w->GetImageCount(), 3);
+  EXPECT_EQ(w->GetImageViewCount(), 3);
+  EXPECT_EQ(w->GetIndImage(2), frames[1]);
+  EXPECT_EQ(w->GetIndImage(4), nullptr);
+  EXPECT_EQ(w->GetImage(false), frames[0]) << "no focus: the first";
+  grid.Focus(3, false);
+  EXPECT_EQ(w->GetImage(false), frames[2]);
+  EXPECT_EQ(w->GetImage(true), preview);
+  // The double's cells have no views: the main view stands in.
+  EXPECT_EQ(w->GetIndImageView(2), CVellumixUITestAccess::MainView(w));
+  EXPECT_EQ(w->GetImageView(false), CVellumixUITestAccess::MainView(w));
+
+  // The window deletes every frame's image and the preview, each once.
+  delete w;
+  w = nullptr;
+  EXPECT_EQ(CVellumixUI::sMainUI, nullptr);
+}
+
+TEST_F(MainWindowTest, RefreshingShowsTheCurrentImageInItsViewAgain) {
+  ASSERT_NE(Build(), nullptr);
+  CImage* preview = PreviewFromPng(PREVIEW_PNG, 150);
+  ASSERT_NE(preview, nullptr);
+  CVellumixUITestAccess::SetPreview(w, preview);
+  CImageView* main = CVellumixUITestAccess::MainView(w);
+  EXPECT_EQ(main->GetImage(), nullptr);
+  EXPECT_EQ(w->RefreshImage(nullptr), nullptr) << "a view without an image stays so";
+  main->SetImage(preview);
+  EXPECT_EQ(w->RefreshImage(nullptr), preview);
+  EXPECT_EQ(w->RefreshImage(main), preview);
+  EXPECT_EQ(main->GetImage(), preview);
+  EXPECT_EQ(preview->GetResolution(), 150);
+}
+
+TEST_F(MainWindowTest, ClosingLeavesNothingOfTheWindowBehind) {
+  ASSERT_NE(Build(), nullptr);
+  CImage* preview = NewImage();
+  CVellumixUITestAccess::SetPreview(w, preview);
+  CVellumixUITestAccess::ShowFloating(w);
+  CSoundThread* sound = CVellumixUITestAccess::SoundThread(w);
+  ASSERT_TRUE(CThread::GetThreads().ContainsItem(sound));
+  CShield* shield = w->GetShield();
+  ASSERT_TRUE(AreFloatingWindowsVisible());
+  delete w;  // the leak check and the sanitizer see the images
+  w = nullptr;
+  EXPECT_EQ(CVellumixUI::sMainUI, nullptr);
+  EXPECT_EQ(CPageSimple::sMainUI, nullptr);
+  EXPECT_EQ(CPageAdvanced::sMainUI, nullptr);
+  EXPECT_EQ(CIconDB::GetIconDB(), nullptr);
+  EXPECT_FALSE(CThread::GetThreads().ContainsItem(sound));
+  EXPECT_FALSE(iop->GetAttachmentsList().ContainsItem(shield));
+  EXPECT_EQ(CInfoWindow::GetInfoWindow(), nullptr) << "the palette went with its window";
+  EXPECT_FALSE(AreFloatingWindowsVisible()) << "it had shown them";
 }
 
 }  // namespace

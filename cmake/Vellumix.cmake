@@ -20,6 +20,14 @@ if(VX_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# lld links the sanitized programs in about half the default linker's time;
+# it is taken wherever the compiler can use it (scripts/deps.sh installs it).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VX_HAVE_LLD)
+if(VX_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Debug information: "full", or "lines" (line tables only: enough for the
 # sanitizers' and debuggers' stack traces, and a third cheaper to compile).
 set(VX_DEBUG_INFO "full" CACHE STRING "Debug information: full or lines")

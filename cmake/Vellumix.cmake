@@ -69,6 +69,20 @@ if(VX_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # GoogleTest's headers are near a third of a test file's compilation:
+    # precompiled once for every test program (vx_add_test), by a program
+    # compiled as the tests are. clang takes a precompiled header with fewer
+    # -D than the file that uses it, never with other flags. (gcc's precompiled
+    # headers are ten times larger.)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vxtestheaders.cpp CONTENT "int main() { return 0; }\n")
+    add_executable(vxtestheaders ${CMAKE_BINARY_DIR}/vxtestheaders.cpp)
+    target_link_libraries(vxtestheaders PRIVATE GTest::gtest GTest::gmock)
+    if(VX_FUZZ)
+      target_compile_options(vxtestheaders PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+    target_precompile_headers(vxtestheaders PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
 endif()
 
 # vx_add_resources(<target> <folder under resources/> <output file>)
@@ -154,10 +168,8 @@ function(vx_add_test name)
     # tests' own code needs none, and compiles and runs faster without.
     target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # GoogleTest's headers are near a third of a test file's compilation: read
-    # once a test program. (gcc's precompiled headers are ten times larger.)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(TARGET vxtestheaders)
+    target_precompile_headers(${name} REUSE_FROM vxtestheaders)
   endif()
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})

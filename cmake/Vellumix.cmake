@@ -20,6 +20,14 @@ if(VX_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# lld links the sanitized programs in about half the default linker's time;
+# it is taken wherever the compiler can use it (scripts/deps.sh installs it).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VX_HAVE_LLD)
+if(VX_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Debug information: "full", or "lines" (line tables only: enough for the
 # sanitizers' and debuggers' stack traces, and a third cheaper to compile).
 set(VX_DEBUG_INFO "full" CACHE STRING "Debug information: full or lines")
@@ -61,6 +69,20 @@ if(VX_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # GoogleTest's headers are near a third of a test file's compilation:
+    # precompiled once for every test program (vx_add_test), by a program
+    # compiled as the tests are. clang takes a precompiled header with fewer
+    # -D than the file that uses it, never with other flags. (gcc's precompiled
+    # headers are ten times larger.)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vxtestheaders.cpp CONTENT "int main() { return 0; }\n")
+    add_executable(vxtestheaders ${CMAKE_BINARY_DIR}/vxtestheaders.cpp)
+    target_link_libraries(vxtestheaders PRIVATE GTest::gtest GTest::gmock)
+    if(VX_FUZZ)
+      target_compile_options(vxtestheaders PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+    target_precompile_headers(vxtestheaders PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
 endif()
 
 # vx_add_resources(<target> <folder under resources/> <output file>)
@@ -146,10 +168,8 @@ function(vx_add_test name)
     # tests' own code needs none, and compiles and runs faster without.
     target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # GoogleTest's headers are near a third of a test file's compilation: read
-    # once a test program. (gcc's precompiled headers are ten times larger.)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(TARGET vxtestheaders)
+    target_precompile_headers(${name} REUSE_FROM vxtestheaders)
   endif()
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})

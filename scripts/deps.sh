@@ -11,8 +11,8 @@ VX_PACKAGES=(
   libsndfile1-dev libasound2-dev
 )
 # The sanitizer tree's compiler: clang with libFuzzer and the sanitizer
-# runtimes.
-VX_CLANG_PACKAGES=(clang libclang-rt-dev)
+# runtimes, and its linker (cmake/Vellumix.cmake).
+VX_CLANG_PACKAGES=(clang libclang-rt-dev lld)
 
 vx_install_deps() {
   local missing=()

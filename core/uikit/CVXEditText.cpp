@@ -85,11 +85,11 @@ Boolean CVXEditText::UpdatesHeldBack() const {
 void CVXEditText::BeTarget() {
   if (UpdatesHeldBack()) {
     // The main window redraws as a whole when its updates resume: draw
-    // nothing now, only mark the field for that redraw.
+    // nothing now (a redraw would focus the field's whole exposed part
+    // again), only mark the field for that redraw.
     FocusDraw();
     StClipRgnState nothing(Rect{0, 0, 0, 0});
     TEActivate(mTextEditH);
-    RedrawImp();
     StartIdling(TicksToEventTime(GetCaretTime()));
     Refresh();
   } else {
@@ -104,7 +104,6 @@ void CVXEditText::DontBeTarget() {
   FocusDraw();
   StClipRgnState nothing(Rect{0, 0, 0, 0});
   TEDeactivate(mTextEditH);
-  RedrawImp();
   StopIdling();
   Refresh();
 }

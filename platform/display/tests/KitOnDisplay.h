@@ -26,6 +26,61 @@
 
 namespace vx::xtest {
 
+// What a test does with kit windows on a server: waits for them to show,
+// compares their pixels, clicks their panes as the person would.
+class WindowsOnServer {
+ public:
+  explicit WindowsOnServer(XServer& server) : server_(server) {}
+
+  static bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    return PollUntil(
+        done, [] { kit::Pump(); }, timeoutMs);
+  }
+  // The real window that shows w once the server has mapped it, else 0.
+  unsigned long Shown(LWindow* w) {
+    unsigned long id = 0;
+    PumpUntil([&] {
+      id = NativeWindow(w->GetMacWindow());
+      return id != 0 && server_.IsMapped(id);
+    });
+    return id;
+  }
+  // Whether the server shows exactly the kit's pixels of the window.
+  bool ServerShowsTheKitsPixels(LWindow* w, unsigned long id) {
+    const std::string path =
+        testing::TempDir() + "kit-display-" + std::to_string(::getpid()) + ".png";
+    if (!kit::WritePNG(w->GetMacWindow(), path)) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<UInt8> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path);
+    kit::PngImage png;
+    if (!kit::DecodePNG(bytes.data(), bytes.size(), png)) return false;
+    int width = 0, height = 0;
+    const std::vector<unsigned char> rgb = server_.ReadRGB(id, &width, &height);
+    if (width != png.width || height != png.height) return false;
+    for (size_t k = 0; k < size_t(width) * size_t(height); ++k)
+      if (!std::equal(&rgb[3 * k], &rgb[3 * k] + 3, &png.rgba[4 * k])) return false;
+    return true;
+  }
+  // A point of w's port on the real screen.
+  static Point OnScreen(LWindow* w, Point port) {
+    w->PortToGlobalPoint(port);
+    const Point o = ScreenOrigin();
+    return {SInt16(port.v + o.v), SInt16(port.h + o.h)};
+  }
+  // The person's click in the middle of a pane of w.
+  void ClickPane(LWindow* w, const char* pane) {
+    Rect frame{};
+    w->FindPaneByID(kit::PaneID(pane))->CalcPortFrameRect(frame);
+    const Point p = OnScreen(
+        w, Point{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)});
+    server_.Click(p.h, p.v);
+  }
+
+ private:
+  XServer& server_;
+};
+
 class KitOnDisplay : public ::testing::Test {
  protected:
   // Call first in SetUp; returns early (the test skipped or failed) when
@@ -50,51 +105,18 @@ class KitOnDisplay : public ::testing::Test {
   kit::TestSession& S() { return *session_; }
 
   bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    return PollUntil(
-        done, [] { kit::Pump(); }, timeoutMs);
+    return WindowsOnServer::PumpUntil(done, timeoutMs);
   }
-  // The real window that shows w once the server has mapped it, else 0.
-  unsigned long Shown(LWindow* w) {
-    unsigned long id = 0;
-    PumpUntil([&] {
-      id = NativeWindow(w->GetMacWindow());
-      return id != 0 && server_->IsMapped(id);
-    });
-    return id;
-  }
-  // Whether the server shows exactly the kit's pixels of the window.
+  unsigned long Shown(LWindow* w) { return Windows().Shown(w); }
   bool ServerShowsTheKitsPixels(LWindow* w, unsigned long id) {
-    const std::string path =
-        testing::TempDir() + "kit-display-" + std::to_string(::getpid()) + ".png";
-    if (!kit::WritePNG(w->GetMacWindow(), path)) return false;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<UInt8> bytes{std::istreambuf_iterator<char>(in), {}};
-    std::filesystem::remove(path);
-    kit::PngImage png;
-    if (!kit::DecodePNG(bytes.data(), bytes.size(), png)) return false;
-    int width = 0, height = 0;
-    const std::vector<unsigned char> rgb = server_->ReadRGB(id, &width, &height);
-    if (width != png.width || height != png.height) return false;
-    for (size_t k = 0; k < size_t(width) * size_t(height); ++k)
-      if (!std::equal(&rgb[3 * k], &rgb[3 * k] + 3, &png.rgba[4 * k])) return false;
-    return true;
+    return Windows().ServerShowsTheKitsPixels(w, id);
   }
-  // A point of w's port on the real screen.
-  static Point OnScreen(LWindow* w, Point port) {
-    w->PortToGlobalPoint(port);
-    const Point o = ScreenOrigin();
-    return {SInt16(port.v + o.v), SInt16(port.h + o.h)};
-  }
-  // The person's click in the middle of a pane of w.
-  void ClickPane(LWindow* w, const char* pane) {
-    Rect frame{};
-    w->FindPaneByID(kit::PaneID(pane))->CalcPortFrameRect(frame);
-    const Point p = OnScreen(
-        w, Point{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)});
-    server_->Click(p.h, p.v);
-  }
+  static Point OnScreen(LWindow* w, Point port) { return WindowsOnServer::OnScreen(w, port); }
+  void ClickPane(LWindow* w, const char* pane) { Windows().ClickPane(w, pane); }
 
  private:
+  WindowsOnServer Windows() { return WindowsOnServer(*server_); }
+
   std::unique_ptr<XServer> server_;
   std::unique_ptr<kit::TestSession> session_;
 };

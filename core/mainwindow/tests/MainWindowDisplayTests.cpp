@@ -1,0 +1,75 @@
+// The scanning window, built as the data source builds it, on a private Xvfb:
+// the server shows its pixels, and the person's click on a page tab reaches
+// the tabs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/mainwindow/tests/MainWindowFixture.h"
+#include "platform/classlib/LControl.h"
+#include "platform/display/tests/KitOnDisplay.h"
+
+namespace {
+
+// What the page tabs broadcast.
+class Heard : public LListener {
+ public:
+  void ListenToMessage(MessageT inMessage, void*) override { messages.push_back(inMessage); }
+  std::vector<MessageT> messages;
+};
+
+class MainWindowOnDisplay : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<vx::xtest::XServer>();
+    if (server_->Missing()) GTEST_SKIP() << server_->Why();
+    ASSERT_TRUE(server_->Ready()) << server_->Why();
+    server_->UseForFrontEnd();
+    MainWindowTest::SetUp();
+    vx::SetVirtualClock(false);
+    kit::SetStarvationLimit(0);
+  }
+  void TearDown() override {
+    if (!server_ || !server_->Ready()) return;
+    MainWindowTest::TearDown();
+    vx::xtest::CloseFrontEnd();
+    setenv("VELLUMIX_DISPLAY", "off", 1);
+  }
+  std::unique_ptr<vx::xtest::XServer> server_;
+};
+
+TEST_F(MainWindowOnDisplay, TheServerShowsTheWindowAndAClickOnTheSecondTabReachesTheTabs) {
+  ASSERT_NE(Build(), nullptr);
+  w->Show();
+  w->Select();
+  vx::xtest::WindowsOnServer screen(*server_);
+  const unsigned long id = screen.Shown(w);
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(screen.PumpUntil([&] { return screen.ServerShowsTheKitsPixels(w, id); }));
+  EXPECT_TRUE(s->MatchesGolden(w, "core/mainwindow/tests/golden/window_simple"));
+
+  auto* tabs = dynamic_cast<LControl*>(w->FindPaneByID(CVellumixUI::kPageTabsID));
+  ASSERT_NE(tabs, nullptr);
+  Heard heard;
+  tabs->AddListener(&heard);
+  ui::ClearReachedNotYetBuilt();
+  // The second tab's title lies right of the first one's.
+  Rect frame{};
+  tabs->CalcPortFrameRect(frame);
+  const Point title = vx::xtest::WindowsOnServer::OnScreen(
+      w, Point{SInt16(frame.top + 10), SInt16(frame.left + 110)});
+  server_->Click(title.h, title.v);
+  EXPECT_TRUE(screen.PumpUntil([&] { return tabs->GetValue() == 2; }));
+  EXPECT_EQ(heard.messages, std::vector<MessageT>{CVellumixUI::kPageTabsID});
+  const auto& reached = ui::ReachedNotYetBuilt();
+  EXPECT_NE(std::find(reached.begin(), reached.end(), "CVellumixUI::ListenToMessage"),
+            reached.end())
+      << "the window hears the tabs";
+  tabs->RemoveListener(&heard);
+}
+
+}  // namespace

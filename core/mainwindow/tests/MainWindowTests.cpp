@@ -233,9 +233,10 @@ TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
   // a first start has no settings, so simple mode.
   EXPECT_EQ(reached, (std::vector<std::string>{
                          "CPageSimple::FinishCreateSelf",
-                         "CAdvMain::CreateSimItems",
-                         "CAdvMain::CreateSimItems",
-                         "CAdvMain::CreateSimItems",
+                         // each purpose of the item trees takes the custom sizes
+                         "CVellumixUI::AppendCustomOutputSizeItem",
+                         "CVellumixUI::AppendCustomOutputSizeItem",
+                         "CVellumixUI::AppendCustomOutputSizeItem",
                          "CPageAdvanced::FinishCreateSelf",
                          "CPageSimple::Initialize",
                          "CPageAdvanced::Initialize",

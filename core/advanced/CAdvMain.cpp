@@ -14,6 +14,7 @@
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/Twain.h"
 #include "core/uikit/UUI.h"
+#include "platform/classlib/LPopupButton.h"
 #include "platform/resources/Resources.h"
 
 CPageAdvanced* CAdvMain::sPageAdvanced = nullptr;
@@ -212,7 +213,11 @@ void CAdvMain::SetAdvOutPutItemID(UInt64 inPair) {
 
 COutputSizeItem* CAdvMain::ReturnAdvOutputSizeItem() {
   if (!mAdvOutputSizePopup) return nullptr;
-  return ui::NotYetBuilt<COutputSizeItem*>("CAdvMain::ReturnAdvOutputSizeItem");
+  MenuRef menu = mAdvOutputSizePopup->GetMacMenuH();
+  URefCon refCon = 0;
+  if (!menu || GetMenuItemRefCon(menu, MenuItemIndex(mAdvOutputSizePopup->GetValue()), &refCon))
+    return nullptr;
+  return dynamic_cast<COutputSizeItem*>(reinterpret_cast<CSimItem*>(refCon));
 }
 
 long CAdvMain::GetOutPutItemIndex(unsigned long) {

@@ -287,6 +287,8 @@ class CAdvMain : public LListener, public CMessageHandler, public CInfoProvider 
   static TItem<Rect32> sFilm35mmMountItems;
 
  private:
+  friend class CAdvMainTestAccess;
+
   // Adds the sizes a purpose row's mask names, setting their purpose and
   // units; the free size as a copy of the purpose's own.
   void AddOutputSizes(CPurposeItem* ioPurpose, UInt32 inMask, UInt32 inPrintUnits);

@@ -1352,8 +1352,21 @@ void CVellumixUI::SetDefalutItemID(CImage* inImage) {
   advanced->SetCurrentItemID(purposeID, 0, inImage);
 }
 
-void CVellumixUI::SetAllImageValue(TRect<double>, SThumbnail&) {
-  ui::NotYetBuilt("CVellumixUI::SetAllImageValue");
+void CVellumixUI::SetAllImageValue(TRect<double> inRect, SThumbnail& ioThumbnail) {
+  // Each film frame keeps its crop and that crop's size before a scan.
+  CAdvMain* advanced = OutputAdvMain();
+  const long count = CThumbnailListView::GetImageCount();
+  for (long number = 1; number <= count; ++number) {
+    if (!CThumbnailListView::GetIndThumbnail(number, ioThumbnail, nullptr) || !ioThumbnail.view)
+      continue;
+    ioThumbnail.view->GetCropRect(inRect);
+    if (ioThumbnail.image) ioThumbnail.image->SetSelectInfo(inRect);
+    if (!advanced) continue;
+    CImageValue width;
+    CImageValue height;
+    advanced->CalcCropSize(inRect.Width(), inRect.Height(), &width, &height, ioThumbnail.view);
+    advanced->SetImageValue(width, height, number);
+  }
 }
 
 Boolean CVellumixUI::IsFreeItem(CImage* inImage) {
@@ -1421,7 +1434,7 @@ void CVellumixUI::BuildItemResolution(UInt8 inResetDefaults, CImage* inImage) {
   }
   CAdvMain* advanced = OutputAdvMain();
   if (!mAdvancedMode || !advanced) return;
-  StopListening();
+  StStopListener quiet(this);
   const unsigned long dpi = GetOutputResolution(inImage);
   const TItem<unsigned long>* table = advanced->GetResolutionItems();
   long index = table ? table->GetIndex(dpi) : -1;
@@ -1432,7 +1445,6 @@ void CVellumixUI::BuildItemResolution(UInt8 inResetDefaults, CImage* inImage) {
     index = 0;
   }
   advanced->OnResolution(index, true);
-  StartListening();
 }
 
 void CVellumixUI::RefrectOutputSize(CImage* inImage) {
@@ -1443,12 +1455,12 @@ void CVellumixUI::RefrectOutputSize(CImage* inImage) {
   CImage* image = inImage ? inImage : GetImage(0);
   auto* popup = dynamic_cast<LPopupButton*>(FindPaneByID(Fcc("SOSz")));
   if (!popup || !image) return;
-  popup->StopBroadcasting();
-  const bool shown = popup->IsVisible();
-  popup->Hide();
-  popup->SetValue(SInt32(FindItemFromSimID(popup, image->GetOutItemID())));
-  if (shown) popup->Show();
-  popup->StartBroadcasting();
+  StStopBroadcaster quiet(popup);
+  {
+    StHideItem hidden(popup);
+    popup->SetValue(SInt32(FindItemFromSimID(popup, image->GetOutItemID())));
+  }
+  StDisableUpdate noUpdates(this);
   BuildItemResolution(false, image);
 }
 

@@ -13,6 +13,7 @@
 #include "core/advanced/CPageAdvanced.h"
 #include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
+#include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "platform/classlib/LPopupButton.h"
 
 // Hands the panel the purpose and the popup its Initialize will set up.
@@ -199,6 +200,49 @@ TEST_F(OutputSize, RebuildingTheResolutionsSetsTheDefaultsAndTypesAnUnlistedOne)
   EXPECT_EQ(Value(ICAP_XRESOLUTION), 500u);
   EXPECT_EQ(Value(ICAP_YRESOLUTION), 500u);
   EXPECT_EQ(Value(kCapPrintResolution), 500u);
+}
+
+TEST_F(OutputSize, AnImagesSizeIsShownInThePanelsPopupWithoutABroadcast) {
+  BuildAdvanced();
+  Offer(0xA0000001);  // free, 4 x 6 in, A4, US Letter
+  kit::Recorder heard(*w);
+  image.SetPurItemID(0xA0000001);
+  image.SetOutItemID(0x43000200, false);
+  const bool shown = popup->IsVisible();
+  w->RefrectOutputSize(&image);
+  EXPECT_EQ(popup->GetValue(), 4);
+  const auto& messages = heard.Messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), MessageT(Fcc("SOSz"))), 0);
+  EXPECT_EQ(popup->IsVisible(), shown);
+}
+
+TEST_F(OutputSize, BeforeAFilmScanEachFrameKeepsItsViewsCropAndItsSize) {
+  BuildAdvanced();
+  SetCap(ICAP_LIGHTPATH, 1);
+  SetCap(kCapThumbnail, 1);
+  CImageView* view = CVellumixUITestAccess::MainView(w);
+  ASSERT_NE(view, nullptr);
+  const TRect<double> crop(20, 10, 170, 110);  // left, top, right, bottom
+  view->SetCropRect(crop, false);
+  TRect<double> cropRead;
+  view->GetCropRect(cropRead);
+
+  multicroptest::TestThumbnailGrid grid(1, 2);
+  auto* first = new CImage(Rect{0, 0, 4, 4}, 75, 8, 3, 0, kImageReflective, 0);
+  auto* second = new CImage(Rect{0, 0, 4, 4}, 75, 8, 3, 0, kImageReflective, 0);
+  grid.AddThumbnail(first, false);
+  grid.AddThumbnail(second, false);
+  grid.cells[0].view = view;  // the second frame has no view: it is left alone
+
+  ui::ClearReachedNotYetBuilt();
+  SThumbnail record;
+  w->SetAllImageValue(TRect<double>(), record);
+  EXPECT_EQ(first->GetSelectInfo(), cropRead);
+  EXPECT_TRUE(second->GetSelectInfo().IsEmpty());
+  EXPECT_EQ(ui::ReachedNotYetBuilt(),
+            (std::vector<std::string>{"CAdvMain::CalcCropSize", "CAdvMain::SetImageValue"}));
+  delete first;
+  delete second;
 }
 
 }  // namespace

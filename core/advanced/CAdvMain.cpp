@@ -1,13 +1,20 @@
 #include "core/advanced/CAdvMain.h"
 
+#include <string>
+
+#include "core/advanced/AdvItems.h"
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/MessageFormat.h"
+#include "core/device/CScanner.h"
 #include "core/mainwindow/CSimItem.h"
+#include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
+#include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/Twain.h"
 #include "core/uikit/UUI.h"
+#include "platform/classlib/LPopupButton.h"
 #include "platform/resources/Resources.h"
 
 CPageAdvanced* CAdvMain::sPageAdvanced = nullptr;
@@ -16,6 +23,7 @@ CVellumixUI* CAdvMain::sMainUI = nullptr;
 namespace {
 
 constexpr SInt16 kLanguageList = 17000;  // item 1: the interface language
+const unsigned char kNoItemName[] = {0};
 
 // clang-format off
 const EColorMode sStdColorModeTable[] = {kColorModeBlackWhite, kColorModeGray8, kColorModeColor8};
@@ -60,10 +68,29 @@ constexpr unsigned long CountOf(const T (&)[N]) {
   return N;
 }
 
-bool IsJapaneseInterface() {
+std::string InterfaceLanguage() {
   Str255 language;
   GetIndString(language, kLanguageList, 1);
-  return vx::TextOfPString(language) == "Japanese";
+  return vx::TextOfPString(language);
+}
+
+bool IsJapaneseInterface() { return InterfaceLanguage() == "Japanese"; }
+
+// Purpose rows of the Japanese edition; image-source rows of film.
+constexpr UInt32 kEditionJapanese = 0x01000000;
+constexpr UInt32 kSourceFilm = 0x02000000;
+// Output sizes by low id: the free size, then print sizes up to the first
+// screen size's bit, screen sizes up to the last bit.
+constexpr UInt32 kFreeSizeBit = 0x1;
+constexpr UInt32 kFirstScreenSizeBit = 0x2000;
+constexpr UInt32 kLastSizeBit = 0x200000;
+
+// Film rows need the film adapter in the model and usable on the scanner.
+bool IsFilmAdapterUsable() {
+  if (CScanner::GetDeviceType(kDeviceField2) == 0) return false;
+  CIop* iop = CIop::GetIop();
+  CScanner* scanner = iop ? iop->GetScanner() : nullptr;
+  return scanner && scanner->IsEnableFAU();
 }
 
 bool IsFilmThumbnailMode() {
@@ -103,6 +130,14 @@ TItem<Rect32> CAdvMain::sFilmSizeItems(sFilmSizeTable, CountOf(sFilmSizeTable));
 TItem<Rect32> CAdvMain::sFilm35mmSleeveItems(s35mmSleeveSizeTable, CountOf(s35mmSleeveSizeTable));
 TItem<Rect32> CAdvMain::sFilm35mmMountItems(s35mmMountSizeTable, CountOf(s35mmMountSizeTable));
 
+// The advanced panel's purpose: a template and one row per interface
+// edition, each offering every size of its edition.
+const SSimItemDesc sAdvPurposeItemDesc[sAdvPurposeItemCount] = {
+    SSimItemDesc(0xA0000008, 0, kNoItemName, 0U, 0U, 0U, 0),
+    SSimItemDesc(0xA1000008, 0, kNoItemName, 0U, 0U, 0U, 0x4B3FFBEF),
+    SSimItemDesc(0xA2000008, 0, kNoItemName, 0U, 0U, 0U, 0x4B3FFFD3),
+};
+
 // ---- Construction ----
 
 CAdvMain::CAdvMain(CPageAdvanced* inPage) {
@@ -126,8 +161,7 @@ CAdvMain::CAdvMain(CPageAdvanced* inPage) {
 }
 
 CAdvMain::~CAdvMain() {
-  // The free-size copies are made only with the item trees, which this build
-  // does not make: the list is empty here.
+  for (SInt32 i = 1; i <= mFreeSizeItems.GetCount(); ++i) delete mFreeSizeItems[i];
   mFreeSizeItems.RemoveAllItemsAfter(0);
   sPageAdvanced = nullptr;
   sMainUI = nullptr;
@@ -179,7 +213,11 @@ void CAdvMain::SetAdvOutPutItemID(UInt64 inPair) {
 
 COutputSizeItem* CAdvMain::ReturnAdvOutputSizeItem() {
   if (!mAdvOutputSizePopup) return nullptr;
-  return ui::NotYetBuilt<COutputSizeItem*>("CAdvMain::ReturnAdvOutputSizeItem");
+  MenuRef menu = mAdvOutputSizePopup->GetMacMenuH();
+  URefCon refCon = 0;
+  if (!menu || GetMenuItemRefCon(menu, MenuItemIndex(mAdvOutputSizePopup->GetValue()), &refCon))
+    return nullptr;
+  return dynamic_cast<COutputSizeItem*>(reinterpret_cast<CSimItem*>(refCon));
 }
 
 long CAdvMain::GetOutPutItemIndex(unsigned long) {
@@ -411,8 +449,76 @@ void CAdvMain::ShowResolutionError(const long*) {
   ui::NotYetBuilt("CAdvMain::ShowResolutionError");
 }
 
-CSimItem* CAdvMain::CreateSimItems(const SSimItemDesc*, long) {
-  return ui::NotYetBuilt<CSimItem*>("CAdvMain::CreateSimItems");
+CSimItem* CAdvMain::CreateSimItems(const SSimItemDesc* inTable, long inCount) {
+  const std::string language = InterfaceLanguage();
+  const bool japanese = language == "Japanese";
+  const UInt32 printUnits = language == "English" ? kUnitInches : kUnitCentimeters;
+  CSimItem* last = nullptr;
+  UInt32 templateID = 0;
+  for (long row = 0; row < inCount; ++row) {
+    const SSimItemDesc& desc = inTable[row];
+    const UInt32 id = desc.itemID;
+    if (id & kSimOutputSizeCategory) {
+      last = new COutputSizeItem(desc);
+    } else if (id & kSimPurposeCategory) {
+      const UInt32 edition = id & kSimEditionMask;
+      if (edition == 0) {  // a template: both editions' rows take its id
+        templateID = id;
+        continue;
+      }
+      CPurposeItem* purpose;
+      if (templateID != 0 && (id & kSimLowIDMask) == (templateID & kSimLowIDMask)) {
+        if (japanese != (edition == kEditionJapanese)) continue;
+        SSimItemDesc made = desc;
+        made.itemID = templateID;
+        purpose = new CPurposeItem(made);
+      } else {
+        purpose = new CPurposeItem(desc);
+      }
+      AddOutputSizes(purpose, desc.subItemMask, printUnits);
+      if (sMainUI) sMainUI->AppendCustomOutputSizeItem(purpose);
+      last = purpose;
+    } else if (id & kSimImageSourceCategory) {
+      if ((id & kSimEditionMask) == kSourceFilm && !IsFilmAdapterUsable()) continue;
+      auto* source = new CImageSourceItem(desc);
+      for (UInt32 bit : {0x1u, 0x2u, 0x4u}) {
+        if (!(desc.subItemMask & bit)) continue;
+        if (CSimItem* offered = CSimItem::FindItem(kSimPurposeCategory, kSimLowIDMask, bit))
+          source->AddSubItem(offered);
+      }
+      last = source;
+    }
+  }
+  return last;
+}
+
+void CAdvMain::AddOutputSizes(CPurposeItem* ioPurpose, UInt32 inMask, UInt32 inPrintUnits) {
+  for (UInt32 bit = 0x1; bit <= kLastSizeBit; bit <<= 1) {
+    if (!(inMask & bit)) continue;
+    auto* size = static_cast<COutputSizeItem*>(
+        CSimItem::FindItem(kSimOutputSizeCategory, kSimLowIDMask, bit));
+    if (!size) continue;
+    if (bit == kFreeSizeBit) {
+      // Each purpose has a free size of its own, with its own units.
+      auto* copy = new COutputSizeItem(*size);
+      mFreeSizeItems.AddItem(copy);
+      if (ioPurpose->IsScreenItem()) {
+        copy->SetPourType(kPourTypeScreen);
+        copy->SetUnits(kUnitPixels);
+      } else {
+        copy->SetPourType(ioPurpose->IsPrintItem() ? kPourTypePrint : 0);
+        copy->SetUnits(inPrintUnits);
+      }
+      size = copy;
+    } else if (bit >= kFirstScreenSizeBit) {
+      size->SetPourType(kPourTypeScreen);
+      size->SetUnits(kUnitPixels);
+    } else {
+      size->SetPourType(kPourTypePrint);
+      size->SetUnits(inPrintUnits);
+    }
+    ioPurpose->AddSubItem(size);
+  }
 }
 void CAdvMain::BuildPurposeItem(unsigned char, unsigned char, unsigned char, unsigned char,
                                 unsigned char) {

@@ -15,6 +15,7 @@
 #include "core/base/Values.h"
 #include "core/device/ScanTypes.h"
 #include "core/image/CImage.h"
+#include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/SupportedSizes.h"
 #include "core/uikit/CInfoWindow.h"
 #include "platform/classlib/LBroadcaster.h"
@@ -43,6 +44,10 @@ enum ESetUnitsTypes : UInt32 {
 };
 
 // Output-size and purpose ids taken wherever one is missing or refused.
+// The advanced panel's purpose rows, made by the panel's Initialize.
+constexpr long sAdvPurposeItemCount = 3;
+extern const SSimItemDesc sAdvPurposeItemDesc[sAdvPurposeItemCount];
+
 constexpr UInt32 kDefaultOutputSizeItemID = 0x4B000001;  // the free size
 constexpr UInt32 kDefaultPurposeItemID = 0xA0000001;     // print
 
@@ -177,6 +182,7 @@ class CAdvMain : public LListener, public CMessageHandler, public CInfoProvider 
   void ShowResolutionError(const long* inMax);
 
   // ---- Advanced output-size menu ----
+  // Makes the items of a descriptor table and answers the last one made.
   CSimItem* CreateSimItems(const SSimItemDesc* inTable, long inCount);
   void BuildPurposeItem(unsigned char inReset, unsigned char inRedraw, unsigned char inResetCrop,
                         unsigned char inRebuildResolution, unsigned char inReread);
@@ -281,6 +287,12 @@ class CAdvMain : public LListener, public CMessageHandler, public CInfoProvider 
   static TItem<Rect32> sFilm35mmMountItems;
 
  private:
+  friend class CAdvMainTestAccess;
+
+  // Adds the sizes a purpose row's mask names, setting their purpose and
+  // units; the free size as a copy of the purpose's own.
+  void AddOutputSizes(CPurposeItem* ioPurpose, UInt32 inMask, UInt32 inPrintUnits);
+
   CImageValue mCropWidth;
   CImageValue mCropHeight;
   [[maybe_unused]] TItem<EColorMode>* mColorModeItems = &sColorModeItems;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/advanced/AdvItems.h"
 #include "core/advanced/CAdvMain.h"
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/BundleResources.h"
@@ -31,6 +32,7 @@
 #include "core/uikit/CSoundThread.h"
 #include "core/uikit/UIGuards.h"
 #include "platform/classlib/LMultiPanelView.h"
+#include "platform/classlib/LPopupButton.h"
 #include "platform/classlib/LTabsControl.h"
 #include "platform/classlib/UDrawingState.h"
 #include "platform/classlib/UReanimator.h"
@@ -1220,97 +1222,300 @@ CThumbnailListView* CVellumixUI::GetCurrentThumbnailView() {
   return ui::NotYetBuilt<CThumbnailListView*>("CVellumixUI::GetCurrentThumbnailView");
 }
 
+// ---- Output size, purpose and output resolution ----
+
+namespace {
+
+constexpr UInt32 kPrintPurposeID = 0xA0000001;
+constexpr UInt32 kFreeSizeID = 0x4B000001;
+constexpr UInt32 kEitherPurposeBit = 0x8;
+constexpr double kSizeUnitsPerInch = 1200;  // fixed sizes but pixel ones
+
+// The output-resolution capability that applies: print or screen with a
+// fixed size, else the free one of the light path.
+TW_UINT32 ResolutionCapFor(bool inPrint, bool inScreen) {
+  if (inPrint) return kCapPrintResolution;
+  if (inScreen) return kCapScreenResolution;
+  return Cap(ICAP_LIGHTPATH) == 1 ? kCapFAUFreeResolution : kCapFreeResolution;
+}
+
+void SetResolutionCap(TW_UINT32 inID, unsigned long inDPI) {
+  CCapMgr::SetCapValue(inID, CapValue(UInt32(inDPI)), TWTY_UINT32);
+}
+
+}  // namespace
+
+CAdvMain* CVellumixUI::OutputAdvMain() const {
+  return mPageAdvanced ? mPageAdvanced->GetAdvMain() : nullptr;
+}
+
+LPane* CVellumixUI::UsableOutputSizePopup() {
+  LPane* popup = GetOutputSizePopupMenuControl();
+  return popup && popup->GetValue() >= 1 ? popup : nullptr;
+}
+
 LPane* CVellumixUI::GetOutputSizePopupMenuControl() {
-  return ui::NotYetBuilt<LPane*>("CVellumixUI::GetOutputSizePopupMenuControl");
+  if (IsSimpleMode()) return mPageSimple ? mPageSimple->GetSimOutputSizeMenuPtr() : nullptr;
+  CAdvMain* advanced = OutputAdvMain();
+  return advanced ? advanced->GetAdvOutputSizeMenuPtr() : nullptr;
 }
 
 LPane* CVellumixUI::GetPurposePopupMenuControl() {
-  return ui::NotYetBuilt<LPane*>("CVellumixUI::GetPurposePopupMenuControl");
+  if (IsSimpleMode()) return mPageSimple ? mPageSimple->GetSimPurposeMenuPtr() : nullptr;
+  CAdvMain* advanced = OutputAdvMain();
+  return advanced ? advanced->GetAdvPurposeMenuPtr() : nullptr;
 }
 
-CPurposeItem* CVellumixUI::GetPurposeItem(CImage*, UInt8) {
-  return ui::NotYetBuilt<CPurposeItem*>("CVellumixUI::GetPurposeItem");
+CPurposeItem* CVellumixUI::GetPurposeItem(CImage* inImage, UInt8 inAppendCustom) {
+  CImage* image = inImage ? inImage : GetImage(0);
+  CPurposeItem* item = nullptr;
+  // An image of the panel's own purpose takes it in either mode.
+  if (mAdvancedMode || (image && (image->GetPurItemID() & kEitherPurposeBit))) {
+    CAdvMain* advanced = OutputAdvMain();
+    item = advanced ? advanced->ReturnAdvPurposeSizeItem() : nullptr;
+  } else if (mPageSimple) {
+    item = mPageSimple->ReturnSimPurposeSizeItem(inImage);
+  }
+  if (inAppendCustom && item) AppendCustomOutputSizeItem(item);
+  return item;
 }
 
-COutputSizeItem* CVellumixUI::GetOutputSizeItem(CImage*, CPurposeItem*) {
-  return ui::NotYetBuilt<COutputSizeItem*>("CVellumixUI::GetOutputSizeItem");
+COutputSizeItem* CVellumixUI::GetOutputSizeItem(CImage* inImage, CPurposeItem* inPurpose) {
+  CPurposeItem* purpose = inImage && !inPurpose ? GetPurposeItem(inImage, false) : inPurpose;
+  if (inImage && purpose) {
+    const UInt32 id = inImage->GetOutItemID();
+    for (SInt32 i = 1; i <= purpose->GetSubItemCount(); ++i) {
+      auto* size = dynamic_cast<COutputSizeItem*>((*purpose->GetSubItems())[i]);
+      if (size && size->GetItemID() == id) return size;
+    }
+    return nullptr;
+  }
+  if (IsSimpleMode()) return mPageSimple ? mPageSimple->ReturnSimOutputSizeItem() : nullptr;
+  CAdvMain* advanced = OutputAdvMain();
+  return advanced ? advanced->ReturnAdvOutputSizeItem() : nullptr;
 }
 
-long CVellumixUI::FindItemFromSimID(LPane*, unsigned long) {
-  return ui::NotYetBuilt<long>("CVellumixUI::FindItemFromSimID");
+long CVellumixUI::FindItemFromSimID(LPane* inPopup, unsigned long inID) {
+  auto* popup = dynamic_cast<LPopupButton*>(inPopup);
+  MenuRef menu = popup ? popup->GetMacMenuH() : nullptr;
+  if (!menu) return 0;
+  for (UInt16 at = 1; at <= CountMenuItems(menu); ++at) {
+    URefCon refCon = 0;
+    GetMenuItemRefCon(menu, at, &refCon);
+    auto* item = reinterpret_cast<CSimItem*>(refCon);
+    if (item && item->GetItemID() == inID) return at;
+  }
+  return 0;
 }
 
-long CVellumixUI::FindItemFromSimID(LView*, long, unsigned long) {
-  return ui::NotYetBuilt<long>("CVellumixUI::FindItemFromSimID(2)");
+long CVellumixUI::FindItemFromSimID(LView* inView, long inPaneID, unsigned long inID) {
+  return inView ? FindItemFromSimID(inView->FindPaneByID(PaneIDT(inPaneID)), inID) : 0;
 }
 
-void CVellumixUI::ResetPurposeItem() { ui::NotYetBuilt("CVellumixUI::ResetPurposeItem"); }
-
-void CVellumixUI::ResetOutputSizeItem(UInt8, UInt8, UInt8, UInt8) {
-  ui::NotYetBuilt("CVellumixUI::ResetOutputSizeItem");
+void CVellumixUI::ResetPurposeItem() {
+  if (IsSimpleMode() && mPageSimple) mPageSimple->ResetSimplePurposeItem(kPrintPurposeID);
 }
 
-void CVellumixUI::SetDefalutItemID(CImage*) { ui::NotYetBuilt("CVellumixUI::SetDefalutItemID"); }
+void CVellumixUI::ResetOutputSizeItem(UInt8 inToFree, UInt8 inResetCrop, UInt8 inHandOn,
+                                      UInt8 inRebuildResolution) {
+  LPane* sizePopup = UsableOutputSizePopup();
+  CAdvMain* advanced = OutputAdvMain();
+  if (!sizePopup || !advanced) return;
+  CPurposeItem* purpose = GetPurposeItem(nullptr, false);
+  const UInt32 xResolution = UInt32(CCapMgr::GetCapValue(ICAP_XRESOLUTION, TWTY_UINT32));
+  COutputSizeItem* before = GetOutputSizeItem(nullptr, nullptr);
+  const UInt32 pourBefore = before ? before->GetPourType() : 0;
 
-void CVellumixUI::SetAllImageValue(TRect<double>, SThumbnail&) {
-  ui::NotYetBuilt("CVellumixUI::SetAllImageValue");
+  long entry = sizePopup->GetValue();
+  if (inToFree) entry = purpose ? purpose->GetIndex(long(kFreeSizeID)) : 1;
+  if (inToFree || inResetCrop) ResetSavedSwapMode();
+  advanced->OnCommonOutputSizeItem(entry, inResetCrop, false,
+                                   dynamic_cast<LPopupButton*>(GetPurposePopupMenuControl()),
+                                   dynamic_cast<LPopupButton*>(sizePopup), true, inHandOn, false);
+
+  if (!inRebuildResolution || !mAdvancedMode) return;
+  COutputSizeItem* now = GetOutputSizeItem(nullptr, nullptr);
+  if (now && now->IsFreeCropItem() && now->GetPourType() != pourBefore) {
+    SetUpItemResolution(xResolution);
+    BuildItemResolution(false, nullptr);
+  }
 }
 
-Boolean CVellumixUI::IsFreeItem(CImage*) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsFreeItem");
+void CVellumixUI::SetDefalutItemID(CImage* inImage) {
+  CAdvMain* advanced = OutputAdvMain();
+  if (!UsableOutputSizePopup() || !advanced) return;
+  advanced->SetCurrentItemID(advanced->GetCurrentPurposeItemID(),
+                             advanced->GetCurrentOutputSizeItemID(), inImage);
+  unsigned long purposeID = 0;
+  unsigned long units = 0;
+  advanced->GetPurposeItemIDAndUnits(&purposeID, &units, inImage, false);
+  advanced->SetCurrentItemID(purposeID, 0, inImage);
 }
 
-Boolean CVellumixUI::IsFreeCropImage(CImage*) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsFreeCropImage");
+void CVellumixUI::SetAllImageValue(TRect<double> inRect, SThumbnail& ioThumbnail) {
+  // Each film frame keeps its crop and that crop's size before a scan.
+  CAdvMain* advanced = OutputAdvMain();
+  const long count = CThumbnailListView::GetImageCount();
+  for (long number = 1; number <= count; ++number) {
+    if (!CThumbnailListView::GetIndThumbnail(number, ioThumbnail, nullptr) || !ioThumbnail.view)
+      continue;
+    ioThumbnail.view->GetCropRect(inRect);
+    if (ioThumbnail.image) ioThumbnail.image->SetSelectInfo(inRect);
+    if (!advanced) continue;
+    CImageValue width;
+    CImageValue height;
+    advanced->CalcCropSize(inRect.Width(), inRect.Height(), &width, &height, ioThumbnail.view);
+    advanced->SetImageValue(width, height, number);
+  }
 }
 
-Boolean CVellumixUI::IsPrintItem(CImage*, UInt8) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsPrintItem");
+Boolean CVellumixUI::IsFreeItem(CImage* inImage) {
+  COutputSizeItem* item = GetOutputSizeItem(inImage ? inImage : GetImage(0), nullptr);
+  return item && item->IsFreeCropItem();
 }
 
-Boolean CVellumixUI::IsScreenItem(CImage*, UInt8) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsScreenItem");
+Boolean CVellumixUI::IsFreeCropImage(CImage* inImage) {
+  CImage* image = inImage ? inImage : GetImage(0);
+  return image && COutputSizeItem::IsFreeCropItem(image->GetOutItemID());
+}
+
+Boolean CVellumixUI::IsPurposeOf(CImage* inImage, UInt8 inAnySize, UInt32 inPurpose) {
+  UInt32 purpose = 0;
+  if (inImage) {
+    purpose = inImage->GetPurItemID();
+  } else {
+    COutputSizeItem* item = GetOutputSizeItem(nullptr, nullptr);
+    if (!item) return false;
+    purpose = item->GetPourType();
+  }
+  if (purpose != inPurpose) return false;
+  return inAnySize || !IsFreeItem(inImage);
+}
+
+Boolean CVellumixUI::IsPrintItem(CImage* inImage, UInt8 inAnySize) {
+  return IsPurposeOf(inImage, inAnySize, kPourTypePrint);
+}
+
+Boolean CVellumixUI::IsScreenItem(CImage* inImage, UInt8 inAnySize) {
+  return IsPurposeOf(inImage, inAnySize, kPourTypeScreen);
 }
 
 Boolean CVellumixUI::IsRatioFixedMode() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsRatioFixedMode");
+  COutputSizeItem* item = GetOutputSizeItem(nullptr, nullptr);
+  return item && !item->IsFreeCropItem();
 }
 
 Boolean CVellumixUI::IsAvailAspectRatio() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsAvailAspectRatio");
+  COutputSizeItem* item = GetOutputSizeItem(nullptr, nullptr);
+  CAdvMain* advanced = OutputAdvMain();
+  return item && !item->IsFreeCropItem() && advanced &&
+         !advanced->IsInvalidOutputSizeItem(item, true, nullptr);
 }
 
-unsigned long CVellumixUI::GetOutputResolution(CImage*) {
-  return ui::NotYetBuilt<unsigned long>("CVellumixUI::GetOutputResolution");
+unsigned long CVellumixUI::GetOutputResolution(CImage* inImage) {
+  if (IsSimpleMode()) return mPageSimple ? mPageSimple->GetSimItemResolution(inImage) : 0;
+  const TW_UINT32 cap = ResolutionCapFor(IsPrintItem(inImage, false), IsScreenItem(inImage, false));
+  return UInt32(CCapMgr::GetCapValue(cap, TWTY_UINT32));
 }
 
-void CVellumixUI::SetUpItemResolution(unsigned long) {
-  ui::NotYetBuilt("CVellumixUI::SetUpItemResolution");
+void CVellumixUI::SetUpItemResolution(unsigned long inDPI) {
+  if (!UsableOutputSizePopup() || !mAdvancedMode) return;
+  SetResolutionCap(ResolutionCapFor(IsPrintItem(nullptr, false), IsScreenItem(nullptr, false)),
+                   inDPI);
 }
 
-void CVellumixUI::BuildItemResolution(UInt8, CImage*) {
-  ui::NotYetBuilt("CVellumixUI::BuildItemResolution");
+void CVellumixUI::BuildItemResolution(UInt8 inResetDefaults, CImage* inImage) {
+  if (!UsableOutputSizePopup()) return;
+  if (inResetDefaults) {
+    SetResolutionCap(kCapFAUFreeResolution, 1200);
+    SetResolutionCap(kCapFreeResolution, 300);
+    SetResolutionCap(kCapPrintResolution, 300);
+    SetResolutionCap(kCapScreenResolution, 150);
+  }
+  CAdvMain* advanced = OutputAdvMain();
+  if (!mAdvancedMode || !advanced) return;
+  StStopListener quiet(this);
+  const unsigned long dpi = GetOutputResolution(inImage);
+  const TItem<unsigned long>* table = advanced->GetResolutionItems();
+  long index = table ? table->GetIndex(dpi) : -1;
+  if (index < 1) {
+    // A resolution the panel's menu lacks is typed in.
+    SetResolutionCap(ICAP_XRESOLUTION, dpi);
+    SetResolutionCap(ICAP_YRESOLUTION, dpi);
+    index = 0;
+  }
+  advanced->OnResolution(index, true);
 }
 
-void CVellumixUI::RefrectOutputSize(CImage*) { ui::NotYetBuilt("CVellumixUI::RefrectOutputSize"); }
-
-Boolean CVellumixUI::GetOutputDimension(unsigned long, double&, double&, CImage*) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::GetOutputDimension");
+void CVellumixUI::RefrectOutputSize(CImage* inImage) {
+  if (IsSimpleMode()) {
+    if (mPageSimple) mPageSimple->RefrectOutputSize(inImage);
+    return;
+  }
+  CImage* image = inImage ? inImage : GetImage(0);
+  auto* popup = dynamic_cast<LPopupButton*>(FindPaneByID(Fcc("SOSz")));
+  if (!popup || !image) return;
+  StStopBroadcaster quiet(popup);
+  {
+    StHideItem hidden(popup);
+    popup->SetValue(SInt32(FindItemFromSimID(popup, image->GetOutItemID())));
+  }
+  StDisableUpdate noUpdates(this);
+  BuildItemResolution(false, image);
 }
 
-void CVellumixUI::CalcPrintSize(const CImageValue&, const CImageValue&, unsigned long, double&,
-                                double&, unsigned long, CImage*) {
-  ui::NotYetBuilt("CVellumixUI::CalcPrintSize");
+Boolean CVellumixUI::GetOutputDimension(unsigned long inUnits, double& outWidth, double& outHeight,
+                                        CImage* inImage) {
+  COutputSizeItem* item = GetOutputSizeItem(inImage, nullptr);
+  if (!item || item->IsFreeCropItem()) return false;
+  const double width = item->GetWidth();
+  const double height = item->GetHeight();
+  if (inUnits == kUnitPixels && item->GetUnits() == kUnitPixels) {
+    outWidth = width;
+    outHeight = height;
+  } else {
+    // Pixels at the output resolution, or 1/1200 inch, into the asked units.
+    const double perInch =
+        item->GetUnits() == kUnitPixels ? double(GetOutputResolution(inImage)) : kSizeUnitsPerInch;
+    const double scale = inUnits == kUnitPixels ? double(GetOutputResolution(inImage)) / perInch
+                         : inUnits == kUnitCentimeters ? 2.54 / perInch
+                                                       : 1 / perInch;
+    outWidth = width * scale;
+    outHeight = height * scale;
+  }
+  CAdvMain* advanced = OutputAdvMain();
+  if (advanced && advanced->GetCurrentSwapMode(inImage, -1)) std::swap(outWidth, outHeight);
+  return true;
 }
 
-void CVellumixUI::ResetSavedSwapMode() { ui::NotYetBuilt("CVellumixUI::ResetSavedSwapMode"); }
+void CVellumixUI::CalcPrintSize(const CImageValue& inCropWidth, const CImageValue& inCropHeight,
+                                unsigned long inUnits, double& outWidth, double& outHeight,
+                                unsigned long inScale, CImage* inImage) {
+  if (GetOutputDimension(inUnits, outWidth, outHeight, inImage)) return;
+  const double scale = inScale ? double(inScale) : double(Cap(kCapScale));
+  outWidth = inCropWidth.GetValue(inUnits, -1, true) * scale / 100;
+  outHeight = inCropHeight.GetValue(inUnits, -1, true) * scale / 100;
+}
+
+void CVellumixUI::ResetSavedSwapMode() { mSavedSwapMode = SSavedSwapMode{}; }
 
 const SSavedSwapMode& CVellumixUI::GetSavedSwapMode() {
-  ui::NotYetBuilt("CVellumixUI::GetSavedSwapMode");
+  COutputSizeItem* item = GetOutputSizeItem(nullptr, nullptr);
+  if (!item) {
+    ResetSavedSwapMode();
+    return mSavedSwapMode;
+  }
+  mSavedSwapMode.itemID = item->GetItemID();
+  mSavedSwapMode.swap = item->GetSwapMode();
   return mSavedSwapMode;
 }
 
-void CVellumixUI::SetSavedSwapMode() { ui::NotYetBuilt("CVellumixUI::SetSavedSwapMode"); }
+void CVellumixUI::SetSavedSwapMode() {
+  if (mSavedSwapMode.itemID == 0) return;
+  COutputSizeItem* item = GetOutputSizeItem(nullptr, nullptr);
+  if (!item || !IsAvailableCropMode() || item->IsFreeCropItem() || item->GetItemID() == 0) return;
+  if ((item->GetSwapMode() != 0) != (mSavedSwapMode.swap != 0)) item->SwapWH();
+}
 
 void CVellumixUI::GetNormalDefaultCrop(TRect<double>&) {
   ui::NotYetBuilt("CVellumixUI::GetNormalDefaultCrop");

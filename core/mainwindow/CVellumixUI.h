@@ -27,6 +27,7 @@
 #include "platform/classlib/TEventHandler.h"
 #include "platform/files/Files.h"
 
+class CAdvMain;
 class CAdvTone;
 class CAfterHistWindow;
 class CBriContWindow;
@@ -420,6 +421,13 @@ class CVellumixUI : public CVXWindow,
  private:
   friend class CVellumixUITestAccess;
   friend class CVellumixUIFrameTestAccess;
+
+  // The output-size answers' helpers: the advanced panel's input controller,
+  // the output-size popup when something is chosen in it, and one purpose's
+  // test of IsPrintItem and IsScreenItem.
+  CAdvMain* OutputAdvMain() const;
+  LPane* UsableOutputSizePopup();
+  Boolean IsPurposeOf(CImage* inImage, UInt8 inAnySize, UInt32 inPurpose);
 
   static SInt32 sThumbnailMaximum;
 

@@ -11,6 +11,7 @@
 #include "core/advanced/CAdvMain.h"
 #include "core/advanced/CAdvScrollView.h"
 #include "core/advanced/CPageAdvanced.h"
+#include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/NotYetBuilt.h"
 #include "core/tone/CAdvTone.h"
 #include "core/uikit/UIKitClasses.h"
@@ -61,23 +62,27 @@ class AdvancedPanel : public ::testing::Test {
     return page;
   }
 
+  // The item trees stay registered until released, as the simple page does.
+  ~AdvancedPanel() override { CSimItem::Release(); }
+
   kit::TestSession s;
   std::unique_ptr<LView> root{new LView(SPaneInfo{}, SViewInfo{})};
   PreviewStandIn* preview = new PreviewStandIn(root.get());
 };
 
 TEST_F(AdvancedPanel, ThePageMakesItsThreeControllersLinkedToThePreviewAndTheirLivesSetTheStatics) {
-  auto* mainUI = reinterpret_cast<CVellumixUI*>(root.get());  // only compared
+  // Without a main window the input controller's item trees take no custom
+  // sizes (the main window reads them from the settings file).
+  CVellumixUI* mainUI = nullptr;
   CPageAdvanced::sMainUI = mainUI;
   CPageAdvanced* page;
   {
     ui::StNotYetBuiltTolerant tolerant;
     page = MakePage();
-    // The item trees of the input controller, then the rest of the page.
-    EXPECT_EQ(
-        ui::ReachedNotYetBuilt(),
-        (std::vector<std::string>{"CAdvMain::CreateSimItems", "CAdvMain::CreateSimItems",
-                                  "CAdvMain::CreateSimItems", "CPageAdvanced::FinishCreateSelf"}));
+    EXPECT_EQ(ui::ReachedNotYetBuilt(),
+              (std::vector<std::string>{"CPageAdvanced::FinishCreateSelf"}));
+    // The trees: 22 sizes, the three purposes of this interface, four sources.
+    EXPECT_EQ(CSimItem::sSimItems.GetCount(), 22 + 3 + 4);
   }
   ASSERT_NE(page->GetAdvMain(), nullptr);
   ASSERT_NE(page->GetAdvImage(), nullptr);
@@ -103,14 +108,12 @@ TEST_F(AdvancedPanel, ThePageMakesItsThreeControllersLinkedToThePreviewAndTheirL
   CPageAdvanced::sMainUI = nullptr;
 }
 
-TEST_F(AdvancedPanel,
-       InTheProductAnInputControllerWithoutItsItemTreesIsADriverErrorAndLeavesNoStatics) {
-  try {
+TEST_F(AdvancedPanel, AnInputControllerOwnsItsFreeSizeCopiesAndLeavesTheRegisteredItems) {
+  {
     CAdvMain main(nullptr);
-    FAIL() << "made";
-  } catch (const LException& e) {
-    EXPECT_EQ(e.GetErrorCode(), ui::kErrNotYetBuilt);
-  }
+    EXPECT_EQ(CSimItem::sSimItems.GetCount(), 22 + 3 + 4);
+  }  // the free-size copies go with it (AddressSanitizer sees a leak)
+  EXPECT_EQ(CSimItem::sSimItems.GetCount(), 22 + 3 + 4);
   EXPECT_EQ(CAdvMain::sPageAdvanced, nullptr);
   EXPECT_EQ(CAdvMain::sMainUI, nullptr);
 }
@@ -131,7 +134,8 @@ TEST_F(AdvancedPanel, OperationsStillToComeAreDriverErrorsNeverSilentSuccesses) 
 
 class AdvancedIds : public ::testing::Test {
  protected:
-  ui::StNotYetBuiltTolerant tolerant;  // the item trees of the constructor
+  ~AdvancedIds() override { CSimItem::Release(); }
+
   CAdvMain main{nullptr};
 };
 
@@ -187,7 +191,7 @@ TEST_F(AdvancedIds, WithoutAnImageOnlyNonZeroIdsBecomeThePanelsAndAreReadBack) {
   EXPECT_EQ(main.GetOutPutItemIndex(0x4B000005), 1);
   EXPECT_EQ(main.ReturnAdvOutputSizeItem(), nullptr);
   EXPECT_EQ(main.GetAdvPurposeMenuPtr(), nullptr);
-  EXPECT_EQ(ui::ReachedNotYetBuilt().size(), 3u) << "only the constructor's item trees";
+  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty()) << "the constructor's trees are built";
 }
 
 TEST(AdvancedGuards, EachGuardRaisesItsOwnCounterForItsLifeAndANullObjectIsAllowed) {

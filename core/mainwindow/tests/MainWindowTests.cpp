@@ -233,9 +233,10 @@ TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
   // a first start has no settings, so simple mode.
   EXPECT_EQ(reached, (std::vector<std::string>{
                          "CPageSimple::FinishCreateSelf",
-                         "CAdvMain::CreateSimItems",
-                         "CAdvMain::CreateSimItems",
-                         "CAdvMain::CreateSimItems",
+                         // each purpose of the item trees takes the custom sizes
+                         "CVellumixUI::AppendCustomOutputSizeItem",
+                         "CVellumixUI::AppendCustomOutputSizeItem",
+                         "CVellumixUI::AppendCustomOutputSizeItem",
                          "CPageAdvanced::FinishCreateSelf",
                          "CPageSimple::Initialize",
                          "CPageAdvanced::Initialize",
@@ -282,8 +283,11 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        2,
        0,
        {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting", "CPageSimple::InitializeSetting",
-        "CAdvMain::SetUnitsFlag", "CAdvMain::ResetSavedCrop", "CVellumixUI::IsRatioFixedMode",
-        "CVellumixUI::ResetOutputSizeItem", "CVellumixUI::IsAvailableCropMode"}},
+        "CAdvMain::SetUnitsFlag", "CAdvMain::ResetSavedCrop",
+        // the fixed-ratio answer asks the simple page for its size, and the
+        // reset finds no chosen entry in its popup
+        "CPageSimple::ReturnSimOutputSizeItem", "CPageSimple::GetSimOutputSizeMenuPtr",
+        "CVellumixUI::IsAvailableCropMode"}},
       {"output size reset, crop after preview",
        false,
        true,
@@ -292,7 +296,7 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        1,
        0,
        {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting", "CPageSimple::InitializeSetting",
-        "CAdvMain::SetUnitsFlag", "CVellumixUI::ResetOutputSizeItem",
+        "CAdvMain::SetUnitsFlag", "CPageSimple::GetSimOutputSizeMenuPtr",
         "CVellumixUI::IsAvailableCropMode"}},
       {"other language, a paper size chosen",
        false,
@@ -302,7 +306,7 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        0,
        1,
        {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
-        "CVellumixUI::GetOutputSizePopupMenuControl", "CAdvMain::OnPaperSize",
+        "CPageSimple::GetSimOutputSizeMenuPtr", "CAdvMain::OnPaperSize",
         "CPageSimple::InitializeSetting", "CVellumixUI::IsAvailableCropMode"}},
       {"other language, no paper size",
        false,
@@ -312,7 +316,7 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        0,
        0,
        {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
-        "CVellumixUI::GetOutputSizePopupMenuControl", "CPageSimple::InitializeSetting",
+        "CPageSimple::GetSimOutputSizeMenuPtr", "CPageSimple::InitializeSetting",
         "CVellumixUI::IsAvailableCropMode"}},
       {"other language on film",
        false,
@@ -322,7 +326,7 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        0,
        1,
        {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
-        "CVellumixUI::GetOutputSizePopupMenuControl", "CPageSimple::InitializeSetting",
+        "CPageSimple::GetSimOutputSizeMenuPtr", "CPageSimple::InitializeSetting",
         "CVellumixUI::IsAvailableCropMode", "CVellumixUI::IsAvailableCropMode",
         "CAdvMain::ResetAGSetting"}},
   };

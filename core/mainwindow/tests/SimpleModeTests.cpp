@@ -207,8 +207,6 @@ TEST_F(Store, OperationsStillToComeAreADriverErrorNamingThem) {
   LHandleStream windowFields;
   PutWindowFields(windowFields);
   CCustomItemWindow dialog(&windowFields);
-  CSimItem parent;
-  COutputSizeItem size(Row(0x47000001, 100.0, 100.0, 5U));
   CImageValue width, height;
 
   struct Call {
@@ -216,10 +214,6 @@ TEST_F(Store, OperationsStillToComeAreADriverErrorNamingThem) {
     std::function<void()> run;
   };
   const std::vector<Call> calls = {
-      {"CSimItem::BuildMenu", [&] { parent.BuildMenu(nullptr, 0); }},
-      {"CSimItem::FindItem(2)", [] { CSimItem::FindItem(0x4B000001U); }},
-      {"COutputSizeItem::IsCustomItem(2)", [] { COutputSizeItem::IsCustomItem(0x47000001U); }},
-      {"COutputSizeItem::GetWidth", [&] { size.GetWidth(); }},
       {"CPageSimple::LeaveSimpleMode", [&] { page.LeaveSimpleMode(); }},
       {"CPageSimple::HandleMessage",
        [&] { page.HandleMessage(kMsgRebuildSimpleOutputSize, 0, 0); }},

@@ -420,6 +420,7 @@ class CVellumixUI : public CVXWindow,
  private:
   friend class CVellumixUITestAccess;
   friend class CVellumixUIFrameTestAccess;
+  friend class CVellumixUIRoutingTestAccess;
 
   static SInt32 sThumbnailMaximum;
 

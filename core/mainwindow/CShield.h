@@ -25,6 +25,9 @@ class CShield : public LAttachment {
   void ExecuteSelf(MessageT inMessage, void* ioParam) override;
 
  private:
+  // A queued message is waiting and the one at the head is not ignored.
+  bool QueueHoldsInput() const;
+
   LWindow* mWindow;
   TArray<unsigned long> mIgnoreMessages;
 };

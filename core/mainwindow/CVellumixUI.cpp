@@ -10,10 +10,12 @@
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/BundleResources.h"
 #include "core/base/CThread.h"
+#include "core/base/ShowMessage.h"
 #include "core/device/CScanner.h"
 #include "core/film/CFImage.h"
 #include "core/film/CThumbnailThread.h"
 #include "core/image/CImage.h"
+#include "core/image/CropPolygon.h"
 #include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CShield.h"
 #include "core/mainwindow/CSimItem.h"
@@ -21,6 +23,7 @@
 #include "core/tone/CAdvTone.h"
 #include "core/tone/CToneWindow.h"
 #include "core/twain/CIop.h"
+#include "core/twain/CMultiMode.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/HostQuirks.h"
@@ -31,9 +34,12 @@
 #include "core/uikit/CRuler.h"
 #include "core/uikit/CSoundThread.h"
 #include "core/uikit/UIGuards.h"
+#include "core/uikit/UUI.h"
+#include "platform/classlib/LControl.h"
 #include "platform/classlib/LMultiPanelView.h"
 #include "platform/classlib/LPopupButton.h"
 #include "platform/classlib/LTabsControl.h"
+#include "platform/classlib/UDesktop.h"
 #include "platform/classlib/UDrawingState.h"
 #include "platform/classlib/UReanimator.h"
 #include "platform/classlib/UWindows.h"
@@ -313,8 +319,11 @@ void CVellumixUI::Suspend() {}
 
 void CVellumixUI::Resume() {}
 
-Boolean CVellumixUI::ObeyCommand(CommandT, void*) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::ObeyCommand");
+Boolean CVellumixUI::ObeyCommand(CommandT inCommand, void* ioParam) {
+  if (inCommand != cmd_Close) return LWindow::ObeyCommand(inCommand, ioParam);
+  // The controller hears of the close before the window goes.
+  LWindow::ObeyCommand(kCmdQuit, ioParam);
+  return LWindow::ObeyCommand(cmd_Close, ioParam);
 }
 
 void CVellumixUI::ClickInContent(const EventRecord& inEvent) {
@@ -382,31 +391,390 @@ void CVellumixUI::DrawSizeBox() {
   ::DisposeCIcon(icon);
 }
 
-void CVellumixUI::ListenToMessage(MessageT, void*) {
-  ui::NotYetBuilt("CVellumixUI::ListenToMessage");
+namespace {
+
+// Queued messages the window handles (the others are ignored).
+constexpr SInt32 kMsgImageChanged = 1000;
+constexpr SInt32 kMsgUnsharpChanged = 1103;
+constexpr SInt32 kMsgThumbnailCheck = 2100;
+constexpr SInt32 kMsgStartMultiCrop = 3102;
+constexpr SInt32 kMsgWaitMultiCrop = 3103;
+constexpr SInt32 kMsgRowsArrived = 10000;
+constexpr SInt32 kMsgPreviewEnded = 11000;
+
+// A preview asked for again by 4001 waits this long behind the tone windows.
+constexpr UInt32 kPreviewAgainDelay = 10;
+
+// The hot spot the window's key equivalents click.
+constexpr SInt16 kKeyHotSpot = 10;
+
+// The tone windows 4001 shows in a colour mode; the last of mToneWindows is
+// the black-and-white threshold window.
+constexpr int kColourToneWindows = 5;
+constexpr int kThresholdToneWindow = 5;
+
+// Help tags whose text depends on the window's state.
+constexpr SInt16 kTagsMainList = 16100;
+constexpr SInt16 kTagsPagesList = 16101;
+constexpr SInt16 kTagsCropList = 16103;
+constexpr SInt16 kTagsAdjustList = 16106;
+constexpr SInt16 kTitlesList = 17001;
+constexpr SInt16 kZoomTitleItem = 9;
+constexpr SInt16 kMultiCropTitleItem = 15;
+
+// A broadcast's 32-bit value where the parameter points at one (the
+// controls' values and the thread's counts); none reads as 0.
+template <class T>
+T ValueAt(void* inParam) {
+  return inParam ? *static_cast<const T*>(inParam) : T{};
 }
 
-Boolean CVellumixUI::HandleKeyPress(const EventRecord&) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::HandleKeyPress");
+// A control's click as its key equivalent makes it; a missing one is none.
+void ClickControl(LView* inView, OSType inID) {
+  if (auto* control = dynamic_cast<LControl*>(inView->FindPaneByID(PaneIDT(inID))))
+    control->SimulateHotSpotClick(kKeyHotSpot);
+}
+
+bool TitleIs(LView* inView, OSType inID, SInt16 inItem) {
+  Str255 title{};
+  Str255 expected{};
+  UUI::GetDescriptor(inView, long(inID), title);
+  GetIndString(expected, kTitlesList, inItem);
+  return title[0] == expected[0] && std::memcmp(title + 1, expected + 1, title[0]) == 0;
+}
+
+}  // namespace
+
+void CVellumixUI::ListenToMessage(MessageT inMessage, void* ioParam) {
+  switch (inMessage) {
+    case kPageTabsID:
+      OnPanelMode();
+      break;
+    case Fcc("PrvB"):
+      InforWindow(false);
+      OnPreview(false);
+      break;
+    case Fcc("Scan"):
+      OnScan();
+      break;
+    case Fcc("Cler"):
+      OnClear();
+      break;
+    case Fcc("ZomB"):
+      OnZoomPreview();
+      break;
+    case Fcc("PCaB"):
+      DoCancel();
+      break;
+    case Fcc("AuCr"):
+      OnAutoCropTool();
+      break;
+    case Fcc("Mirr"):
+      OnMirrorTool();
+      break;
+    case Fcc("NePo"):
+      OnNegaPosiTool();
+      break;
+    case Fcc("t 90"):
+      OnRotateTool(true);
+      break;
+    case Fcc("t270"):
+      OnRotateTool(false);
+      break;
+    // The view tools are radio buttons: turning one off changes nothing.
+    case Fcc("tCrp"):
+      if (ValueAt<SInt32>(ioParam) != 0) SetViewState(viewState_Crop);
+      break;
+    case Fcc("tMvI"):
+      if (ValueAt<SInt32>(ioParam) != 0) SetViewState(viewState_MoveImage);
+      break;
+    case Fcc("tZom"):
+      if (ValueAt<SInt32>(ioParam) != 0) SetViewState(viewState_Zoom);
+      break;
+    case Fcc("tRlr"):
+      OnRulerTool(ValueAt<SInt32>(ioParam) != 0);
+      break;
+    case Fcc("tIfo"):
+      OnSetInfoTool();
+      break;
+    case Fcc("ThuB"):
+      InforWindowTool(false);
+      OnThumbnailTool();
+      break;
+    case msg_Zoom:
+      AdjustRulers(true);
+      // Nothing to move in a view that shows the whole image.
+      if (mMainView) {
+        if (LPane* move = FindPaneByID(Fcc("tMvI"))) {
+          if (mMainView->GetZoomRatio() == 1.0) {
+            move->Disable();
+          } else {
+            move->Enable();
+          }
+        }
+      }
+      break;
+    case msg_ScrollImageView:
+      if (ioParam) {
+        const auto* delta = static_cast<const SInt16*>(ioParam);
+        OnScrollImageView(delta[0], delta[1]);
+      }
+      break;
+    case msg_TrackImageView:
+      if (ioParam) OnTrackImageView(*static_cast<const Point*>(ioParam));
+      break;
+    case msg_CropChanging:
+      if (ioParam) OnCropChanging(*static_cast<const TRect<double>*>(ioParam));
+      break;
+    case msg_CropChanged:
+      if (ioParam) OnCropChanged(*static_cast<const TRect<double>*>(ioParam));
+      break;
+    case msg_CropClick:
+      OnImageViewClick();
+      break;
+    case msg_NoRemoveCrop:
+      if (ValueAt<UInt8>(ioParam) == 0) OnNonRemovalClick();
+      break;
+    case msg_DoubleClick:
+    case Fcc("TFDc"):
+      OnDoubleClick(static_cast<Point*>(ioParam));
+      break;
+    case CThumbnailListView::msg_FocusChanging:
+      if (ioParam) OnThumbnailFocusChanging(*static_cast<const SThumbnail*>(ioParam));
+      break;
+    case CThumbnailListView::msg_FocusChanged:
+      if (ioParam) OnThumbnailFocusChanged(*static_cast<const SThumbnail*>(ioParam));
+      break;
+    case Fcc("ThSz"):
+      if (ioParam) ThumbnailSize(*static_cast<Rect*>(ioParam));
+      break;
+    case Fcc("TmPg"):
+      ShowThumbProgDialog(static_cast<LWindow*>(ioParam));
+      break;
+    case Fcc("TmCt"):
+      SetThumbnailMaximum(ValueAt<SInt32>(ioParam));
+      break;
+    case Fcc("TmFs"):
+      SetThumbnailFilmSize(ValueAt<UInt32>(ioParam));
+      break;
+    case Fcc("TmIm"):
+      if (ioParam) SetThumbnailImage(*static_cast<const SThumbnailInfo*>(ioParam));
+      break;
+    case Fcc("TmAb"):
+      AbortThumbnailThread();
+      break;
+    case Fcc("CpFs"):
+      SetCapsResult(static_cast<SCapsResult*>(ioParam));
+      break;
+    case Fcc("MlWi"):
+      if (ioParam) OnApplyMultiWizard(*static_cast<const SMultiWizardData*>(ioParam));
+      break;
+    case msg_PointChanging:
+      if (mHistWindow) mHistWindow->OnPointChanging(static_cast<Point*>(ioParam));
+      break;
+    case msg_PointSelected:
+      if (mHistWindow && ioParam)
+        mHistWindow->OnPointSelected(*static_cast<const TRect<double>*>(ioParam));
+      break;
+    case msg_PixelPoint:
+      if (mAfterHistWindow) mAfterHistWindow->OnShowPixel(static_cast<Point*>(ioParam));
+      break;
+    default:
+      break;
+  }
+}
+
+Boolean CVellumixUI::HandleKeyPress(const EventRecord& inKeyEvent) {
+  const bool command = (inKeyEvent.modifiers & cmdKey) != 0;
+  const char key = char(inKeyEvent.message & charCodeMask);
+  const bool top = UDesktop::FetchTopRegular() == this;
+  const bool scanning = mScanner && mScanner->IsScanMode();
+  if (key == char_Escape || (command && key == char_Period)) {
+    if (top && scanning && mScanner->IsPreScan()) {
+      ClickControl(this, Fcc("PrvB"));
+      return true;
+    }
+  } else if (command && top && !scanning) {
+    switch (key) {
+      case '+':
+      case '-': {
+        LPane* zoomTool = FindPaneByID(Fcc("tZom"));
+        if (!mMainView || !zoomTool || !zoomTool->IsEnabled()) break;
+        mMainView->ExecZoom(key == '+');
+        LPane* moveTool = FindPaneByID(Fcc("tMvI"));
+        if (mMainView->GetZoomRatio() == 1.0 && moveTool && moveTool->GetValue() != 0)
+          SetViewState(viewState_Crop);
+        break;  // the default handling follows
+      }
+      case '1':
+        CheckEditText();
+        ClickControl(this, IsSimpleMode() ? Fcc("Prev") : Fcc("PrvB"));
+        return true;
+      case '2':
+        CheckEditText();
+        ClickControl(this, IsSimpleMode() ? Fcc("SScn") : Fcc("Scan"));
+        return true;
+      case 'W':
+      case 'w':
+        CheckEditText();
+        SaveSettingUIFile(true);
+        // As the close box: the controller must know the person closed the
+        // window before the close command, which may delete this window.
+        CIop::SetUICloseFlag(true);
+        ProcessCommand(cmd_Close, nullptr);
+        return true;
+      default:
+        break;
+    }
+  }
+  return LCommander::HandleKeyPress(inKeyEvent);
 }
 
 void CVellumixUI::SpendTime(const EventRecord&) { ui::NotYetBuilt("CVellumixUI::SpendTime"); }
 
-void CVellumixUI::HandleMessage(SInt32, unsigned long, unsigned long) {
-  ui::NotYetBuilt("CVellumixUI::HandleMessage");
+void CVellumixUI::HandleMessage(SInt32 inMessage, unsigned long inP1, unsigned long inP2) {
+  CMessageSender* sender = CMessageSender::GetCurrentSender();
+  switch (inMessage) {
+    case kMsgImageChanged:
+    case kMsgUnsharpChanged:
+      OnImageChanged(inP1 == 0, inP2 == 0);
+      break;
+    case kMsgPreviewAgain:
+      OnPreview(false);
+      break;
+    case kMsgThumbnailCheck:
+      ForceThumbnailCheck();
+      break;
+    case kMsgStartMultiCrop: {
+      TArray<SPoly> polygons;
+      if (CImageView* view = GetImageView(false)) view->GetPolyCrop(polygons);
+      CImage* image = GetImage(false);
+      SMultiCropRequest request{GetPreviewDPI(), &polygons,
+                                UInt8(image && image->GetSkipAdjustImageFlag() ? 1 : 0)};
+      SetDisableUI(true);
+      try {
+        ProcessCommand(kCmdMultiCrop, &request);
+      } catch (const LException& refused) {
+        // No multiple scan runs: nothing to wait for.
+        ShowMessage(SInt16(refused.GetErrorCode()));
+        SetDisableUI(false);
+        break;
+      }
+      if (sender) sender->PostMessage(nullptr, kMsgWaitMultiCrop, 0, 0, 0);
+      break;
+    }
+    case kMsgWaitMultiCrop:
+      if (Cap(kCapMultiScanMode) != 0) {
+        // Checked again at the next idle time.
+        if (sender) sender->PostMessage(nullptr, kMsgWaitMultiCrop, 0, 0, 0);
+      } else if (mMainView && mMainView->GetMultiCropMode() == 1 && mPreviewImage &&
+                 mPageAdvanced && mPageAdvanced->GetAdvMain()) {
+        mPageAdvanced->GetAdvMain()->OnResetMultipleCrop();
+      }
+      break;
+    case kMsgShowToneWindows: {
+      const bool colour = Cap(kCapColorMode) != 0;
+      for (int n = 0; n < int(sizeof(mToneWindows) / sizeof(mToneWindows[0])); ++n) {
+        if (colour ? n >= kColourToneWindows : n != kThresholdToneWindow) continue;
+        CToneWindow* tone = mToneWindows[n];
+        if (tone && tone->GetLatentVisible()) tone->Show();
+      }
+      if (inP1 != 0 && sender)
+        sender->PostMessage(this, kMsgPreviewAgain, 0, 0, kPreviewAgainDelay);
+      break;
+    }
+    case kMsgRowsArrived:
+      if (mRowsAccepted) ShowPreview(inP1, inP2);
+      break;
+    case kMsgPreviewEnded:
+      CloseProgressWindow();
+      UpdatePort();
+      break;
+    default:
+      break;
+  }
 }
 
-Boolean CVellumixUI::GetBalloonStrByPaneID(SBalloonTip*, LPane*) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::GetBalloonStrByPaneID");
+namespace {
+
+// The help tag of a pane whose text depends on the window's state; false for
+// the panes whose table row stands.
+bool StateTag(CVellumixUI* inUI, PaneIDT inPaneID, SBalloonTip& outTip) {
+  SInt16 list = 0;
+  SInt16 index = 0;
+  switch (inPaneID) {
+    case Fcc("ZomB"):
+      list = kTagsMainList;
+      if (TitleIs(inUI, Fcc("ZomB"), kZoomTitleItem)) {
+        index = IsFilmThumbnailMode() ? 8 : 6;
+      } else {
+        index = 7;
+      }
+      break;
+    case Fcc("sPps"):
+      list = kTagsPagesList;
+      index = 9;
+      break;
+    case Fcc("reDu"):
+      list = kTagsAdjustList;
+      index = Cap(ICAP_LIGHTPATH) == 0 ? 5 : 6;
+      break;
+    case Fcc("MuCp"):
+      list = kTagsCropList;
+      index = TitleIs(inUI, Fcc("aMul"), kMultiCropTitleItem) ? 10 : 14;
+      break;
+    case Fcc("RsMc"):
+      list = kTagsCropList;
+      index = TitleIs(inUI, Fcc("aMul"), kMultiCropTitleItem) ? 11 : 15;
+      break;
+    default:
+      return false;
+  }
+  outTip = SBalloonTip{SInt32(inPaneID), list, index};
+  return true;
 }
 
-Boolean CVellumixUI::GetBalloonConfirmStrByPaneID(SBalloonTip*) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::GetBalloonConfirmStrByPaneID");
+}  // namespace
+
+Boolean CVellumixUI::GetBalloonStrByPaneID(SBalloonTip* ioTip, LPane* inPane) {
+  if (!ioTip) return true;
+  if (ioTip->paneID == SInt32(Fcc("vExp"))) {
+    // A section's disclosure control tells of its own section.
+    auto* control = dynamic_cast<LControl*>(inPane);
+    SInt16 index = 0;
+    switch (control ? control->GetValueMessage() : 0) {
+      case Fcc("Vie3"):
+        index = 22;
+        break;
+      case Fcc("Vie4"):
+        index = 23;
+        break;
+      case Fcc("Vie5"):
+        index = 26;
+        break;
+      default:
+        break;
+    }
+    if (index != 0) {
+      ioTip->strListID = kTagsAdjustList;
+      ioTip->strIndex = index;
+    }
+    return false;
+  }
+  SBalloonTip tip{};
+  if (!StateTag(this, PaneIDT(ioTip->paneID), tip)) return true;
+  *ioTip = tip;
+  return false;
 }
 
-Boolean CVellumixUI::GetIgnoreBalloonByPaneID(long) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::GetIgnoreBalloonByPaneID");
+Boolean CVellumixUI::GetBalloonConfirmStrByPaneID(SBalloonTip* inTip) {
+  SBalloonTip now{};
+  if (!inTip || !StateTag(this, PaneIDT(inTip->paneID), now)) return true;
+  return now.paneID == inTip->paneID && now.strListID == inTip->strListID &&
+         now.strIndex == inTip->strIndex;
 }
+
+Boolean CVellumixUI::GetIgnoreBalloonByPaneID(long) { return true; }
 
 long CVellumixUI::GetImageViewCount() {
   if (IsFilmThumbnailMode()) return CThumbnailListView::GetImageCount();

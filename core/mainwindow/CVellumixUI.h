@@ -421,6 +421,7 @@ class CVellumixUI : public CVXWindow,
  private:
   friend class CVellumixUITestAccess;
   friend class CVellumixUIFrameTestAccess;
+  friend class CVellumixUIRoutingTestAccess;
 
   // The output-size answers' helpers: the advanced panel's input controller,
   // the output-size popup when something is chosen in it, and one purpose's

@@ -552,7 +552,10 @@ Boolean CIop::ObeyCommand(CommandT command, void* param) {
       notify(kNotifyCheckCancel, param);
       return true;
     case kCmdMultiCrop:
-      if (mMultiMode) mMultiMode->ObeyMultiCommand(CMultiMode::kCmdMultiScan, param);
+      // The window waits for a multiple scan only when one started, so a
+      // refusal goes back to it.
+      ThrowIfOSErr_(mMultiMode ? mMultiMode->ObeyMultiCommand(CMultiMode::kCmdMultiScan, param)
+                               : CMultiMode::kErrNoMultiScan);
       return true;
     case kCmdHostEvent:
       notify(kNotifyDefaultEvent, param);

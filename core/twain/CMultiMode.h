@@ -5,6 +5,18 @@
 #pragma once
 
 #include "platform/MacTypes.h"
+#include "platform/classlib/TArray.h"
+
+struct SPoly;
+
+// The parameter of the multi-scan command: what the main window hands over
+// when several crops are scanned at once. The polygons live only for the
+// command's handling.
+struct SMultiCropRequest {
+  UInt32 previewDPI;
+  TArray<SPoly>* polygons;
+  UInt8 skipAdjust;
+};
 
 class CMultiMode {
  public:

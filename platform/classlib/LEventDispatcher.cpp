@@ -52,7 +52,19 @@ void HandleStandardEvent(const EventRecord& event) {
       break;
     case keyDown:
     case autoKey:
-      if (LCommander* target = LCommander::GetTarget()) target->ProcessKeyPress(event);
+      if (LCommander* target = LCommander::GetTarget()) {
+        // The top commander's event attachments see keys as they see clicks
+        // in the driver's windows, so one hold on user input covers both; a
+        // dispatcher that is the top commander has asked them already.
+        LCommander* top = LCommander::GetTopCommander();
+        EventRecord copy = event;
+        if (top &&
+            static_cast<LAttachable*>(top) !=
+                static_cast<LAttachable*>(LEventDispatcher::GetCurrentEventDispatcher()) &&
+            !top->ExecuteAttachments(msg_Event, &copy))
+          break;
+        target->ProcessKeyPress(event);
+      }
       break;
     case activateEvt:
       if (LWindow* w = LWindow::FetchWindowObject(reinterpret_cast<WindowRef>(event.message))) {

@@ -421,6 +421,7 @@ TEST_F(FrameWindow, ShowingWithARememberedToneWindowPostsItsShowingAndHoldsThePr
   ASSERT_NE(tone, nullptr);
   CMessageSender sender;
   s.HoldClock();
+  CCapMgr::SetCapValue(kCapColorMode, 2, -1);
   struct Row {
     const char* what;
     bool remembered;
@@ -453,7 +454,10 @@ TEST_F(FrameWindow, ShowingWithARememberedToneWindowPostsItsShowingAndHoldsThePr
       EXPECT_TRUE(sender.ContainsMessage(4001, nullptr, nullptr));
       s.PumpTicks(2);
       EXPECT_FALSE(sender.ContainsMessage(4001, nullptr, nullptr));
-      EXPECT_EQ(ui::ReachedNotYetBuilt(), std::vector<std::string>{"CVellumixUI::HandleMessage"});
+      // The window handled it: the remembered window is back on screen.
+      EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
+      EXPECT_TRUE(tone->IsVisible());
+      tone->Hide();
     }
     sender.RemoveMessage(-1, true);
   }

@@ -27,6 +27,7 @@
 #include "core/uikit/UVXDrawingUtils.h"
 #include "platform/classlib/LWindow.h"
 #include "platform/classlib/URegistrar.h"
+#include "platform/testsupport/ThrownCode.h"
 #include "platform/uitest/TestSession.h"
 
 namespace fs = std::filesystem;
@@ -150,7 +151,9 @@ TEST_F(ControllerTest, CommandsBecomeNotifications) {
   EXPECT_TRUE(gController->ProcessCommand(kCmdClose, &record));
   EXPECT_EQ(gNotified, (std::vector<UInt32>{kNotifyScan, kNotifyCheckCancel, kNotifyDefaultEvent,
                                             kNotifyClose}));
-  EXPECT_TRUE(gController->ProcessCommand(kCmdMultiCrop, nullptr)) << "refused, but handled";
+  EXPECT_EQ(vx::ThrownCode([] { gController->ProcessCommand(kCmdMultiCrop, nullptr); }),
+            CMultiMode::kErrNoMultiScan)
+      << "the refusal reaches the sender";
   EXPECT_EQ(gController->GetMultiMode()->ObeyMultiCommand(CMultiMode::kCmdMultiScan, nullptr),
             CMultiMode::kErrNoMultiScan);
 

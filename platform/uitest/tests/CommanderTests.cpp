@@ -135,3 +135,51 @@ TEST(Commanders, AWindowKeepsItsTargetWhileInactive) {
   EXPECT_TRUE(w2->IsActive()) << "the window behind takes over";
   EXPECT_TRUE(w2->IsTarget());
 }
+
+namespace {
+
+// An event attachment of the top commander that holds keys back or not.
+class EventGate : public LAttachment {
+ public:
+  EventGate() : LAttachment(msg_Event, true) {}
+  bool open = true;
+  std::vector<EventKind> seen;
+
+ protected:
+  void ExecuteSelf(MessageT, void* ioParam) override {
+    seen.push_back(static_cast<const EventRecord*>(ioParam)->what);
+    executeHost_ = open;
+  }
+};
+
+}  // namespace
+
+TEST(Commanders, TypedKeysMeetTheTopCommandersEventAttachmentsFirst) {
+  kit::TestSession s;
+  Rect r{100, 100, 300, 300};
+  LCommander::SetDefaultCommander(s.Top());
+  auto* w = new LWindow(kDocumentWindowClass, windAttr_Regular | windAttr_Targetable, r);
+  auto* field = new Named("field", w);
+  w->Show();
+  LCommander::SwitchTarget(field);
+  EventGate gate;
+  s.Top()->AddAttachment(&gate, nullptr, false);
+  struct Row {
+    bool open;
+    std::vector<std::string> log;
+  };
+  const Row rows[] = {{true, {"field key"}}, {false, {}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.open);
+    gate.open = row.open;
+    gate.seen.clear();
+    gLog.clear();
+    s.Key('k');
+    s.Pump(2);
+    EXPECT_EQ(gLog, row.log);
+    ASSERT_FALSE(gate.seen.empty());
+    EXPECT_EQ(gate.seen.front(), keyDown);
+  }
+  s.Top()->RemoveAttachment(&gate);
+  delete w;
+}

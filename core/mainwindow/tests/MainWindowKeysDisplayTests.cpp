@@ -1,0 +1,95 @@
+// The scanning window on a private Xvfb: a key typed into it and a click on
+// one of its buttons reach the window's handlers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/mainwindow/CVellumixUI.h"
+#include "core/mainwindow/NotYetBuilt.h"
+#include "core/mainwindow/tests/MainWindowFixture.h"
+#include "platform/display/tests/FrontEndAccess.h"
+#include "platform/display/tests/XServer.h"
+#include "platform/events/Pump.h"
+#include "platform/time/Ticks.h"
+
+namespace {
+
+using vx::xtest::PollUntil;
+using vx::xtest::XServer;
+
+class MainWindowKeysOnDisplay : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<XServer>();
+    if (server_->Missing()) GTEST_SKIP() << server_->Why();
+    ASSERT_TRUE(server_->Ready()) << server_->Why();
+    server_->UseForFrontEnd();
+    MainWindowTest::SetUp();
+    started_ = true;
+    vx::SetVirtualClock(false);
+    kit::SetStarvationLimit(0);
+  }
+  void TearDown() override {
+    if (started_) MainWindowTest::TearDown();
+    vx::xtest::CloseFrontEnd();
+    setenv("VELLUMIX_DISPLAY", "off", 1);
+  }
+  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    return PollUntil(
+        done, [] { kit::Pump(); }, timeoutMs);
+  }
+  unsigned long Shown(LWindow* window) {
+    unsigned long id = 0;
+    PumpUntil([&] {
+      id = vx::xtest::NativeWindow(window->GetMacWindow());
+      return id != 0 && server_->IsMapped(id);
+    });
+    return id;
+  }
+  void ClickPane(LWindow* window, PaneIDT pane) {
+    Rect frame{};
+    window->FindPaneByID(pane)->CalcPortFrameRect(frame);
+    Point p{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)};
+    window->PortToGlobalPoint(p);
+    const Point o = vx::xtest::ScreenOrigin();
+    server_->Click(p.h + o.h, p.v + o.v);
+  }
+  static bool Reached(const char* operation) {
+    const auto& reached = ui::ReachedNotYetBuilt();
+    return std::find(reached.begin(), reached.end(), operation) != reached.end();
+  }
+  XServer& X() { return *server_; }
+
+ private:
+  std::unique_ptr<XServer> server_;
+  bool started_ = false;
+};
+
+TEST_F(MainWindowKeysOnDisplay, ATypedKeyAndAClickReachTheWindow) {
+  CVellumixUI* ui = Build();
+  ASSERT_NE(ui, nullptr);
+  ui->Show();
+  ASSERT_NE(Shown(ui), 0u);
+  kit::Recorder heard(*ui);
+  ui::ClearReachedNotYetBuilt();
+  // Control is Command: the simple page's Preview button is clicked, and
+  // says so in the advanced page's message.
+  X().Key("1", true);
+  EXPECT_TRUE(PumpUntil([&] {
+    return std::find(heard.Messages().begin(), heard.Messages().end(), Fcc("PrvB")) !=
+           heard.Messages().end();
+  }));
+  // The advanced band's Scan button, shown as advanced mode shows it.
+  LPane* scan = ui->FindPaneByID(Fcc("Scan"));
+  ASSERT_NE(scan, nullptr);
+  scan->Show();
+  ASSERT_TRUE(PumpUntil([&] { return scan->IsVisible(); }));
+  ClickPane(ui, Fcc("Scan"));
+  EXPECT_TRUE(PumpUntil([] { return Reached("CVellumixUI::OnScan"); }));
+}
+
+}  // namespace

@@ -66,9 +66,8 @@ TEST_F(MainWindowOnDisplay, TheServerShowsTheWindowAndAClickOnTheSecondTabReache
   EXPECT_TRUE(screen.PumpUntil([&] { return tabs->GetValue() == 2; }));
   EXPECT_EQ(heard.messages, std::vector<MessageT>{CVellumixUI::kPageTabsID});
   const auto& reached = ui::ReachedNotYetBuilt();
-  EXPECT_NE(std::find(reached.begin(), reached.end(), "CVellumixUI::ListenToMessage"),
-            reached.end())
-      << "the window hears the tabs";
+  EXPECT_NE(std::find(reached.begin(), reached.end(), "CVellumixUI::OnPanelMode"), reached.end())
+      << "the window hears the tabs and turns to the page";
   tabs->RemoveListener(&heard);
 }
 

@@ -448,16 +448,11 @@ CImageView* CVellumixUI::GetImageView(UInt8 inMainOnly) {
 }
 
 CImage* CVellumixUI::GetImage(UInt8 inMainOnly) {
-  CImage* image = nullptr;
-  if (!inMainOnly && IsFilmThumbnailMode()) {
-    SThumbnail thumbnail;
-    image = CThumbnailListView::GetFocusedThumbnail(thumbnail, nullptr) ? thumbnail.image
-                                                                        : GetIndImage(1);
-  }
-  if (image) return image;
+  if (inMainOnly || !IsFilmThumbnailMode()) return mPreviewImage;
   // Film thumbnail mode without thumbnails has no current image.
-  if (Cap(ICAP_LIGHTPATH) == 0 || Cap(kCapThumbnail) == 0 || inMainOnly) return mPreviewImage;
-  return nullptr;
+  SThumbnail thumbnail;
+  return CThumbnailListView::GetFocusedThumbnail(thumbnail, nullptr) ? thumbnail.image
+                                                                     : GetIndImage(1);
 }
 
 CImage* CVellumixUI::RefreshImage(CImageView* inView) {
@@ -795,7 +790,7 @@ void CVellumixUI::CalcFrameRect(UInt8 inRefresh) {
   double w = double(long(mPreviewFrameRect.Width()));
   if (w <= 0 || h <= 0) return;  // no preview area yet: nothing to keep the shape of
   const SInt16 margin = mAdvancedMode ? sAdvancedTopMargin : sSimpleTopMargin;
-  const SInt16 orientation = SInt16(CCapMgr::GetCapValue(ICAP_ORIENTATION, -1));
+  const SInt16 orientation = SInt16(Cap(ICAP_ORIENTATION));
   if (orientation == 1 || orientation == 3) std::swap(w, h);
   const SInt16 roomW = SInt16(f.right - f.left - kSideMargins);
   const SInt16 roomH = SInt16(f.bottom - f.top - margin - kBottomMargin);
@@ -945,8 +940,7 @@ void CVellumixUI::OnZoomPreview() { ui::NotYetBuilt("CVellumixUI::OnZoomPreview"
 
 Boolean CVellumixUI::IsFinalZoomMode(SInt8 inZoom) {
   const bool zoomed = inZoom == -1 ? mZoomMode != 0 : inZoom != 0;
-  return zoomed && UInt32(CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1)) == TWLP_TRANSMISSIVE &&
-         UInt32(CCapMgr::GetCapValue(kCapThumbnail, -1)) == 0;
+  return zoomed && Cap(ICAP_LIGHTPATH) == TWLP_TRANSMISSIVE && Cap(kCapThumbnail) == 0;
 }
 
 void CVellumixUI::GetCropAfterUndoZoom(TRect<double>& outCrop) {

@@ -9,6 +9,7 @@
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/BundleResources.h"
 #include "core/base/CThread.h"
+#include "core/base/MessageFormat.h"
 #include "core/device/CScanner.h"
 #include "core/film/CFImage.h"
 #include "core/film/CThumbnailThread.h"
@@ -157,9 +158,7 @@ T* RequiredPane(LView* inView, PaneIDT inID) {
 bool IsJapaneseInterface() {
   Str255 language{};
   GetIndString(language, CVellumixUI::kLanguageListID, 1);
-  static const char kJapanese[] = "Japanese";
-  return language[0] == sizeof(kJapanese) - 1 &&
-         std::memcmp(language + 1, kJapanese, sizeof(kJapanese) - 1) == 0;
+  return vx::TextOfPString(language) == "Japanese";
 }
 
 }  // namespace

@@ -92,6 +92,25 @@ void EnforceMinimumSize(const LWindow& inWindow, Rect& ioBounds) {
     ioBounds.bottom = SInt16(ioBounds.top + sizes.top);
 }
 
+// Whether a press (global) falls in the grow square, which starts
+// kGrowSquare pixels inside the content's bottom-right corner and reaches to
+// that corner, or with inToStructure on to the structure's.
+bool InGrowSquare(const LWindow& inWindow, Point inWhere, bool inToStructure) {
+  Rect port;
+  inWindow.CalcPortFrameRect(port);
+  Point far{port.bottom, port.right};
+  if (inToStructure) {
+    Rect structure;
+    ::GetWindowBounds(inWindow.GetMacWindow(), kWindowStructureRgn, &structure);
+    far = Point{structure.bottom, structure.right};
+    inWindow.GlobalToPortPoint(far);
+  }
+  const Rect grow{SInt16(port.bottom - kGrowSquare), SInt16(port.right - kGrowSquare), far.v,
+                  far.h};
+  inWindow.GlobalToPortPoint(inWhere);
+  return ::PtInRect(inWhere, &grow);
+}
+
 // The main screen's room for windows, less the window's title bar.
 Rect ScreenBelowTitleBar(LWindow* inWindow) {
   Rect screen;
@@ -315,13 +334,7 @@ Boolean CVellumixUI::ObeyCommand(CommandT, void*) {
 }
 
 void CVellumixUI::ClickInContent(const EventRecord& inEvent) {
-  Point where = inEvent.where;
-  GlobalToPortPoint(where);
-  Rect port;
-  CalcPortFrameRect(port);
-  const Rect grow{SInt16(port.bottom - kGrowSquare), SInt16(port.right - kGrowSquare), port.bottom,
-                  port.right};
-  if (::PtInRect(where, &grow)) {
+  if (InGrowSquare(*this, inEvent.where, false)) {
     ClickInGrow(inEvent);
   } else {
     CVXWindow::ClickInContent(inEvent);
@@ -331,17 +344,7 @@ void CVellumixUI::ClickInContent(const EventRecord& inEvent) {
 void CVellumixUI::ClickInTitleBar(const EventRecord& inEvent, SInt16 inPart) {
   // The grow square reaches from the content's corner to the structure's, so
   // a press on the window's edge beside the corner grows it too.
-  Rect port;
-  CalcPortFrameRect(port);
-  Rect structure;
-  ::GetWindowBounds(GetMacWindow(), kWindowStructureRgn, &structure);
-  Point far{structure.bottom, structure.right};
-  GlobalToPortPoint(far);
-  const Rect grow{SInt16(port.bottom - kGrowSquare), SInt16(port.right - kGrowSquare), far.v,
-                  far.h};
-  Point where = inEvent.where;
-  GlobalToPortPoint(where);
-  if (::PtInRect(where, &grow)) {
+  if (InGrowSquare(*this, inEvent.where, true)) {
     ClickInGrow(inEvent);
   } else {
     LWindow::ClickInTitleBar(inEvent, inPart);

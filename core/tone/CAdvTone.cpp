@@ -62,13 +62,10 @@ CAdvTone::CAdvTone(CPageAdvanced* page) {
     ThrowIfMemFail_(curve.get());
   }
   UImage::GetDefaultParam(&mDefaultParam);
-  // The two default points (0, 0) and (255, 255) give the identity table.
-  UInt16* identity = mCurves[kFullRed].get();
-  for (long i = 0; i < kCurveEntries; ++i) identity[i] = UInt16(i);
-  for (auto& table : mDefaultParam.levelTable) table = identity;
-  UImage::MakeToneCurve(mDefaultParam, mCurves[kNeutral].get(), nullptr, nullptr, kCurveEntries,
+  SToneParam param;
+  GetToneParam(param, kCurveEntries);
+  UImage::MakeToneCurve(param, mCurves[kNeutral].get(), nullptr, nullptr, kCurveEntries,
                         sToneMainWindow ? sToneMainWindow->GetWindingParam() : nullptr);
-  for (auto& table : mDefaultParam.levelTable) table = nullptr;
   for (int c = kFullRed; c < kNeutral; ++c)
     std::copy_n(mCurves[kNeutral].get(), kCurveEntries, mCurves[c].get());
   // sMainUI follows the main window's own static once the window sets it.

@@ -1,5 +1,7 @@
 #include "core/advanced/CAdvMain.h"
 
+#include <iterator>
+
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/MessageFormat.h"
 #include "core/mainwindow/CSimItem.h"
@@ -55,11 +57,6 @@ const Rect32 s35mmMountSizeTable[] = {
 };
 // clang-format on
 
-template <typename T, size_t N>
-constexpr unsigned long CountOf(const T (&)[N]) {
-  return N;
-}
-
 bool IsJapaneseInterface() {
   Str255 language;
   GetIndString(language, kLanguageList, 1);
@@ -73,35 +70,35 @@ bool IsFilmThumbnailMode() {
 
 }  // namespace
 
-TItem<EColorMode> CAdvMain::sStdColorModeItems(sStdColorModeTable, CountOf(sStdColorModeTable));
-TItem<EColorMode> CAdvMain::sColorModeItems(sColorModeTable, CountOf(sColorModeTable));
+TItem<EColorMode> CAdvMain::sStdColorModeItems(sStdColorModeTable, std::size(sStdColorModeTable));
+TItem<EColorMode> CAdvMain::sColorModeItems(sColorModeTable, std::size(sColorModeTable));
 TItem<EColorMode> CAdvMain::sColoFilmColorModeItems(sColoFilmColorModeTable,
-                                                    CountOf(sColoFilmColorModeTable));
+                                                    std::size(sColoFilmColorModeTable));
 TItem<EColorMode> CAdvMain::sMultiColoFilmColorModeItems(sMultiColoFilmColorModeTable,
-                                                         CountOf(sMultiColoFilmColorModeTable));
+                                                         std::size(sMultiColoFilmColorModeTable));
 TItem<EColorMode> CAdvMain::sMonoFilmColorModeItems(sMonoFilmColorModeTable,
-                                                    CountOf(sMonoFilmColorModeTable));
+                                                    std::size(sMonoFilmColorModeTable));
 TItem<EColorMode> CAdvMain::sMultiMonoFilmColorModeItems(sMultiMonoFilmColorModeTable,
-                                                         CountOf(sMultiMonoFilmColorModeTable));
+                                                         std::size(sMultiMonoFilmColorModeTable));
 TItem<unsigned long> CAdvMain::sResolutionItemsPlat(sResolutionTablePlat,
-                                                    CountOf(sResolutionTablePlat));
-TItem<unsigned long> CAdvMain::sResolutionItems(sResolutionTable, CountOf(sResolutionTable));
-TItem<unsigned long> CAdvMain::sImageSourceItems(sImageSource, CountOf(sImageSource));
-TItem<unsigned long> CAdvMain::sFilmTypeItems(sFilmTypeTable, CountOf(sFilmTypeTable));
-TItem<unsigned long> CAdvMain::sUnitsItems(sUnitsTable, CountOf(sUnitsTable));
-TItem<unsigned long> CAdvMain::sOnOffItems(sOnOffTable, CountOf(sOnOffTable));
+                                                    std::size(sResolutionTablePlat));
+TItem<unsigned long> CAdvMain::sResolutionItems(sResolutionTable, std::size(sResolutionTable));
+TItem<unsigned long> CAdvMain::sImageSourceItems(sImageSource, std::size(sImageSource));
+TItem<unsigned long> CAdvMain::sFilmTypeItems(sFilmTypeTable, std::size(sFilmTypeTable));
+TItem<unsigned long> CAdvMain::sUnitsItems(sUnitsTable, std::size(sUnitsTable));
+TItem<unsigned long> CAdvMain::sOnOffItems(sOnOffTable, std::size(sOnOffTable));
 TItem<unsigned long> CAdvMain::sSupportedFilmSizeItems(sSupportedFilmSizeTable,
-                                                       CountOf(sSupportedFilmSizeTable));
-TItem<ERemoveDust> CAdvMain::sRemoveDustItems(sRemoveDustTable, CountOf(sRemoveDustTable));
-TItem<EGercC> CAdvMain::sGercCTableItems(sGercCTable, CountOf(sGercCTable));
-TItem<EGercG> CAdvMain::sGercGTableItems(sGercGTable, CountOf(sGercGTable));
+                                                       std::size(sSupportedFilmSizeTable));
+TItem<ERemoveDust> CAdvMain::sRemoveDustItems(sRemoveDustTable, std::size(sRemoveDustTable));
+TItem<EGercC> CAdvMain::sGercCTableItems(sGercCTable, std::size(sGercCTable));
+TItem<EGercG> CAdvMain::sGercGTableItems(sGercGTable, std::size(sGercGTable));
 TItem<UInt32> CAdvMain::sSupportedSizeItems(sSupportedSizeTable, sSupportedSizeTableCount);
 TItem<UInt32> CAdvMain::sSupportedSizeItemsJap(sSupportedSizeTableJap, sSupportedSizeTableJapCount);
 TItem<SPaperSize> CAdvMain::sPaperSizeItems(sPaperSizeTable, sPaperSizeTableCount);
 TItem<SPaperSize> CAdvMain::sPaperSizeJapItems(sPaperSizeTableJap, sPaperSizeTableJapCount);
-TItem<Rect32> CAdvMain::sFilmSizeItems(sFilmSizeTable, CountOf(sFilmSizeTable));
-TItem<Rect32> CAdvMain::sFilm35mmSleeveItems(s35mmSleeveSizeTable, CountOf(s35mmSleeveSizeTable));
-TItem<Rect32> CAdvMain::sFilm35mmMountItems(s35mmMountSizeTable, CountOf(s35mmMountSizeTable));
+TItem<Rect32> CAdvMain::sFilmSizeItems(sFilmSizeTable, std::size(sFilmSizeTable));
+TItem<Rect32> CAdvMain::sFilm35mmSleeveItems(s35mmSleeveSizeTable, std::size(s35mmSleeveSizeTable));
+TItem<Rect32> CAdvMain::sFilm35mmMountItems(s35mmMountSizeTable, std::size(s35mmMountSizeTable));
 
 // ---- Construction ----
 

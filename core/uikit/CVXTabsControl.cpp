@@ -305,7 +305,8 @@ void CVXTabsControlImp::CalcTabButtonClipping(Rect& outRect) const {
 }
 
 void CVXTabsControlImp::SetMaxValue(SInt32 inCount) {
-  inCount = std::max<SInt32>(inCount, 0);
+  // The strip counts its tabs in 16 bits: more could never be reached.
+  inCount = std::clamp<SInt32>(inCount, 0, 0x7FFF);
   Str255 empty{0};
   while (GetTabButtonCount() < inCount) AddTabButton(empty, CVXTabsButton::kNoIconID, false);
   while (GetTabButtonCount() > inCount) RemoveTabButtonAt(GetTabButtonCount());

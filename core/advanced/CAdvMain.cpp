@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/advanced/CPageAdvanced.h"
+#include "core/base/InterfaceLanguage.h"
 #include "core/base/MessageFormat.h"
 #include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/NotYetBuilt.h"
@@ -16,8 +17,6 @@ CPageAdvanced* CAdvMain::sPageAdvanced = nullptr;
 CVellumixUI* CAdvMain::sMainUI = nullptr;
 
 namespace {
-
-constexpr SInt16 kLanguageList = 17000;  // item 1: the interface language
 
 // clang-format off
 const EColorMode sStdColorModeTable[] = {kColorModeBlackWhite, kColorModeGray8, kColorModeColor8};
@@ -56,12 +55,6 @@ const Rect32 s35mmMountSizeTable[] = {
     {16157, 8504, 18330, 11717}, {21543, 8504, 23716, 11717},
 };
 // clang-format on
-
-bool IsJapaneseInterface() {
-  Str255 language;
-  GetIndString(language, kLanguageList, 1);
-  return vx::TextOfPString(language) == "Japanese";
-}
 
 bool IsFilmThumbnailMode() {
   return CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1) == 1 &&
@@ -105,7 +98,7 @@ TItem<Rect32> CAdvMain::sFilm35mmMountItems(s35mmMountSizeTable, std::size(s35mm
 CAdvMain::CAdvMain(CPageAdvanced* inPage) {
   sPageAdvanced = inPage;
   sMainUI = CPageAdvanced::sMainUI;
-  if (IsJapaneseInterface()) {
+  if (vx::IsJapaneseInterface()) {
     mPaperSizeItems = &sPaperSizeJapItems;
     mSupportedSizeItems = &sSupportedSizeItemsJap;
   }

@@ -9,6 +9,7 @@
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/BundleResources.h"
 #include "core/base/CThread.h"
+#include "core/base/InterfaceLanguage.h"
 #include "core/base/MessageFormat.h"
 #include "core/device/CScanner.h"
 #include "core/film/CFImage.h"
@@ -174,12 +175,6 @@ T* RequiredPane(LView* inView, PaneIDT inID) {
   return pane;
 }
 
-bool IsJapaneseInterface() {
-  Str255 language{};
-  GetIndString(language, CVellumixUI::kLanguageListID, 1);
-  return vx::TextOfPString(language) == "Japanese";
-}
-
 }  // namespace
 
 CVellumixUI::CVellumixUI(LStream* inStream) : CVXWindow(inStream) {
@@ -190,7 +185,7 @@ CVellumixUI::CVellumixUI(LStream* inStream) : CVXWindow(inStream) {
   mSavedSwapMode = SSavedSwapMode{};
   mSavedScale = MakeUInt32_(100, 100);
   mThumbnailCheck = 1;
-  mCustomResType = IsJapaneseInterface() ? Fcc("CstJ") : Fcc("CstE");
+  mCustomResType = vx::IsJapaneseInterface() ? Fcc("CstJ") : Fcc("CstE");
   RegisterIcons();
   CVXEditText::SetMainWindowUpdates(this);
 }

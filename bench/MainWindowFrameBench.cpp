@@ -22,6 +22,14 @@ namespace {
 
 constexpr ResIDT kMainWindowID = 128;
 
+// The window's frame and panes without the controller's set-up, which needs
+// a scanner: what is measured is the layout and the drawing.
+class FrameOnly : public CVellumixUI {
+ public:
+  explicit FrameOnly(LStream* inStream) : CVellumixUI(inStream) {}
+  void FinishCreateSelf() override { LWindow::FinishCreateSelf(); }
+};
+
 template <class Step>
 void WithWindow(benchmark::State& state, Step step) {
   CVXWindow::Initialize();
@@ -30,7 +38,7 @@ void WithWindow(benchmark::State& state, Step step) {
     ui::StNotYetBuiltTolerant tolerant;
     CCapMgr store;
     store.MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
-    RegisterClassID_(CVellumixUI, CVellumixUI::class_ID);
+    RegisterClassID_(FrameOnly, CVellumixUI::class_ID);
     RegisterClassID_(LView, Fcc("PgSm"));
     RegisterClassID_(LView, Fcc("PgAd"));
     RegisterClassID_(LView, Fcc("AdSV"));

@@ -1,9 +1,11 @@
 #include "core/advanced/CAdvMain.h"
 
+#include <iterator>
 #include <string>
 
 #include "core/advanced/AdvItems.h"
 #include "core/advanced/CPageAdvanced.h"
+#include "core/base/InterfaceLanguage.h"
 #include "core/base/MessageFormat.h"
 #include "core/device/CScanner.h"
 #include "core/mainwindow/CSimItem.h"
@@ -22,7 +24,6 @@ CVellumixUI* CAdvMain::sMainUI = nullptr;
 
 namespace {
 
-constexpr SInt16 kLanguageList = 17000;  // item 1: the interface language
 const unsigned char kNoItemName[] = {0};
 
 // clang-format off
@@ -63,19 +64,6 @@ const Rect32 s35mmMountSizeTable[] = {
 };
 // clang-format on
 
-template <typename T, size_t N>
-constexpr unsigned long CountOf(const T (&)[N]) {
-  return N;
-}
-
-std::string InterfaceLanguage() {
-  Str255 language;
-  GetIndString(language, kLanguageList, 1);
-  return vx::TextOfPString(language);
-}
-
-bool IsJapaneseInterface() { return InterfaceLanguage() == "Japanese"; }
-
 // Purpose rows of the Japanese edition; image-source rows of film.
 constexpr UInt32 kEditionJapanese = 0x01000000;
 constexpr UInt32 kSourceFilm = 0x02000000;
@@ -100,35 +88,35 @@ bool IsFilmThumbnailMode() {
 
 }  // namespace
 
-TItem<EColorMode> CAdvMain::sStdColorModeItems(sStdColorModeTable, CountOf(sStdColorModeTable));
-TItem<EColorMode> CAdvMain::sColorModeItems(sColorModeTable, CountOf(sColorModeTable));
+TItem<EColorMode> CAdvMain::sStdColorModeItems(sStdColorModeTable, std::size(sStdColorModeTable));
+TItem<EColorMode> CAdvMain::sColorModeItems(sColorModeTable, std::size(sColorModeTable));
 TItem<EColorMode> CAdvMain::sColoFilmColorModeItems(sColoFilmColorModeTable,
-                                                    CountOf(sColoFilmColorModeTable));
+                                                    std::size(sColoFilmColorModeTable));
 TItem<EColorMode> CAdvMain::sMultiColoFilmColorModeItems(sMultiColoFilmColorModeTable,
-                                                         CountOf(sMultiColoFilmColorModeTable));
+                                                         std::size(sMultiColoFilmColorModeTable));
 TItem<EColorMode> CAdvMain::sMonoFilmColorModeItems(sMonoFilmColorModeTable,
-                                                    CountOf(sMonoFilmColorModeTable));
+                                                    std::size(sMonoFilmColorModeTable));
 TItem<EColorMode> CAdvMain::sMultiMonoFilmColorModeItems(sMultiMonoFilmColorModeTable,
-                                                         CountOf(sMultiMonoFilmColorModeTable));
+                                                         std::size(sMultiMonoFilmColorModeTable));
 TItem<unsigned long> CAdvMain::sResolutionItemsPlat(sResolutionTablePlat,
-                                                    CountOf(sResolutionTablePlat));
-TItem<unsigned long> CAdvMain::sResolutionItems(sResolutionTable, CountOf(sResolutionTable));
-TItem<unsigned long> CAdvMain::sImageSourceItems(sImageSource, CountOf(sImageSource));
-TItem<unsigned long> CAdvMain::sFilmTypeItems(sFilmTypeTable, CountOf(sFilmTypeTable));
-TItem<unsigned long> CAdvMain::sUnitsItems(sUnitsTable, CountOf(sUnitsTable));
-TItem<unsigned long> CAdvMain::sOnOffItems(sOnOffTable, CountOf(sOnOffTable));
+                                                    std::size(sResolutionTablePlat));
+TItem<unsigned long> CAdvMain::sResolutionItems(sResolutionTable, std::size(sResolutionTable));
+TItem<unsigned long> CAdvMain::sImageSourceItems(sImageSource, std::size(sImageSource));
+TItem<unsigned long> CAdvMain::sFilmTypeItems(sFilmTypeTable, std::size(sFilmTypeTable));
+TItem<unsigned long> CAdvMain::sUnitsItems(sUnitsTable, std::size(sUnitsTable));
+TItem<unsigned long> CAdvMain::sOnOffItems(sOnOffTable, std::size(sOnOffTable));
 TItem<unsigned long> CAdvMain::sSupportedFilmSizeItems(sSupportedFilmSizeTable,
-                                                       CountOf(sSupportedFilmSizeTable));
-TItem<ERemoveDust> CAdvMain::sRemoveDustItems(sRemoveDustTable, CountOf(sRemoveDustTable));
-TItem<EGercC> CAdvMain::sGercCTableItems(sGercCTable, CountOf(sGercCTable));
-TItem<EGercG> CAdvMain::sGercGTableItems(sGercGTable, CountOf(sGercGTable));
+                                                       std::size(sSupportedFilmSizeTable));
+TItem<ERemoveDust> CAdvMain::sRemoveDustItems(sRemoveDustTable, std::size(sRemoveDustTable));
+TItem<EGercC> CAdvMain::sGercCTableItems(sGercCTable, std::size(sGercCTable));
+TItem<EGercG> CAdvMain::sGercGTableItems(sGercGTable, std::size(sGercGTable));
 TItem<UInt32> CAdvMain::sSupportedSizeItems(sSupportedSizeTable, sSupportedSizeTableCount);
 TItem<UInt32> CAdvMain::sSupportedSizeItemsJap(sSupportedSizeTableJap, sSupportedSizeTableJapCount);
 TItem<SPaperSize> CAdvMain::sPaperSizeItems(sPaperSizeTable, sPaperSizeTableCount);
 TItem<SPaperSize> CAdvMain::sPaperSizeJapItems(sPaperSizeTableJap, sPaperSizeTableJapCount);
-TItem<Rect32> CAdvMain::sFilmSizeItems(sFilmSizeTable, CountOf(sFilmSizeTable));
-TItem<Rect32> CAdvMain::sFilm35mmSleeveItems(s35mmSleeveSizeTable, CountOf(s35mmSleeveSizeTable));
-TItem<Rect32> CAdvMain::sFilm35mmMountItems(s35mmMountSizeTable, CountOf(s35mmMountSizeTable));
+TItem<Rect32> CAdvMain::sFilmSizeItems(sFilmSizeTable, std::size(sFilmSizeTable));
+TItem<Rect32> CAdvMain::sFilm35mmSleeveItems(s35mmSleeveSizeTable, std::size(s35mmSleeveSizeTable));
+TItem<Rect32> CAdvMain::sFilm35mmMountItems(s35mmMountSizeTable, std::size(s35mmMountSizeTable));
 
 // The advanced panel's purpose: a template and one row per interface
 // edition, each offering every size of its edition.
@@ -143,7 +131,7 @@ const SSimItemDesc sAdvPurposeItemDesc[sAdvPurposeItemCount] = {
 CAdvMain::CAdvMain(CPageAdvanced* inPage) {
   sPageAdvanced = inPage;
   sMainUI = CPageAdvanced::sMainUI;
-  if (IsJapaneseInterface()) {
+  if (vx::IsJapaneseInterface()) {
     mPaperSizeItems = &sPaperSizeJapItems;
     mSupportedSizeItems = &sSupportedSizeItemsJap;
   }
@@ -450,7 +438,7 @@ void CAdvMain::ShowResolutionError(const long*) {
 }
 
 CSimItem* CAdvMain::CreateSimItems(const SSimItemDesc* inTable, long inCount) {
-  const std::string language = InterfaceLanguage();
+  const std::string language = vx::InterfaceLanguage();
   const bool japanese = language == "Japanese";
   const UInt32 printUnits = language == "English" ? kUnitInches : kUnitCentimeters;
   CSimItem* last = nullptr;

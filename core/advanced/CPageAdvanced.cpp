@@ -1,5 +1,6 @@
 #include "core/advanced/CPageAdvanced.h"
 
+#include <iterator>
 #include <new>
 
 #include "core/advanced/CAdvImage.h"
@@ -74,7 +75,7 @@ void CPageAdvanced::FinishCreateSelf() {
 
 long CPageAdvanced::GetFloatingWindowID(short** outIDs) {
   *outIDs = const_cast<short*>(sFloatingWindows);
-  return 6;
+  return long(std::size(sFloatingWindows));
 }
 
 // ---- Operations still to come ----

@@ -12,6 +12,13 @@ CMessageHandler::~CMessageHandler() {
   if (CMessageSender* sender = CMessageSender::GetCurrentSender()) sender->RemoveMessagesFor(this);
 }
 
+void CMessageHandler::SendToAll(SInt32 message, unsigned long p1, unsigned long p2) {
+  // Handlers may come and go while one of them handles the message.
+  TArrayIterator<CMessageHandler*> it(sMessageHandlers);
+  CMessageHandler* h;
+  while (it.Next(h)) h->HandleMessage(message, p1, p2);
+}
+
 CMessageSender::CMessageSender() {
   if (sCurrent && sCurrent != this) delete sCurrent;
   sCurrent = this;
@@ -33,10 +40,7 @@ void CMessageSender::SendMessage(CMessageHandler* handler, SInt32 message, unsig
     handler->HandleMessage(message, p1, p2);
     return;
   }
-  // Handlers may come and go while one of them handles the message.
-  TArrayIterator<CMessageHandler*> it(CMessageHandler::GetMessageHandlers());
-  CMessageHandler* h;
-  while (it.Next(h)) h->HandleMessage(message, p1, p2);
+  CMessageHandler::SendToAll(message, p1, p2);
 }
 
 void CMessageSender::SpendTime(const EventRecord&) {

@@ -20,6 +20,8 @@ class CMessageHandler {
   virtual void HandleMessage(SInt32 message, unsigned long p1, unsigned long p2) = 0;
 
   static TArray<CMessageHandler*>& GetMessageHandlers() { return sMessageHandlers; }
+  // Hands the message to every handler now, with or without a queue.
+  static void SendToAll(SInt32 message, unsigned long p1, unsigned long p2);
 
  private:
   static TArray<CMessageHandler*> sMessageHandlers;

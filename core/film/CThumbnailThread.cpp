@@ -9,7 +9,6 @@ void CThumbnailThread::SetThumbnailParam(const SThumbnailParam&) { ThrowFilmFram
 
 void CThumbnailThread::Resume() { ThrowFilmFramesUnavailable(); }
 
-// Never resumed; a worker stays until deleted.
-void CThumbnailThread::Run() {
-  for (;;) CThread::Yield();
-}
+// Never configured, so there is nothing to do: were the body ever given a
+// turn it ends at once instead of taking turns forever.
+void CThumbnailThread::Run() {}

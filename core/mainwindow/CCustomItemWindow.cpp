@@ -1,11 +1,14 @@
 #include "core/mainwindow/CCustomItemWindow.h"
 
+#include "core/advanced/AdvItems.h"
 #include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/NotYetBuilt.h"
 
 const SCtmPurItemDesc CCustomItemWindow::sCtmPurItemDesc[2] = {
-    {{17081, 7, 0xA0000001}, 2, {{17087, 1, kUnitCentimeters}, {17087, 2, kUnitInches}, {}}},
-    {{17081, 6, 0xA3000002}, 1, {{17087, 3, kUnitPixels}, {}, {}}},
+    {{kPurposeNamesID, 7, kPourTypePrint},
+     2,
+     {{17087, 1, kUnitCentimeters}, {17087, 2, kUnitInches}, {}}},
+    {{kPurposeNamesID, 6, kPourTypeScreen}, 1, {{17087, 3, kUnitPixels}, {}, {}}},
 };
 
 const SBalloonTip CCustomItemWindow::sBalloonCustom[10] = {

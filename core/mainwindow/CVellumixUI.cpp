@@ -10,6 +10,8 @@
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/BundleResources.h"
 #include "core/base/CThread.h"
+#include "core/base/InterfaceLanguage.h"
+#include "core/base/MessageFormat.h"
 #include "core/base/ShowMessage.h"
 #include "core/device/CScanner.h"
 #include "core/film/CFImage.h"
@@ -99,6 +101,25 @@ void EnforceMinimumSize(const LWindow& inWindow, Rect& ioBounds) {
     ioBounds.bottom = SInt16(ioBounds.top + sizes.top);
 }
 
+// Whether a press (global) falls in the grow square, which starts
+// kGrowSquare pixels inside the content's bottom-right corner and reaches to
+// that corner, or with inToStructure on to the structure's.
+bool InGrowSquare(const LWindow& inWindow, Point inWhere, bool inToStructure) {
+  Rect port;
+  inWindow.CalcPortFrameRect(port);
+  Point far{port.bottom, port.right};
+  if (inToStructure) {
+    Rect structure;
+    ::GetWindowBounds(inWindow.GetMacWindow(), kWindowStructureRgn, &structure);
+    far = Point{structure.bottom, structure.right};
+    inWindow.GlobalToPortPoint(far);
+  }
+  const Rect grow{SInt16(port.bottom - kGrowSquare), SInt16(port.right - kGrowSquare), far.v,
+                  far.h};
+  inWindow.GlobalToPortPoint(inWhere);
+  return ::PtInRect(inWhere, &grow);
+}
+
 // The main screen's room for windows, less the window's title bar.
 Rect ScreenBelowTitleBar(LWindow* inWindow) {
   Rect screen;
@@ -162,14 +183,6 @@ T* RequiredPane(LView* inView, PaneIDT inID) {
   return pane;
 }
 
-bool IsJapaneseInterface() {
-  Str255 language{};
-  GetIndString(language, CVellumixUI::kLanguageListID, 1);
-  static const char kJapanese[] = "Japanese";
-  return language[0] == sizeof(kJapanese) - 1 &&
-         std::memcmp(language + 1, kJapanese, sizeof(kJapanese) - 1) == 0;
-}
-
 }  // namespace
 
 CVellumixUI::CVellumixUI(LStream* inStream) : CVXWindow(inStream) {
@@ -180,7 +193,7 @@ CVellumixUI::CVellumixUI(LStream* inStream) : CVXWindow(inStream) {
   mSavedSwapMode = SSavedSwapMode{};
   mSavedScale = MakeUInt32_(100, 100);
   mThumbnailCheck = 1;
-  mCustomResType = IsJapaneseInterface() ? Fcc("CstJ") : Fcc("CstE");
+  mCustomResType = vx::IsJapaneseInterface() ? Fcc("CstJ") : Fcc("CstE");
   RegisterIcons();
   CVXEditText::SetMainWindowUpdates(this);
 }
@@ -327,13 +340,7 @@ Boolean CVellumixUI::ObeyCommand(CommandT inCommand, void* ioParam) {
 }
 
 void CVellumixUI::ClickInContent(const EventRecord& inEvent) {
-  Point where = inEvent.where;
-  GlobalToPortPoint(where);
-  Rect port;
-  CalcPortFrameRect(port);
-  const Rect grow{SInt16(port.bottom - kGrowSquare), SInt16(port.right - kGrowSquare), port.bottom,
-                  port.right};
-  if (::PtInRect(where, &grow)) {
+  if (InGrowSquare(*this, inEvent.where, false)) {
     ClickInGrow(inEvent);
   } else {
     CVXWindow::ClickInContent(inEvent);
@@ -343,17 +350,7 @@ void CVellumixUI::ClickInContent(const EventRecord& inEvent) {
 void CVellumixUI::ClickInTitleBar(const EventRecord& inEvent, SInt16 inPart) {
   // The grow square reaches from the content's corner to the structure's, so
   // a press on the window's edge beside the corner grows it too.
-  Rect port;
-  CalcPortFrameRect(port);
-  Rect structure;
-  ::GetWindowBounds(GetMacWindow(), kWindowStructureRgn, &structure);
-  Point far{structure.bottom, structure.right};
-  GlobalToPortPoint(far);
-  const Rect grow{SInt16(port.bottom - kGrowSquare), SInt16(port.right - kGrowSquare), far.v,
-                  far.h};
-  Point where = inEvent.where;
-  GlobalToPortPoint(where);
-  if (::PtInRect(where, &grow)) {
+  if (InGrowSquare(*this, inEvent.where, true)) {
     ClickInGrow(inEvent);
   } else {
     LWindow::ClickInTitleBar(inEvent, inPart);
@@ -818,16 +815,11 @@ CImageView* CVellumixUI::GetImageView(UInt8 inMainOnly) {
 }
 
 CImage* CVellumixUI::GetImage(UInt8 inMainOnly) {
-  CImage* image = nullptr;
-  if (!inMainOnly && IsFilmThumbnailMode()) {
-    SThumbnail thumbnail;
-    image = CThumbnailListView::GetFocusedThumbnail(thumbnail, nullptr) ? thumbnail.image
-                                                                        : GetIndImage(1);
-  }
-  if (image) return image;
+  if (inMainOnly || !IsFilmThumbnailMode()) return mPreviewImage;
   // Film thumbnail mode without thumbnails has no current image.
-  if (Cap(ICAP_LIGHTPATH) == 0 || Cap(kCapThumbnail) == 0 || inMainOnly) return mPreviewImage;
-  return nullptr;
+  SThumbnail thumbnail;
+  return CThumbnailListView::GetFocusedThumbnail(thumbnail, nullptr) ? thumbnail.image
+                                                                     : GetIndImage(1);
 }
 
 CImage* CVellumixUI::RefreshImage(CImageView* inView) {
@@ -1165,7 +1157,7 @@ void CVellumixUI::CalcFrameRect(UInt8 inRefresh) {
   double w = double(long(mPreviewFrameRect.Width()));
   if (w <= 0 || h <= 0) return;  // no preview area yet: nothing to keep the shape of
   const SInt16 margin = mAdvancedMode ? sAdvancedTopMargin : sSimpleTopMargin;
-  const SInt16 orientation = SInt16(CCapMgr::GetCapValue(ICAP_ORIENTATION, -1));
+  const SInt16 orientation = SInt16(Cap(ICAP_ORIENTATION));
   if (orientation == 1 || orientation == 3) std::swap(w, h);
   const SInt16 roomW = SInt16(f.right - f.left - kSideMargins);
   const SInt16 roomH = SInt16(f.bottom - f.top - margin - kBottomMargin);
@@ -1315,8 +1307,7 @@ void CVellumixUI::OnZoomPreview() { ui::NotYetBuilt("CVellumixUI::OnZoomPreview"
 
 Boolean CVellumixUI::IsFinalZoomMode(SInt8 inZoom) {
   const bool zoomed = inZoom == -1 ? mZoomMode != 0 : inZoom != 0;
-  return zoomed && UInt32(CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1)) == TWLP_TRANSMISSIVE &&
-         UInt32(CCapMgr::GetCapValue(kCapThumbnail, -1)) == 0;
+  return zoomed && Cap(ICAP_LIGHTPATH) == TWLP_TRANSMISSIVE && Cap(kCapThumbnail) == 0;
 }
 
 void CVellumixUI::GetCropAfterUndoZoom(TRect<double>& outCrop) {

@@ -85,7 +85,6 @@ class CVellumixUI : public CVXWindow,
  public:
   static constexpr ClassIDT class_ID = Fcc("VxUI");
   static constexpr ResIDT kInfoWindowID = 142;
-  static constexpr ResIDT kLanguageListID = 17000;
   static constexpr ResIDT kTabTitlesListID = 17100;
   static constexpr PaneIDT kPageTabsID = 3000;
   static constexpr PaneIDT kPagesViewID = 3001;

@@ -162,25 +162,26 @@ void CThumbnailListView::SetImageValue(const CImageValue& width, const CImageVal
   if (FindFrame(number, &grid, &position)) grid->SetCellImageValue(position, width, height);
 }
 
-void CThumbnailListView::SetCurrentItemID(unsigned long purposeID, unsigned long outputID,
-                                          CImage* image) {
+bool CThumbnailListView::ShowsImage(const CImage* image) {
   SThumbnail thumbnail;
   for (long n = 1; image && GetIndThumbnail(n, thumbnail, nullptr); ++n)
-    if (thumbnail.image == image) sItemIDs[image] = {purposeID, outputID};
+    if (thumbnail.image == image) return true;
+  return false;
+}
+
+void CThumbnailListView::SetCurrentItemID(unsigned long purposeID, unsigned long outputID,
+                                          CImage* image) {
+  if (ShowsImage(image)) sItemIDs[image] = {purposeID, outputID};
 }
 
 bool CThumbnailListView::GetCurrentItemID(unsigned long* purposeID, unsigned long* outputID,
                                           CImage* image) {
-  SThumbnail thumbnail;
-  for (long n = 1; image && GetIndThumbnail(n, thumbnail, nullptr); ++n) {
-    if (thumbnail.image != image) continue;
-    auto kept = sItemIDs.find(image);
-    if (kept == sItemIDs.end()) return false;
-    if (purposeID) *purposeID = kept->second.first;
-    if (outputID) *outputID = kept->second.second;
-    return true;
-  }
-  return false;
+  if (!ShowsImage(image)) return false;
+  auto kept = sItemIDs.find(image);
+  if (kept == sItemIDs.end()) return false;
+  if (purposeID) *purposeID = kept->second.first;
+  if (outputID) *outputID = kept->second.second;
+  return true;
 }
 
 void CThumbnailListView::GetAllImage(TArray<CImage*>& images, unsigned char tickedOnly) {

@@ -150,6 +150,8 @@ class CThumbnailListView : public LView, public LBroadcaster {
 
  private:
   static bool FindFrame(long number, CThumbnailListView** grid, long* position);
+  // Whether a frame of a listed grid shows the image.
+  static bool ShowsImage(const CImage* image);
   static std::vector<CThumbnailListView*> sGrids;
   static std::map<const CImage*, std::pair<unsigned long, unsigned long>> sItemIDs;
   static bool sFocusOffMode;

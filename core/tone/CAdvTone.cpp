@@ -26,16 +26,6 @@ enum { kFullRed, kFullGreen, kFullBlue, kHistRed, kHistGreen, kHistBlue, kNeutra
 
 CToneMainWindow* sToneMainWindow = nullptr;
 
-void SendToAll(SInt32 message, unsigned long p1, unsigned long p2) {
-  if (CMessageSender* sender = CMessageSender::GetCurrentSender()) {
-    sender->SendMessage(nullptr, message, p1, p2);
-    return;
-  }
-  TArrayIterator<CMessageHandler*> it(CMessageHandler::GetMessageHandlers());
-  CMessageHandler* handler;
-  while (it.Next(handler)) handler->HandleMessage(message, p1, p2);
-}
-
 const UInt8* IdentityBytes() {
   static const auto table = [] {
     std::array<UInt8, 256> t{};
@@ -72,13 +62,10 @@ CAdvTone::CAdvTone(CPageAdvanced* page) {
     ThrowIfMemFail_(curve.get());
   }
   UImage::GetDefaultParam(&mDefaultParam);
-  // The two default points (0, 0) and (255, 255) give the identity table.
-  UInt16* identity = mCurves[kFullRed].get();
-  for (long i = 0; i < kCurveEntries; ++i) identity[i] = UInt16(i);
-  for (auto& table : mDefaultParam.levelTable) table = identity;
-  UImage::MakeToneCurve(mDefaultParam, mCurves[kNeutral].get(), nullptr, nullptr, kCurveEntries,
+  SToneParam param;
+  GetToneParam(param, kCurveEntries);
+  UImage::MakeToneCurve(param, mCurves[kNeutral].get(), nullptr, nullptr, kCurveEntries,
                         sToneMainWindow ? sToneMainWindow->GetWindingParam() : nullptr);
-  for (auto& table : mDefaultParam.levelTable) table = nullptr;
   for (int c = kFullRed; c < kNeutral; ++c)
     std::copy_n(mCurves[kNeutral].get(), kCurveEntries, mCurves[c].get());
   // sMainUI follows the main window's own static once the window sets it.
@@ -151,7 +138,7 @@ void CAdvTone::GetMonitorGamma(double* gamma) {
 void CAdvTone::SendToneParam() {
   SToneParam param;
   GetToneParam(param, 256);
-  SendToAll(kMsgAfterToneParam, reinterpret_cast<unsigned long>(&param), 0);
+  CMessageHandler::SendToAll(kMsgAfterToneParam, reinterpret_cast<unsigned long>(&param), 0);
 }
 
 void CAdvTone::OnCalcToneCurve(unsigned char refresh) {
@@ -179,9 +166,9 @@ void CAdvTone::OnCalcToneCurve(unsigned char refresh) {
 
 void CAdvTone::UpdateHistogram(unsigned char flag) {
   auto image = reinterpret_cast<unsigned long>(GetTargetImage(nullptr, nullptr));
-  SendToAll(kMsgUpdateHistogramLevels, image, flag);
-  SendToAll(kMsgUpdateHistogramAfter, image, flag);
-  SendToAll(kMsgUpdateHistogramThreshold, image, flag);
+  CMessageHandler::SendToAll(kMsgUpdateHistogramLevels, image, flag);
+  CMessageHandler::SendToAll(kMsgUpdateHistogramAfter, image, flag);
+  CMessageHandler::SendToAll(kMsgUpdateHistogramThreshold, image, flag);
 }
 
 void CAdvTone::GetToneInfo(SToneInfo& info) {
@@ -242,7 +229,8 @@ bool CAdvTone::SetToneInfo(const SToneInfo& info, unsigned char noCalc, unsigned
   {
     StDisableCalcTone noCalcTone(this);
     StDisableSetTone noSetTone(this);
-    SendToAll(kMsgSetToneInfo, reinterpret_cast<unsigned long>(&info), withChannel);
+    CMessageHandler::SendToAll(kMsgSetToneInfo, reinterpret_cast<unsigned long>(&info),
+                               withChannel);
     SendToneParam();
   }
   if (!noCalc) OnCalcToneCurve(1);
@@ -272,7 +260,7 @@ void CAdvTone::ToneAllReset() {
     StDisableCalcTone noCalcTone(this);
     for (SInt32 message :
          {kMsgToneResetBriCont, kMsgToneResetGamma, kMsgToneResetLevels, kMsgToneResetCurve})
-      SendToAll(message, 0, 0);
+      CMessageHandler::SendToAll(message, 0, 0);
     if (CImageView::IsPointToolMode(GetViewState())) SetViewState(viewState_Crop);
   }
   OnCalcToneCurve(1);
@@ -362,7 +350,7 @@ void CAdvTone::ListenToMessage(MessageT message, void*) {
       if (CCapMgr::GetCapValue(kCapColorMode, -1) != 0)
         OnAllReset();
       else
-        SendToAll(kMsgToneResetThreshold, 0, 0);
+        CMessageHandler::SendToAll(kMsgToneResetThreshold, 0, 0);
       break;
     default:
       break;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/base/ColorModes.h"
+#include "core/base/InterfaceLanguage.h"
 #include "core/base/Values.h"
 #include "core/device/CScanFlow.h"
 #include "core/device/CScanner.h"
@@ -316,12 +317,6 @@ bool HandleDoseNotSupport(EMsg msg, TW_CAPABILITY* cap, CCapability*) {
   return false;
 }
 
-bool IsJapanese() {
-  Str255 language;
-  GetIndString(language, vx::settings::kLanguageList, 1);
-  return vx::ToString(language) == "Japanese";
-}
-
 // The selected paper size, from the table of the interface language, or
 // from the other table for a size only it lists; false when neither does.
 bool SelectedPaperSize(SPaperSize* size) {
@@ -330,7 +325,7 @@ bool SelectedPaperSize(SPaperSize* size) {
   TItem<UInt32> japanese(sSupportedSizeTableJap, sSupportedSizeTableJapCount);
   TItem<SPaperSize> standardSizes(sPaperSizeTable, sPaperSizeTableCount);
   TItem<SPaperSize> japaneseSizes(sPaperSizeTableJap, sPaperSizeTableJapCount);
-  bool jap = IsJapanese();
+  bool jap = vx::IsJapaneseInterface();
   const TItem<UInt32>* ids[2] = {jap ? &japanese : &standard, jap ? &standard : &japanese};
   const TItem<SPaperSize>* sizes[2] = {jap ? &japaneseSizes : &standardSizes,
                                        jap ? &standardSizes : &japaneseSizes};

@@ -14,6 +14,7 @@
 
 #include "core/base/ColorModes.h"
 #include "core/base/DriverFiles.h"
+#include "core/base/InterfaceLanguage.h"
 #include "core/base/MemoryBlocks.h"
 #include "core/base/ShowMessage.h"
 #include "core/device/CScanner.h"
@@ -71,12 +72,6 @@ void SwapField(UInt8* record, const SField& f, bool toStored) {
       }
       break;
   }
-}
-
-bool IsEnglish() {
-  Str255 language;
-  GetIndString(language, vx::settings::kLanguageList, 1);
-  return vx::ToString(language) == "English";
 }
 
 }  // namespace
@@ -198,7 +193,7 @@ OSErr CIop::SetupCapabilities() {
 OSErr CIop::SetDefaultCapabilities() {
   OSErr err = noErr;
   try {
-    bool english = IsEnglish();
+    bool english = vx::IsEnglishInterface();
     CCapMgr::SetCapValue(ICAP_SUPPORTEDSIZES, english ? TWSS_USLETTER : TWSS_A4, -1);
     CCapMgr::SetCapValue(kCapCustomUnits, english ? TWUN_INCHES : TWUN_CENTIMETERS, -1);
 

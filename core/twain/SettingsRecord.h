@@ -14,9 +14,7 @@ namespace vx::settings {
 constexpr UInt32 kRecordMagic = Fcc("SCDT");
 constexpr UInt32 kRecordVersion = 16;
 
-// The interface language (item 1) and the source profile (item 5 of the
-// driver's file names).
-constexpr SInt16 kLanguageList = 17000;
+// The source profile: item 5 of the driver's file names.
 constexpr SInt16 kSourceProfileItem = 5;
 
 struct SField {

@@ -5,6 +5,7 @@
 #include "core/base/BundleResources.h"
 #include "core/base/ColorModes.h"
 #include "core/base/DriverFiles.h"
+#include "core/base/InterfaceLanguage.h"
 #include "core/base/MessageFormat.h"
 #include "core/device/CScanner.h"
 #include "core/twain/CIop.h"
@@ -33,7 +34,6 @@ constexpr PaneIDT kRows[] = {Fcc("Mimv"), Fcc("Mclv"), Fcc("Mrev"), Fcc("Musv"),
 constexpr PaneIDT kValues[] = {Fcc("Mimg"), Fcc("Mclr"), Fcc("Mres"), Fcc("Musm"),
                                Fcc("Mmur"), Fcc("Mgec"), Fcc("Mgeg")};
 
-constexpr ResIDT kLanguageList = 17000;  // item 1: the interface language
 constexpr ResIDT kResolutionUnitList = 17008;
 constexpr ResIDT kLevelList = 17010;  // high, medium, low, off
 constexpr SInt16 kLevelOff = 4;
@@ -63,12 +63,6 @@ UInt32 Cap(TW_UINT32 id) { return static_cast<UInt32>(CCapMgr::GetCapValue(id, -
 
 bool IsFilmLightPath() { return Cap(ICAP_LIGHTPATH) == kLightPathFilm; }
 bool IsUIOff() { return Cap(kCapUIOffMode) != 0; }
-
-bool IsJapanese() {
-  Str255 language;
-  GetIndString(language, kLanguageList, 1);
-  return vx::TextOfPString(language) == "Japanese";
-}
 
 // The item of a value among the list's values in item order, or 0.
 template <size_t N>
@@ -117,7 +111,7 @@ void CScanDialog::FitRows() {
   bool hideGercC = IsGrayMode(colorMode) || Cap(kCapColorSetting) != 0;
 
   SInt16 removed = 0;
-  if (!monochrome && !IsJapanese()) {
+  if (!monochrome && !vx::IsJapaneseInterface()) {
     removed = kFilmTypeSecondLine;
     if (LPane* value = FindPaneByID(kValues[kFilmTypeRow]))
       value->ResizeFrameBy(0, -kFilmTypeSecondLine, false);
@@ -143,7 +137,7 @@ void CScanDialog::FitRows() {
 SInt32 CScanDialog::GetSeparatlocation() {
   // Measured on this dialog, whichever other window 210 is open.
   LPane* separator = FindPaneByID(kSeparator);
-  if (!separator) return IsJapanese() ? kDetailsHeightJapanese : kDetailsHeight;
+  if (!separator) return vx::IsJapaneseInterface() ? kDetailsHeightJapanese : kDetailsHeight;
   Rect frame;
   separator->CalcPortFrameRect(frame);
   return Height(this) - frame.top + 2;

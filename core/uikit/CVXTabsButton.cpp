@@ -31,12 +31,6 @@ constexpr RGBColor kBlack{0, 0, 0};
 
 UInt16 LessClamped(UInt16 channel, UInt16 by) { return channel > by ? UInt16(channel - by) : 0; }
 
-const BitMap* CurrentPortBits() {
-  CGrafPtr port = nullptr;
-  GetGWorld(&port, nullptr);
-  return GetPortBitMapForCopyBits(port);
-}
-
 SInt16 PartWidth(ETabsParts part) { return UVXDrawingUtils::sPartsPlace[part].size.width; }
 SInt16 PartHeight(ETabsParts part) { return UVXDrawingUtils::sPartsPlace[part].size.height; }
 
@@ -250,7 +244,8 @@ void CVXTabsButton::DrawLargeTabTLSlope(const RGBColor& inColor, SInt16 inMode) 
   SInt16 w = PartWidth(part), h = PartHeight(part);
   Rect dest = mEast ? Rect{f.top, SInt16(f.right - w), SInt16(f.top + h), f.right}
                     : Rect{f.top, f.left, SInt16(f.top + h), SInt16(f.left + w)};
-  UVXDrawingUtils::DrawParts(part, inColor, CurrentPortBits(), dest, inMode, nullptr);
+  UVXDrawingUtils::DrawParts(part, inColor, UVXDrawingUtils::CurrentPortBits(), dest, inMode,
+                             nullptr);
 }
 
 void CVXTabsButton::DrawLargeTabBRSlope(const RGBColor& inColor, SInt16 inMode) {
@@ -259,7 +254,8 @@ void CVXTabsButton::DrawLargeTabBRSlope(const RGBColor& inColor, SInt16 inMode) 
   CalcLocalFrameRect(f);
   Rect dest{SInt16(f.bottom - PartHeight(part)), SInt16(f.right - PartWidth(part)), f.bottom,
             f.right};
-  UVXDrawingUtils::DrawParts(part, inColor, CurrentPortBits(), dest, inMode, nullptr);
+  UVXDrawingUtils::DrawParts(part, inColor, UVXDrawingUtils::CurrentPortBits(), dest, inMode,
+                             nullptr);
 }
 
 void CVXTabsButton::DrawIconSuite() {
@@ -337,8 +333,8 @@ void CVXTabsButton::DrawTabButtonTitle() {
   RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
   RGBForeColor(&black);
   RGBBackColor(&white);
-  CopyBits(GetPortBitMapForCopyBits(turned.GetMacGWorld()), CurrentPortBits(), &turnedBounds, &dest,
-           srcCopy, nullptr);
+  CopyBits(GetPortBitMapForCopyBits(turned.GetMacGWorld()), UVXDrawingUtils::CurrentPortBits(),
+           &turnedBounds, &dest, srcCopy, nullptr);
 }
 
 CVXTabsButtonView::CVXTabsButtonView(const SPaneInfo& inPaneInfo, const SViewInfo& inViewInfo)
@@ -368,13 +364,10 @@ void CVXTabsButtonView::DrawSelf() {
   // The panel's right shadow goes on down the strip below the last tab.
   Rect b;
   last->CalcLocalFrameRect(b);
-  RGBColor strong{0x4444, 0x4444, 0x4444}, faint{0x2222, 0x2222, 0x2222};
   UGraphicUtils::BlendGraphic(Rect{b.bottom, b.left, SInt16(b.bottom + 1), SInt16(b.left + 2)},
-                              strong, kBlack);
-  Rect column{SInt16(b.bottom + 1), frame.left, frame.bottom, SInt16(frame.left + 1)};
-  UGraphicUtils::BlendGraphic(column, strong, kBlack);
-  OffsetRect(&column, 1, 0);
-  UGraphicUtils::BlendGraphic(column, faint, kBlack);
+                              UVXDrawingUtils::kShadowStrong, kBlack);
+  UVXDrawingUtils::DrawShadowPair(
+      Rect{SInt16(b.bottom + 1), frame.left, frame.bottom, SInt16(frame.left + 1)}, 1, 0);
 }
 
 void CVXTabsButtonView::DrawShadow(CVXTabsButton* inTab) {
@@ -404,7 +397,7 @@ void CVXTabsButtonView::DrawShadow(CVXTabsButton* inTab) {
     mask -= own;
   }
 
-  const BitMap* port = CurrentPortBits();
+  const BitMap* port = UVXDrawingUtils::CurrentPortBits();
   if (!inTab->IsEast()) {
     Rect dest{b.top, SInt16(b.right + 2 - PartWidth(kNorthEndShadow)),
               SInt16(b.top + PartHeight(kNorthEndShadow)), SInt16(b.right + 2)};
@@ -424,8 +417,8 @@ void CVXTabsButtonView::DrawShadow(CVXTabsButton* inTab) {
   }
   Rect side{SInt16(b.top + 14), b.right, SInt16(b.bottom - 12), SInt16(b.right + 1)};
   EraseRect(&side);
-  UGraphicUtils::BlendGraphic(side, RGBColor{0x4444, 0x4444, 0x4444}, kBlack);
+  UGraphicUtils::BlendGraphic(side, UVXDrawingUtils::kShadowStrong, kBlack);
   OffsetRect(&side, 1, 0);
   EraseRect(&side);
-  UGraphicUtils::BlendGraphic(side, RGBColor{0x2222, 0x2222, 0x2222}, kBlack);
+  UGraphicUtils::BlendGraphic(side, UVXDrawingUtils::kShadowFaint, kBlack);
 }

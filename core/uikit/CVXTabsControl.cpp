@@ -31,27 +31,11 @@ enum : ETabsParts {
   kBottomRightShadow = 14,
 };
 constexpr RGBColor kBlack{0, 0, 0};
-constexpr RGBColor kInnerShadow{0x4444, 0x4444, 0x4444};
-constexpr RGBColor kOuterShadow{0x2222, 0x2222, 0x2222};
 
 bool HasIcon(SInt16 iconID) { return iconID != 0 && iconID != CVXTabsButton::kNoIconID; }
 
-const BitMap* CurrentPortBits() {
-  CGrafPtr port = nullptr;
-  GetGWorld(&port, nullptr);
-  return GetPortBitMapForCopyBits(port);
-}
-
 bool SameTitle(ConstStringPtr a, ConstStringPtr b) {
   return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
-}
-
-// Pair of one-pixel shadow lines: the inner one stronger.
-void ShadowPair(Rect inner, SInt16 dh, SInt16 dv) {
-  if (inner.bottom <= inner.top || inner.right <= inner.left) return;
-  UGraphicUtils::BlendGraphic(inner, kInnerShadow, kBlack);
-  OffsetRect(&inner, dh, dv);
-  UGraphicUtils::BlendGraphic(inner, kOuterShadow, kBlack);
 }
 
 }  // namespace
@@ -321,7 +305,8 @@ void CVXTabsControlImp::CalcTabButtonClipping(Rect& outRect) const {
 }
 
 void CVXTabsControlImp::SetMaxValue(SInt32 inCount) {
-  inCount = std::max<SInt32>(inCount, 0);
+  // The strip counts its tabs in 16 bits: more could never be reached.
+  inCount = std::clamp<SInt32>(inCount, 0, 0x7FFF);
   Str255 empty{0};
   while (GetTabButtonCount() < inCount) AddTabButton(empty, CVXTabsButton::kNoIconID, false);
   while (GetTabButtonCount() > inCount) RemoveTabButtonAt(GetTabButtonCount());
@@ -545,15 +530,16 @@ void CVXTabsControlImp::DrawSelf() {
         Rect b = kit::FrameIn(last, mControlPane);
         start = SInt16(b.bottom + 1);
         UGraphicUtils::BlendGraphic(
-            Rect{b.bottom, b.left, SInt16(b.bottom + 1), SInt16(b.left + 2)}, kInnerShadow, kBlack);
+            Rect{b.bottom, b.left, SInt16(b.bottom + 1), SInt16(b.left + 2)},
+            UVXDrawingUtils::kShadowStrong, kBlack);
       }
     }
-    ShadowPair(Rect{start, panel.right, SInt16(panel.bottom - kCorner), SInt16(panel.right + 1)}, 1,
-               0);
+    UVXDrawingUtils::DrawShadowPair(
+        Rect{start, panel.right, SInt16(panel.bottom - kCorner), SInt16(panel.right + 1)}, 1, 0);
     if (!(mFlags & kNoBottomShadow))
-      ShadowPair(Rect{panel.bottom, SInt16(panel.left + kCorner), SInt16(panel.bottom + 1),
-                      SInt16(panel.right - kCorner)},
-                 0, 1);
+      UVXDrawingUtils::DrawShadowPair(Rect{panel.bottom, SInt16(panel.left + kCorner),
+                                           SInt16(panel.bottom + 1), SInt16(panel.right - kCorner)},
+                                      0, 1);
   }
 
   // The interior, around the panes shown on the panel.
@@ -587,12 +573,14 @@ namespace {
 void DrawCorner(ETabsParts part, ETabsParts shadow, const RGBColor& colour, Rect dest, SInt16 mode,
                 bool active, SInt16 growRight, SInt16 growDown) {
   if (!active) {
-    UVXDrawingUtils::DrawParts(part, colour, CurrentPortBits(), dest, mode, nullptr);
+    UVXDrawingUtils::DrawParts(part, colour, UVXDrawingUtils::CurrentPortBits(), dest, mode,
+                               nullptr);
     return;
   }
   dest.right = SInt16(dest.right + growRight);
   dest.bottom = SInt16(dest.bottom + growDown);
-  UVXDrawingUtils::DrawPartsWithShadow(part, shadow, colour, CurrentPortBits(), dest, mode);
+  UVXDrawingUtils::DrawPartsWithShadow(part, shadow, colour, UVXDrawingUtils::CurrentPortBits(),
+                                       dest, mode);
 }
 
 // Both panels round their bottom corners alike.
@@ -624,7 +612,7 @@ void CVXTabsControlImp::DrawNorthTabPanel(const RGBColor& inColor, SInt16 inMode
   PaintIn(Rect{SInt16(p.bottom - c), SInt16(p.left + c), p.bottom, SInt16(p.right - c)}, inColor);
   // With tabs the first one covers the top left corner.
   if (noTabs)
-    UVXDrawingUtils::DrawParts(kTopLeftCorner, inColor, CurrentPortBits(),
+    UVXDrawingUtils::DrawParts(kTopLeftCorner, inColor, UVXDrawingUtils::CurrentPortBits(),
                                Rect{p.top, p.left, SInt16(p.top + c), SInt16(p.left + c)}, inMode,
                                nullptr);
   DrawCorner(kTopRightCorner, kTopRightShadow, inColor,
@@ -639,7 +627,7 @@ void CVXTabsControlImp::DrawEastTabPanel(const RGBColor& inColor, SInt16 inMode)
   const SInt16 c = kCorner;
   PaintIn(Rect{p.top, SInt16(p.right - c), SInt16(p.bottom - c), p.right}, inColor);
   PaintIn(Rect{SInt16(p.top + c), p.left, SInt16(p.bottom - c), SInt16(p.left + c)}, inColor);
-  UVXDrawingUtils::DrawParts(kTopLeftCorner, inColor, CurrentPortBits(),
+  UVXDrawingUtils::DrawParts(kTopLeftCorner, inColor, UVXDrawingUtils::CurrentPortBits(),
                              Rect{p.top, p.left, SInt16(p.top + c), SInt16(p.left + c)}, inMode,
                              nullptr);
   DrawBottomCorners(p, inColor, inMode, active);

@@ -7,6 +7,7 @@
 #include "platform/classlib/UDrawingState.h"
 #include "platform/memory/Memory.h"
 #include "platform/quickdraw/Pictures.h"
+#include "platform/quickdraw/Ports.h"
 #include "platform/resources/Resources.h"
 
 LGWorld* UVXDrawingUtils::sTabsParts = nullptr;
@@ -142,4 +143,18 @@ void UVXDrawingUtils::RotateBits(PixMapHandle source, PixMapHandle dest, const R
       out[3] = in[3];
     }
   }
+}
+
+const BitMap* UVXDrawingUtils::CurrentPortBits() {
+  CGrafPtr port = nullptr;
+  GetGWorld(&port, nullptr);
+  return GetPortBitMapForCopyBits(port);
+}
+
+void UVXDrawingUtils::DrawShadowPair(Rect inner, SInt16 dh, SInt16 dv) {
+  if (inner.bottom <= inner.top || inner.right <= inner.left) return;
+  const RGBColor black{0, 0, 0};
+  UGraphicUtils::BlendGraphic(inner, kShadowStrong, black);
+  OffsetRect(&inner, dh, dv);
+  UGraphicUtils::BlendGraphic(inner, kShadowFaint, black);
 }

@@ -24,6 +24,10 @@ class UVXDrawingUtils {
  public:
   static constexpr ResIDT kPartsPictureID = 16100;
   static constexpr int kPartsCount = 15;
+  // The weights of a tab shadow's two lines over black: the inner one
+  // stronger.
+  static constexpr RGBColor kShadowStrong{0x4444, 0x4444, 0x4444};
+  static constexpr RGBColor kShadowFaint{0x2222, 0x2222, 0x2222};
 
   // Loads 'PICT' 16100 into a 32-bit world unless it is loaded; a missing
   // or undecodable picture throws the resource error and leaves it unloaded.
@@ -51,6 +55,12 @@ class UVXDrawingUtils {
   // map are skipped.
   static void RotateBits(PixMapHandle source, PixMapHandle dest, const Rect& srcRect,
                          const Rect& destRect);
+
+  // The bits of the current graphics world, where the tab shapes are laid.
+  static const BitMap* CurrentPortBits();
+  // A tab shadow along an edge: inner blended with the stronger weight,
+  // then the fainter line offset by (dh, dv). Nothing for an empty inner.
+  static void DrawShadowPair(Rect inner, SInt16 dh, SInt16 dv);
 
   static const SPartsPlace sPartsPlace[kPartsCount];
 

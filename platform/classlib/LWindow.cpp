@@ -90,8 +90,9 @@ LWindow::LWindow(LStream* inStream) {
   SInt32 minWidth, minHeight;
   *inStream >> placement >> left >> top >> width >> height >> visible >> mUserCon >> minWidth >>
       minHeight;
-  mMinMaxSize.left = static_cast<SInt16>(std::min<SInt32>(minWidth, 32767));
-  mMinMaxSize.top = static_cast<SInt16>(std::min<SInt32>(minHeight, 32767));
+  // A size below zero would let a grow turn the content inside out.
+  mMinMaxSize.left = static_cast<SInt16>(std::clamp<SInt32>(minWidth, 0, 32767));
+  mMinMaxSize.top = static_cast<SInt16>(std::clamp<SInt32>(minHeight, 0, 32767));
   if (placement == 1) {
     // Centred in the screen below the menu bar, title bar included.
     SInt16 bar = kit::HasTitleBar(static_cast<WindowClass>(windowClass)) ? kit::kTitleBarHeight : 0;

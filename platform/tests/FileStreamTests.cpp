@@ -3,30 +3,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/classlib/LFileStream.h"
 #include "platform/tests/FileTestSupport.h"
+#include "platform/testsupport/ThrownCode.h"
 
+using vx::ThrownCode;
 using vxtest::ReadFile;
 using vxtest::ScratchFolder;
 using vxtest::SpecIn;
 using vxtest::WriteFile;
-
-namespace {
-
-ExceptionCode Thrown(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const LException& e) {
-    return e.GetErrorCode();
-  }
-  return noErr;
-}
-
-}  // namespace
 
 TEST(FileStream, RoundTripsAFile) {
   std::string dir = ScratchFolder();
@@ -68,7 +56,7 @@ TEST(FileStream, MarkerLengthAndShortReads) {
   EXPECT_EQ(s.GetMarker(), 90);
   s.SetMarker(-5, streamFrom_Marker);
   EXPECT_EQ(s.GetMarker(), 85);
-  EXPECT_EQ(Thrown([&] { s.SetMarker(-1, streamFrom_Start); }), posErr);
+  EXPECT_EQ(ThrownCode([&] { s.SetMarker(-1, streamFrom_Start); }), posErr);
 
   s.SetMarker(90, streamFrom_Start);
   char buf[20];
@@ -85,9 +73,9 @@ TEST(FileStream, ErrorsOfAClosedOrMissingFile) {
   std::string dir = ScratchFolder();
   LFileStream s(SpecIn(dir, "missing"));
   s.CloseDataFork();  // never opened: nothing
-  EXPECT_EQ(Thrown([&] { s.OpenDataFork(fsRdPerm); }), fnfErr);
+  EXPECT_EQ(ThrownCode([&] { s.OpenDataFork(fsRdPerm); }), fnfErr);
   EXPECT_EQ(s.GetDataForkRefNum(), -1);
-  EXPECT_EQ(Thrown([&] { s.GetLength(); }), rfNumErr);
+  EXPECT_EQ(ThrownCode([&] { s.GetLength(); }), rfNumErr);
   StreamSize n = 4;
   EXPECT_EQ(s.PutBytes("abcd", n), rfNumErr);
   EXPECT_EQ(n, 0);
@@ -101,7 +89,7 @@ TEST(FileStream, WriteToAReadOnlyForkIsReported) {
   StreamSize n = 4;
   EXPECT_EQ(s.PutBytes("lost", n), wrPermErr);
   EXPECT_EQ(n, 0);
-  EXPECT_EQ(Thrown([&] { s.WriteBlock("lost", 4); }), wrPermErr);
+  EXPECT_EQ(ThrownCode([&] { s.WriteBlock("lost", 4); }), wrPermErr);
   EXPECT_EQ(ReadFile(dir + "/ro"), "keep");
 }
 
@@ -119,7 +107,7 @@ int WriteBeyondTheLimit(const FSSpec& fileSpec) {
   std::vector<char> block(10000, 'z');
   StreamSize n = StreamSize(block.size());
   ExceptionCode err = s.PutBytes(block.data(), n);
-  bool thrown = Thrown([&] { s.WriteBlock(block.data(), 10); }) != noErr;
+  bool thrown = ThrownCode([&] { s.WriteBlock(block.data(), 10); }) != noErr;
   return err != noErr && n == 4096 && thrown ? 0 : 1;
 }
 

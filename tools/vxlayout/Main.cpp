@@ -98,12 +98,6 @@ int main(int argc, char** argv) {
       show = true;
       continue;
     }
-    if (arg == "--res" && k + 1 < argc && *argv[k + 1]) {
-      // Each further file opens above the ones before it.
-      if (!res.empty()) below.push_back(res);
-      res = argv[++k];
-      continue;
-    }
     std::string* value = arg == "--res"      ? &res
                          : arg == "--out"    ? &out
                          : arg == "--events" ? &events
@@ -112,6 +106,8 @@ int main(int argc, char** argv) {
     if (!value && arg != "--id") return Usage(arg + " is not an option");
     if (k + 1 >= argc || !*argv[k + 1]) return Usage(arg + " needs a value");
     if (value) {
+      // Each further resource file opens above the ones before it.
+      if (value == &res && !res.empty()) below.push_back(res);
       *value = argv[++k];
       continue;
     }

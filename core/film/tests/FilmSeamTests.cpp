@@ -74,6 +74,7 @@ TEST_F(FilmSeamTest, WorkerIsMadeSuspendedButCannotBeConfiguredOrResumed) {
   EXPECT_EQ(vx::ThrownCode([&] { worker->Resume(); }), kErrFilmFramesUnavailable);
   CThread::Yield();  // still stopped: nothing runs
   EXPECT_EQ(worker->GetState(), kStoppedThreadState);
+  worker->Run();  // unconfigured, its body has nothing to do and returns
   worker->DeleteThread();
 }
 

@@ -87,14 +87,6 @@ class OnDisplay : public vx::xtest::KitOnDisplay {
     PollUntil([] { return false; }, [] { kit::Pump(); }, ms);
   }
 
-  // Where a pane's middle lies on the real screen.
-  static Point RealMiddle(LWindow* w, const char* pane) {
-    Rect frame{};
-    w->FindPaneByID(kit::PaneID(pane))->CalcPortFrameRect(frame);
-    return OnScreen(w, Point{static_cast<SInt16>((frame.top + frame.bottom) / 2),
-                             static_cast<SInt16>((frame.left + frame.right) / 2)});
-  }
-
   // The person's hands on a thread of their own while the kit tracks a
   // menu on this one: waits for a window the server did not show before
   // (the menu), acts on it, then waits for it to go.
@@ -148,7 +140,7 @@ TEST_F(OnDisplay, AClickOnAPushButtonAnswersTheDialog) {
   kit::Recorder heard(*w);
   w->Show();
   ASSERT_NE(Shown(w), 0u);
-  Point yes = RealMiddle(w, "Yes ");
+  Point yes = PaneMiddle(w, "Yes ");
   X().Click(yes.h, yes.v);
   EXPECT_TRUE(PumpUntil([&] {
     auto& m = heard.Messages();
@@ -181,7 +173,7 @@ TEST_F(OnDisplay, AClickedCheckBoxShowsTheThemesCheckMarkOnTheServer) {
     return c[0] > 0xE0 && c[1] > 0xE0 && c[2] > 0xE0;
   };
   ASSERT_TRUE(PumpUntil([&] { return white(pixel(left + 6, top + 3)); })) << "an empty light box";
-  Point p = RealMiddle(w, "chk1");
+  Point p = PaneMiddle(w, "chk1");
   X().Click(p.h, p.v);
   EXPECT_TRUE(PumpUntil([&] { return box->GetValue() == 1 && accent(pixel(left + 6, top + 3)); }))
       << "the box fills with the accent";
@@ -223,7 +215,7 @@ TEST_F(OnDisplay, AClickAndTypedKeysReachAnEditField) {
   PumpFor(50);
   auto* field = dynamic_cast<LEditText*>(w->FindPaneByID(kit::PaneID("Empt")));
   ASSERT_NE(field, nullptr);
-  Point middle = RealMiddle(w, "Empt");
+  Point middle = PaneMiddle(w, "Empt");
   X().Click(middle.h, middle.v);
   ASSERT_TRUE(PumpUntil([&] { return field->IsTarget(); }));
   X().Type("12");
@@ -386,7 +378,7 @@ TEST_F(OnDisplay, APopupMenuOpensUnderTheMouseAndAReleaseChoosesAnItem) {
   ASSERT_NE(units, nullptr);
   ASSERT_EQ(units->GetValue(), 2);  // "inches", of three items
 
-  const Point at = RealMiddle(w, "gpop");
+  const Point at = PaneMiddle(w, "gpop");
   double openedAt = -1;
   bool onTop = false;
   std::thread person = OnTheMenu([&](unsigned long menu, int x, int y, int width, int height) {
@@ -417,7 +409,7 @@ TEST_F(OnDisplay, APopupMenuFollowsArrowsReturnTypingAndEscape) {
   PumpFor(50);
   auto* units = dynamic_cast<LPopupButton*>(w->FindPaneByID(kit::PaneID("gpop")));
   ASSERT_NE(units, nullptr);
-  const Point at = RealMiddle(w, "gpop");
+  const Point at = PaneMiddle(w, "gpop");
   // A click (press and release on the current item) leaves the menu open
   // for the keys; items: "pixels", "inches", "centimetres".
   struct Round {

@@ -68,12 +68,16 @@ class WindowsOnServer {
     const Point o = ScreenOrigin();
     return {SInt16(port.v + o.v), SInt16(port.h + o.h)};
   }
-  // The person's click in the middle of a pane of w.
-  void ClickPane(LWindow* w, const char* pane) {
+  // Where the middle of a pane of w lies on the real screen.
+  static Point PaneMiddle(LWindow* w, const char* pane) {
     Rect frame{};
     w->FindPaneByID(kit::PaneID(pane))->CalcPortFrameRect(frame);
-    const Point p = OnScreen(
+    return OnScreen(
         w, Point{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)});
+  }
+  // The person's click in the middle of a pane of w.
+  void ClickPane(LWindow* w, const char* pane) {
+    const Point p = PaneMiddle(w, pane);
     server_.Click(p.h, p.v);
   }
 
@@ -112,6 +116,9 @@ class KitOnDisplay : public ::testing::Test {
     return Windows().ServerShowsTheKitsPixels(w, id);
   }
   static Point OnScreen(LWindow* w, Point port) { return WindowsOnServer::OnScreen(w, port); }
+  static Point PaneMiddle(LWindow* w, const char* pane) {
+    return WindowsOnServer::PaneMiddle(w, pane);
+  }
   void ClickPane(LWindow* w, const char* pane) { Windows().ClickPane(w, pane); }
 
  private:

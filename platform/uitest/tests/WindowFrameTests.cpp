@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/bytes/ByteOrder.h"
+#include "platform/classlib/LStream.h"
 #include "platform/classlib/URegistrar.h"
 #include "platform/classlib/UWindows.h"
 #include "platform/events/Input.h"
@@ -68,6 +70,32 @@ TEST(WindowFrame, AGrowFollowsTheMouseLiveWithinTheMinimumSize) {
   EXPECT_TRUE(s.Click(w, "corn"));
   s.Pump(2);
   EXPECT_TRUE(w->resized.empty());
+}
+
+// A layout's minimum size is held to what a content can be: never below
+// zero, never beyond the largest coordinate.
+TEST(WindowFrame, AMinimumSizeOutOfRangeIsHeldToZeroAndTheLargest) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  std::vector<UInt8> bytes;
+  auto put = [&bytes](UInt32 v, int size) {
+    UInt8 b[4];
+    vx::StoreBe32(b, v);
+    bytes.insert(bytes.end(), b + 4 - size, b + 4);
+  };
+  put(0, 4);                                                   // pane id
+  put(6, 2);                                                   // document class
+  put(0, 4);                                                   // attributes
+  bytes.push_back(0);                                          // no title
+  for (UInt32 field : {0, 100, 100, 200, 100}) put(field, 2);  // placement, bounds
+  bytes.push_back(0);                                          // not visible
+  put(0, 4);                                                   // user constant
+  put(static_cast<UInt32>(-40), 4);                            // minimum width
+  put(70000, 4);                                               // minimum height
+  LDataStream in(static_cast<const void*>(bytes.data()), static_cast<StreamSize>(bytes.size()));
+  auto* w = new LWindow(&in);
+  Rect sizes;
+  w->GetMinMaxSize(sizes);
+  EXPECT_TRUE(SameRect(sizes, {32767, 0, 32767, 32767}));
 }
 
 // A press in the title bar reaches ClickInTitleBar, which drags by default;

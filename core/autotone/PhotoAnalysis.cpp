@@ -230,7 +230,9 @@ UInt32 AnalyzeGammaPhoto_ver10(const UInt32* histogram, UInt32 count, UInt16 p01
 
 UInt32 AnalyzeGammaPhoto_ver11(const UInt32* histogram, UInt32 count, double d1,
                                const tagPHOTO_VER11_PARAMETERS& p, tagPHOTO_VER11_RESULT* out) {
-  const SInt32 limit = p.iPhotoParameter007;
+  // Two points cut off at most 2 x 65535 and never less than nothing; a
+  // tuning value past either end means the same and keeps the sums in range.
+  const SInt32 limit = std::clamp<SInt32>(p.iPhotoParameter007, 0, 2 * 65535);
   auto volume = [&](SInt32 factor) {
     const SInt32 v = Trunc32(0.5 + (double(factor) * count) * d1);
     return v < 1 ? 1 : v;

@@ -290,11 +290,14 @@ TEST(StadPhotoAnalysis, Version11ChangeLimits) {
   std::vector<UInt32> h(65536, 0);
   for (UInt32 i = 20000; i < 40000; ++i) h[i] = 3;
   tagPHOTO_VER11_RESULT r{};
-  // A limit of 0: whatever is cut, both pairs of points span the whole range.
-  EXPECT_EQ(AnalyzeGammaPhoto_ver11(h.data(), 60000, 0.001, Ver11(0), &r), 0x3088u);
-  EXPECT_EQ(r.ResultHighlightMax, 65535);
-  EXPECT_EQ(r.ResultShadowMin, 0);
-  EXPECT_TRUE(std::isfinite(r.ResultGamma));
+  // A limit of 0 or below: whatever is cut, both pairs of points span the
+  // whole range.
+  for (SInt32 limit : {0, -10, INT32_MIN}) {
+    EXPECT_EQ(AnalyzeGammaPhoto_ver11(h.data(), 60000, 0.001, Ver11(limit), &r), 0x3088u) << limit;
+    EXPECT_EQ(r.ResultHighlightMax, 65535) << limit;
+    EXPECT_EQ(r.ResultShadowMin, 0) << limit;
+    EXPECT_TRUE(std::isfinite(r.ResultGamma)) << limit;
+  }
   // A wide limit moves nothing.
   EXPECT_EQ(AnalyzeGammaPhoto_ver11(h.data(), 60000, 0.001, Ver11(65535), &r), 0x3080u);
   EXPECT_GE(r.ResultHighlightMax, r.ResultMidtoneMax);

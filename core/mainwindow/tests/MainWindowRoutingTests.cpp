@@ -4,6 +4,7 @@
 // tags whose text follows the window's state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/TwainProtocol.h"
 #include "core/uikit/CRectTracker.h"
+#include "core/uikit/CVXEditText.h"
 #include "platform/classlib/LControl.h"
 #include "platform/classlib/UDesktop.h"
 #include "platform/classlib/URegistrar.h"
@@ -453,6 +455,30 @@ TEST_F(RoutingTest, KeysClickTheirButtonsOnlyInTheirScannerStates) {
   Access::SetAdvancedMode(ui, false);
 }
 
+TEST_F(RoutingTest, CommandOneConfirmsAChangedFieldBeforeItsClick) {
+  CVellumixUI* ui = BuildShown();
+  ASSERT_NE(ui, nullptr);
+  Access::SetAdvancedMode(ui, true);
+  auto* field = dynamic_cast<CVXEditText*>(ui->FindPaneByID(Fcc("aCRs")));
+  ASSERT_NE(field, nullptr);
+  kit::Recorder heard(*ui);
+  LCommander::SwitchTarget(field);
+  field->SelectAll();
+  for (char c : std::string("0400")) field->HandleKeyPress(KeyEvent(c, 0));
+  ASSERT_TRUE(field->IsDirty());
+  heard.Clear();
+  EXPECT_TRUE(ui->HandleKeyPress(KeyEvent('1', cmdKey)));
+  EXPECT_FALSE(field->IsDirty());
+  EXPECT_EQ(field->GetText(), "400");
+  const std::vector<MessageT>& messages = heard.Messages();
+  const auto confirmed = std::find(messages.begin(), messages.end(), msg_ConfirmText);
+  const auto clicked = std::find(messages.begin(), messages.end(), MessageT(Fcc("PrvB")));
+  ASSERT_NE(confirmed, messages.end());
+  ASSERT_NE(clicked, messages.end());
+  EXPECT_LT(confirmed, clicked) << "the typed value counts for the preview it starts";
+  Access::SetAdvancedMode(ui, false);
+}
+
 TEST_F(RoutingTest, CommandMinusBackToFullViewLeavesTheMoveTool) {
   CVellumixUI* ui = BuildShown();
   ASSERT_NE(ui, nullptr);
@@ -463,18 +489,22 @@ TEST_F(RoutingTest, CommandMinusBackToFullViewLeavesTheMoveTool) {
   zoom->Enable();
   struct Row {
     const char* what;
+    char key;
     SInt32 moveTool;
     Reached reached;
   };
+  // Zooming out ends at the full view, zooming in leaves it: only the
+  // first returns to the crop state.
   const Row rows[] = {
-      {"move tool on", 1, {"CVellumixUI::SetViewState"}},
-      {"move tool off", 0, {}},
+      {"Command-minus, move tool on", '-', 1, {"CVellumixUI::SetViewState"}},
+      {"Command-minus, move tool off", '-', 0, {}},
+      {"Command-plus, move tool on", '+', 1, {}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     move->SetValue(r.moveTool);
     ui::ClearReachedNotYetBuilt();
-    ui->HandleKeyPress(KeyEvent('-', cmdKey));
+    ui->HandleKeyPress(KeyEvent(r.key, cmdKey));
     Reached reached;
     for (const std::string& name : ui::ReachedNotYetBuilt())
       if (name == "CVellumixUI::SetViewState") reached.push_back(name);

@@ -11,6 +11,7 @@
 #include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
+#include "core/multicrop/CThumbnailListView.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
@@ -161,14 +162,22 @@ void CAdvMain::SetCurrentItemID(unsigned long inPurposeID, unsigned long inOutpu
                                 CImage* inImage) {
   // An image's ids go to the image, or to the thumbnail list that shows it,
   // and to the panel when it is the main window's current image.
-  if (inImage) return ui::NotYetBuilt("CAdvMain::SetCurrentItemID");
+  if (inImage && IsFilmThumbnailMode())
+    CThumbnailListView::SetCurrentItemID(inPurposeID, inOutputID, inImage);
+  if (inImage) {
+    if (inPurposeID) inImage->SetPurItemID(inPurposeID);
+    if (inOutputID) inImage->SetOutItemID(inOutputID, false);
+  }
+  if (inImage && (!sMainUI || inImage != sMainUI->GetImage(0))) return;
   if (inPurposeID) mCurrentPurposeID = UInt32(inPurposeID);
   if (inOutputID) mCurrentOutputSizeID = UInt32(inOutputID);
 }
 
 void CAdvMain::GetCurrentItemID(unsigned long* outPurposeID, unsigned long* outOutputID,
                                 CImage* inImage) {
-  if (inImage && IsFilmThumbnailMode()) return ui::NotYetBuilt("CAdvMain::GetCurrentItemID");
+  if (inImage && IsFilmThumbnailMode() &&
+      CThumbnailListView::GetCurrentItemID(outPurposeID, outOutputID, inImage))
+    return;
   if (outPurposeID) *outPurposeID = inImage ? inImage->GetPurItemID() : mCurrentPurposeID;
   if (outOutputID) *outOutputID = inImage ? inImage->GetOutItemID() : mCurrentOutputSizeID;
 }

@@ -242,11 +242,11 @@ Boolean CAdvMain::IsInvalidOutputSizeItem(COutputSizeItem* inItem, unsigned char
   const double from =
       inItem->GetUnits() == kUnitPixels ? CScanner::GetDPI(kResCustomSizeSource, 0) : 1200.0;
   const double to = sMainUI->GetPreviewDPI();
-  const TRect<double> size(0, 0, ConvertRes_(height, from, to), ConvertRes_(width, from, to));
-  TRect<double> area = GetPreviewArea(view);
-  area = TRect<double>(0, 0, area.Height(), area.Width());
+  const double sizeWidth = ConvertRes_(width, from, to);
+  const double sizeHeight = ConvertRes_(height, from, to);
+  const TRect<double> area = GetPreviewArea(view);
   // Fits when the size at 100 percent lies inside the preview area.
-  return size.bottom > area.bottom || size.right > area.right;
+  return sizeWidth > area.Width() || sizeHeight > area.Height();
 }
 
 void CAdvMain::GetPurposeItemIDAndUnits(unsigned long* outPurposeID, unsigned long* outUnits,

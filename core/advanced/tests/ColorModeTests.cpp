@@ -23,6 +23,12 @@ std::vector<T> Rows(const TItem<T>& items) {
   return rows;
 }
 
+std::vector<UInt32> Sides(const TItem<SPaperSize>& items) {
+  std::vector<UInt32> sides;
+  for (const SPaperSize& p : Rows(items)) sides.insert(sides.end(), {p.width, p.height});
+  return sides;
+}
+
 long MenuItems(SInt16 id) {
   MenuRef menu = GetMenu(id);
   const long count = menu ? CountMenuItems(menu) : -1;
@@ -61,38 +67,16 @@ TEST(ValueTables, EveryTableHoldsItsRowsInMenuOrder) {
             (std::vector<UInt32>{53, 16, 14, 24, 25, 2, 1, 3, 0, 4, 6, 11}));
   EXPECT_EQ(Rows(CAdvMain::sSupportedSizeItemsJap),
             (std::vector<UInt32>{53, 7, 5, 16, 14, 13, 22, 24, 25, 2, 1, 3, 0, 6, 11}));
-  std::vector<std::pair<UInt32, UInt32>> paper;
-  for (const SPaperSize& p : Rows(CAdvMain::sPaperSizeItems)) paper.emplace_back(p.width, p.height);
-  EXPECT_EQ(paper, (std::vector<std::pair<UInt32, UInt32>>{{4252, 2600},
-                                                           {4800, 7200},
-                                                           {7200, 4800},
-                                                           {6993, 9922},
-                                                           {9922, 6993},
-                                                           {8600, 12142},
-                                                           {9922, 14032},
-                                                           {10208, 13200},
-                                                           {10208, 14032},
-                                                           {10205, 16800},
-                                                           {12142, 17197},
-                                                           {14032, 19843}}));
-  paper.clear();
-  for (const SPaperSize& p : Rows(CAdvMain::sPaperSizeJapItems))
-    paper.emplace_back(p.width, p.height);
-  EXPECT_EQ(paper, (std::vector<std::pair<UInt32, UInt32>>{{4252, 2600},
-                                                           {4205, 6000},
-                                                           {6000, 4205},
-                                                           {4725, 6993},
-                                                           {6993, 4725},
-                                                           {6000, 8410},
-                                                           {8410, 6000},
-                                                           {6993, 9922},
-                                                           {9922, 6993},
-                                                           {8600, 12142},
-                                                           {9922, 14032},
-                                                           {10208, 13200},
-                                                           {10208, 14032},
-                                                           {12142, 17197},
-                                                           {14032, 19843}}));
+  // Width and height in 1/1200 inch, one flat list.
+  EXPECT_EQ(Sides(CAdvMain::sPaperSizeItems),
+            (std::vector<UInt32>{4252,  2600,  4800,  7200,  7200,  4800,  6993,  9922,
+                                 9922,  6993,  8600,  12142, 9922,  14032, 10208, 13200,
+                                 10208, 14032, 10205, 16800, 12142, 17197, 14032, 19843}));
+  EXPECT_EQ(
+      Sides(CAdvMain::sPaperSizeJapItems),
+      (std::vector<UInt32>{4252, 2600,  4205,  6000,  6000,  4205,  4725,  6993,  6993,  4725,
+                           6000, 8410,  8410,  6000,  6993,  9922,  9922,  6993,  8600,  12142,
+                           9922, 14032, 10208, 13200, 10208, 14032, 12142, 17197, 14032, 19843}));
   EXPECT_EQ(CAdvMain::sStdColorModeItems.GetIndex(kColorModeColor16), -1) << "absent";
 }
 

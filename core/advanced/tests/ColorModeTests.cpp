@@ -10,6 +10,7 @@
 #include "core/uikit/CIconDB.h"
 #include "core/uikit/CImageView.h"
 #include "platform/classlib/LControl.h"
+#include "platform/classlib/LMultiPanelView.h"
 #include "platform/windowmgr/Menus.h"
 
 namespace {
@@ -172,6 +173,27 @@ TEST_F(ColorModeTest, TheStatusAreaShowsTheModesIconAndTheChosenItemOfThePagesPo
   Str255 source = {};
   UUI::GetMenuInfoText(w, Fcc("sIms"), source, 0);
   EXPECT_EQ(Text(w, "stCM"), vx::TextOfPString(source));
+}
+
+TEST_F(ColorModeTest, TheStatusAreaLooksAsItsPictureInEachKindOfMode) {
+  BuildPanel();
+  w->Show();
+  w->Activate();
+  dynamic_cast<LControl*>(w->FindPaneByID(CVellumixUI::kPageTabsID))->SetValue(2);
+  dynamic_cast<LMultiPanelView*>(w->FindPaneByID(CVellumixUI::kPagesViewID))->SwitchToPanel(2);
+  SetValue(ICAP_LIGHTPATH, 0);
+  SetValue(kCapApplyHighBit, 1);
+  main->DoAdjustColorMenu(false);
+  for (auto [mode, position, name] :
+       {std::tuple{kColorModeBlackWhite, 1L, "black_white"},
+        std::tuple{kColorModeGray8, 2L, "grey"}, std::tuple{kColorModeColor8, 3L, "colour"}}) {
+    SetValue(kCapColorMode, mode);
+    UUI::SetValue(page, Fcc("aCMd"), position);
+    main->StatusColorMode();
+    w->Refresh();
+    w->UpdatePort();
+    EXPECT_TRUE(s->MatchesGolden(w, std::string("core/advanced/tests/golden/status_") + name));
+  }
 }
 
 TEST_F(ColorModeTest, TheColourSettingIsKeptWhileAGreyModeIsInUseOnTheGlass) {

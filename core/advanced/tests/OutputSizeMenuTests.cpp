@@ -206,4 +206,26 @@ TEST_F(MenuTest, TheUnitsFlagsNameWhereAnImagesUnitsComeFrom) {
   EXPECT_EQ(units, kUnitCentimeters);
 }
 
+TEST_F(MenuTest, OnAFilmStripInSimpleModeAFreeSizeIsScaledTo400AndAFixedOneTo100) {
+  BuildMenu();
+  CImage image(Rect{0, 0, 8, 8}, 300, 8, 3, 0, kImageReflective, 0);
+  image.SetPurItemID(0xA0000008);  // the panel's own purpose
+  CVellumixUITestAccess::SetPreview(w, &image);
+  CVellumixUITestAccess::SetStartFlags(w, false, false, false);
+  SetValue(ICAP_LIGHTPATH, 1);
+  SetValue(kCapThumbnail, 0);
+  for (auto [size, scale] : {std::pair{kFree, 400u}, std::pair{kA4, 100u}}) {
+    SCOPED_TRACE(size);
+    image.SetOutItemID(size, false);
+    image.SetScale(250);
+    w->SetSavedScale(MakeUInt32_(250, 250));
+    main->ScaleAdjust(&image, false);
+    EXPECT_EQ(Value(kCapScale), scale);
+    EXPECT_EQ(image.GetScale(), scale);
+  }
+  EXPECT_EQ(w->GetSavedScale(), MakeUInt32_(100, 100)) << "a fixed size resets the pair";
+  SetValue(ICAP_LIGHTPATH, 0);
+  CVellumixUITestAccess::SetPreview(w, nullptr);
+}
+
 }  // namespace

@@ -284,8 +284,10 @@ void CAdvMain::SetMultiCropModeColorType() {
   SetPopupMenu(Page(), kColorModePopup, ColorModeMenuFor(mColorModeItems, IsCCD()));
   auto* popup = Page() ? dynamic_cast<LControl*>(Page()->FindPaneByID(kColorModePopup)) : nullptr;
   if (!popup) return;
+  const bool wasBroadcasting = popup->IsBroadcasting();
   popup->StopBroadcasting();
   popup->SetValue(SInt32(ColorModePosition(mColorModeItems, EColorMode(Cap(kCapColorMode)))));
+  if (wasBroadcasting) popup->StartBroadcasting();
 }
 
 void CAdvMain::SelectMultiCropModeColorType() {

@@ -197,7 +197,7 @@ void CAdvMain::OnCommonOutputSizeItem(long inPosition, unsigned char inResetCrop
       GetPurposeItemIDAndUnits(&purposeID, &units, image, inResetUnits);
       SetCurrentItemID(purposeID, 0, image);
       if (image) image->SetUnits(long(units));
-      if (!image || image == current || !current) {
+      if (image == current || !current) {
         StIgnoreDrawCropSize noCropSize(this);
         OnUnits(sUnitsItems.GetIndex(units));
         sMainUI->BuildItemResolution(inRebuildResolution, current);
@@ -221,7 +221,7 @@ void CAdvMain::OnCommonOutputSizeItem(long inPosition, unsigned char inResetCrop
   const bool aspect = sMainUI->IsAvailableCropMode() && item && !item->IsFreeCropItem() &&
                       !IsInvalidOutputSizeItem(item, true, nullptr);
   if (CPageSimple* simple = sMainUI->GetPageSimple()) UUI::Enable(simple, Fcc("sAsp"), aspect);
-  mUnitsFlags = kSetUnitsImage;
+  SetPlainUnitsFlag(this, kSetUnitsImage);
 }
 
 Boolean CAdvMain::CheckOutputSizeItem(CPurposeItem* inPurpose, COutputSizeItem** ioItem,

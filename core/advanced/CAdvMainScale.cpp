@@ -54,6 +54,13 @@ long ScaleLimitAt(unsigned long inResolution, bool inSimple) {
   return limit;
 }
 
+// A film frame whose output size is the free size.
+bool IsFreeFrame(CImage* inFrame) {
+  CVellumixUI* ui = CAdvMain::sMainUI;
+  COutputSizeItem* item = ui->GetOutputSizeItem(inFrame, ui->GetPurposeItem(inFrame, false));
+  return item && item->IsFreeCropItem();
+}
+
 }  // namespace
 
 LView* CAdvMain::Page() const { return sPageAdvanced; }
@@ -229,28 +236,29 @@ void CAdvMain::ScaleAdjust(CImage* inImage, unsigned char inKeep) {
     }
     return;
   }
-  auto scaleOf = [](CImage* frame, unsigned char keep) {
-    CPurposeItem* purpose = sMainUI->GetPurposeItem(frame, false);
-    COutputSizeItem* item = sMainUI->GetOutputSizeItem(frame, purpose);
-    if (item && item->IsFreeCropItem()) {
-      sMainUI->ScaleAutoAdjust(frame, true);
-      return;
-    }
-    if (!keep) {
-      sMainUI->ResetSavedScale();
-      frame->ResetScale();
-    }
-    frame->SetScale(100);
-  };
   if (CCapMgr::GetCapValue(kCapThumbnail, -1) != 0) {
     if (inImage) {
-      scaleOf(inImage, inKeep);
+      if (IsFreeFrame(inImage)) {
+        sMainUI->ScaleAutoAdjust(inImage, true);
+      } else {
+        if (!inKeep) {
+          sMainUI->ResetSavedScale();
+          inImage->ResetScale();
+        }
+        inImage->SetScale(100);
+      }
       if (inImage == current) OnScaleArrow(long(inImage->GetScale()), false, false);
       return;
     }
+    // Every frame: 100, or the automatic scale for a free size.
     const long count = sMainUI->GetImageCount();
-    for (long i = 1; i <= count; ++i)
-      if (CImage* frame = sMainUI->GetIndImage(i)) scaleOf(frame, inKeep);
+    for (long i = 1; i <= count; ++i) {
+      CImage* frame = sMainUI->GetIndImage(i);
+      if (frame && IsFreeFrame(frame))
+        sMainUI->ScaleAutoAdjust(frame, true);
+      else if (frame)
+        frame->SetScale(100);
+    }
     if (count > 0) {
       SThumbnail focused;
       if (CThumbnailListView::GetFocusedThumbnail(focused, nullptr))

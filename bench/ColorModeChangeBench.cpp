@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ImageCacheSetup.h"
 #include "core/image/CImage.h"
 #include "core/image/UImage.h"
 #include "platform/files/Files.h"
@@ -17,15 +18,6 @@
 namespace {
 
 constexpr SInt16 kSide = 1000;
-
-struct Cache {
-  Cache() {
-    std::string dir = std::filesystem::temp_directory_path().string() + "/vx-colormode-bench";
-    std::filesystem::create_directories(dir);
-    CImage::InitializeImageCache(kVXVolume, vx::DirIDForPath(dir));
-    UImage::Initialize();
-  }
-};
 
 void ApplyMode(CImage& image, EColorMode mode) {
   image.ConvertColor(mode, false);
@@ -36,7 +28,7 @@ void ApplyMode(CImage& image, EColorMode mode) {
 }
 
 void BM_ColourToGrey(benchmark::State& state) {
-  static Cache cache;
+  SetUpBenchImageCache("vx-colormode-bench");
   CImage image(Rect{0, 0, kSide, kSide}, 300, state.range(0), 3, 0, kImageReflective, 0);
   std::vector<UInt8> rows(size_t(image.GetRawDataSize(0, 0)));
   for (size_t i = 0; i < rows.size(); ++i) rows[i] = UInt8(i * 31 + (i >> 12));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ImageCacheSetup.h"
 #include "core/image/CImage.h"
 #include "core/image/UImage.h"
 #include "platform/files/Files.h"
@@ -19,17 +20,8 @@ namespace {
 constexpr SInt16 kWidth = 5100;   // 8.5 inches at 600 dpi
 constexpr SInt16 kHeight = 7020;  // 11.7 inches
 
-struct Cache {
-  Cache() {
-    std::string dir = std::filesystem::temp_directory_path().string() + "/vx-image-bench";
-    std::filesystem::create_directories(dir);
-    CImage::InitializeImageCache(kVXVolume, vx::DirIDForPath(dir));
-    UImage::Initialize();
-  }
-};
-
 std::unique_ptr<CImage> MakePreview(long bits) {
-  static Cache cache;
+  SetUpBenchImageCache("vx-image-bench");
   auto image = std::make_unique<CImage>(Rect{0, 0, kHeight, kWidth}, 600, bits, 3, 0,
                                         kImageReflective, 0);
   std::vector<UInt8> rows(size_t(image->GetRawDataSize(0, 0)));

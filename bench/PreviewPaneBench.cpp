@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ImageCacheSetup.h"
 #include "core/image/CImage.h"
 #include "core/image/UImage.h"
 #include "core/uikit/CImageView.h"
@@ -27,18 +28,9 @@ class QuietTop : public LCommander {
   Boolean ObeyCommand(CommandT, void*) override { return true; }
 };
 
-struct Cache {
-  Cache() {
-    std::string dir = std::filesystem::temp_directory_path().string() + "/vx-pane-bench";
-    std::filesystem::create_directories(dir);
-    CImage::InitializeImageCache(kVXVolume, vx::DirIDForPath(dir));
-    UImage::Initialize();
-  }
-};
-
 // An A4 colour preview at the resolution, rendered whole with neutral tone.
 std::unique_ptr<CImage> Preview(long dpi) {
-  static Cache cache;
+  SetUpBenchImageCache("vx-pane-bench");
   const SInt16 width = SInt16(8.5 * dpi), height = SInt16(11.7 * dpi);
   auto image =
       std::make_unique<CImage>(Rect{0, 0, height, width}, dpi, 8, 3, 0, kImageReflective, 0);

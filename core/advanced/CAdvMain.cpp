@@ -11,6 +11,7 @@
 #include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
+#include "core/multicrop/CThumbnailListView.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
@@ -161,14 +162,22 @@ void CAdvMain::SetCurrentItemID(unsigned long inPurposeID, unsigned long inOutpu
                                 CImage* inImage) {
   // An image's ids go to the image, or to the thumbnail list that shows it,
   // and to the panel when it is the main window's current image.
-  if (inImage) return ui::NotYetBuilt("CAdvMain::SetCurrentItemID");
+  if (inImage && IsFilmThumbnailMode())
+    CThumbnailListView::SetCurrentItemID(inPurposeID, inOutputID, inImage);
+  if (inImage) {
+    if (inPurposeID) inImage->SetPurItemID(inPurposeID);
+    if (inOutputID) inImage->SetOutItemID(inOutputID, false);
+  }
+  if (inImage && (!sMainUI || inImage != sMainUI->GetImage(0))) return;
   if (inPurposeID) mCurrentPurposeID = UInt32(inPurposeID);
   if (inOutputID) mCurrentOutputSizeID = UInt32(inOutputID);
 }
 
 void CAdvMain::GetCurrentItemID(unsigned long* outPurposeID, unsigned long* outOutputID,
                                 CImage* inImage) {
-  if (inImage && IsFilmThumbnailMode()) return ui::NotYetBuilt("CAdvMain::GetCurrentItemID");
+  if (inImage && IsFilmThumbnailMode() &&
+      CThumbnailListView::GetCurrentItemID(outPurposeID, outOutputID, inImage))
+    return;
   if (outPurposeID) *outPurposeID = inImage ? inImage->GetPurItemID() : mCurrentPurposeID;
   if (outOutputID) *outOutputID = inImage ? inImage->GetOutItemID() : mCurrentOutputSizeID;
 }
@@ -335,29 +344,6 @@ void CAdvMain::OnPaperSize(long, unsigned char, unsigned char, unsigned char, un
   ui::NotYetBuilt("CAdvMain::OnPaperSize");
 }
 
-Boolean CAdvMain::IsDrawScaleMode() {
-  return ui::NotYetBuilt<Boolean>("CAdvMain::IsDrawScaleMode");
-}
-long CAdvMain::GetScaleValue() { return ui::NotYetBuilt<long>("CAdvMain::GetScaleValue"); }
-void CAdvMain::UpdateScaleValue(long) { ui::NotYetBuilt("CAdvMain::UpdateScaleValue"); }
-void CAdvMain::IgnoreUpdateScale(unsigned char) { ui::NotYetBuilt("CAdvMain::IgnoreUpdateScale"); }
-UInt8 CAdvMain::OnScaleEdit(unsigned char, unsigned char) {
-  return ui::NotYetBuilt<UInt8>("CAdvMain::OnScaleEdit");
-}
-void CAdvMain::OnScaleArrow(long, unsigned char, unsigned char) {
-  ui::NotYetBuilt("CAdvMain::OnScaleArrow");
-}
-UInt8 CAdvMain::OnPrintSizeEdit(long, unsigned char) {
-  return ui::NotYetBuilt<UInt8>("CAdvMain::OnPrintSizeEdit");
-}
-void CAdvMain::ScaleAdjust(CImage*, unsigned char) { ui::NotYetBuilt("CAdvMain::ScaleAdjust"); }
-void CAdvMain::SetScaleMax() { ui::NotYetBuilt("CAdvMain::SetScaleMax"); }
-void CAdvMain::CorrectScale(COutputSizeItem*, CImageView*) {
-  ui::NotYetBuilt("CAdvMain::CorrectScale");
-}
-void CAdvMain::OnUnits(long) { ui::NotYetBuilt("CAdvMain::OnUnits"); }
-void CAdvMain::SetUnitsFlag(ESetUnitsTypes) { ui::NotYetBuilt("CAdvMain::SetUnitsFlag"); }
-
 void CAdvMain::KeepProportions(unsigned char, CImageView*, long) {
   ui::NotYetBuilt("CAdvMain::KeepProportions");
 }
@@ -400,41 +386,6 @@ void CAdvMain::HandleFilmViewModeChanged() {
 }
 Boolean CAdvMain::AvailableFAU(unsigned char) {
   return ui::NotYetBuilt<Boolean>("CAdvMain::AvailableFAU");
-}
-
-TItem<EColorMode>* CAdvMain::GetColorModeItems() {
-  return ui::NotYetBuilt<TItem<EColorMode>*>("CAdvMain::GetColorModeItems");
-}
-TItem<unsigned long>* CAdvMain::GetResolutionItems() {
-  return ui::NotYetBuilt<TItem<unsigned long>*>("CAdvMain::GetResolutionItems");
-}
-void CAdvMain::SetResolutionItems(TItem<unsigned long>*) {
-  ui::NotYetBuilt("CAdvMain::SetResolutionItems");
-}
-void CAdvMain::DoAdjustColorMenu(unsigned char) { ui::NotYetBuilt("CAdvMain::DoAdjustColorMenu"); }
-void CAdvMain::OnColorMode(long, unsigned char, unsigned char) {
-  ui::NotYetBuilt("CAdvMain::OnColorMode");
-}
-void CAdvMain::AdjustColorMode() { ui::NotYetBuilt("CAdvMain::AdjustColorMode"); }
-void CAdvMain::StatusColorMode() { ui::NotYetBuilt("CAdvMain::StatusColorMode"); }
-void CAdvMain::SetMultiCropModeColorType() {
-  ui::NotYetBuilt("CAdvMain::SetMultiCropModeColorType");
-}
-void CAdvMain::SelectMultiCropModeColorType() {
-  ui::NotYetBuilt("CAdvMain::SelectMultiCropModeColorType");
-}
-void CAdvMain::SetResolutionType(unsigned long, unsigned long) {
-  ui::NotYetBuilt("CAdvMain::SetResolutionType");
-}
-void CAdvMain::OnResolution(long, unsigned char) { ui::NotYetBuilt("CAdvMain::OnResolution"); }
-UInt8 CAdvMain::OnResolutionEdit(unsigned char) {
-  return ui::NotYetBuilt<UInt8>("CAdvMain::OnResolutionEdit");
-}
-Boolean CAdvMain::IsValidResolution(long, long) {
-  return ui::NotYetBuilt<Boolean>("CAdvMain::IsValidResolution");
-}
-void CAdvMain::ShowResolutionError(const long*) {
-  ui::NotYetBuilt("CAdvMain::ShowResolutionError");
 }
 
 CSimItem* CAdvMain::CreateSimItems(const SSimItemDesc* inTable, long inCount) {
@@ -508,32 +459,7 @@ void CAdvMain::AddOutputSizes(CPurposeItem* ioPurpose, UInt32 inMask, UInt32 inP
     ioPurpose->AddSubItem(size);
   }
 }
-void CAdvMain::BuildPurposeItem(unsigned char, unsigned char, unsigned char, unsigned char,
-                                unsigned char) {
-  ui::NotYetBuilt("CAdvMain::BuildPurposeItem");
-}
-void CAdvMain::SortAdvOutputSize(CPurposeItem*) { ui::NotYetBuilt("CAdvMain::SortAdvOutputSize"); }
-void CAdvMain::ExtractOutputSizeItems(const TArray<CSimItem*>&, unsigned long, TArray<CSimItem*>&) {
-  ui::NotYetBuilt("CAdvMain::ExtractOutputSizeItems");
-}
-void CAdvMain::AppendSeparatorItem(TArray<CSimItem*>&) {
-  ui::NotYetBuilt("CAdvMain::AppendSeparatorItem");
-}
 void CAdvMain::SyncOutputSizeItem(CSimItem*) { ui::NotYetBuilt("CAdvMain::SyncOutputSizeItem"); }
-void CAdvMain::OnAdvOutputSizeItem(long, unsigned char) {
-  ui::NotYetBuilt("CAdvMain::OnAdvOutputSizeItem");
-}
-void CAdvMain::OnCommonOutputSizeItem(long, unsigned char, unsigned char, LPopupButton*,
-                                      LPopupButton*, unsigned char, unsigned char, unsigned char) {
-  ui::NotYetBuilt("CAdvMain::OnCommonOutputSizeItem");
-}
-Boolean CAdvMain::CheckOutputSizeItem(CPurposeItem*, COutputSizeItem**, unsigned char,
-                                      LPopupButton*, LPopupButton*, CImageView*) {
-  return ui::NotYetBuilt<Boolean>("CAdvMain::CheckOutputSizeItem");
-}
-Boolean CAdvMain::IsInvalidOutputSizeItem(COutputSizeItem*, unsigned char, CImageView*) {
-  return ui::NotYetBuilt<Boolean>("CAdvMain::IsInvalidOutputSizeItem");
-}
 void CAdvMain::OnMakeCustomOutputSizeItem() {
   ui::NotYetBuilt("CAdvMain::OnMakeCustomOutputSizeItem");
 }
@@ -545,9 +471,6 @@ void CAdvMain::CheckOtherImageforCustom(CPurposeItem*, TArray<COutputSizeItem*>&
   ui::NotYetBuilt("CAdvMain::CheckOtherImageforCustom");
 }
 void CAdvMain::ApplyOtherImageforCustom() { ui::NotYetBuilt("CAdvMain::ApplyOtherImageforCustom"); }
-void CAdvMain::GetPurposeItemIDAndUnits(unsigned long*, unsigned long*, CImage*, unsigned char) {
-  ui::NotYetBuilt("CAdvMain::GetPurposeItemIDAndUnits");
-}
 
 void CAdvMain::ExecuteLivePreview() { ui::NotYetBuilt("CAdvMain::ExecuteLivePreview"); }
 void CAdvMain::DeferLivePreview(long) { ui::NotYetBuilt("CAdvMain::DeferLivePreview"); }

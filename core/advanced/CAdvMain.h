@@ -21,6 +21,7 @@
 #include "platform/classlib/LBroadcaster.h"
 #include "platform/memory/TArray.h"
 
+class CCapRange;
 class CImageView;
 class COutputSizeItem;
 class CPageAdvanced;
@@ -319,6 +320,24 @@ class CAdvMain : public LListener, public CMessageHandler, public CInfoProvider 
   CRefCount mDimensionsCropLock;
   CRefCount mCalcCropLock;
   CRefCount mDrawCropSizeLock;
+
+  // Scale, colour mode, resolution and output-size menu: what their tests
+  // read, and the helpers the handlers share.
+  friend class CAdvMainScaleTestAccess;
+  LView* Page() const;
+  CCapRange* ScaleRange() const;
+  // The position of a colour mode in a table; the 8-bit twin of a 16-bit
+  // mode the table lacks, else position 1.
+  static long ColorModePosition(TItem<EColorMode>* inItems, EColorMode inMode);
+  void RefreshInfo(EInfoTag inTag);
+  // A print size's scale: the exact percent, and the nearest whole one
+  // answered; an empty crop gives none (infinite).
+  static long ScaleFromPrintSize(double inTyped, double inCrop, double* outExact);
+
+ public:
+  UInt32 GetUnitsFlag() const { return mUnitsFlags; }
+  // The menu the colour-mode popup shows for a table; 0 for none.
+  static ResIDT ColorModeMenuFor(TItem<EColorMode>* inItems, Boolean inCCD);
 };
 
 // While alive, the live preview does nothing.

@@ -1940,24 +1940,6 @@ void CVellumixUI::GetCropDimension(SDimension32&, const TRect<double>*, CImageVi
   ui::NotYetBuilt("CVellumixUI::GetCropDimension");
 }
 
-long CVellumixUI::CalculateScaleMax(long) {
-  return ui::NotYetBuilt<long>("CVellumixUI::CalculateScaleMax");
-}
-
-long CVellumixUI::ScaleAutoAdjust(CImage*, UInt8) {
-  return ui::NotYetBuilt<long>("CVellumixUI::ScaleAutoAdjust");
-}
-
-void CVellumixUI::ChangeScale() { ui::NotYetBuilt("CVellumixUI::ChangeScale"); }
-
-void CVellumixUI::ResetSavedScale() { ui::NotYetBuilt("CVellumixUI::ResetSavedScale"); }
-
-void CVellumixUI::AllResetScale() { ui::NotYetBuilt("CVellumixUI::AllResetScale"); }
-
-Boolean CVellumixUI::ImageScaleResolution() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::ImageScaleResolution");
-}
-
 Boolean IsNearColor(unsigned long, unsigned long) {
   return ui::NotYetBuilt<Boolean>("IsNearColor");
 }

@@ -491,6 +491,11 @@ class CVellumixUI : public CVXWindow,
   OSType mCustomResType = 0;
   Boolean mSoundSuppress = false;
   TEventHandler<CVellumixUI> mDrawHandler;
+
+ public:
+  // The saved scale pair: the first half for the page mode in use.
+  UInt32 GetSavedScale() const { return mSavedScale; }
+  void SetSavedScale(UInt32 inPair) { mSavedScale = inPair; }
 };
 
 // Each raises one counter for its lifetime.

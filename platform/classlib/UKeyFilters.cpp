@@ -36,3 +36,12 @@ EKeyStatus UKeyFilters::PrintingCharField(TEHandle, UInt16 key, UInt16& charCode
   if (IsPrintingChar(charCode)) return keyStatus_Input;
   return keyStatus_PassUp;
 }
+
+EKeyStatus UKeyFilters::IntegerField(TEHandle, UInt16 key, UInt16& charCode, EventModifiers) {
+  const UInt16 c = charCode & 0xFF;
+  if (IsTEDeleteKey(c)) return keyStatus_TEDelete;
+  if (IsTECursorKey(c)) return keyStatus_TECursor;
+  if (IsExtraEditKey(c, static_cast<UInt16>((key >> 8) & 0xFF))) return keyStatus_ExtraEdit;
+  if (!IsPrintingChar(c)) return keyStatus_PassUp;
+  return c >= '0' && c <= '9' ? keyStatus_Input : keyStatus_Reject;
+}

@@ -37,4 +37,9 @@ class UKeyFilters {
   // passes up (6).
   static EKeyStatus PrintingCharField(TEHandle te, UInt16 key, UInt16& charCode,
                                       EventModifiers modifiers);
+
+  // Editing keys as above; digits are input, any other printing character
+  // is refused (5), the rest passes up.
+  static EKeyStatus IntegerField(TEHandle te, UInt16 key, UInt16& charCode,
+                                 EventModifiers modifiers);
 };

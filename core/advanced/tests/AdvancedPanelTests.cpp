@@ -127,9 +127,8 @@ TEST_F(AdvancedPanel, OperationsStillToComeAreDriverErrorsNeverSilentSuccesses) 
   ui::ClearReachedNotYetBuilt();
   ui::SetNotYetBuiltTolerant(false);
   EXPECT_THROW(main.HandleMessage(2000, 0, 0), LException);
-  // An image's ids may belong to the thumbnail list and the main window.
-  CImage picture(Rect{0, 0, 8, 8}, 300, 8, 3, 0, kImageReflective, 0);
-  EXPECT_THROW(main.SetCurrentItemID(0xA0000001, 0x4B000001, &picture), LException);
+  // The custom-size dialog is made by the main window's later work.
+  EXPECT_THROW(main.OnMakeCustomOutputSizeItem(), LException);
 }
 
 class AdvancedIds : public ::testing::Test {

@@ -246,7 +246,9 @@ TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
                          "CPageSimple::InitializeSetting",
                          "CVellumixUI::IsAvailableCropMode",
                          "CVellumixUI::UpdateControls",
-                         "CAdvMain::StatusColorMode",
+                         // the colour mode in the status area redraws the crop size
+                         "CAdvMain::GetImageValue",
+                         "CAdvMain::DrawCropSize",
                          "CVellumixUI::OnThumbnailTool",
                      }));
 }
@@ -257,8 +259,8 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
   ASSERT_NE(Build(), nullptr);
   const std::vector<std::string> before = {"CPageSimple::Initialize", "CPageAdvanced::Initialize",
                                            "CVellumixUI::LoadSettingFile"};
-  const std::vector<std::string> after = {
-      "CVellumixUI::UpdateControls", "CAdvMain::StatusColorMode", "CVellumixUI::OnThumbnailTool"};
+  const std::vector<std::string> after = {"CVellumixUI::UpdateControls", "CAdvMain::GetImageValue",
+                                          "CAdvMain::DrawCropSize", "CVellumixUI::OnThumbnailTool"};
   struct Row {
     const char* name;
     bool advanced, resetOutputSize, localize;
@@ -283,7 +285,7 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        2,
        0,
        {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting", "CPageSimple::InitializeSetting",
-        "CAdvMain::SetUnitsFlag", "CAdvMain::ResetSavedCrop",
+        "CAdvMain::ResetSavedCrop",
         // the fixed-ratio answer asks the simple page for its size, and the
         // reset finds no chosen entry in its popup
         "CPageSimple::ReturnSimOutputSizeItem", "CPageSimple::GetSimOutputSizeMenuPtr",
@@ -296,8 +298,7 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        1,
        0,
        {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting", "CPageSimple::InitializeSetting",
-        "CAdvMain::SetUnitsFlag", "CPageSimple::GetSimOutputSizeMenuPtr",
-        "CVellumixUI::IsAvailableCropMode"}},
+        "CPageSimple::GetSimOutputSizeMenuPtr", "CVellumixUI::IsAvailableCropMode"}},
       {"other language, a paper size chosen",
        false,
        false,

@@ -193,7 +193,7 @@ TEST_F(OutputSize, RebuildingTheResolutionsSetsTheDefaultsAndTypesAnUnlistedOne)
   EXPECT_EQ(Value(kCapFreeResolution), 300u);
   EXPECT_EQ(Value(kCapPrintResolution), 300u);
   EXPECT_EQ(Value(kCapScreenResolution), 150u);
-  EXPECT_TRUE(Reached("CAdvMain::OnResolution"));
+  EXPECT_EQ(Value(ICAP_XRESOLUTION), 300u) << "the panel applies the row of the print resolution";
 
   SetDPI(kCapPrintResolution, 500);  // not in the panel's table
   w->BuildItemResolution(false, &image);

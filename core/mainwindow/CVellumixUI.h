@@ -491,6 +491,17 @@ class CVellumixUI : public CVXWindow,
   OSType mCustomResType = 0;
   Boolean mSoundSuppress = false;
   TEventHandler<CVellumixUI> mDrawHandler;
+
+ public:
+  // The simple page's reach into the window: whether the interface language
+  // changed since the settings were saved, and the scale it keeps as the
+  // first of the saved scale pair.
+  Boolean IsLocalizeAdjust() const { return mLocalizeAdjust; }
+  void KeepScaleAsSaved(UInt16 inScale) {
+    mSavedScale = MakeUInt32_(inScale, LoWord_(mSavedScale));
+  }
+  // Whether a preview was made (the palette's rows ask it).
+  Boolean IsPreviewPresent() const { return mPreviewPresent; }
 };
 
 // Each raises one counter for its lifetime.

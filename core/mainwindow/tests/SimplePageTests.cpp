@@ -22,16 +22,24 @@
 #include "core/tone/CAdvTone.h"
 #include "core/tone/ToneMessages.h"
 #include "core/twain/CapabilityIds.h"
+#include "core/uikit/CIconDB.h"
 #include "core/uikit/CInfoWindow.h"
 #include "core/uikit/UIGuards.h"
 #include "core/uikit/UUI.h"
+#include "platform/classlib/LControl.h"
 #include "platform/classlib/LPopupButton.h"
 #include "platform/memory/Memory.h"
+#include "platform/windowmgr/Controls.h"
 
 namespace {
 
 constexpr UInt32 kSources[] = {0x11000001, 0x11000002, 0x11000004,
                                0x11000008, 0x16000010, 0x1A000020};
+
+EInfoTag Tag(const char* t) {
+  return EInfoTag(UInt8(t[0])) << 24 | EInfoTag(UInt8(t[1])) << 16 | EInfoTag(UInt8(t[2])) << 8 |
+         EInfoTag(UInt8(t[3]));
+}
 
 bool Reached(const char* name) {
   const auto& r = ui::ReachedNotYetBuilt();
@@ -400,11 +408,6 @@ struct Row {
   Boolean answered = false;
 };
 
-EInfoTag Tag(const char* t) {
-  return EInfoTag(UInt8(t[0])) << 24 | EInfoTag(UInt8(t[1])) << 16 | EInfoTag(UInt8(t[2])) << 8 |
-         EInfoTag(UInt8(t[3]));
-}
-
 Row Ask(CInfoProvider* provider, const char* tag) {
   Row r;
   r.answered = provider->GetInfo(Tag(tag), r.caption, r.value, &r.hide, &r.disable, &r.truncate);
@@ -479,6 +482,54 @@ TEST_F(SimplePageTest, CorrectionRowsAnswerOnlyForTheCurrentImage) {
   tone->SetTargetImage(nullptr, nullptr);
   EXPECT_TRUE(Ask(w->GetPageAdvanced()->GetAdvImage(), "Unsh").answered);
   delete other;
+}
+
+// Models that refuse several film photos at once hide the wizard on film.
+class SimplePageField3 : public SimplePageTest {
+ protected:
+  const char* Resources() const override { return "mainwindow_field3_tests.rsrc"; }
+};
+
+TEST_F(SimplePageField3, FilmHidesTheMultiplePhotoButton) {
+  ASSERT_NE(CScanner::GetDeviceType(kDeviceField3), 0);
+  struct Row {
+    UInt32 source;
+    bool shown;
+  };
+  for (const Row& r : {Row{0x16000010, false}, Row{0x11000001, true}, Row{0x1A000020, false}}) {
+    Choose(r.source);
+    for (const char* pane : {"MuPh", "Sepl"})
+      EXPECT_EQ(page->FindPaneByID(Tag(pane))->GetVisibleState() != triState_Off, r.shown)
+          << pane << " " << std::hex << r.source;
+  }
+}
+
+TEST_F(SimplePageTest, TheAdvancedPageShowsItsThumbnailIconAndDropsPendingScaleMessages) {
+  struct Row {
+    SInt32 thumbnails;
+    ResIDT icon;
+  };
+  for (const Row& r : {Row{1, 20320}, Row{0, 20322}}) {
+    SetCap(ICAP_LIGHTPATH, 1);
+    SetCap(kCapThumbnail, r.thumbnails);
+    CMessageSender* sender = CMessageSender::GetCurrentSender();
+    ASSERT_NE(sender, nullptr);
+    sender->PostMessage(nullptr, 1010, 0, 0, 0);
+    LPane* tabs = CVellumixUITestAccess::PageTabs(w);
+    {
+      StStopListener quiet(w);
+      tabs->SetValue(1);
+    }
+    CVellumixUITestAccess::SetStartFlags(w, false, false, false);
+    tabs->SetValue(2);  // the window hears it
+    EXPECT_TRUE(w->IsAdvancedMode());
+    EXPECT_FALSE(sender->ContainsMessage(1010, nullptr, nullptr));
+    auto* button = dynamic_cast<LControlPane*>(w->FindPaneByID(Fcc("ThuB")));
+    ASSERT_NE(button, nullptr);
+    ControlButtonContentInfo content{};
+    button->GetDataTag(0, kControlIconContentTag, sizeof content, &content);
+    EXPECT_EQ(content.u.iconRef, CIconDB::GetIconDB()->GetIcon(r.icon)) << r.icon;
+  }
 }
 
 // ---- Looks (goldens looked at by a person) ----

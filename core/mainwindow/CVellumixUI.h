@@ -502,6 +502,9 @@ class CVellumixUI : public CVXWindow,
   }
   // Whether a preview was made (the palette's rows ask it).
   Boolean IsPreviewPresent() const { return mPreviewPresent; }
+
+ private:
+  friend class CVellumixUIModesTestAccess;
 };
 
 // Each raises one counter for its lifetime.

@@ -20,6 +20,7 @@
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/CMultiWizardWindow.h"
 #include "core/tone/CAdvTone.h"
+#include "core/tone/CToneWindow.h"
 #include "core/tone/ToneMessages.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/uikit/CIconDB.h"
@@ -28,8 +29,17 @@
 #include "core/uikit/UUI.h"
 #include "platform/classlib/LControl.h"
 #include "platform/classlib/LPopupButton.h"
+#include "platform/classlib/URegistrar.h"
 #include "platform/memory/Memory.h"
 #include "platform/windowmgr/Controls.h"
+
+// Gives the window the tone windows the advanced page will make.
+class CVellumixUIModesTestAccess {
+ public:
+  static void SetToneWindow(CVellumixUI* ui, int index, CToneWindow* window) {
+    ui->mToneWindows[index] = window;
+  }
+};
 
 namespace {
 
@@ -530,6 +540,34 @@ TEST_F(SimplePageTest, TheAdvancedPageShowsItsThumbnailIconAndDropsPendingScaleM
     button->GetDataTag(0, kControlIconContentTag, sizeof content, &content);
     EXPECT_EQ(content.u.iconRef, CIconDB::GetIconDB()->GetIcon(r.icon)) << r.icon;
   }
+}
+
+// Any driver window of the test resources stands for a tone window.
+class SimplePageToneWindows : public SimplePageTest {
+ protected:
+  const char* Resources() const override { return "mainwindow_tests.rsrc"; }
+};
+
+TEST_F(SimplePageToneWindows, TheSimplePageRemembersNoToneWindow) {
+  RegisterClassID_(CToneWindow, CVXWindow::class_ID);
+  CToneWindow* tones[6] = {};
+  for (int n = 0; n < 6; ++n) {
+    tones[n] = dynamic_cast<CToneWindow*>(LWindow::CreateWindow(9100, s->Top()));
+    ASSERT_NE(tones[n], nullptr);
+    tones[n]->SetLatentVisible(true);
+    CVellumixUIModesTestAccess::SetToneWindow(w, n, tones[n]);
+  }
+  {
+    StStopListener quiet(w);
+    w->SimpleModeSelf();
+  }
+  w->AdvancedModeSelf();
+  for (CToneWindow* tone : tones) {
+    EXPECT_FALSE(tone->GetLatentVisible());
+    EXPECT_FALSE(tone->IsVisible());
+  }
+  for (int n = 0; n < 6; ++n) CVellumixUIModesTestAccess::SetToneWindow(w, n, nullptr);
+  for (CToneWindow* tone : tones) delete tone;
 }
 
 // ---- Looks (goldens looked at by a person) ----

@@ -22,9 +22,6 @@ void CAdvImage::ListenToMessage(MessageT, void*) { ui::NotYetBuilt("CAdvImage::L
 void CAdvImage::HandleMessage(SInt32, unsigned long, unsigned long) {
   ui::NotYetBuilt("CAdvImage::HandleMessage");
 }
-Boolean CAdvImage::GetInfo(EInfoTag, unsigned char*, unsigned char*, long*, long*, long*) {
-  return ui::NotYetBuilt<Boolean>("CAdvImage::GetInfo");
-}
 
 void CAdvImage::Initialize() { ui::NotYetBuilt("CAdvImage::Initialize"); }
 

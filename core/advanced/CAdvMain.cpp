@@ -228,9 +228,6 @@ void CAdvMain::ListenToMessage(MessageT, void*) { ui::NotYetBuilt("CAdvMain::Lis
 void CAdvMain::HandleMessage(SInt32, unsigned long, unsigned long) {
   ui::NotYetBuilt("CAdvMain::HandleMessage");
 }
-Boolean CAdvMain::GetInfo(EInfoTag, unsigned char*, unsigned char*, long*, long*, long*) {
-  return ui::NotYetBuilt<Boolean>("CAdvMain::GetInfo");
-}
 
 void CAdvMain::Initialize() { ui::NotYetBuilt("CAdvMain::Initialize"); }
 void CAdvMain::InitializeSetting() { ui::NotYetBuilt("CAdvMain::InitializeSetting"); }

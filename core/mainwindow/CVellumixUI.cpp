@@ -1031,30 +1031,6 @@ void CVellumixUI::LocalizeAdjustSetting() {
   }
 }
 
-void CVellumixUI::SimpleMode() { ui::NotYetBuilt("CVellumixUI::SimpleMode"); }
-
-void CVellumixUI::AdvancedMode() { ui::NotYetBuilt("CVellumixUI::AdvancedMode"); }
-
-void CVellumixUI::SimpleModeSelf() { ui::NotYetBuilt("CVellumixUI::SimpleModeSelf"); }
-
-void CVellumixUI::AdvancedModeSelf() { ui::NotYetBuilt("CVellumixUI::AdvancedModeSelf"); }
-
-Boolean CVellumixUI::LeaveSimpleMode() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::LeaveSimpleMode");
-}
-
-Boolean CVellumixUI::LeaveAdvanceMode() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::LeaveAdvanceMode");
-}
-
-void CVellumixUI::OnPanelMode() { ui::NotYetBuilt("CVellumixUI::OnPanelMode"); }
-
-void CVellumixUI::DoReset(UInt8, UInt8) { ui::NotYetBuilt("CVellumixUI::DoReset"); }
-
-void CVellumixUI::DoUndo() { ui::NotYetBuilt("CVellumixUI::DoUndo"); }
-
-void CVellumixUI::OnClear() { ui::NotYetBuilt("CVellumixUI::OnClear"); }
-
 void CVellumixUI::LoadSettingFile() { ui::NotYetBuilt("CVellumixUI::LoadSettingFile"); }
 
 void CVellumixUI::SaveSettingUIFile(UInt8) { ui::NotYetBuilt("CVellumixUI::SaveSettingUIFile"); }

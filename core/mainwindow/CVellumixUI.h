@@ -496,6 +496,18 @@ class CVellumixUI : public CVXWindow,
   // The saved scale pair: the first half for the page mode in use.
   UInt32 GetSavedScale() const { return mSavedScale; }
   void SetSavedScale(UInt32 inPair) { mSavedScale = inPair; }
+  // The simple page's reach into the window: whether the interface language
+  // changed since the settings were saved, and the scale it keeps as the
+  // first of the saved scale pair.
+  Boolean IsLocalizeAdjust() const { return mLocalizeAdjust; }
+  void KeepScaleAsSaved(UInt16 inScale) {
+    mSavedScale = MakeUInt32_(inScale, LoWord_(mSavedScale));
+  }
+  // Whether a preview was made (the palette's rows ask it).
+  Boolean IsPreviewPresent() const { return mPreviewPresent; }
+
+ private:
+  friend class CVellumixUIModesTestAccess;
 };
 
 // Each raises one counter for its lifetime.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/mainwindow/tests/MainWindowFixture.h"
+#include "core/uikit/UIGuards.h"
 #include "platform/classlib/LControl.h"
 #include "platform/display/tests/KitOnDisplay.h"
 
@@ -54,6 +55,12 @@ TEST_F(MainWindowOnDisplay, TheServerShowsTheWindowAndAClickOnTheSecondTabReache
 
   auto* tabs = dynamic_cast<LControl*>(w->FindPaneByID(CVellumixUI::kPageTabsID));
   ASSERT_NE(tabs, nullptr);
+  {
+    // The advanced side does not agree to be left yet, so the start left its
+    // tab selected: the first tab, as the simple page shows.
+    StStopListener quiet(w);
+    tabs->SetValue(1);
+  }
   Heard heard;
   tabs->AddListener(&heard);
   ui::ClearReachedNotYetBuilt();
@@ -66,7 +73,7 @@ TEST_F(MainWindowOnDisplay, TheServerShowsTheWindowAndAClickOnTheSecondTabReache
   EXPECT_TRUE(screen.PumpUntil([&] { return tabs->GetValue() == 2; }));
   EXPECT_EQ(heard.messages, std::vector<MessageT>{CVellumixUI::kPageTabsID});
   const auto& reached = ui::ReachedNotYetBuilt();
-  EXPECT_NE(std::find(reached.begin(), reached.end(), "CVellumixUI::OnPanelMode"), reached.end())
+  EXPECT_NE(std::find(reached.begin(), reached.end(), "CAdvMain::SetUnitsFlag"), reached.end())
       << "the window hears the tabs and turns to the page";
   tabs->RemoveListener(&heard);
 }

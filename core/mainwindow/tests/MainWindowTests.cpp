@@ -224,43 +224,70 @@ TEST_F(MainWindowTest, TheStatusTextsSitOnePixelBelowTheirPlaceInTheLayout) {
   }
 }
 
+// The stored image source as the simple page applies it at the start,
+// through the panel's controllers.
+std::vector<std::string> StoredSourceSteps() {
+  return {"CAdvMain::GetColorModeItems",
+          "CAdvMain::GetResolutionItems",
+          "CAdvMain::OnResolution",
+          "CVellumixUI::AppendCustomOutputSizeItem",
+          "CAdvMain::ResetSavedCrop",
+          "CAdvMain::ResetSavedCrop",
+          "CAdvMain::OnCommonOutputSizeItem",
+          "CAdvImage::OnFilterUnSharp",
+          "CAdvImage::OnFilterDescreen",
+          "CAdvMain::GetColorModeItems",
+          "CAdvMain::OnColorMode",
+          "CAdvMain::StatusColorMode"};
+}
+
+std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
   ASSERT_NE(Build(), nullptr);
   std::vector<std::string> reached;
   for (const std::string& name : ui::ReachedNotYetBuilt())
     if (name != "CVellumixUI::DrawFrame") reached.push_back(name);
   // The pages are made (from the last) before the window initialises them;
-  // a first start has no settings, so simple mode.
-  EXPECT_EQ(reached, (std::vector<std::string>{
-                         "CPageSimple::FinishCreateSelf",
-                         // each purpose of the item trees takes the custom sizes
-                         "CVellumixUI::AppendCustomOutputSizeItem",
-                         "CVellumixUI::AppendCustomOutputSizeItem",
-                         "CVellumixUI::AppendCustomOutputSizeItem",
-                         "CPageAdvanced::FinishCreateSelf",
-                         "CPageSimple::Initialize",
-                         "CPageAdvanced::Initialize",
-                         "CVellumixUI::LoadSettingFile",
-                         "CVellumixUI::SimpleMode",
-                         "CVellumixUI::PreviewSetting",
-                         "CPageSimple::InitializeSetting",
-                         "CVellumixUI::IsAvailableCropMode",
-                         "CVellumixUI::UpdateControls",
-                         // the colour mode in the status area redraws the crop size
-                         "CAdvMain::GetImageValue",
-                         "CAdvMain::DrawCropSize",
-                         "CVellumixUI::OnThumbnailTool",
-                     }));
+  // a first start has no settings, so simple mode. The advanced side does
+  // not agree to be left yet, so the page stays.
+  EXPECT_EQ(reached, Join({{
+                               // each purpose of the item trees takes the custom sizes
+                               "CVellumixUI::AppendCustomOutputSizeItem",
+                               "CVellumixUI::AppendCustomOutputSizeItem",
+                               "CVellumixUI::AppendCustomOutputSizeItem",
+                               "CPageAdvanced::FinishCreateSelf",
+                               "CPageAdvanced::Initialize",
+                               "CVellumixUI::LoadSettingFile",
+                               "CAdvMain::LeaveAdvanceMode",
+                               "CVellumixUI::PreviewSetting",
+                           },
+                           StoredSourceSteps(),
+                           {
+                               "CVellumixUI::IsAvailableCropMode",
+                               "CVellumixUI::UpdateControls",
+                               "CAdvMain::StatusColorMode",
+                               "CVellumixUI::OnThumbnailTool",
+                           }}));
 }
 
 // Initialising again with what the settings may ask for: each asked-for
 // step reaches its later operations in place, the others nothing.
 TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
   ASSERT_NE(Build(), nullptr);
-  const std::vector<std::string> before = {"CPageSimple::Initialize", "CPageAdvanced::Initialize",
+  const std::vector<std::string> before = {"CPageAdvanced::Initialize",
                                            "CVellumixUI::LoadSettingFile"};
-  const std::vector<std::string> after = {"CVellumixUI::UpdateControls", "CAdvMain::GetImageValue",
-                                          "CAdvMain::DrawCropSize", "CVellumixUI::OnThumbnailTool"};
+  // The simple page's start: the advanced side is asked to be left.
+  const std::vector<std::string> simple = {"CAdvMain::LeaveAdvanceMode",
+                                           "CVellumixUI::PreviewSetting"};
+  const std::vector<std::string> source = StoredSourceSteps();
+  auto join = Join;
+  const std::vector<std::string> after = {
+      "CVellumixUI::UpdateControls", "CAdvMain::StatusColorMode", "CVellumixUI::OnThumbnailTool"};
   struct Row {
     const char* name;
     bool advanced, resetOutputSize, localize;
@@ -275,61 +302,35 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        0,
        0,
        0,
-       {"CVellumixUI::AdvancedMode", "CVellumixUI::PreviewSetting", "CAdvMain::InitializeSetting",
+       {"CVellumixUI::DoRevivalToolbar", "CAdvImage::OnFilterDescreen",
+        "CAdvImage::OnFilterUnSharp", "CAdvMain::GetColorModeItems", "CAdvMain::OnColorMode",
+        "CAdvMain::BuildPurposeItem", "CAdvMain::ApplyUnitsOtherImage",
+        // the tone model's histogram update reaches every handler
+        "CPageAdvanced::HandleMessage", "CAdvMain::HandleMessage", "CAdvImage::HandleMessage",
+        "CPageAdvanced::HandleMessage", "CAdvMain::HandleMessage", "CAdvImage::HandleMessage",
+        "CPageAdvanced::HandleMessage", "CAdvMain::HandleMessage", "CAdvImage::HandleMessage",
+        "CVellumixUI::AdjustRulers", "CAdvMain::EnterAdvanceMode", "CAdvMain::StatusColorMode",
+        "CVellumixUI::UpdateControls", "CVellumixUI::PreviewSetting", "CAdvMain::InitializeSetting",
         "CVellumixUI::IsAvailableCropMode"}},
-      {"output size reset, kept crop, fixed ratio asked",
-       false,
-       true,
-       false,
-       0,
-       2,
-       0,
-       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting", "CPageSimple::InitializeSetting",
-        "CAdvMain::ResetSavedCrop",
-        // the fixed-ratio answer asks the simple page for its size, and the
-        // reset finds no chosen entry in its popup
-        "CPageSimple::ReturnSimOutputSizeItem", "CPageSimple::GetSimOutputSizeMenuPtr",
-        "CVellumixUI::IsAvailableCropMode"}},
-      {"output size reset, crop after preview",
-       false,
-       true,
-       false,
-       0,
-       1,
-       0,
-       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting", "CPageSimple::InitializeSetting",
-        "CPageSimple::GetSimOutputSizeMenuPtr", "CVellumixUI::IsAvailableCropMode"}},
-      {"other language, a paper size chosen",
-       false,
-       false,
-       true,
-       0,
-       0,
-       1,
-       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
-        "CPageSimple::GetSimOutputSizeMenuPtr", "CAdvMain::OnPaperSize",
-        "CPageSimple::InitializeSetting", "CVellumixUI::IsAvailableCropMode"}},
-      {"other language, no paper size",
-       false,
-       false,
-       true,
-       0,
-       0,
-       0,
-       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
-        "CPageSimple::GetSimOutputSizeMenuPtr", "CPageSimple::InitializeSetting",
-        "CVellumixUI::IsAvailableCropMode"}},
-      {"other language on film",
-       false,
-       false,
-       true,
-       1,
-       0,
-       1,
-       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
-        "CPageSimple::GetSimOutputSizeMenuPtr", "CPageSimple::InitializeSetting",
-        "CVellumixUI::IsAvailableCropMode", "CVellumixUI::IsAvailableCropMode",
-        "CAdvMain::ResetAGSetting"}},
+      {"output size reset, kept crop, fixed ratio asked", false, true, false, 0, 2, 0,
+       join({simple,
+             source,
+             {"CAdvMain::SetUnitsFlag", "CAdvMain::ResetSavedCrop",
+              "CAdvMain::OnCommonOutputSizeItem", "CVellumixUI::IsAvailableCropMode"}})},
+      {"output size reset, crop after preview", false, true, false, 0, 1, 0,
+       join({simple,
+             source,
+             {"CAdvMain::SetUnitsFlag", "CAdvMain::OnCommonOutputSizeItem",
+              "CVellumixUI::IsAvailableCropMode"}})},
+      {"other language, a paper size chosen", false, false, true, 0, 0, 1,
+       join({simple, {"CAdvMain::OnPaperSize"}, source, {"CVellumixUI::IsAvailableCropMode"}})},
+      {"other language, no paper size", false, false, true, 0, 0, 0,
+       join({simple, source, {"CVellumixUI::IsAvailableCropMode"}})},
+      {"other language on film", false, false, true, 1, 0, 1,
+       join({simple,
+             source,
+             {"CVellumixUI::IsAvailableCropMode", "CVellumixUI::IsAvailableCropMode",
+              "CAdvMain::ResetAGSetting"}})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

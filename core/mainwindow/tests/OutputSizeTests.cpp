@@ -144,8 +144,10 @@ TEST_F(OutputSize, ThePanelsPurposeAnswersForItsImagesEvenInSimpleMode) {
   EXPECT_EQ(w->GetPurposeItem(&image, false), panel);
   ui::ClearReachedNotYetBuilt();
   image.SetPurItemID(0xA0000001);
-  EXPECT_EQ(w->GetPurposeItem(&image, false), nullptr) << "the simple page's, still to come";
-  EXPECT_TRUE(Reached("CPageSimple::ReturnSimPurposeSizeItem"));
+  CPurposeItem* simple = w->GetPurposeItem(&image, false);
+  ASSERT_NE(simple, nullptr) << "the simple page's print purpose";
+  EXPECT_NE(simple, panel);
+  EXPECT_EQ(simple->GetItemID(), 0xA0000001u);
 }
 
 TEST_F(OutputSize, MenuPositionsFollowTheItemsAndUnknownIdsAreNowhere) {

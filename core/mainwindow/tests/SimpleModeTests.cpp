@@ -1,6 +1,6 @@
 // The menu items, the simple page and the custom output-size dialog as they
-// are made and destroyed; every other operation of theirs is still to come
-// and must be a driver error in the product.
+// are made and destroyed; the dialog's operations still to come must be a
+// driver error in the product.
 
 #include <gtest/gtest.h>
 
@@ -214,9 +214,6 @@ TEST_F(Store, OperationsStillToComeAreADriverErrorNamingThem) {
     std::function<void()> run;
   };
   const std::vector<Call> calls = {
-      {"CPageSimple::LeaveSimpleMode", [&] { page.LeaveSimpleMode(); }},
-      {"CPageSimple::HandleMessage",
-       [&] { page.HandleMessage(kMsgRebuildSimpleOutputSize, 0, 0); }},
       {"CCustomItemWindow::CheckRatioLimitsValue",
        [&] { dialog.CheckRatioLimitsValue(width, height, kUnitPixels); }},
       {"CCustomItemWindow::SaveB", [&] { dialog.SaveB(); }},

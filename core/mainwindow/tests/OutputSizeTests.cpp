@@ -25,11 +25,6 @@ class CAdvMainTestAccess {
 
 namespace {
 
-bool Reached(const char* operation) {
-  const auto& reached = ui::ReachedNotYetBuilt();
-  return std::find(reached.begin(), reached.end(), operation) != reached.end();
-}
-
 class OutputSize : public MainWindowTest {
  protected:
   void BuildAdvanced() {

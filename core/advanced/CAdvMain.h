@@ -319,6 +319,14 @@ class CAdvMain : public LListener, public CMessageHandler, public CInfoProvider 
   CRefCount mDimensionsCropLock;
   CRefCount mCalcCropLock;
   CRefCount mDrawCropSizeLock;
+
+ public:
+  // The paper sizes of the interface language, at the positions of the
+  // supported-size items, in 1/1200 inch.
+  TItem<SPaperSize>* GetPaperSizeItems() const { return mPaperSizeItems; }
+
+ private:
+  friend class CAdvMainCropTestAccess;
 };
 
 // While alive, the live preview does nothing.

@@ -491,6 +491,14 @@ class CVellumixUI : public CVXWindow,
   OSType mCustomResType = 0;
   Boolean mSoundSuppress = false;
   TEventHandler<CVellumixUI> mDrawHandler;
+
+  // The preview frame's resets: the tone after the frame changed, the
+  // preview resolution of a new frame, and the frame itself with what
+  // follows its size.
+  void ResetToneAfterFrameChange(UInt8 inResetTone, UInt8 inResetThreshold);
+  void SetPreviewResolutionForFrame();
+  void SetPreviewFrameRect(double inWidth, double inHeight);
+  friend class CVellumixUICropTestAccess;
 };
 
 // Each raises one counter for its lifetime.

@@ -244,7 +244,11 @@ TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
                          "CVellumixUI::SimpleMode",
                          "CVellumixUI::PreviewSetting",
                          "CPageSimple::InitializeSetting",
-                         "CVellumixUI::IsAvailableCropMode",
+                         // the crop handed to the panel asks for the output size
+                         "CPageSimple::ReturnSimOutputSizeItem",
+                         "CPageSimple::ReturnSimOutputSizeItem",
+                         "CPageSimple::ReturnSimOutputSizeItem",
+                         "CAdvMain::CorrectScale",
                          "CVellumixUI::UpdateControls",
                          "CAdvMain::StatusColorMode",
                          "CVellumixUI::OnThumbnailTool",
@@ -259,6 +263,28 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
                                            "CVellumixUI::LoadSettingFile"};
   const std::vector<std::string> after = {
       "CVellumixUI::UpdateControls", "CAdvMain::StatusColorMode", "CVellumixUI::OnThumbnailTool"};
+  // The document size applied: the page's popup set, the preview frame reset
+  // (the interim tone model's histogram update tells every handler), the
+  // scale reset and the crop reported, then the output size reset.
+  std::vector<std::string> paperSizeReset = {"CVellumixUI::SimpleMode",
+                                             "CVellumixUI::PreviewSetting",
+                                             "CPageSimple::GetSimOutputSizeMenuPtr",
+                                             "CAdvImage::ListenToMessage",
+                                             "CPageSimple::ReturnSimOutputSizeItem",
+                                             "CAdvMain::OnResetMultipleCrop"};
+  for (int message = 0; message < 11; ++message)
+    for (const char* handler : {"CPageSimple::HandleMessage", "CPageAdvanced::HandleMessage",
+                                "CAdvMain::HandleMessage", "CAdvImage::HandleMessage"})
+      paperSizeReset.push_back(handler);
+  for (const char* step :
+       {"CVellumixUI::AdjustRulers", "CAdvMain::OnScaleArrow",
+        "CPageSimple::ReturnSimOutputSizeItem", "CPageSimple::ReturnSimOutputSizeItem",
+        "CPageSimple::ReturnSimOutputSizeItem", "CAdvMain::CorrectScale", "CAdvMain::SetUnitsFlag",
+        "CPageSimple::GetSimOutputSizeMenuPtr", "CVellumixUI::UpdateControls",
+        "CPageSimple::InitializeSetting", "CPageSimple::ReturnSimOutputSizeItem",
+        "CPageSimple::ReturnSimOutputSizeItem", "CPageSimple::ReturnSimOutputSizeItem",
+        "CAdvMain::CorrectScale"})
+    paperSizeReset.push_back(step);
   struct Row {
     const char* name;
     bool advanced, resetOutputSize, localize;
@@ -274,7 +300,7 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        0,
        0,
        {"CVellumixUI::AdvancedMode", "CVellumixUI::PreviewSetting", "CAdvMain::InitializeSetting",
-        "CVellumixUI::IsAvailableCropMode"}},
+        "CAdvMain::CorrectScale"}},
       {"output size reset, kept crop, fixed ratio asked",
        false,
        true,
@@ -283,11 +309,13 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        2,
        0,
        {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting", "CPageSimple::InitializeSetting",
-        "CAdvMain::SetUnitsFlag", "CAdvMain::ResetSavedCrop",
+        "CAdvMain::SetUnitsFlag",
         // the fixed-ratio answer asks the simple page for its size, and the
         // reset finds no chosen entry in its popup
         "CPageSimple::ReturnSimOutputSizeItem", "CPageSimple::GetSimOutputSizeMenuPtr",
-        "CVellumixUI::IsAvailableCropMode"}},
+        // the crop handed to the panel asks for the output size
+        "CPageSimple::ReturnSimOutputSizeItem", "CPageSimple::ReturnSimOutputSizeItem",
+        "CPageSimple::ReturnSimOutputSizeItem", "CAdvMain::CorrectScale"}},
       {"output size reset, crop after preview",
        false,
        true,
@@ -297,17 +325,9 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        0,
        {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting", "CPageSimple::InitializeSetting",
         "CAdvMain::SetUnitsFlag", "CPageSimple::GetSimOutputSizeMenuPtr",
-        "CVellumixUI::IsAvailableCropMode"}},
-      {"other language, a paper size chosen",
-       false,
-       false,
-       true,
-       0,
-       0,
-       1,
-       {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
-        "CPageSimple::GetSimOutputSizeMenuPtr", "CAdvMain::OnPaperSize",
-        "CPageSimple::InitializeSetting", "CVellumixUI::IsAvailableCropMode"}},
+        "CPageSimple::ReturnSimOutputSizeItem", "CPageSimple::ReturnSimOutputSizeItem",
+        "CPageSimple::ReturnSimOutputSizeItem", "CAdvMain::CorrectScale"}},
+      {"other language, a paper size chosen", false, false, true, 0, 0, 1, paperSizeReset},
       {"other language, no paper size",
        false,
        false,
@@ -317,7 +337,8 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        0,
        {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
         "CPageSimple::GetSimOutputSizeMenuPtr", "CPageSimple::InitializeSetting",
-        "CVellumixUI::IsAvailableCropMode"}},
+        "CPageSimple::ReturnSimOutputSizeItem", "CPageSimple::ReturnSimOutputSizeItem",
+        "CPageSimple::ReturnSimOutputSizeItem", "CAdvMain::CorrectScale"}},
       {"other language on film",
        false,
        false,
@@ -327,7 +348,6 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        1,
        {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
         "CPageSimple::GetSimOutputSizeMenuPtr", "CPageSimple::InitializeSetting",
-        "CVellumixUI::IsAvailableCropMode", "CVellumixUI::IsAvailableCropMode",
         "CAdvMain::ResetAGSetting"}},
   };
   for (const Row& row : rows) {
@@ -359,18 +379,21 @@ TEST_F(MainWindowTest, AStartingCropIsClearedWithoutAPreviewOrWhenPreviewingAtOn
   CImageView* main = CVellumixUITestAccess::MainView(w);
   struct Row {
     bool previewPresent;
-    SInt32 previewType, cropType;
+    SInt32 lightPath, previewType, cropType;
     bool cleared;
   };
   const Row rows[] = {
-      {false, 1, 0, true},                      // no preview, and cropping is not available
-      {true, 1, 0, false}, {true, 0, 0, true},  // a preview at once, and no crop kept after it
-      {true, 0, 1, false}, {true, 2, 2, false},
+      {false, 1, 1, 0, true},   // no preview on film: cropping is not available
+      {false, 0, 1, 0, false},  // on the glass it is
+      {true, 0, 1, 0, false},
+      {true, 0, 0, 0, true},  // a preview at once, and no crop kept after it
+      {true, 0, 0, 1, false},
+      {true, 0, 2, 2, false},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message()
-                 << row.previewPresent << " " << row.previewType << " " << row.cropType);
-    SetCap(ICAP_LIGHTPATH, 0);
+    SCOPED_TRACE(testing::Message() << row.previewPresent << " " << row.lightPath << " "
+                                    << row.previewType << " " << row.cropType);
+    SetCap(ICAP_LIGHTPATH, row.lightPath);
     SetCap(kCapPreviewType, row.previewType);
     SetCap(kCapPreviewCropType, row.cropType);
     CVellumixUITestAccess::SetPreviewPresent(w, row.previewPresent);

@@ -12,6 +12,7 @@
 #include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/tests/CropTestAccess.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
+#include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/uikit/CImageView.h"
 #include "core/uikit/UUI.h"
@@ -434,6 +435,34 @@ TEST_F(Crop, ATypedWidthIsCheckedMovesTheFrameOrIsRefused) {
     EXPECT_EQ(Text(page, c.pane), c.shown) << row;
     EXPECT_EQ(CropOf(), c.after) << row << " " << Show(CropOf());
   }
+}
+
+TEST_F(Crop, InFilmThumbnailModeAConfirmedWidthChangesTheFocusedFrameOnly) {
+  SetU(ICAP_LIGHTPATH, 1);
+  SetU(kCapThumbnail, 1);
+  TRect<UInt32> film(0, 0, 20000, 30000);
+  CVellumixUITestAccess::Scanner(w)->SetFilmScanArea(film);
+  multicroptest::TestThumbnailGrid grid(1, 2);
+  CImage first(Rect{0, 0, 1200, 1200}, 300, 8, 3, 0, kImageReflective, 0);
+  CImage second(Rect{0, 0, 1200, 1200}, 300, 8, 3, 0, kImageReflective, 0);
+  grid.AddThumbnail(&first, false);
+  grid.AddThumbnail(&second, false);
+  grid.cells[0].view = view;
+  grid.Focus(1, false);
+  view->SetImage(&first);
+  for (long frame : {1L, 2L}) CThumbnailListView::SetImageValue(Inches(2), Inches(1), frame);
+  view->SetCropRect(R(100, 100, 400, 700), false);
+
+  Type(Fcc("aWid"), "1");
+  ASSERT_EQ(main->OnImageSizeEdit(long(Fcc("aWid")), true), 0);
+  main->OnCropChanged(CropOf());  // the frame's crop message
+  CImageValue w1, h1, w2, h2;
+  ASSERT_TRUE(CThumbnailListView::GetImageValue(w1, h1, 1));
+  ASSERT_TRUE(CThumbnailListView::GetImageValue(w2, h2, 2));
+  EXPECT_DOUBLE_EQ(w1.GetIn(-1, false), 1);
+  EXPECT_DOUBLE_EQ(w2.GetIn(-1, false), 2);
+  EXPECT_DOUBLE_EQ(h2.GetIn(-1, false), 1);
+  view->SetImage(nullptr);
 }
 
 // ---- Proportions ----

@@ -46,15 +46,18 @@ void CropChangingStep(benchmark::State& state) {
     RegisterClassID_(LView, Fcc("PgSm"));
     RegisterClassID_(CPageAdvanced, CPageAdvanced::class_ID);
     RegisterClassID_(LView, Fcc("AdSV"));
+    RegisterClassID_(CImageView, CImageView::class_ID);
     auto* window =
         windows.Ready()
             ? dynamic_cast<CVellumixUI*>(LWindow::CreateWindow(kMainWindowID, windows.Top()))
             : nullptr;
-    auto* page = window ? dynamic_cast<CPageAdvanced*>(window->FindPaneByID(Fcc("PgAd"))) : nullptr;
+    auto* pages =
+        window ? dynamic_cast<LMultiPanelView*>(window->FindPaneByID(CVellumixUI::kPagesViewID))
+               : nullptr;
+    if (pages) pages->SwitchToPanel(2, false);
+    auto* page = pages ? dynamic_cast<CPageAdvanced*>(pages->GetPanel(2)) : nullptr;
     auto* view = window ? dynamic_cast<CImageView*>(window->FindPaneByID(Fcc("ImgV"))) : nullptr;
-    if (window && page && view) {
-      dynamic_cast<LMultiPanelView*>(window->FindPaneByID(CVellumixUI::kPagesViewID))
-          ->SwitchToPanel(2, false);
+    if (page && view) {
       CVellumixUICropTestAccess::SetMainView(window, view);
       window->Show();
       window->CalcFrameRect(false);

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/FrameworkWindows.h"
+#include "bench/MainWindowFrameOnly.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
 #include "core/twain/CapabilityStore.h"
@@ -20,15 +21,8 @@ class CVellumixUIFrameTestAccess {
 
 namespace {
 
-constexpr ResIDT kMainWindowID = 128;
-
-// The window's frame and panes without the controller's set-up, which needs
-// a scanner: what is measured is the layout and the drawing.
-class FrameOnly : public CVellumixUI {
- public:
-  explicit FrameOnly(LStream* inStream) : CVellumixUI(inStream) {}
-  void FinishCreateSelf() override { LWindow::FinishCreateSelf(); }
-};
+using bench::FrameOnly;
+using bench::kMainWindowID;
 
 template <class Step>
 void WithWindow(benchmark::State& state, Step step) {

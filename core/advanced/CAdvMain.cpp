@@ -47,22 +47,6 @@ const ERemoveDust sRemoveDustTable[] = {kRemoveDustLow, kRemoveDustMiddle, kRemo
                                         kRemoveDustOff};
 const EGercC sGercCTable[] = {EGercC(3), EGercC(2), EGercC(1), EGercC(0)};
 const EGercG sGercGTable[] = {kGercGHigh, kGercGMiddle, kGercGLow, kGercGOff};
-// Film holder areas: top, left, bottom, right in pixels of the film scan area.
-const Rect32 sFilmSizeTable[] = {
-    {4852, 7025, 8254, 9293},    {5386, 8504, 7559, 11717},   {5112, 7441, 9081, 12732},
-    {5112, 7441, 10403, 12732},  {5112, 7441, 11726, 12732},  {5112, 7441, 12293, 12732},
-    {5112, 7441, 13049, 12732},  {5112, 7441, 16356, 12732},
-};
-const Rect32 s35mmSleeveSizeTable[] = {
-    {4852, 7025, 8254, 9293},     {8443, 7025, 11845, 9293},    {12033, 7025, 15435, 9293},
-    {15624, 7025, 19026, 9293},   {19214, 7025, 22616, 9293},   {22805, 7025, 26207, 9293},
-    {4852, 10928, 8254, 13196},   {8443, 10928, 11845, 13196},  {12033, 10928, 15435, 13196},
-    {15624, 10928, 19026, 13196}, {19214, 10928, 22616, 13196}, {22805, 10928, 26207, 13196},
-};
-const Rect32 s35mmMountSizeTable[] = {
-    {5386, 8504, 7559, 11717},   {10772, 8504, 12945, 11717},
-    {16157, 8504, 18330, 11717}, {21543, 8504, 23716, 11717},
-};
 // clang-format on
 
 // Purpose rows of the Japanese edition; image-source rows of film.
@@ -115,9 +99,6 @@ TItem<UInt32> CAdvMain::sSupportedSizeItems(sSupportedSizeTable, sSupportedSizeT
 TItem<UInt32> CAdvMain::sSupportedSizeItemsJap(sSupportedSizeTableJap, sSupportedSizeTableJapCount);
 TItem<SPaperSize> CAdvMain::sPaperSizeItems(sPaperSizeTable, sPaperSizeTableCount);
 TItem<SPaperSize> CAdvMain::sPaperSizeJapItems(sPaperSizeTableJap, sPaperSizeTableJapCount);
-TItem<Rect32> CAdvMain::sFilmSizeItems(sFilmSizeTable, std::size(sFilmSizeTable));
-TItem<Rect32> CAdvMain::sFilm35mmSleeveItems(s35mmSleeveSizeTable, std::size(s35mmSleeveSizeTable));
-TItem<Rect32> CAdvMain::sFilm35mmMountItems(s35mmMountSizeTable, std::size(s35mmMountSizeTable));
 
 // The advanced panel's purpose: a template and one row per interface
 // edition, each offering every size of its edition.
@@ -259,113 +240,38 @@ void CAdvMain::ChangeAdaptationItemMenu() { ui::NotYetBuilt("CAdvMain::ChangeAda
 void CAdvMain::SetUpAdaptationMenu() { ui::NotYetBuilt("CAdvMain::SetUpAdaptationMenu"); }
 void CAdvMain::ChangeToAdaptationItem() { ui::NotYetBuilt("CAdvMain::ChangeToAdaptationItem"); }
 
-void CAdvMain::GetImageValue(CImageValue&, CImageValue&, long) {
-  ui::NotYetBuilt("CAdvMain::GetImageValue");
 }
-void CAdvMain::SetImageValue(CImageValue const&, CImageValue const&, long) {
-  ui::NotYetBuilt("CAdvMain::SetImageValue");
 }
-void CAdvMain::CalcCropSize(double, double, CImageValue*, CImageValue*, CImageView*) {
-  ui::NotYetBuilt("CAdvMain::CalcCropSize");
 }
-UInt64 CAdvMain::GetCurrentImageSize(CImageValue const&, CImageValue const&, unsigned long,
-                                     CImage*) {
-  return ui::NotYetBuilt<UInt64>("CAdvMain::GetCurrentImageSize");
 }
-void CAdvMain::DrawCropSize(CImageValue const&, CImageValue const&) {
-  ui::NotYetBuilt("CAdvMain::DrawCropSize");
 }
-void CAdvMain::DrawCropSize(double, double) { ui::NotYetBuilt("CAdvMain::DrawCropSize(2)"); }
-void CAdvMain::StatusNum(CImageValue const&, CImageValue const&) {
-  ui::NotYetBuilt("CAdvMain::StatusNum");
 }
-Boolean CAdvMain::IgnoreDrawCropSize() {
-  return ui::NotYetBuilt<Boolean>("CAdvMain::IgnoreDrawCropSize");
 }
-void CAdvMain::ApplyImageValue(CImageView*) { ui::NotYetBuilt("CAdvMain::ApplyImageValue"); }
-void CAdvMain::OnConfirmDescriptor(SConfParam*) {
-  ui::NotYetBuilt("CAdvMain::OnConfirmDescriptor");
 }
-UInt8 CAdvMain::OnImageSizeEdit(long, unsigned char) {
-  return ui::NotYetBuilt<UInt8>("CAdvMain::OnImageSizeEdit");
 }
-void CAdvMain::OnCropChanged(TRect<double> const&) { ui::NotYetBuilt("CAdvMain::OnCropChanged"); }
-void CAdvMain::OnCropChanging(TRect<double> const&) { ui::NotYetBuilt("CAdvMain::OnCropChanging"); }
-void CAdvMain::ResetSavedCrop() { ui::NotYetBuilt("CAdvMain::ResetSavedCrop"); }
-void CAdvMain::SetSavedCrop(TRect<double> const&) { ui::NotYetBuilt("CAdvMain::SetSavedCrop"); }
-TRect<double> CAdvMain::GetSavedCrop() {
-  return ui::NotYetBuilt<TRect<double>>("CAdvMain::GetSavedCrop");
 }
 
-TRect<double> CAdvMain::GetPreviewArea(CImageView*) {
-  return ui::NotYetBuilt<TRect<double>>("CAdvMain::GetPreviewArea");
 }
-void CAdvMain::GetMaxAreaSize(EColorMode, unsigned long, double*, double*, TRect<double>*, CImage*,
-                              unsigned char) {
-  ui::NotYetBuilt("CAdvMain::GetMaxAreaSize");
 }
-Boolean CAdvMain::CheckInputRange(unsigned char, CImageValue&, CImageValue&) {
-  return ui::NotYetBuilt<Boolean>("CAdvMain::CheckInputRange");
 }
-Boolean CAdvMain::SetCropWH(unsigned char, double, CImageView*, unsigned char) {
-  return ui::NotYetBuilt<Boolean>("CAdvMain::SetCropWH");
 }
-void CAdvMain::AdjustMaximumCrop(CImageValue const&, CImageValue const&) {
-  ui::NotYetBuilt("CAdvMain::AdjustMaximumCrop");
 }
-Boolean CAdvMain::CorrectMinCropSize(double, double) {
-  return ui::NotYetBuilt<Boolean>("CAdvMain::CorrectMinCropSize");
 }
-void CAdvMain::SetAdjustResolutionCrop(CImageValue&, CImageValue&, CImageView*) {
-  ui::NotYetBuilt("CAdvMain::SetAdjustResolutionCrop");
 }
-void CAdvMain::CheckMaxCrop(COutputSizeItem*, TRect<double> const&, TRect<double>&) {
-  ui::NotYetBuilt("CAdvMain::CheckMaxCrop");
 }
-void CAdvMain::CheckMinCrop(COutputSizeItem*, CImageView*, TRect<double> const&, TRect<double>&) {
-  ui::NotYetBuilt("CAdvMain::CheckMinCrop");
 }
-void CAdvMain::ResetCropIntoRect(TRect<double>&, TRect<double> const&) {
-  ui::NotYetBuilt("CAdvMain::ResetCropIntoRect");
 }
-void CAdvMain::ExpandRectSelf(TRect<double>, TRect<double>&) {
-  ui::NotYetBuilt("CAdvMain::ExpandRectSelf");
 }
-Boolean CAdvMain::IsForceResetCrop(COutputSizeItem*) {
-  return ui::NotYetBuilt<Boolean>("CAdvMain::IsForceResetCrop");
 }
-Boolean CAdvMain::IsRemovableCropMode(COutputSizeItem*) {
-  return ui::NotYetBuilt<Boolean>("CAdvMain::IsRemovableCropMode");
 }
-void CAdvMain::OnPaperSize(long, unsigned char, unsigned char, unsigned char, unsigned char) {
-  ui::NotYetBuilt("CAdvMain::OnPaperSize");
 }
 
-void CAdvMain::KeepProportions(unsigned char, CImageView*, long) {
-  ui::NotYetBuilt("CAdvMain::KeepProportions");
 }
-void CAdvMain::OnKeepProportions(long, unsigned char, CImageView*) {
-  ui::NotYetBuilt("CAdvMain::OnKeepProportions");
 }
-void CAdvMain::KeepAspectRatio(COutputSizeItem*, CImageView*) {
-  ui::NotYetBuilt("CAdvMain::KeepAspectRatio");
 }
-void CAdvMain::ApplyKeepAspectImage() { ui::NotYetBuilt("CAdvMain::ApplyKeepAspectImage"); }
-void CAdvMain::SetCrop(COutputSizeItem*, TRect<double> const&, unsigned char, CImageView*,
-                       unsigned char) {
-  ui::NotYetBuilt("CAdvMain::SetCrop");
 }
-void CAdvMain::CropAfterAdjustingRatio(TRect<double>&, unsigned char, COutputSizeItem*,
-                                       unsigned char) {
-  ui::NotYetBuilt("CAdvMain::CropAfterAdjustingRatio");
 }
-Boolean CAdvMain::SetSimpleDefaultCrop(unsigned char, CPurposeItem*, COutputSizeItem*,
-                                       LPopupButton*, LPopupButton*, CImageView*) {
-  return ui::NotYetBuilt<Boolean>("CAdvMain::SetSimpleDefaultCrop");
 }
-void CAdvMain::OutSizeProportion() { ui::NotYetBuilt("CAdvMain::OutSizeProportion"); }
-UInt8 CAdvMain::GetCurrentSwapMode(CImage*, short) {
-  return ui::NotYetBuilt<UInt8>("CAdvMain::GetCurrentSwapMode");
 }
 
 void CAdvMain::OnImageSource(long, bool, unsigned char) {

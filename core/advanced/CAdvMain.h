@@ -338,6 +338,13 @@ class CAdvMain : public LListener, public CMessageHandler, public CInfoProvider 
   UInt32 GetUnitsFlag() const { return mUnitsFlags; }
   // The menu the colour-mode popup shows for a table; 0 for none.
   static ResIDT ColorModeMenuFor(TItem<EColorMode>* inItems, Boolean inCCD);
+ public:
+  // The paper sizes of the interface language, at the positions of the
+  // supported-size items, in 1/1200 inch.
+  TItem<SPaperSize>* GetPaperSizeItems() const { return mPaperSizeItems; }
+
+ private:
+  friend class CAdvMainCropTestAccess;
 };
 
 // While alive, the live preview does nothing.

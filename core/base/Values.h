@@ -91,6 +91,20 @@ inline UInt32 ConvertRes_(UInt32 value, UInt32 from, UInt32 to) {
   return UInt32(value * to) / from;  // 32-bit product first, as stored values expect
 }
 
+// Scales every side of a rectangle by toResolution / fromResolution; integer
+// sides are rounded and held at 0 and above.
+template <typename T>
+void GetContrastBounds(short fromResolution, const TRect<T>& from, short toResolution,
+                       TRect<T>& to) {
+  const double scale = double(toResolution) / double(fromResolution);
+  auto side = [scale](T value) {
+    const double scaled = double(value) * scale;
+    if constexpr (std::is_integral_v<T>) return scaled <= 0 ? T(0) : T(scaled + 0.5);
+    return T(scaled);
+  };
+  to = TRect<T>(side(from.left), side(from.top), side(from.right), side(from.bottom));
+}
+
 // A length in a unit at a resolution; resolution 0 is the preview scale.
 inline void MakeValue_(double value, double resolution, unsigned long unit, CImageValue& out) {
   if (resolution == 0)

@@ -1852,68 +1852,36 @@ void CVellumixUI::SetSavedSwapMode() {
   if ((item->GetSwapMode() != 0) != (mSavedSwapMode.swap != 0)) item->SwapWH();
 }
 
-void CVellumixUI::GetNormalDefaultCrop(TRect<double>&) {
-  ui::NotYetBuilt("CVellumixUI::GetNormalDefaultCrop");
 }
 
-void CVellumixUI::GetFilmSizeCrop(TRect<double>&) {
-  ui::NotYetBuilt("CVellumixUI::GetFilmSizeCrop");
 }
 
-void CVellumixUI::Get35mmFilmDefaultCrop(TArray<TRect<double>>*, unsigned long) {
-  ui::NotYetBuilt("CVellumixUI::Get35mmFilmDefaultCrop");
 }
 
-void CVellumixUI::SetFilmSizeCrop(UInt8, UInt8) { ui::NotYetBuilt("CVellumixUI::SetFilmSizeCrop"); }
 
-void CVellumixUI::SetCapsCropArea(TRect<double>) {
-  ui::NotYetBuilt("CVellumixUI::SetCapsCropArea");
 }
 
-void CVellumixUI::GetCapsCropArea(TRect<double>*) {
-  ui::NotYetBuilt("CVellumixUI::GetCapsCropArea");
 }
 
-void CVellumixUI::SetDefaultCrop(UInt8) { ui::NotYetBuilt("CVellumixUI::SetDefaultCrop"); }
 
-Boolean CVellumixUI::InVaildCancelImageCrop() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::InVaildCancelImageCrop");
 }
 
-void CVellumixUI::SetPaperSize(UInt8, UInt8, UInt8, UInt8) {
-  ui::NotYetBuilt("CVellumixUI::SetPaperSize");
 }
 
-void CVellumixUI::SetFilmType(UInt8, UInt8, UInt8) { ui::NotYetBuilt("CVellumixUI::SetFilmType"); }
 
-void CVellumixUI::ResetPreviewArea(UInt8, UInt8, UInt8) {
-  ui::NotYetBuilt("CVellumixUI::ResetPreviewArea");
 }
 
-void CVellumixUI::SetFilmSize(unsigned long) { ui::NotYetBuilt("CVellumixUI::SetFilmSize"); }
 
-void CVellumixUI::OnCropChanging(TRect<double>) { ui::NotYetBuilt("CVellumixUI::OnCropChanging"); }
 
-void CVellumixUI::OnImageViewClick() { ui::NotYetBuilt("CVellumixUI::OnImageViewClick"); }
 
-void CVellumixUI::OnCropChanged(TRect<double>) { ui::NotYetBuilt("CVellumixUI::OnCropChanged"); }
 
-void CVellumixUI::OnNonRemovalClick() { ui::NotYetBuilt("CVellumixUI::OnNonRemovalClick"); }
 
-Boolean CVellumixUI::IsAvailableCropMode() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsAvailableCropMode");
 }
 
-Boolean CVellumixUI::IgnoreSizeUpdate() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IgnoreSizeUpdate");
 }
 
-void CVellumixUI::GetMinCropSize(long&, SDimension32&) {
-  ui::NotYetBuilt("CVellumixUI::GetMinCropSize");
 }
 
-void CVellumixUI::GetCropDimension(SDimension32&, const TRect<double>*, CImageView*) {
-  ui::NotYetBuilt("CVellumixUI::GetCropDimension");
 }
 
 Boolean IsNearColor(unsigned long, unsigned long) {

@@ -508,6 +508,13 @@ class CVellumixUI : public CVXWindow,
 
  private:
   friend class CVellumixUIModesTestAccess;
+  // The preview frame's resets: the tone after the frame changed, the
+  // preview resolution of a new frame, and the frame itself with what
+  // follows its size.
+  void ResetToneAfterFrameChange(UInt8 inResetTone, UInt8 inResetThreshold);
+  void SetPreviewResolutionForFrame();
+  void SetPreviewFrameRect(double inWidth, double inHeight);
+  friend class CVellumixUICropTestAccess;
 };
 
 // Each raises one counter for its lifetime.

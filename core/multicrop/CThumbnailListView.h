@@ -17,6 +17,7 @@
 
 #include "core/base/CImageValue.h"
 #include "core/base/Geometry.h"
+#include "core/base/Values.h"
 #include "core/multicrop/CMultiRectTracker.h"
 #include "platform/classlib/LBroadcaster.h"
 #include "platform/classlib/LView.h"
@@ -41,17 +42,6 @@ struct SThumbnail {
   CImageValue width;
   CImageValue height;
 };
-
-// Scales every side by toResolution / fromResolution.
-template <typename T>
-void GetContrastBounds(short fromResolution, const TRect<T>& from, short toResolution,
-                       TRect<T>& to) {
-  const double scale = double(toResolution) / double(fromResolution);
-  to.top = T(from.top * scale);
-  to.left = T(from.left * scale);
-  to.bottom = T(from.bottom * scale);
-  to.right = T(from.right * scale);
-}
 
 class CThumbnailListView : public LView, public LBroadcaster {
  public:

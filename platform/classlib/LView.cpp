@@ -283,3 +283,10 @@ void LView::Click(SMouseDownEvent& mouseDown) {
     LPane::Click(mouseDown);
   }
 }
+
+void LView::DontRefresh(Boolean okIfHidden) {
+  Rect exposed;
+  if (!CalcPortExposedRect(exposed, okIfHidden)) return;
+  CGrafPtr port = GetMacPort();
+  if (port) kit::ValidatePortRect(port, exposed);
+}

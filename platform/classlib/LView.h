@@ -113,4 +113,10 @@ class LView : public LPane {
   SPoint32 mLocalShift{0, 0};  // image = local + shift
   SPoint32 mScrollUnit{1, 1};
   Boolean mReconcileOverhang = false;
+
+ public:
+  // Takes the view's exposed rectangle out of the window's pending update,
+  // so a view that draws itself as it goes is not drawn twice; a hidden view
+  // is only taken out when okIfHidden.
+  void DontRefresh(Boolean okIfHidden = false);
 };

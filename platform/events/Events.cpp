@@ -322,3 +322,5 @@ void Drag(Point from, Point to, int steps, EventModifiers modifiers) {
 }
 
 }  // namespace kit::Input
+
+UInt32 GetDblTime() { return 30; }

@@ -68,3 +68,6 @@ namespace kit {
 long Beeps();
 
 }  // namespace kit
+
+// The most ticks between the two clicks of a double click.
+UInt32 GetDblTime();

@@ -182,10 +182,13 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       {"mZom", nullptr, {"CVellumixUI::AdjustRulers"}},
       {"mSIV", scroll, {"CVellumixUI::OnScrollImageView"}},
       {"mTIV", &where, {"CVellumixUI::OnTrackImageView"}},
-      {"mCCi", &crop, {"CVellumixUI::OnCropChanging"}},
-      {"mCCd", &crop, {"CVellumixUI::OnCropChanged"}},
-      {"mCVw", nullptr, {"CVellumixUI::OnImageViewClick"}},
-      {"mNRc", &outside, {"CVellumixUI::OnNonRemovalClick"}},
+      // The crop handlers: outside film thumbnail mode a drag and a click
+      // tick no frame, a change updates the controls, and a click beside
+      // the crop asks whether the output size is free.
+      {"mCCi", &crop, {}},
+      {"mCCd", &crop, {"CVellumixUI::UpdateControls"}},
+      {"mCVw", nullptr, {}},
+      {"mNRc", &outside, {"CPageSimple::ReturnSimOutputSizeItem"}},
       {"mNRc", &onCrop, {}},
       {"mDbl", &where, {"CVellumixUI::OnDoubleClick"}},
       {"TFDc", &where, {"CVellumixUI::OnDoubleClick"}},

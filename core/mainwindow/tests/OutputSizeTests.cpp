@@ -236,8 +236,7 @@ TEST_F(OutputSize, BeforeAFilmScanEachFrameKeepsItsViewsCropAndItsSize) {
   w->SetAllImageValue(TRect<double>(), record);
   EXPECT_EQ(first->GetSelectInfo(), cropRead);
   EXPECT_TRUE(second->GetSelectInfo().IsEmpty());
-  EXPECT_EQ(ui::ReachedNotYetBuilt(),
-            (std::vector<std::string>{"CAdvMain::CalcCropSize", "CAdvMain::SetImageValue"}));
+  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
   delete first;
   delete second;
 }

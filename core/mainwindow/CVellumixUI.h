@@ -491,6 +491,9 @@ class CVellumixUI : public CVXWindow,
   OSType mCustomResType = 0;
   Boolean mSoundSuppress = false;
   TEventHandler<CVellumixUI> mDrawHandler;
+
+  // The tests of the settings and preview files set the window's state.
+  friend class CVellumixUIFilesTestAccess;
 };
 
 // Each raises one counter for its lifetime.

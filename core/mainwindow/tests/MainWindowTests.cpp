@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/advanced/CPageAdvanced.h"
+#include "core/base/DriverFiles.h"
 #include "core/base/Values.h"
 #include "core/device/CScanner.h"
 #include "core/film/CThumbnailThread.h"
@@ -27,6 +28,7 @@
 #include "platform/classlib/LMultiPanelView.h"
 #include "platform/classlib/LTabsControl.h"
 #include "platform/classlib/URegistrar.h"
+#include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
 #include "platform/uitest/TestSession.h"
 #include "platform/windowmgr/Windows.h"
@@ -103,11 +105,11 @@ TEST_F(MainWindowTest, AnOperationStillToComeIsADriverErrorInTheProduct) {
   ASSERT_NE(Build(), nullptr);
   ui::SetNotYetBuiltTolerant(false);
   try {
-    w->SaveUiInfo();
+    w->IsStadAvailable(nullptr, 0, 0);
     FAIL() << "no error";
   } catch (const LException& e) {
     EXPECT_EQ(e.GetErrorCode(), ui::kErrNotYetBuilt);
-    EXPECT_NE(std::string(e.what()).find("CVellumixUI::SaveUiInfo"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("CVellumixUI::IsStadAvailable"), std::string::npos);
   }
   ui::SetNotYetBuiltTolerant(true);
 }
@@ -224,31 +226,48 @@ TEST_F(MainWindowTest, TheStatusTextsSitOnePixelBelowTheirPlaceInTheLayout) {
   }
 }
 
+// What initialising reaches, with the steps of reading the settings file
+// (which applies them through operations of the pages) left out: those are
+// the settings file's own tests.
+std::vector<std::string> ReachedAroundTheSettings() {
+  std::vector<std::string> reached;
+  bool inSettings = false;
+  for (const std::string& name : ui::ReachedNotYetBuilt()) {
+    if (name == "CVellumixUI::DrawFrame") continue;
+    if (name == "CPageAdvanced::Initialize") {
+      reached.push_back(name);
+      reached.push_back("(settings)");
+      inSettings = true;
+      continue;
+    }
+    if (name == "CVellumixUI::SimpleMode" || name == "CVellumixUI::AdvancedMode")
+      inSettings = false;
+    if (!inSettings) reached.push_back(name);
+  }
+  return reached;
+}
+
 TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
   ASSERT_NE(Build(), nullptr);
-  std::vector<std::string> reached;
-  for (const std::string& name : ui::ReachedNotYetBuilt())
-    if (name != "CVellumixUI::DrawFrame") reached.push_back(name);
   // The pages are made (from the last) before the window initialises them;
   // a first start has no settings, so simple mode.
-  EXPECT_EQ(reached, (std::vector<std::string>{
-                         "CPageSimple::FinishCreateSelf",
-                         // each purpose of the item trees takes the custom sizes
-                         "CVellumixUI::AppendCustomOutputSizeItem",
-                         "CVellumixUI::AppendCustomOutputSizeItem",
-                         "CVellumixUI::AppendCustomOutputSizeItem",
-                         "CPageAdvanced::FinishCreateSelf",
-                         "CPageSimple::Initialize",
-                         "CPageAdvanced::Initialize",
-                         "CVellumixUI::LoadSettingFile",
-                         "CVellumixUI::SimpleMode",
-                         "CVellumixUI::PreviewSetting",
-                         "CPageSimple::InitializeSetting",
-                         "CVellumixUI::IsAvailableCropMode",
-                         "CVellumixUI::UpdateControls",
-                         "CAdvMain::StatusColorMode",
-                         "CVellumixUI::OnThumbnailTool",
-                     }));
+  EXPECT_EQ(ReachedAroundTheSettings(), (std::vector<std::string>{
+                                            "CPageSimple::FinishCreateSelf",
+                                            "CPageAdvanced::FinishCreateSelf",
+                                            "CPageSimple::Initialize",
+                                            "CPageAdvanced::Initialize",
+                                            "(settings)",
+                                            "CVellumixUI::SimpleMode",
+                                            "CVellumixUI::PreviewSetting",
+                                            "CPageSimple::InitializeSetting",
+                                            "CVellumixUI::IsAvailableCropMode",
+                                            "CVellumixUI::UpdateControls",
+                                            "CAdvMain::StatusColorMode",
+                                            "CVellumixUI::OnThumbnailTool",
+                                        }));
+  // Without a settings file the simple page takes its defaults.
+  const auto& all = ui::ReachedNotYetBuilt();
+  EXPECT_EQ(std::count(all.begin(), all.end(), "CPageSimple::SetUIInfo"), 1);
 }
 
 // Initialising again with what the settings may ask for: each asked-for
@@ -256,7 +275,7 @@ TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
 TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
   ASSERT_NE(Build(), nullptr);
   const std::vector<std::string> before = {"CPageSimple::Initialize", "CPageAdvanced::Initialize",
-                                           "CVellumixUI::LoadSettingFile"};
+                                           "(settings)"};
   const std::vector<std::string> after = {
       "CVellumixUI::UpdateControls", "CAdvMain::StatusColorMode", "CVellumixUI::OnThumbnailTool"};
   struct Row {
@@ -337,14 +356,28 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
     SetCap(kCapSavedAutoGain, 0);
     SetCap(kCapPreviewCropType, row.cropType);
     SetCap(ICAP_SUPPORTEDSIZES, row.paperSize);
-    CVellumixUITestAccess::SetStartFlags(w, row.advanced, row.resetOutputSize, row.localize);
+    // The settings file asks for the mode and the output-size reset; a record
+    // of the other language asks for the sizes to be localised.
+    CVellumixUITestAccess::SetStartFlags(w, row.advanced, false, false);
+    Handle record = NewHandle(0);
+    ASSERT_TRUE(w->GetUIInfo(record));
+    w->GetUIInfoSwapHostToBig(record);
+    UInt8* bytes = reinterpret_cast<UInt8*>(*record);
+    bytes[4] = row.localize ? 0 : 1;
+    bytes[216] = row.resetOutputSize ? 1 : 0;
+    FSSpec settings;
+    ASSERT_EQ(GetPrefFileSpec(&settings, true), noErr);
+    ASSERT_TRUE(SetResource(settings, Fcc("uInf"), 0, bytes, GetHandleSize(record)));
+    DisposeHandle(record);
+    CVellumixUITestAccess::SetStartFlags(w, false, false, false);
     ui::ClearReachedNotYetBuilt();
     w->Initialize();
     std::vector<std::string> expected = before;
     expected.insert(expected.end(), row.middle.begin(), row.middle.end());
     expected.insert(expected.end(), after.begin(), after.end());
-    EXPECT_EQ(ui::ReachedNotYetBuilt(), expected);
+    EXPECT_EQ(ReachedAroundTheSettings(), expected);
     // Both one-shot flags are spent.
+    FSpDelete(&settings);
     ui::ClearReachedNotYetBuilt();
     CVellumixUITestAccess::SetStartFlags(w, row.advanced, false, false);
     w->Initialize();

@@ -401,11 +401,12 @@ Boolean CVellumixUI::SetUIInfo(SUiInfo* inInfo) {
     ResetOutputSizeItem(1, 1, 1, 0);
   } else {
     if (GetImageView(false) && advMain)
-      advMain->SetSavedCrop(TRect<double>{info.crop[0], info.crop[1], info.crop[2], info.crop[3]});
+      advMain->SetSavedCrop(  // the record keeps top, left, bottom, right
+          TRect<double>(info.crop[1], info.crop[0], info.crop[3], info.crop[2]));
     mSavedScale = info.savedScale;
     if (CapNow(ICAP_LIGHTPATH) == 1) {
       mCapsArea =
-          TRect<long>{info.capsArea[0], info.capsArea[1], info.capsArea[2], info.capsArea[3]};
+          TRect<long>(info.capsArea[1], info.capsArea[0], info.capsArea[3], info.capsArea[2]);
     } else {
       mCapsArea = TRect<long>{};
     }

@@ -14,6 +14,7 @@
 #include "core/mainwindow/PreviewFile.h"
 #include "core/mainwindow/UserFiles.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
+#include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "core/twain/CapabilityIds.h"
 #include "platform/bytes/ByteOrder.h"
 #include "platform/files/WriteFault.h"
@@ -133,6 +134,44 @@ TEST_F(PreviewFiles, AGlassPreviewIsTheRecordAndOneImageWithTheCropShown) {
   EXPECT_EQ(read.head.imageCount, 1u);
   EXPECT_EQ(read.images[0]->GetSelectInfo(), crop);
   EXPECT_EQ(TRect<SInt16>(read.images[0]->GetBounds()), TRect<SInt16>(preview->GetBounds()));
+}
+
+TEST_F(PreviewFiles, FilmThumbnailsAreTheBaseImageThenEachFrameWithTheReserveWords) {
+  SetCap(ICAP_LIGHTPATH, 1);
+  SetCap(kCapThumbnail, 1);
+  ShowPreview(NewPreview(20, 30));
+  multicroptest::TestThumbnailGrid grid(2, 3);
+  for (SInt16 n = 1; n <= 6; ++n) grid.AddThumbnail(NewPreview(n, SInt16(n + 1)), false);
+  grid.SetCheck(2, true);
+  grid.SetCheck(5, true);
+  grid.Focus(3, false);
+  CVellumixUI::SetThumbnailMaximum(6);
+  w->SavePreviewImage(0);
+
+  FSSpec spec;
+  ASSERT_EQ(ui::UserFileSpec(ui::kPreviewFile0Name, &spec), noErr);
+  ui::SPreviewFileContents read;
+  ASSERT_EQ(ui::ReadPreviewFile(spec, size_t(-1), &read), noErr);
+  EXPECT_EQ(read.head.leadingImage, 1);
+  EXPECT_EQ(read.head.imageCount, 6u);
+  ASSERT_EQ(read.images.size(), 7u);
+  EXPECT_EQ(TRect<SInt16>(read.images[0]->GetBounds()), TRect<SInt16>(Rect{0, 0, 20, 30}));
+  for (SInt16 n = 1; n <= 6; ++n)
+    EXPECT_EQ(TRect<SInt16>(read.images[size_t(n)]->GetBounds()),
+              TRect<SInt16>(Rect{0, 0, n, SInt16(n + 1)}));
+  UInt32 words[3];
+  std::memcpy(words, read.head.reserve, sizeof words);
+  EXPECT_EQ(words[0], 6u);
+  EXPECT_EQ(words[1], UInt32(CThumbnailListView::GetFocus()));
+  EXPECT_EQ(words[2], CThumbnailListView::GetThumbnailCheckState());
+  EXPECT_EQ(words[2], 0x12u);
+  // The working preview is never written in thumbnail mode.
+  w->SavePreviewImage(1);
+  EXPECT_FALSE(w->PreviewImageFileExists(1));
+  for (long n = 1; n <= 6; ++n) {
+    SThumbnail cell;
+    if (grid.GetThumbnailInfo(n, cell)) delete cell.image;
+  }
 }
 
 TEST_F(PreviewFiles, FilmThumbnailModeNeverWritesTheWorkingPreview) {

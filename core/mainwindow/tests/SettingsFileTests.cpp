@@ -39,6 +39,7 @@ class CVellumixUIFilesTestAccess {
   static Boolean& PartialFilm(CVellumixUI* ui) { return ui->mPartialFilm; }
   static CToneWindow*& ToneWindow(CVellumixUI* ui, int i) { return ui->mToneWindows[i]; }
   static CScanner*& Scanner(CVellumixUI* ui) { return ui->mScanner; }
+  static TRect<long>& CapsArea(CVellumixUI* ui) { return ui->mCapsArea; }
 };
 
 namespace {
@@ -213,6 +214,22 @@ TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {
   // A record that was read and applied leaves the simple page its own, when
   // there is one.
   EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), "CPageSimple::SetUIInfo"), 0);
+}
+
+TEST_F(SettingsFile, TheFrameDetectionAreaIsKeptOnFilmOnly) {
+  const TRect<long> area(Rect{10, 20, 300, 400});
+  for (SInt32 lightPath : {1, 0}) {
+    SCOPED_TRACE(lightPath);
+    SetCap(ICAP_LIGHTPATH, lightPath);
+    Access::CapsArea(w) = area;
+    const std::vector<UInt8> record = WindowRecord();
+    EXPECT_EQ(vx::LoadBe32(record.data() + 140), 10u);  // top first
+    EXPECT_EQ(vx::LoadBe32(record.data() + 152), 400u);
+    PutSettingResource(kUiInfo, 0, record);
+    Access::CapsArea(w) = TRect<long>();
+    w->LoadSettingFile();
+    EXPECT_EQ(Access::CapsArea(w), lightPath == 1 ? area : TRect<long>());
+  }
 }
 
 TEST_F(SettingsFile, TheRulerStateIsTakenOnlyWhenThePreviewStartsAtOnce) {

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/FrameworkWindows.h"
+#include "bench/MainWindowFrameOnly.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
 #include "core/twain/CapabilityStore.h"
@@ -20,16 +21,6 @@ class CVellumixUIFrameTestAccess {
 
 namespace {
 
-constexpr ResIDT kMainWindowID = 128;
-
-// The window's frame and panes without the controller's set-up, which needs
-// a scanner: what is measured is the layout and the drawing.
-class FrameOnly : public CVellumixUI {
- public:
-  explicit FrameOnly(LStream* inStream) : CVellumixUI(inStream) {}
-  void FinishCreateSelf() override { LWindow::FinishCreateSelf(); }
-};
-
 template <class Step>
 void WithWindow(benchmark::State& state, Step step) {
   CVXWindow::Initialize();
@@ -38,14 +29,8 @@ void WithWindow(benchmark::State& state, Step step) {
     ui::StNotYetBuiltTolerant tolerant;
     CCapMgr store;
     store.MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
-    RegisterClassID_(FrameOnly, CVellumixUI::class_ID);
-    RegisterClassID_(LView, Fcc("PgSm"));
-    RegisterClassID_(LView, Fcc("PgAd"));
-    RegisterClassID_(LView, Fcc("AdSV"));
-    auto* window =
-        windows.Ready()
-            ? dynamic_cast<CVellumixUI*>(LWindow::CreateWindow(kMainWindowID, windows.Top()))
-            : nullptr;
+    // The frame and panes alone: what is measured needs no scanner.
+    auto* window = windows.Ready() ? CVellumixUIFrameOnly::Make(windows.Top()) : nullptr;
     if (window) {
       dynamic_cast<LMultiPanelView*>(window->FindPaneByID(CVellumixUI::kPagesViewID))
           ->SwitchToPanel(2, false);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/FrameworkWindows.h"
+#include "bench/MainWindowFrameOnly.h"
 #include "core/image/CImage.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
@@ -32,14 +33,6 @@ class CVellumixUIFilesTestAccess {
 
 namespace {
 
-constexpr ResIDT kMainWindowID = 128;
-
-class FrameOnly : public CVellumixUI {
- public:
-  explicit FrameOnly(LStream* inStream) : CVellumixUI(inStream) {}
-  void FinishCreateSelf() override { LWindow::FinishCreateSelf(); }
-};
-
 void CloseWithAMegapixelPreview(benchmark::State& state) {
   // The files go to a settings folder of the run's own, not the user's.
   char home[] = "/tmp/vx-window-files-XXXXXX";
@@ -56,14 +49,8 @@ void CloseWithAMegapixelPreview(benchmark::State& state) {
     CCapMgr store;
     store.MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
     CCapMgr::SetCapValue(kCapUIOffMode, static_cast<CapValue>(0u), -1);
-    RegisterClassID_(FrameOnly, CVellumixUI::class_ID);
-    RegisterClassID_(LView, Fcc("PgSm"));
-    RegisterClassID_(LView, Fcc("PgAd"));
-    RegisterClassID_(LView, Fcc("AdSV"));
-    auto* window =
-        windows.Ready()
-            ? dynamic_cast<CVellumixUI*>(LWindow::CreateWindow(kMainWindowID, windows.Top()))
-            : nullptr;
+    // The frame and panes alone: what is measured needs no scanner.
+    auto* window = windows.Ready() ? CVellumixUIFrameOnly::Make(windows.Top()) : nullptr;
     auto* view = window ? dynamic_cast<CImageView*>(window->FindPaneByID(Fcc("ImgV"))) : nullptr;
     if (window && view) {
       // 1,000 x 1,000 pixels of 24-bit colour, as a glass preview holds them.

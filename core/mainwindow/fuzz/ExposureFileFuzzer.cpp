@@ -19,7 +19,7 @@
 #include "core/film/tests/support/FilmTestSupport.h"
 #include "core/image/CImage.h"
 #include "core/mainwindow/ExposureFile.h"
-#include "platform/folders/Folders.h"
+#include "core/mainwindow/fuzz/DamagedFile.h"
 
 namespace {
 
@@ -41,12 +41,7 @@ void MakeValidFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SInt16 vRefNum = 0;
-  SInt32 dirID = 0;
-  if (FindFolder(kUserDomain, kTemporaryFolderType, kCreateFolder, &vRefNum, &dirID) == noErr) {
-    CImage::InitializeImageCache(vRefNum, dirID);
-  }
-  CImage::Register(kImageClassTag, &CImage::CreateImage);
+  fuzzfile::SetUpImages();
   // Film images are not made in this build: their maker refuses.
   CImage::Register(kFilmImageClassTag, &CFImage::CreateImage);
   MakeValidFile();
@@ -54,26 +49,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  std::vector<uint8_t> file;
-  if (data[0] & 1) {
-    file.assign(data + 1, data + size);
-  } else {
-    file = gValid;
-    size_t at = 1;
-    if (size >= 5) {
-      UInt32 cut;
-      std::memcpy(&cut, data + 1, 4);
-      file.resize(std::min<size_t>(file.size(), cut));
-      at = 5;
-    }
-    for (; at + 4 <= size && !file.empty(); at += 4) {
-      UInt32 offset = (UInt32(data[at]) << 16 | UInt32(data[at + 1]) << 8 | data[at + 2]);
-      if (!(data[at] & 0x80)) offset = offset % 256 + (offset & 1 ? ui::kExposureImageOffset : 0);
-      file[offset % file.size()] = data[at + 3];
-    }
-  }
-  file.shrink_to_fit();
+  const std::vector<uint8_t> file =
+      fuzzfile::FileFromInput(data, size, gValid, [](uint32_t offset, size_t) {
+        return offset % 256 + (offset & 1 ? ui::kExposureImageOffset : 0);
+      });
 
   filmtest::TestFilmImage film(Rect{0, 0, 2, 2});
   tagsAgParameter before{};

@@ -17,8 +17,8 @@
 
 #include "core/image/CImage.h"
 #include "core/mainwindow/PreviewFile.h"
+#include "core/mainwindow/fuzz/DamagedFile.h"
 #include "platform/bytes/ByteOrder.h"
-#include "platform/folders/Folders.h"
 
 namespace {
 
@@ -52,40 +52,15 @@ void MakeValidFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SInt16 vRefNum = 0;
-  SInt32 dirID = 0;
-  if (FindFolder(kUserDomain, kTemporaryFolderType, kCreateFolder, &vRefNum, &dirID) == noErr) {
-    CImage::InitializeImageCache(vRefNum, dirID);
-  }
-  CImage::Register(kImageClassTag, &CImage::CreateImage);
+  fuzzfile::SetUpImages();
   MakeValidFile();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  std::vector<uint8_t> file;
-  if (data[0] & 1) {
-    file.assign(data + 1, data + size);
-  } else {
-    file = gValid;
-    size_t at = 1;
-    if (size >= 5) {
-      UInt32 cut;
-      std::memcpy(&cut, data + 1, 4);
-      file.resize(std::min<size_t>(file.size(), cut));
-      at = 5;
-    }
-    for (; at + 4 <= size && !file.empty(); at += 4) {
-      UInt32 offset = (UInt32(data[at]) << 16 | UInt32(data[at + 1]) << 8 | data[at + 2]);
-      // Most changes land in the record and the first length word.
-      offset = (data[at] & 0x80) ? offset % UInt32(file.size())
-                                 : offset % UInt32(std::min<size_t>(file.size(), 344));
-      file[offset] = data[at + 3];
-    }
-  }
-  // The file ends where its bytes do, so a read past it is caught.
-  file.shrink_to_fit();
+  const std::vector<uint8_t> file = fuzzfile::FileFromInput(
+      data, size, gValid,
+      [](uint32_t offset, size_t length) { return offset % std::min<size_t>(length, 344); });
   for (size_t maxImages : {size_t(1), size_t(-1)}) {
     ui::SPreviewFileContents read;
     const OSErr err = ui::ParsePreviewFile(file.data(), file.size(), maxImages, &read);

@@ -192,6 +192,22 @@ void CVellumixUI::SPrevDataSwapBigToHost(SPrevData* ioData) {
 void CVellumixUI::SavePreviewImage(UInt8 inKind) {
   const bool thumbnails = CapNow(ICAP_LIGHTPATH) == 1 && CapNow(kCapThumbnail) != 0;
   if (thumbnails && inKind == 1) return;
+  if (thumbnails && mZoomMode && mThumbnailListView) {
+    // What was done to the zoomed frame belongs to the frame's own view.
+    SThumbnail zoomed, focused;
+    if (CThumbnailListView::GetThumbnailInfo(mThumbnailListView, 1, zoomed) && zoomed.view &&
+        CThumbnailListView::GetFocusedThumbnail(focused, nullptr) && focused.view &&
+        focused.view != zoomed.view) {
+      const bool broadcasting = focused.view->IsBroadcasting();
+      focused.view->StopBroadcasting();
+      focused.view->SetMirror(zoomed.view->GetMirror());
+      focused.view->SetRotate(zoomed.view->GetRotate());
+      TRect<double> crop;
+      zoomed.view->GetCropRect(crop);
+      focused.view->SetCropRect(crop, false);
+      if (broadcasting) focused.view->StartBroadcasting();
+    }
+  }
 
   CImage* placeholder = nullptr;
   FSSpec spec{};

@@ -13,6 +13,7 @@
 #include "core/mainwindow/ExposureFile.h"
 #include "core/mainwindow/PreviewFile.h"
 #include "core/mainwindow/UserFiles.h"
+#include "core/mainwindow/tests/FilesTestAccess.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "core/twain/CapabilityIds.h"
@@ -174,6 +175,54 @@ TEST_F(PreviewFiles, FilmThumbnailsAreTheBaseImageThenEachFrameWithTheReserveWor
   }
 }
 
+TEST_F(PreviewFiles, AZoomedFramesMirrorTurnAndCropGoToItsOwnViewFirst) {
+  SetCap(ICAP_LIGHTPATH, 1);
+  SetCap(kCapThumbnail, 1);
+  ShowPreview(NewPreview(20, 30));
+  SPaneInfo pane;
+  pane.width = 100;
+  pane.height = 100;
+  pane.superView = w;
+  auto newView = [&] {
+    auto* view = new CImageView(pane, SViewInfo{});
+    view->FinishCreate();
+    return view;
+  };
+  multicroptest::TestThumbnailGrid grid(1, 3);
+  for (int n = 0; n < 3; ++n) {
+    grid.AddThumbnail(NewPreview(), false);
+    grid.cells[size_t(n)].view = newView();
+  }
+  grid.Focus(2, false);
+  multicroptest::TestThumbnailGrid zoom(1, 1, false);
+  zoom.AddThumbnail(NewPreview(), false);
+  CImageView* zoomed = zoom.cells[0].view = newView();
+  zoomed->SetMirror(true);
+  zoomed->SetRotate(1);
+  const TRect<double> crop(Rect{2, 3, 12, 17});
+  zoomed->SetCropRect(crop, false);
+  CVellumixUIFilesTestAccess::SetZoomGrid(w, &zoom);
+  CVellumixUITestAccess::SetZoom(w, 1);
+
+  w->SavePreviewImage(0);
+  CImageView* own = grid.cells[1].view;
+  EXPECT_TRUE(own->GetMirror());
+  EXPECT_EQ(own->GetRotate(), 1);
+  TRect<double> got;
+  own->GetCropRect(got);
+  EXPECT_EQ(got, crop);
+  EXPECT_TRUE(own->IsBroadcasting());
+  EXPECT_FALSE(grid.cells[0].view->GetMirror());
+
+  CVellumixUITestAccess::SetZoom(w, 0);
+  CVellumixUIFilesTestAccess::SetZoomGrid(w, nullptr);
+  for (auto* g : {&grid, &zoom})
+    for (SThumbnail& cell : g->cells) {
+      delete cell.image;
+      delete cell.view;
+    }
+}
+
 TEST_F(PreviewFiles, FilmThumbnailModeNeverWritesTheWorkingPreview) {
   ShowPreview(NewPreview());
   SetCap(ICAP_LIGHTPATH, 1);
@@ -324,12 +373,28 @@ TEST_F(ExposureFile, WithoutAFileNothingIsTakenAndAFinalZoomIsUndone) {
   EXPECT_EQ(std::memcmp(&kept, &five, sizeof kept), 0);
   EXPECT_EQ(std::memcmp(&out, &nine, sizeof out), 0);
 
-  CVellumixUITestAccess::SetZoom(w, 1);
-  ui::ClearReachedNotYetBuilt();
-  w->LoadAGAndApplyImage(&film, false, false);
-  const Reached reached = ui::ReachedNotYetBuilt();
-  EXPECT_NE(std::find(reached.begin(), reached.end(), "CVellumixUI::OnZoomPreview"), reached.end());
+  // A failed load undoes a final zoom and releases a held exposure, and
+  // the panel applies an empty record either way.
+  struct Row {
+    UInt32 zoom;
+    SInt32 held;
+    std::vector<std::string> reached;
+  };
+  const Row rows[] = {
+      {1, 0, {"CVellumixUI::OnZoomPreview", "CAdvImage::SetAGToAllImage"}},
+      {0, 1, {"CAdvImage::OnSaveAGData", "CAdvImage::SetAGToAllImage"}},
+      {0, 0, {"CAdvImage::SetAGToAllImage"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.zoom << " " << row.held);
+    CVellumixUITestAccess::SetZoom(w, row.zoom);
+    SetCap(kCapSavedAutoGain, row.held);
+    ui::ClearReachedNotYetBuilt();
+    w->LoadAGAndApplyImage(&film, false, false);
+    EXPECT_EQ(ui::ReachedNotYetBuilt(), row.reached);
+  }
   CVellumixUITestAccess::SetZoom(w, 0);
+  SetCap(kCapSavedAutoGain, 0);
 }
 
 TEST_F(ExposureFile, SavingAndLoadingGivesTheSameExposureAndTheSelectedPart) {

@@ -17,6 +17,7 @@
 #include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/SettingsRecords.h"
 #include "core/mainwindow/UserFiles.h"
+#include "core/mainwindow/tests/FilesTestAccess.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/tone/CToneWindow.h"
 #include "core/twain/CapabilityIds.h"
@@ -26,21 +27,6 @@
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
 #include "platform/windowmgr/MenuBar.h"
-
-// Reads and sets the window's state that the settings record carries.
-class CVellumixUIFilesTestAccess {
- public:
-  static UInt32& SavedScale(CVellumixUI* ui) { return ui->mSavedScale; }
-  static Boolean& Advanced(CVellumixUI* ui) { return ui->mAdvancedMode; }
-  static UInt32& AdvancedRulers(CVellumixUI* ui) { return ui->mAdvancedRulers; }
-  static Boolean& LocalizeAdjust(CVellumixUI* ui) { return ui->mLocalizeAdjust; }
-  static SSavedSwapMode& Swap(CVellumixUI* ui) { return ui->mSavedSwapMode; }
-  static UInt32& ThumbnailCheck(CVellumixUI* ui) { return ui->mThumbnailCheck; }
-  static Boolean& PartialFilm(CVellumixUI* ui) { return ui->mPartialFilm; }
-  static CToneWindow*& ToneWindow(CVellumixUI* ui, int i) { return ui->mToneWindows[i]; }
-  static CScanner*& Scanner(CVellumixUI* ui) { return ui->mScanner; }
-  static TRect<long>& CapsArea(CVellumixUI* ui) { return ui->mCapsArea; }
-};
 
 namespace {
 

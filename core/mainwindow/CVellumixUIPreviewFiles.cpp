@@ -63,20 +63,20 @@ Rect RoundedRect(const TRect<double>& inRect) {
               SInt16(std::lround(inRect.bottom)), SInt16(std::lround(inRect.right))};
 }
 
-std::string PathOf(const FSSpec& inSpec) { return vx::PathFromFSSpec(inSpec); }
+std::string PathOf(const FSSpec& inLocation) { return vx::PathFromFSSpec(inLocation); }
 
 }  // namespace
 
 namespace ui {
 
-OSErr UserFileSpec(SInt16 inNameIndex, FSSpec* outSpec) {
+OSErr UserFileLocation(SInt16 inNameIndex, FSSpec* outLocation) {
   SInt16 vRefNum = 0;
   SInt32 dirID = 0;
   if (OSErr err = kFindPrefDriverFolder(&vRefNum, &dirID, false)) return err;
   Str255 name;
   GetIndString(name, kDriverFileNamesList, inNameIndex);
   if (name[0] == 0) return resNotFound;
-  return FSMakeFSSpec(vRefNum, dirID, name, outSpec);
+  return FSMakeFSSpec(vRefNum, dirID, name, outLocation);
 }
 
 OSErr ParsePreviewFile(const UInt8* bytes, size_t size, size_t maxImages,
@@ -210,12 +210,12 @@ void CVellumixUI::SavePreviewImage(UInt8 inKind) {
   }
 
   CImage* placeholder = nullptr;
-  FSSpec spec{};
+  FSSpec location{};
   try {
-    OSErr err =
-        ui::UserFileSpec(inKind == 0 ? ui::kPreviewFile0Name : ui::kPreviewFile1Name, &spec);
+    OSErr err = ui::UserFileLocation(inKind == 0 ? ui::kPreviewFile0Name : ui::kPreviewFile1Name,
+                                     &location);
     if (err != noErr && err != fnfErr) ThrowOSErr_(err);
-    if (err == noErr) FSpDelete(&spec);
+    if (err == noErr) FSpDelete(&location);
 
     CImageView* view = GetIndImageView(1);
     CImage* image = GetImage(true);
@@ -278,14 +278,14 @@ void CVellumixUI::SavePreviewImage(UInt8 inKind) {
       img->SetSelectInfo(crop);
       AppendFlattened(bytes, img);
     }
-    ThrowIfOSErr_(vx::files::WriteFileAtomically(PathOf(spec), bytes.data(), bytes.size()));
+    ThrowIfOSErr_(vx::files::WriteFileAtomically(PathOf(location), bytes.data(), bytes.size()));
   } catch (const LException& e) {
     if (e.GetErrorCode() != 0) ShowMessage(SInt16(e.GetErrorCode()), nullptr, false, true);
-    if (!PathOf(spec).empty()) FSpDelete(&spec);
+    if (!PathOf(location).empty()) FSpDelete(&location);
     CIop::SetExitDriverFlag(false);
   } catch (const std::bad_alloc&) {
     ShowMessage(memFullErr, nullptr, false, true);
-    if (!PathOf(spec).empty()) FSpDelete(&spec);
+    if (!PathOf(location).empty()) FSpDelete(&location);
     CIop::SetExitDriverFlag(false);
   }
   delete placeholder;
@@ -295,11 +295,11 @@ void CVellumixUI::LoadPreviewImage(UInt8 inKind) {
   {
     StDisableLivePreview noLivePreview(mPageAdvanced ? mPageAdvanced->GetAdvMain() : nullptr);
     try {
-      FSSpec spec{};
-      ThrowIfOSErr_(
-          ui::UserFileSpec(inKind == 0 ? ui::kPreviewFile0Name : ui::kPreviewFile1Name, &spec));
-      SetPreviewData(inKind, spec);
-      if (inKind == 0) FSpDelete(&spec);
+      FSSpec location{};
+      ThrowIfOSErr_(ui::UserFileLocation(
+          inKind == 0 ? ui::kPreviewFile0Name : ui::kPreviewFile1Name, &location));
+      SetPreviewData(inKind, location);
+      if (inKind == 0) FSpDelete(&location);
       CalcFrameRect(false);
       AdjustRulers(false);
     } catch (const LException&) {
@@ -319,15 +319,16 @@ void CVellumixUI::LoadPreviewImage(UInt8 inKind) {
 }
 
 void CVellumixUI::DeletePreviewImage(unsigned long inKind) {
-  FSSpec spec{};
-  if (ui::UserFileSpec(inKind == 0 ? ui::kPreviewFile0Name : ui::kPreviewFile1Name, &spec) == noErr)
-    FSpDelete(&spec);
+  FSSpec location{};
+  if (ui::UserFileLocation(inKind == 0 ? ui::kPreviewFile0Name : ui::kPreviewFile1Name,
+                           &location) == noErr)
+    FSpDelete(&location);
 }
 
 Boolean CVellumixUI::PreviewImageFileExists(UInt8 inKind) {
-  FSSpec spec{};
-  return ui::UserFileSpec(inKind == 0 ? ui::kPreviewFile0Name : ui::kPreviewFile1Name, &spec) ==
-         noErr;
+  FSSpec location{};
+  return ui::UserFileLocation(inKind == 0 ? ui::kPreviewFile0Name : ui::kPreviewFile1Name,
+                              &location) == noErr;
 }
 
 // ---- Auto-exposure data file ----
@@ -336,8 +337,8 @@ void CVellumixUI::SaveAGData(CImage* inImage) {
   auto* film = dynamic_cast<CFImage*>(inImage ? inImage : GetImage(false));
   if (!film) return;  // the file keeps what it held
   try {
-    FSSpec spec{};
-    OSErr err = ui::UserFileSpec(ui::kExposureFileName, &spec);
+    FSSpec location{};
+    OSErr err = ui::UserFileLocation(ui::kExposureFileName, &location);
     if (err != noErr && err != fnfErr) return;
 
     std::vector<UInt8> bytes(kExposureImageOffset);
@@ -370,7 +371,7 @@ void CVellumixUI::SaveAGData(CImage* inImage) {
       if (length == 0 || copy->Flatten(reinterpret_cast<Ptr>(bytes.data() + at)) != 0)
         bytes.resize(at);
     }
-    vx::files::WriteFileAtomically(PathOf(spec), bytes.data(), bytes.size());
+    vx::files::WriteFileAtomically(PathOf(location), bytes.data(), bytes.size());
   } catch (const LException&) {
   } catch (const std::bad_alloc&) {
   }
@@ -378,11 +379,12 @@ void CVellumixUI::SaveAGData(CImage* inImage) {
 
 SInt16 CVellumixUI::LoadAGData(CImage* inImage, void* outRecord, CFImage** outFilmImage) {
   if (outFilmImage) *outFilmImage = nullptr;
-  FSSpec spec{};
-  if (OSErr err = ui::UserFileSpec(ui::kExposureFileName, &spec)) return err;
+  FSSpec location{};
+  if (OSErr err = ui::UserFileLocation(ui::kExposureFileName, &location)) return err;
   std::vector<UInt8> bytes;
   try {
-    if (OSErr err = vx::files::ReadWholeFile(PathOf(spec), &bytes, kMaxUserFileBytes)) return err;
+    if (OSErr err = vx::files::ReadWholeFile(PathOf(location), &bytes, kMaxUserFileBytes))
+      return err;
   } catch (const std::bad_alloc&) {
     return memFullErr;
   }
@@ -390,9 +392,9 @@ SInt16 CVellumixUI::LoadAGData(CImage* inImage, void* outRecord, CFImage** outFi
 }
 
 OSErr CVellumixUI::DeleteSaveAGFile() {
-  FSSpec spec{};
-  if (OSErr err = ui::UserFileSpec(ui::kExposureFileName, &spec)) return err;
-  return FSpDelete(&spec);
+  FSSpec location{};
+  if (OSErr err = ui::UserFileLocation(ui::kExposureFileName, &location)) return err;
+  return FSpDelete(&location);
 }
 
 void CVellumixUI::LoadAGAndApplyImage(CImage* inImage, Boolean inLivePreview, Boolean inRedraw) {

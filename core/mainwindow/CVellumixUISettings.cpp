@@ -67,14 +67,14 @@ class StKeepResFile {
 // its reference number, or -1. With inCreate a missing file or fork is made
 // (with the file's icon) first.
 SInt16 OpenSettingsResources(bool inCreate) {
-  FSSpec spec{};
-  if (GetPrefFileSpec(&spec, inCreate) != noErr) return -1;
-  SInt16 ref = FSpOpenResFile(&spec, fsRdWrPerm);
+  FSSpec location{};
+  if (GetPrefFileSpec(&location, inCreate) != noErr) return -1;
+  SInt16 ref = FSpOpenResFile(&location, fsRdWrPerm);
   if (ref == -1 && inCreate) {
-    SetCustomIcon(spec, kPrefFileIconID);
-    FSpCreateResFile(&spec, kAnyFileType, kAnyFileType, -2);
+    SetCustomIcon(location, kPrefFileIconID);
+    FSpCreateResFile(&location, kAnyFileType, kAnyFileType, -2);
     if (ResError() != noErr) return -1;
-    ref = FSpOpenResFile(&spec, fsRdWrPerm);
+    ref = FSpOpenResFile(&location, fsRdWrPerm);
   }
   if (ref != -1) UseResFile(ref);
   return ref;

@@ -21,7 +21,7 @@ enum : SInt16 {
 // The file record of a file of the user's driver folder: noErr, fnfErr when
 // the file is missing (the record is filled all the same), or the folder's
 // error.
-OSErr UserFileSpec(SInt16 inNameIndex, FSSpec* outSpec);
+OSErr UserFileLocation(SInt16 inNameIndex, FSSpec* outLocation);
 
 // Converts a value in place between host order and big-endian; the same
 // swap serves both ways.

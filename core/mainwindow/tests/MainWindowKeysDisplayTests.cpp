@@ -100,10 +100,10 @@ TEST_F(MainWindowKeysOnDisplay, ATypedKeyAndAClickReachTheWindow) {
 // The window settings: Control-W typed into the window saves them, and the
 // window made again takes them back.
 std::vector<UInt8> WindowRecordInTheFile() {
-  FSSpec spec;
+  FSSpec location;
   std::vector<UInt8> bytes;
-  if (GetPrefFileSpec(&spec, false) != noErr) return bytes;
-  const SInt16 ref = FSpOpenResFile(&spec, fsRdPerm);
+  if (GetPrefFileSpec(&location, false) != noErr) return bytes;
+  const SInt16 ref = FSpOpenResFile(&location, fsRdPerm);
   if (ref == -1) return bytes;
   if (Handle h = Get1Resource(Fcc("uInf"), 0)) {
     bytes.assign(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));

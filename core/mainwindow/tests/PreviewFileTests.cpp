@@ -25,18 +25,19 @@ namespace {
 using Reached = std::vector<std::string>;
 
 std::vector<UInt8> FileBytes(SInt16 nameIndex) {
-  FSSpec spec;
+  FSSpec location;
   std::vector<UInt8> bytes;
-  if (ui::UserFileSpec(nameIndex, &spec) == noErr)
-    vx::files::ReadWholeFile(vx::PathFromFSSpec(spec), &bytes, size_t(1) << 30);
+  if (ui::UserFileLocation(nameIndex, &location) == noErr)
+    vx::files::ReadWholeFile(vx::PathFromFSSpec(location), &bytes, size_t(1) << 30);
   return bytes;
 }
 
 void PutFile(SInt16 nameIndex, const std::vector<UInt8>& bytes) {
-  FSSpec spec;
-  ASSERT_NE(ui::UserFileSpec(nameIndex, &spec), dirNFErr);
-  ASSERT_EQ(vx::files::WriteFileAtomically(vx::PathFromFSSpec(spec), bytes.data(), bytes.size()),
-            noErr);
+  FSSpec location;
+  ASSERT_NE(ui::UserFileLocation(nameIndex, &location), dirNFErr);
+  ASSERT_EQ(
+      vx::files::WriteFileAtomically(vx::PathFromFSSpec(location), bytes.data(), bytes.size()),
+      noErr);
 }
 
 // The names in the driver folder, hidden ones too.
@@ -127,10 +128,10 @@ TEST_F(PreviewFiles, AGlassPreviewIsTheRecordAndOneImageWithTheCropShown) {
   EXPECT_EQ(bytes[336], 0);  // no leading image
   EXPECT_EQ(vx::LoadBe32(bytes.data() + 340), bytes.size() - 344);
 
-  FSSpec spec;
-  ASSERT_EQ(ui::UserFileSpec(ui::kPreviewFile1Name, &spec), noErr);
+  FSSpec location;
+  ASSERT_EQ(ui::UserFileLocation(ui::kPreviewFile1Name, &location), noErr);
   ui::SPreviewFileContents read;
-  ASSERT_EQ(ui::ReadPreviewFile(spec, 1, &read), noErr);
+  ASSERT_EQ(ui::ReadPreviewFile(location, 1, &read), noErr);
   ASSERT_EQ(read.images.size(), 1u);
   EXPECT_EQ(read.head.imageCount, 1u);
   EXPECT_EQ(read.images[0]->GetSelectInfo(), crop);
@@ -149,10 +150,10 @@ TEST_F(PreviewFiles, FilmThumbnailsAreTheBaseImageThenEachFrameWithTheReserveWor
   CVellumixUI::SetThumbnailMaximum(6);
   w->SavePreviewImage(0);
 
-  FSSpec spec;
-  ASSERT_EQ(ui::UserFileSpec(ui::kPreviewFile0Name, &spec), noErr);
+  FSSpec location;
+  ASSERT_EQ(ui::UserFileLocation(ui::kPreviewFile0Name, &location), noErr);
   ui::SPreviewFileContents read;
-  ASSERT_EQ(ui::ReadPreviewFile(spec, size_t(-1), &read), noErr);
+  ASSERT_EQ(ui::ReadPreviewFile(location, size_t(-1), &read), noErr);
   EXPECT_EQ(read.head.leadingImage, 1);
   EXPECT_EQ(read.head.imageCount, 6u);
   ASSERT_EQ(read.images.size(), 7u);

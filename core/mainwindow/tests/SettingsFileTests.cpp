@@ -46,11 +46,11 @@ constexpr ResType kUiInfo = Fcc("uInf");
 constexpr ResIDT kBareWindowID = 9100;
 
 std::vector<UInt8> SettingResource(ResType type, ResID id) {
-  FSSpec spec;
+  FSSpec location;
   std::vector<UInt8> bytes;
-  if (GetPrefFileSpec(&spec, false) != noErr) return bytes;
+  if (GetPrefFileSpec(&location, false) != noErr) return bytes;
   const SInt16 current = CurResFile();
-  const SInt16 ref = FSpOpenResFile(&spec, fsRdPerm);
+  const SInt16 ref = FSpOpenResFile(&location, fsRdPerm);
   if (ref == -1) return bytes;
   UseResFile(ref);
   if (Handle h = Get1Resource(type, id)) {
@@ -64,9 +64,9 @@ std::vector<UInt8> SettingResource(ResType type, ResID id) {
 }
 
 void PutSettingResource(ResType type, ResID id, const std::vector<UInt8>& bytes) {
-  FSSpec spec;
-  ASSERT_EQ(GetPrefFileSpec(&spec, true), noErr);
-  ASSERT_TRUE(SetResource(spec, type, id, bytes.data(), Size(bytes.size())));
+  FSSpec location;
+  ASSERT_EQ(GetPrefFileSpec(&location, true), noErr);
+  ASSERT_TRUE(SetResource(location, type, id, bytes.data(), Size(bytes.size())));
 }
 
 int Count(const Reached& reached, const std::string& name) {
@@ -261,9 +261,9 @@ TEST_F(SettingsFile, AnUnusableRecordGivesTheDefaultsToTheWindowAndTheSimplePage
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FSSpec spec;
-    ASSERT_EQ(GetPrefFileSpec(&spec, true), noErr);
-    FSpDelete(&spec);
+    FSSpec location;
+    ASSERT_EQ(GetPrefFileSpec(&location, true), noErr);
+    FSpDelete(&location);
     PutSettingResource(kUiInfo, 0, *row.window);
     if (row.simpleSize) PutSettingResource(kUiInfo, 1, std::vector<UInt8>(row.simpleSize, 1));
     Access::Advanced(w) = false;
@@ -375,9 +375,9 @@ TEST_F(SettingsFile, ThePaletteAndTheWindowAreBroughtOntoTheScreen) {
 TEST_F(SettingsFile, TheDefaultRecordCascadesTheToneWindowsAndDropsThePreviewFiles) {
   MakeToneWindows();
   for (SInt16 name : {ui::kPreviewFile0Name, ui::kPreviewFile1Name}) {
-    FSSpec spec;
-    ASSERT_EQ(ui::UserFileSpec(name, &spec), fnfErr);
-    ASSERT_EQ(FSpCreate(&spec, Fcc("????"), Fcc("????"), smSystemScript), noErr);
+    FSSpec location;
+    ASSERT_EQ(ui::UserFileLocation(name, &location), fnfErr);
+    ASSERT_EQ(FSpCreate(&location, Fcc("????"), Fcc("????"), smSystemScript), noErr);
   }
   SUiInfo record{};
   w->SetDefaultUiInfo(&record);

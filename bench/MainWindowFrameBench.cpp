@@ -21,9 +21,6 @@ class CVellumixUIFrameTestAccess {
 
 namespace {
 
-using bench::FrameOnly;
-using bench::kMainWindowID;
-
 template <class Step>
 void WithWindow(benchmark::State& state, Step step) {
   CVXWindow::Initialize();
@@ -32,14 +29,8 @@ void WithWindow(benchmark::State& state, Step step) {
     ui::StNotYetBuiltTolerant tolerant;
     CCapMgr store;
     store.MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
-    RegisterClassID_(FrameOnly, CVellumixUI::class_ID);
-    RegisterClassID_(LView, Fcc("PgSm"));
-    RegisterClassID_(LView, Fcc("PgAd"));
-    RegisterClassID_(LView, Fcc("AdSV"));
-    auto* window =
-        windows.Ready()
-            ? dynamic_cast<CVellumixUI*>(LWindow::CreateWindow(kMainWindowID, windows.Top()))
-            : nullptr;
+    // The frame and panes alone: what is measured needs no scanner.
+    auto* window = windows.Ready() ? bench::FrameOnly::Make(windows.Top()) : nullptr;
     if (window) {
       dynamic_cast<LMultiPanelView*>(window->FindPaneByID(CVellumixUI::kPagesViewID))
           ->SwitchToPanel(2, false);

@@ -239,18 +239,6 @@ UInt32 CAdvMain::GetGercGItem(unsigned long) {
 void CAdvMain::ChangeAdaptationItemMenu() { ui::NotYetBuilt("CAdvMain::ChangeAdaptationItemMenu"); }
 void CAdvMain::SetUpAdaptationMenu() { ui::NotYetBuilt("CAdvMain::SetUpAdaptationMenu"); }
 void CAdvMain::ChangeToAdaptationItem() { ui::NotYetBuilt("CAdvMain::ChangeToAdaptationItem"); }
-
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-
 }
 }
 }
@@ -265,7 +253,16 @@ void CAdvMain::ChangeToAdaptationItem() { ui::NotYetBuilt("CAdvMain::ChangeToAda
 }
 }
 }
-
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
 }
 }
 }

@@ -1030,73 +1030,19 @@ void CVellumixUI::LocalizeAdjustSetting() {
     }
   }
 }
-
-void CVellumixUI::LoadSettingFile() { ui::NotYetBuilt("CVellumixUI::LoadSettingFile"); }
-
-void CVellumixUI::SaveSettingUIFile(UInt8) { ui::NotYetBuilt("CVellumixUI::SaveSettingUIFile"); }
-
-void CVellumixUI::SaveUiInfo() { ui::NotYetBuilt("CVellumixUI::SaveUiInfo"); }
-
-Boolean CVellumixUI::LoadUiInfo(Handle, SInt16, unsigned long) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::LoadUiInfo");
 }
-
-Boolean CVellumixUI::GetUIInfo(Handle) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::GetUIInfo");
 }
-
-Boolean CVellumixUI::SetUIInfo(SUiInfo*) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::SetUIInfo");
 }
-
-void CVellumixUI::GetUIInfoSwapHostToBig(Handle) {
-  ui::NotYetBuilt("CVellumixUI::GetUIInfoSwapHostToBig");
 }
-
-void CVellumixUI::SetUIInfoSwapBigToHost(SUiInfo*) {
-  ui::NotYetBuilt("CVellumixUI::SetUIInfoSwapBigToHost");
 }
-
-void CVellumixUI::UInt64_SwapBigToHost(UInt64*) {
-  ui::NotYetBuilt("CVellumixUI::UInt64_SwapBigToHost");
 }
-
-void CVellumixUI::UInt64_SwapHostToBig(UInt64*) {
-  ui::NotYetBuilt("CVellumixUI::UInt64_SwapHostToBig");
 }
-
-void CVellumixUI::SetDefaultUiInfo(SUiInfo*) { ui::NotYetBuilt("CVellumixUI::SetDefaultUiInfo"); }
-
-void CVellumixUI::GetReserveData(UInt8*) { ui::NotYetBuilt("CVellumixUI::GetReserveData"); }
-
-void CVellumixUI::SetReserveData(UInt8*) { ui::NotYetBuilt("CVellumixUI::SetReserveData"); }
-
-void CVellumixUI::ReserveSwapHostToBig(UInt8*) {
-  ui::NotYetBuilt("CVellumixUI::ReserveSwapHostToBig");
 }
-
-void CVellumixUI::ReserveSwapBigToHost(UInt8*) {
-  ui::NotYetBuilt("CVellumixUI::ReserveSwapBigToHost");
 }
-
-void CVellumixUI::OnSaveOutputSizeMenu(CSimItem*) {
-  ui::NotYetBuilt("CVellumixUI::OnSaveOutputSizeMenu");
 }
-
-void CVellumixUI::AppendCustomOutputSizeItem(CSimItem*) {
-  ui::NotYetBuilt("CVellumixUI::AppendCustomOutputSizeItem");
 }
-
-SInt16 CVellumixUI::GetCustomItemResID(CSimItem*, UInt8) {
-  return ui::NotYetBuilt<SInt16>("CVellumixUI::GetCustomItemResID");
 }
-
-void CVellumixUI::DistinguishPurpose(const SCustomItemData*) {
-  ui::NotYetBuilt("CVellumixUI::DistinguishPurpose");
 }
-
-void CVellumixUI::AdvSwapBigToHost(SAdvItemDesc&) {
-  ui::NotYetBuilt("CVellumixUI::AdvSwapBigToHost");
 }
 
 void CVellumixUI::SetDisableUI(UInt8 inDisable) {
@@ -1305,40 +1251,6 @@ void CVellumixUI::GetCropAfterUndoZoom(TRect<double>& outCrop) {
 void CVellumixUI::HandleZoom() { ui::NotYetBuilt("CVellumixUI::HandleZoom"); }
 
 void CVellumixUI::OnDoubleClick(Point*) { ui::NotYetBuilt("CVellumixUI::OnDoubleClick"); }
-
-void CVellumixUI::SavePreviewImage(UInt8) { ui::NotYetBuilt("CVellumixUI::SavePreviewImage"); }
-
-void CVellumixUI::LoadPreviewImage(UInt8) { ui::NotYetBuilt("CVellumixUI::LoadPreviewImage"); }
-
-void CVellumixUI::DeletePreviewImage(unsigned long) {
-  ui::NotYetBuilt("CVellumixUI::DeletePreviewImage");
-}
-
-Boolean CVellumixUI::PreviewImageFileExists(UInt8) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::PreviewImageFileExists");
-}
-
-void CVellumixUI::SPrevDataSwapHostToBig(SPrevData*) {
-  ui::NotYetBuilt("CVellumixUI::SPrevDataSwapHostToBig");
-}
-
-void CVellumixUI::SPrevDataSwapBigToHost(SPrevData*) {
-  ui::NotYetBuilt("CVellumixUI::SPrevDataSwapBigToHost");
-}
-
-void CVellumixUI::SaveAGData(CImage*) { ui::NotYetBuilt("CVellumixUI::SaveAGData"); }
-
-SInt16 CVellumixUI::LoadAGData(CImage*, void*, CFImage**) {
-  return ui::NotYetBuilt<SInt16>("CVellumixUI::LoadAGData");
-}
-
-OSErr CVellumixUI::DeleteSaveAGFile() {
-  return ui::NotYetBuilt<OSErr>("CVellumixUI::DeleteSaveAGFile");
-}
-
-void CVellumixUI::LoadAGAndApplyImage(CImage*, Boolean, Boolean) {
-  ui::NotYetBuilt("CVellumixUI::LoadAGAndApplyImage");
-}
 
 void CVellumixUI::OnScan() { ui::NotYetBuilt("CVellumixUI::OnScan"); }
 
@@ -1851,37 +1763,17 @@ void CVellumixUI::SetSavedSwapMode() {
   if (!item || !IsAvailableCropMode() || item->IsFreeCropItem() || item->GetItemID() == 0) return;
   if ((item->GetSwapMode() != 0) != (mSavedSwapMode.swap != 0)) item->SwapWH();
 }
-
 }
-
 }
-
 }
-
-
 }
-
 }
-
-
 }
-
 }
-
-
 }
-
-
-
-
-
-
 }
-
 }
-
 }
-
 }
 
 Boolean IsNearColor(unsigned long, unsigned long) {

@@ -515,6 +515,8 @@ class CVellumixUI : public CVXWindow,
   void SetPreviewResolutionForFrame();
   void SetPreviewFrameRect(double inWidth, double inHeight);
   friend class CVellumixUICropTestAccess;
+  // The tests of the settings and preview files set the window's state.
+  friend class CVellumixUIFilesTestAccess;
 };
 
 // Each raises one counter for its lifetime.

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/files/FilesInternal.h"
+#include "platform/files/WriteFault.h"
 
 namespace {
 
@@ -152,7 +153,8 @@ OSErr FSWrite(SInt16 refNum, long* count, const void* buffer) {
     return wrPermErr;
   }
   const char* in = static_cast<const char*>(buffer);
-  long want = *count;
+  OSErr fault = noErr;
+  long want = long(vx::files::TakeWriteAllowance(size_t(*count), &fault));
   long put = 0;
   OSErr err = noErr;
   while (put < want) {
@@ -166,7 +168,7 @@ OSErr FSWrite(SInt16 refNum, long* count, const void* buffer) {
   }
   f->mark += put;
   *count = put;
-  return err;
+  return err != noErr ? err : fault;
 }
 
 OSErr FSClose(SInt16 refNum) {

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/files/FilesInternal.h"
+#include "platform/files/WriteFault.h"
 
 namespace vx::files {
 
@@ -132,7 +133,8 @@ OSErr WriteFileAtomically(const std::string& path, const void* bytes, size_t siz
   struct stat old {};
   if (stat(path.c_str(), &old) == 0 && fchmod(fd, old.st_mode & 07777) != 0) err = errno;
   const char* p = static_cast<const char*>(bytes);
-  size_t left = size;
+  OSErr fault = noErr;
+  size_t left = TakeWriteAllowance(size, &fault);
   while (left > 0 && !err) {
     ssize_t n = write(fd, p, left);
     if (n < 0) {
@@ -144,10 +146,10 @@ OSErr WriteFileAtomically(const std::string& path, const void* bytes, size_t siz
   }
   if (!err && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && !err) err = errno;
-  if (!err && rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err) {
+  if (!err && fault == noErr && rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+  if (err || fault != noErr) {
     unlink(tmp.c_str());
-    return ErrnoToOSErr(err);
+    return err ? ErrnoToOSErr(err) : fault;
   }
   return noErr;
 }
@@ -204,5 +206,36 @@ std::atomic<OSErr> sInjectedFault{noErr};
 void FailNextCreateOrOpen(OSErr err) { sInjectedFault = err; }
 
 OSErr TakeInjectedFault() { return sInjectedFault.exchange(noErr); }
+
+}  // namespace vx::files
+
+namespace vx::files {
+namespace {
+std::mutex sWriteFaultLock;
+bool sWriteFaultArmed = false;
+size_t sWriteFaultLeft = 0;
+OSErr sWriteFaultErr = noErr;
+}  // namespace
+
+void FailWritesAfter(size_t bytes, OSErr err) {
+  std::lock_guard<std::mutex> g(sWriteFaultLock);
+  sWriteFaultArmed = err != noErr;
+  sWriteFaultLeft = bytes;
+  sWriteFaultErr = err;
+}
+
+size_t TakeWriteAllowance(size_t want, OSErr* err) {
+  *err = noErr;
+  std::lock_guard<std::mutex> g(sWriteFaultLock);
+  if (!sWriteFaultArmed) return want;
+  if (want <= sWriteFaultLeft) {
+    sWriteFaultLeft -= want;
+    return want;
+  }
+  const size_t allowed = sWriteFaultLeft;
+  sWriteFaultArmed = false;
+  *err = sWriteFaultErr;
+  return allowed;
+}
 
 }  // namespace vx::files

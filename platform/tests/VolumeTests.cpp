@@ -4,6 +4,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/files/Volumes.h"
+#include "platform/files/WriteFault.h"
 #include "platform/tests/FileTestSupport.h"
 
 using namespace vxtest;
@@ -47,6 +48,41 @@ TEST(Files, AnInjectedFaultAnswersTheNextCreateOrOpenOnce) {
   vx::files::FailNextCreateOrOpen(noErr);  // withdrawn
   EXPECT_EQ(FSpDelete(&file), noErr);
   EXPECT_EQ(FSpCreate(&file, 0, 0, 0), noErr);
+}
+
+TEST(Files, AnInjectedWriteFaultStopsAWritePartWayOnce) {
+  const std::string root = ScratchFolder();
+  FSSpec file{};
+  ASSERT_EQ(vx::FSSpecFromPath(root + "/f", &file), fnfErr);
+  ASSERT_EQ(FSpCreate(&file, 0, 0, 0), noErr);
+  SInt16 ref = 0;
+  ASSERT_EQ(FSpOpenDF(&file, fsRdWrPerm, &ref), noErr);
+  const char bytes[] = "0123456789";
+
+  // Six bytes go: four in the first write, two of the second.
+  vx::files::FailWritesAfter(6, dskFulErr);
+  long count = 4;
+  EXPECT_EQ(FSWrite(ref, &count, bytes), noErr);
+  count = 4;
+  EXPECT_EQ(FSWrite(ref, &count, bytes + 4), dskFulErr);
+  EXPECT_EQ(count, 2);
+  count = 4;
+  EXPECT_EQ(FSWrite(ref, &count, bytes + 6), noErr);  // once only
+  FSClose(ref);
+  EXPECT_EQ(ReadFile(root + "/f"), "0123456789");
+
+  // A whole-file write that fails leaves the old file and no temporary one.
+  vx::files::FailWritesAfter(3, dskFulErr);
+  EXPECT_EQ(vx::files::WriteFileAtomically(root + "/f", "abcdef", 6), dskFulErr);
+  EXPECT_EQ(ReadFile(root + "/f"), "0123456789");
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(root)) ++entries;
+  EXPECT_EQ(entries, 1u);
+
+  vx::files::FailWritesAfter(0, dskFulErr);
+  vx::files::FailWritesAfter(0, noErr);  // withdrawn
+  EXPECT_EQ(vx::files::WriteFileAtomically(root + "/f", "abcdef", 6), noErr);
+  EXPECT_EQ(ReadFile(root + "/f"), "abcdef");
 }
 
 TEST(Files, CatalogInformationTellsFoldersAndHasNoFinderFlags) {

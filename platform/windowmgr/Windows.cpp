@@ -10,6 +10,7 @@
 #include "platform/events/KitErrors.h"
 #include "platform/events/Session.h"
 #include "platform/windowmgr/ClassLibraryHooks.h"
+#include "platform/windowmgr/MenuBar.h"
 
 using kit::TheSession;
 
@@ -501,3 +502,5 @@ ItemCount CountWindowGroupContents(WindowGroupRef group, WindowGroupContentOptio
   }
   return n;
 }
+
+SInt16 GetMBarHeight() { return kit::kMenuBarHeight; }

@@ -45,6 +45,9 @@ class MainWindowOnDisplay : public MainWindowTest {
 
 TEST_F(MainWindowOnDisplay, TheServerShowsTheWindowAndAClickOnTheSecondTabReachesTheTabs) {
   ASSERT_NE(Build(), nullptr);
+  // At the layout's size, as the picture shows it: a first start opens the
+  // window at most of the screen.
+  w->ResizeWindowTo(860, 468);
   w->Show();
   w->Select();
   vx::xtest::WindowsOnServer screen(*server_);

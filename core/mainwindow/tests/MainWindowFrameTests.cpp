@@ -285,16 +285,18 @@ TEST_F(FrameWindow, TheCloseBoxSetsTheCloseFlagBeforeTheCloseCommandDeletesTheWi
   EXPECT_EQ(FrameProbe::closes, 0);
   EXPECT_EQ(CIop::sUICloseFlag, 0);
 
-  // Released inside: the settings are saved, the flag is set, then the
-  // command closes (and here deletes) the window; the sanitizer watches
-  // that nothing of it is touched after.
+  // Released inside: the settings are saved (not here: the driver runs
+  // without its full interface), the flag is set, then the command closes
+  // (and here deletes) the window; the sanitizer watches that nothing of it
+  // is touched after.
+  Set(kCapUIOffMode, 1);
   kit::Input::Samples({{in, true, 0, {}}, {in, false, 0, {}}});
   FrameProbe* closing = ui;
   ui = nullptr;
   closing->ClickInGoAway(press);
   EXPECT_EQ(FrameProbe::closes, 1);
   EXPECT_EQ(FrameProbe::closeFlagAtClose, 1);
-  EXPECT_EQ(ui::ReachedNotYetBuilt(), std::vector<std::string>{"CVellumixUI::SaveSettingUIFile"});
+  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
   CIop::SetUICloseFlag(false);
 }
 

@@ -8,12 +8,17 @@
 #include <memory>
 #include <string>
 
+#include "core/base/DriverFiles.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
+#include "core/twain/CapabilityIds.h"
+#include "platform/bytes/ByteOrder.h"
 #include "platform/display/tests/FrontEndAccess.h"
 #include "platform/display/tests/XServer.h"
 #include "platform/events/Pump.h"
+#include "platform/memory/Memory.h"
+#include "platform/resources/Resources.h"
 #include "platform/time/Ticks.h"
 
 namespace {
@@ -90,6 +95,50 @@ TEST_F(MainWindowKeysOnDisplay, ATypedKeyAndAClickReachTheWindow) {
   ASSERT_TRUE(PumpUntil([&] { return scan->IsVisible(); }));
   ClickPane(ui, Fcc("Scan"));
   EXPECT_TRUE(PumpUntil([] { return Reached("CVellumixUI::OnScan"); }));
+}
+
+// The window settings: Control-W typed into the window saves them, and the
+// window made again takes them back.
+std::vector<UInt8> WindowRecordInTheFile() {
+  FSSpec location;
+  std::vector<UInt8> bytes;
+  if (GetPrefFileSpec(&location, false) != noErr) return bytes;
+  const SInt16 ref = FSpOpenResFile(&location, fsRdPerm);
+  if (ref == -1) return bytes;
+  if (Handle h = Get1Resource(Fcc("uInf"), 0)) {
+    bytes.assign(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+    ReleaseResource(h);
+  }
+  CloseResFile(ref);
+  return bytes;
+}
+
+TEST_F(MainWindowKeysOnDisplay, ControlWSavesTheSettingsAndTheNextWindowTakesThemBack) {
+  CVellumixUI* ui = Build();
+  ASSERT_NE(ui, nullptr);
+  SetCap(kCapUIOffMode, 0);
+  CVellumixUITestAccess::SetStartFlags(ui, true, false, false);
+  ui->ResizeWindowTo(1000, 700);
+  ui->MoveWindowTo(200, 100);
+  Rect bounds;
+  ui->GetGlobalBounds(bounds);
+  ui->Show();
+  ui->Select();
+  ASSERT_NE(Shown(ui), 0u);
+
+  X().Key("w", true);
+  ASSERT_TRUE(PumpUntil([] { return CVellumixUI::sMainUI == nullptr; }));
+  w = nullptr;  // closed by the controller
+  const std::vector<UInt8> record = WindowRecordInTheFile();
+  ASSERT_EQ(record.size(), 732u);
+  EXPECT_EQ(vx::LoadBe32(record.data() + 8), 1u);  // advanced mode
+
+  CVellumixUI* again = Build();
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->IsAdvancedMode());
+  Rect reopened;
+  again->GetGlobalBounds(reopened);
+  EXPECT_EQ(TRect<SInt16>(reopened), TRect<SInt16>(bounds));
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ class AdvancedPage : public MainWindowTest {
 
 TEST_F(MainWindowTest, EachPageLooksAsItsPicture) {
   ASSERT_NE(Build(), nullptr);
+  // At the layout's size, as the pictures show it: a first start opens the
+  // window at most of the screen.
+  w->ResizeWindowTo(860, 468);
   auto* pages = dynamic_cast<LMultiPanelView*>(w->FindPaneByID(CVellumixUI::kPagesViewID));
   ASSERT_NE(pages, nullptr);
   w->Show();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/DriverFiles.h"
 #include "core/base/MessageQueue.h"
 #include "core/device/CScanner.h"
 #include "core/image/CImage.h"
@@ -31,6 +32,7 @@
 #include "platform/classlib/URegistrar.h"
 #include "platform/events/EventRecord.h"
 #include "platform/events/Session.h"
+#include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
 #include "platform/windowmgr/Windows.h"
 
@@ -531,9 +533,19 @@ TEST_F(RoutingTest, CommandWSavesSetsTheCloseFlagThenCloses) {
   ControllerRelay* relay = Relay();
   notified().clear();
   CIop::SetUICloseFlag(false);
+  // With its full interface the driver keeps the window's settings.
+  CCapMgr::SetCapValue(kCapUIOffMode, static_cast<CapValue>(0u), -1);
   EXPECT_TRUE(ui->HandleKeyPress(KeyEvent('w', cmdKey)));
   Closed();
-  EXPECT_EQ(ui::ReachedNotYetBuilt(), Reached{"CVellumixUI::SaveSettingUIFile"});
+  FSSpec settings;
+  ASSERT_EQ(GetPrefFileSpec(&settings, false), noErr);
+  const SInt16 ref = FSpOpenResFile(&settings, fsRdPerm);
+  ASSERT_NE(ref, -1);
+  Handle record = Get1Resource(Fcc("uInf"), 0);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(GetHandleSize(record), 732);
+  ReleaseResource(record);
+  CloseResFile(ref);
   ASSERT_EQ(relay->commands, std::vector<CommandT>{kCmdQuit});
   EXPECT_EQ(relay->closeFlags, std::vector<UInt8>{1});
   EXPECT_EQ(notified(), std::vector<UInt32>{kNotifyClose});

@@ -10,6 +10,7 @@
 #include "platform/events/Input.h"
 #include "platform/uitest/TestSession.h"
 #include "platform/uitest/tests/KitTestSupport.h"
+#include "platform/windowmgr/MenuBar.h"
 
 namespace {
 
@@ -157,4 +158,24 @@ TEST(WindowFrame, CenterBoundsOnRectKeepsTheSizeAndTruncatesTheHalves) {
     UWindows::CenterBoundsOnRect(c.on, r);
     EXPECT_TRUE(SameRect(r, c.expected));
   }
+}
+
+TEST(WindowFrame, PositionBoundsOnScreenMovesTheLeastAndKeepsTheSize) {
+  const Rect screen{0, 0, 900, 1440};
+  const struct {
+    const char* what;
+    Rect bounds, expected;
+  } cases[] = {
+      {"inside stays", {100, 100, 300, 400}, {100, 100, 300, 400}},
+      {"past the right and bottom", {800, 1400, 1000, 1700}, {700, 1140, 900, 1440}},
+      {"above and left of it", {-50, -80, 150, 120}, {0, 0, 200, 200}},
+      {"a screen no longer there", {2000, 3000, 2500, 3800}, {400, 640, 900, 1440}},
+      {"larger than the screen", {-10, -10, 1000, 1500}, {0, 0, 1010, 1510}},
+  };
+  for (const auto& c : cases) {
+    Rect r = c.bounds;
+    UWindows::PositionBoundsOnScreen(screen, r);
+    EXPECT_TRUE(SameRect(r, c.expected)) << c.what;
+  }
+  EXPECT_EQ(GetMBarHeight(), kit::kMenuBarHeight);
 }

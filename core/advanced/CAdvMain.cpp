@@ -239,37 +239,6 @@ UInt32 CAdvMain::GetGercGItem(unsigned long) {
 void CAdvMain::ChangeAdaptationItemMenu() { ui::NotYetBuilt("CAdvMain::ChangeAdaptationItemMenu"); }
 void CAdvMain::SetUpAdaptationMenu() { ui::NotYetBuilt("CAdvMain::SetUpAdaptationMenu"); }
 void CAdvMain::ChangeToAdaptationItem() { ui::NotYetBuilt("CAdvMain::ChangeToAdaptationItem"); }
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
 
 void CAdvMain::OnImageSource(long, bool, unsigned char) {
   ui::NotYetBuilt("CAdvMain::OnImageSource");

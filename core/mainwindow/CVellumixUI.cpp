@@ -1030,20 +1030,6 @@ void CVellumixUI::LocalizeAdjustSetting() {
     }
   }
 }
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
 
 void CVellumixUI::SetDisableUI(UInt8 inDisable) {
   if (inDisable) {

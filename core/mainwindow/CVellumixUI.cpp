@@ -1749,18 +1749,6 @@ void CVellumixUI::SetSavedSwapMode() {
   if (!item || !IsAvailableCropMode() || item->IsFreeCropItem() || item->GetItemID() == 0) return;
   if ((item->GetSwapMode() != 0) != (mSavedSwapMode.swap != 0)) item->SwapWH();
 }
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
-}
 
 Boolean IsNearColor(unsigned long, unsigned long) {
   return ui::NotYetBuilt<Boolean>("IsNearColor");

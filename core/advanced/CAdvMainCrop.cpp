@@ -133,8 +133,6 @@ bool IsInside(const TRect<double>& r, const TRect<double>& bound) {
          r.bottom <= bound.bottom;
 }
 
-LView* Page() { return CAdvMain::sPageAdvanced; }
-
 }  // namespace
 
 // ---- Stored values ----

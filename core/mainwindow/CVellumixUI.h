@@ -491,6 +491,18 @@ class CVellumixUI : public CVXWindow,
   OSType mCustomResType = 0;
   Boolean mSoundSuppress = false;
   TEventHandler<CVellumixUI> mDrawHandler;
+
+ public:
+  // The advanced page hands over the tone windows it made (in the order of
+  // mToneWindows, null where missing) and its sections "Vie3", "Vie4", "Vie5".
+  void SetAdvancedPanes(CToneWindow* const inToneWindows[6], LView* const inSections[3]);
+  // Whether a preview was made, and the grid list shown while zoomed on film.
+  Boolean IsPreviewPresent() const { return mPreviewPresent; }
+  CThumbnailListView* GetThumbnailListView() const { return mThumbnailListView; }
+  // A tone window in the order of mToneWindows; null outside 0 to 5.
+  CToneWindow* GetToneWindow(int inIndex) const {
+    return inIndex >= 0 && inIndex < 6 ? mToneWindows[inIndex] : nullptr;
+  }
 };
 
 // Each raises one counter for its lifetime.

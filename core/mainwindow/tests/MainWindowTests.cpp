@@ -227,8 +227,9 @@ TEST_F(MainWindowTest, TheStatusTextsSitOnePixelBelowTheirPlaceInTheLayout) {
 TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
   ASSERT_NE(Build(), nullptr);
   std::vector<std::string> reached;
+  // The information palette asks the advanced panel for its rows.
   for (const std::string& name : ui::ReachedNotYetBuilt())
-    if (name != "CVellumixUI::DrawFrame") reached.push_back(name);
+    if (name != "CVellumixUI::DrawFrame" && name != "CAdvMain::GetInfo") reached.push_back(name);
   // The pages are made (from the last) before the window initialises them;
   // a first start has no settings, so simple mode.
   EXPECT_EQ(reached, (std::vector<std::string>{
@@ -237,9 +238,26 @@ TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
                          "CVellumixUI::AppendCustomOutputSizeItem",
                          "CVellumixUI::AppendCustomOutputSizeItem",
                          "CVellumixUI::AppendCustomOutputSizeItem",
-                         "CPageAdvanced::FinishCreateSelf",
                          "CPageSimple::Initialize",
-                         "CPageAdvanced::Initialize",
+                         // the advanced page: its purpose, then the panel on
+                         // the glass with the stored settings
+                         "CVellumixUI::AppendCustomOutputSizeItem",
+                         "CAdvMain::OnUnits",
+                         "CPageSimple::GetSimOutputSizeMenuPtr",
+                         "CVellumixUI::SetFilmViewMode",
+                         "CAdvMain::ResetAGSetting",
+                         "CAdvMain::OnPaperSize",
+                         "CAdvMain::SetResolutionItems",
+                         "CAdvMain::DoAdjustColorMenu",
+                         "CVellumixUI::UpdateControls",
+                         "CAdvMain::OnPaperSize",
+                         "CAdvMain::OnColorMode",
+                         "CAdvMain::OnResolution",
+                         "CAdvMain::OnScaleArrow",
+                         "CAdvImage::Initialize",
+                         // the tone model's first curve reaches every handler
+                         "CPageSimple::HandleMessage",
+                         "CAdvImage::HandleMessage",
                          "CVellumixUI::LoadSettingFile",
                          "CVellumixUI::SimpleMode",
                          "CVellumixUI::PreviewSetting",
@@ -255,8 +273,16 @@ TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
 // step reaches its later operations in place, the others nothing.
 TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
   ASSERT_NE(Build(), nullptr);
-  const std::vector<std::string> before = {"CPageSimple::Initialize", "CPageAdvanced::Initialize",
-                                           "CVellumixUI::LoadSettingFile"};
+  // From the settings file on: the pages' own start-up is theirs to test.
+  const std::vector<std::string> before = {"CVellumixUI::LoadSettingFile"};
+  const auto fromSettings = [] {
+    const std::vector<std::string>& all = ui::ReachedNotYetBuilt();
+    std::vector<std::string> out;
+    for (auto it = std::find(all.begin(), all.end(), "CVellumixUI::LoadSettingFile");
+         it != all.end(); ++it)
+      if (*it != "CAdvMain::GetInfo") out.push_back(*it);
+    return out;
+  };
   const std::vector<std::string> after = {
       "CVellumixUI::UpdateControls", "CAdvMain::StatusColorMode", "CVellumixUI::OnThumbnailTool"};
   struct Row {
@@ -273,7 +299,11 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        0,
        0,
        0,
-       {"CVellumixUI::AdvancedMode", "CVellumixUI::PreviewSetting", "CAdvMain::InitializeSetting",
+       {"CVellumixUI::AdvancedMode", "CVellumixUI::PreviewSetting",
+        // the panel takes the source again: the glass, as stored
+        "CAdvMain::GetResolutionItems", "CAdvMain::OnResolution", "CVellumixUI::SetFilmViewMode",
+        "CAdvMain::ResetAGSetting", "CAdvMain::OnPaperSize", "CAdvMain::SetResolutionItems",
+        "CAdvMain::DoAdjustColorMenu", "CAdvMain::BuildPurposeItem", "CVellumixUI::UpdateControls",
         "CVellumixUI::IsAvailableCropMode"}},
       {"output size reset, kept crop, fixed ratio asked",
        false,
@@ -343,7 +373,7 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
     std::vector<std::string> expected = before;
     expected.insert(expected.end(), row.middle.begin(), row.middle.end());
     expected.insert(expected.end(), after.begin(), after.end());
-    EXPECT_EQ(ui::ReachedNotYetBuilt(), expected);
+    EXPECT_EQ(fromSettings(), expected);
     // Both one-shot flags are spent.
     ui::ClearReachedNotYetBuilt();
     CVellumixUITestAccess::SetStartFlags(w, row.advanced, false, false);

@@ -22,6 +22,7 @@
 #include "core/twain/CapabilityIds.h"
 #include "core/uikit/CIconDB.h"
 #include "platform/classlib/LControl.h"
+#include "platform/classlib/LMultiPanelView.h"
 #include "platform/classlib/LPopupButton.h"
 #include "platform/classlib/UDesktop.h"
 #include "platform/windowmgr/Menus.h"
@@ -279,6 +280,17 @@ TEST_F(AdvancedPageTest, ToneButtonsOpenTheirWindowsAndAnAlertStaysInFront) {
     EXPECT_EQ(FrontWindow(), tone->GetMacWindow());
     tone->Hide();
   }
+  // Opened under a modal window, a tone window waits directly behind it.
+  LWindow* modal = LWindow::CreateWindow(9350, w);
+  ASSERT_NE(modal, nullptr);
+  modal->Show();
+  page->ListenToMessage(PaneID("TnBW"), nullptr);
+  EXPECT_EQ(FrontWindow(), modal->GetMacWindow());
+  WindowRef behind = GetNextWindow(modal->GetMacWindow());
+  while (behind && !IsWindowVisible(behind)) behind = GetNextWindow(behind);
+  EXPECT_EQ(behind, LWindow::FindWindowByID(1007)->GetMacWindow());
+  delete modal;
+
   // The main window keeps them in its own order.
   for (int n = 0; n < 6; ++n)
     EXPECT_EQ(w->GetToneWindow(n),
@@ -582,6 +594,56 @@ TEST_F(AdvancedInput, BackFromBlackAndWhiteOnTheGlassTheColourWindowsOpenBeforeC
   EXPECT_TRUE(curve->IsVisible());
   EXPECT_FALSE(LWindow::FindWindowByID(1003)->IsVisible());
   EXPECT_FALSE(threshold->IsVisible());
+}
+
+TEST_F(AdvancedInput, LeavingAdvancedModeIsRefusedWhenTheDocumentSizeResetDoesNotTakeEffect) {
+  SetCap(ICAP_SUPPORTEDSIZES, 1);
+  // The document-size handler is still to come: the size stays.
+  EXPECT_FALSE(main->LeaveAdvanceMode());
+  EXPECT_TRUE(Reached("CAdvMain::OnPaperSize"));
+  // On film the size is simply cleared.
+  Choose(2);
+  SetCap(ICAP_SUPPORTEDSIZES, 1);
+  CVellumixUITestAccess::SetPreview(w, new CImage(Rect{0, 0, 8, 8}, 300, 8, 3, 0, kImageFilm, 0));
+  EXPECT_TRUE(main->LeaveAdvanceMode());
+  EXPECT_EQ(CapOf(ICAP_SUPPORTEDSIZES), 0);
+}
+
+// How the page looks with its sections folded, with the film exposure and
+// scanner sections open, and on the glass in black and white.
+class AdvancedPageLook : public AdvancedPageTest {
+ protected:
+  void SetUp() override {
+    AdvancedPageTest::SetUp();
+    ASSERT_NE(BuildPage(), nullptr);
+    w->Show();
+    w->Activate();
+    s->Pump(2);
+    // The second tab as a click sets it, and its page shown.
+    auto* tabs = dynamic_cast<LControl*>(w->FindPaneByID(CVellumixUI::kPageTabsID));
+    auto* pages = dynamic_cast<LMultiPanelView*>(w->FindPaneByID(CVellumixUI::kPagesViewID));
+    ASSERT_TRUE(tabs && pages);
+    tabs->SetValue(2);
+    pages->SwitchToPanel(2);
+    w->UpdatePort();
+  }
+};
+
+TEST_F(AdvancedPageLook, FoldedOpenAndInBlackAndWhite) {
+  Apply(1, kColorModeColor8);
+  w->Refresh();
+  w->UpdatePort();
+  EXPECT_TRUE(s->MatchesGolden(w, "core/advanced/tests/golden/page_film_folded"));
+  page->ListenToMessage(PaneID("Vie5"), nullptr);
+  page->ListenToMessage(PaneID("Vie4"), nullptr);
+  // Scrolled to the end, where the open sections are.
+  Container()->ScrollPinnedImageBy(0, 10000, true);
+  w->UpdatePort();
+  EXPECT_TRUE(s->MatchesGolden(w, "core/advanced/tests/golden/page_film_open"));
+  Apply(0, kColorModeBlackWhite);
+  Container()->ScrollPinnedImageBy(0, -10000, true);
+  w->UpdatePort();
+  EXPECT_TRUE(s->MatchesGolden(w, "core/advanced/tests/golden/page_glass_black_white"));
 }
 
 class AdvancedStartUp : public AdvancedPageTest {};

@@ -205,57 +205,6 @@ long CAdvMain::GetOutPutItemIndex(unsigned long) {
 
 // ---- Operations still to come ----
 
-void CAdvMain::ListenToMessage(MessageT, void*) { ui::NotYetBuilt("CAdvMain::ListenToMessage"); }
-void CAdvMain::HandleMessage(SInt32, unsigned long, unsigned long) {
-  ui::NotYetBuilt("CAdvMain::HandleMessage");
-}
-
-void CAdvMain::Initialize() { ui::NotYetBuilt("CAdvMain::Initialize"); }
-void CAdvMain::InitializeSetting() { ui::NotYetBuilt("CAdvMain::InitializeSetting"); }
-void CAdvMain::EnterAdvanceMode() { ui::NotYetBuilt("CAdvMain::EnterAdvanceMode"); }
-Boolean CAdvMain::LeaveAdvanceMode() {
-  return ui::NotYetBuilt<Boolean>("CAdvMain::LeaveAdvanceMode");
-}
-
-void CAdvMain::SetCurReMoveDustItem(ERemoveDust) {
-  ui::NotYetBuilt("CAdvMain::SetCurReMoveDustItem");
-}
-void CAdvMain::SetCurGercCItem(EGercC) { ui::NotYetBuilt("CAdvMain::SetCurGercCItem"); }
-void CAdvMain::SetCurGercGItem(EGercG) { ui::NotYetBuilt("CAdvMain::SetCurGercGItem"); }
-void CAdvMain::SetReMoveDustItem(unsigned long, ERemoveDust) {
-  ui::NotYetBuilt("CAdvMain::SetReMoveDustItem");
-}
-void CAdvMain::SetGercCItem(unsigned long, EGercC) { ui::NotYetBuilt("CAdvMain::SetGercCItem"); }
-void CAdvMain::SetGercGItem(unsigned long, EGercG) { ui::NotYetBuilt("CAdvMain::SetGercGItem"); }
-UInt32 CAdvMain::GetReMoveDustItem(unsigned long) {
-  return ui::NotYetBuilt<UInt32>("CAdvMain::GetReMoveDustItem");
-}
-UInt32 CAdvMain::GetGercCItem(unsigned long) {
-  return ui::NotYetBuilt<UInt32>("CAdvMain::GetGercCItem");
-}
-UInt32 CAdvMain::GetGercGItem(unsigned long) {
-  return ui::NotYetBuilt<UInt32>("CAdvMain::GetGercGItem");
-}
-void CAdvMain::ChangeAdaptationItemMenu() { ui::NotYetBuilt("CAdvMain::ChangeAdaptationItemMenu"); }
-void CAdvMain::SetUpAdaptationMenu() { ui::NotYetBuilt("CAdvMain::SetUpAdaptationMenu"); }
-void CAdvMain::ChangeToAdaptationItem() { ui::NotYetBuilt("CAdvMain::ChangeToAdaptationItem"); }
-
-void CAdvMain::OnImageSource(long, bool, unsigned char) {
-  ui::NotYetBuilt("CAdvMain::OnImageSource");
-}
-void CAdvMain::OnFilmType(long, unsigned char, unsigned char, bool) {
-  ui::NotYetBuilt("CAdvMain::OnFilmType");
-}
-void CAdvMain::HandleChangeFilmType(unsigned char, unsigned char) {
-  ui::NotYetBuilt("CAdvMain::HandleChangeFilmType");
-}
-void CAdvMain::OnFilmSize(long, unsigned char) { ui::NotYetBuilt("CAdvMain::OnFilmSize"); }
-void CAdvMain::HandleFilmViewModeChanged() {
-  ui::NotYetBuilt("CAdvMain::HandleFilmViewModeChanged");
-}
-Boolean CAdvMain::AvailableFAU(unsigned char) {
-  return ui::NotYetBuilt<Boolean>("CAdvMain::AvailableFAU");
-}
 
 CSimItem* CAdvMain::CreateSimItems(const SSimItemDesc* inTable, long inCount) {
   const std::string language = vx::InterfaceLanguage();

@@ -69,8 +69,20 @@ class CPageAdvanced : public LView, public LListener, public CMessageHandler {
   CAdvImage* mAdvImage = nullptr;                // owned
   CAdvTone* mAdvTone = nullptr;                  // owned
   TArray<LView*> mSections;                      // stacking order; sub-panes of the container
-  [[maybe_unused]] UInt32 mSectionMask = 0;      // 0: no mask applied yet
-  [[maybe_unused]] LPane* mSeparator = nullptr;  // the separator last hidden
+  UInt32 mSectionMask = 0;                       // 0: no mask applied yet
+  LPane* mSeparator = nullptr;                   // the separator last hidden
+
+ public:
+  // The sections shown for these settings, one bit each: "Vie6", "Vie7",
+  // "Vie8", "Vie9", "Vi10", "Vi11", "Vie5", "Vie3" from bit 0; bits 8 up set.
+  static UInt32 SectionMask(SInt32 inLightPath, SInt32 inColorSetting, SInt32 inColorMode,
+                            SInt32 inFilmType);
+  UInt32 GetSectionMask() const { return mSectionMask; }
+  const TArray<LView*>& GetSections() const { return mSections; }
+
+ private:
+  // The main window's "imaP", which the sections stack in; null without one.
+  LView* SectionContainer();
 };
 
 // The main window of a page: the view at the top of its view tree.
@@ -96,34 +108,28 @@ class StDisableDrawInfo {
 };
 
 // Routes the image pipeline's progress reports to a member function of an
-// object for its lifetime. The pipeline's user words are 32-bit, so the
-// installed guard is kept here and the words are left 0. Ending always
-// leaves the pipeline with no callback and its interval of 20 lines.
+// object for its lifetime: the pipeline holds this guard's address and the
+// caller's user data. Ending always leaves the pipeline with no callback and
+// its interval of 20 lines, whatever was installed meanwhile.
 template <class T>
 class TIPCallback {
  public:
   using Proc = void (T::*)(unsigned long inDone, unsigned long inTotal, void* inUserData);
 
   TIPCallback(T* inObject, Proc inProc, void* inUserData, UInt32 inLines)
-      : mObject(inObject), mProc(inProc), mUserData(inUserData) {
-    sInstalled = this;
-    CImage::SetProcessingCallback(&TIPCallback::ProcessingCallBack, 0, 0, inLines);
+      : mObject(inObject), mProc(inProc) {
+    CImage::SetProcessingCallback(&TIPCallback::ProcessingCallBack, this, inUserData, inLines);
   }
-  ~TIPCallback() {
-    sInstalled = nullptr;
-    CImage::SetProcessingCallback(nullptr, 0, 0, 20);
-  }
+  ~TIPCallback() { CImage::SetProcessingCallback(nullptr, nullptr, nullptr, 20); }
   TIPCallback(const TIPCallback&) = delete;
   TIPCallback& operator=(const TIPCallback&) = delete;
 
-  static void ProcessingCallBack(UInt32 inDone, UInt32 inTotal, UInt32, UInt32) {
-    if (TIPCallback* guard = sInstalled)
-      (guard->mObject->*guard->mProc)(inDone, inTotal, guard->mUserData);
+  static void ProcessingCallBack(UInt32 inDone, UInt32 inTotal, void* inGuard, void* inUserData) {
+    auto* guard = static_cast<TIPCallback*>(inGuard);
+    if (guard) (guard->mObject->*guard->mProc)(inDone, inTotal, inUserData);
   }
 
  private:
   T* mObject;
   Proc mProc;
-  void* mUserData;
-  static inline TIPCallback* sInstalled = nullptr;
 };

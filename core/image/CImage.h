@@ -88,8 +88,9 @@ struct SImageCreator {
 };
 
 // The class-wide progress callback of the rendering chain: (rows done, total
-// rows, user data 1, user data 2).
-using ImageCallbackProc = void (*)(UInt32 done, UInt32 total, UInt32 user1, UInt32 user2);
+// rows, user data 1, user data 2). The user data are pointer-sized: callers
+// pass addresses in them.
+using ImageCallbackProc = void (*)(UInt32 done, UInt32 total, void* user1, void* user2);
 
 class CImage {
  public:
@@ -176,8 +177,10 @@ class CImage {
   static UInt16* GetSharedHistGamma() { return sHistGamma; }
 
   // ---- Rendering ----
-  static void SetProcessingCallback(ImageCallbackProc proc, UInt32 user1, UInt32 user2,
+  static void SetProcessingCallback(ImageCallbackProc proc, void* user1, void* user2,
                                     UInt32 rowsPerCall);
+  static ImageCallbackProc GetProcessingCallback() { return sCallback; }
+  static UInt32 GetProcessingCallbackLines() { return sCallbackLine; }
   void SetScanFlow(const SScanFlow* row);
   const SScanFlow* GetScanFlow() const { return mScanFlow; }
   virtual OSErr ImageProcessing(long firstRow, long endRow, unsigned char applyFirstGamma,
@@ -410,8 +413,8 @@ class CImage {
   static UInt32 sUniqueNum;
   static char sDeviceName[256];
   static ImageCallbackProc sCallback;
-  static UInt32 sCallbackUserData1;
-  static UInt32 sCallbackUserData2;
+  static void* sCallbackUserData1;
+  static void* sCallbackUserData2;
   static UInt32 sCallbackLine;
   static UInt16* s1stGamma;
   static UInt16* s2ndGamma;

@@ -20,8 +20,8 @@
 #include "platform/classlib/LGWorld.h"
 
 ImageCallbackProc CImage::sCallback = nullptr;
-UInt32 CImage::sCallbackUserData1 = 0;
-UInt32 CImage::sCallbackUserData2 = 0;
+void* CImage::sCallbackUserData1 = nullptr;
+void* CImage::sCallbackUserData2 = nullptr;
 UInt32 CImage::sCallbackLine = 20;
 
 namespace {
@@ -81,7 +81,7 @@ SInt32 CodeOf(const std::exception& e) {
 
 }  // namespace
 
-void CImage::SetProcessingCallback(ImageCallbackProc proc, UInt32 user1, UInt32 user2,
+void CImage::SetProcessingCallback(ImageCallbackProc proc, void* user1, void* user2,
                                    UInt32 rowsPerCall) {
   sCallback = proc;
   sCallbackUserData1 = user1;

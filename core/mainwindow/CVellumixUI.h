@@ -517,6 +517,17 @@ class CVellumixUI : public CVXWindow,
   friend class CVellumixUICropTestAccess;
   // The tests of the settings and preview files set the window's state.
   friend class CVellumixUIFilesTestAccess;
+
+ public:
+  // The advanced page hands over the tone windows it made (in the order of
+  // mToneWindows, null where missing) and its sections "Vie3", "Vie4", "Vie5".
+  void SetAdvancedPanes(CToneWindow* const inToneWindows[6], LView* const inSections[3]);
+  // The grid list shown while zoomed on film.
+  CThumbnailListView* GetThumbnailListView() const { return mThumbnailListView; }
+  // A tone window in the order of mToneWindows; null outside 0 to 5.
+  CToneWindow* GetToneWindow(int inIndex) const {
+    return inIndex >= 0 && inIndex < 6 ? mToneWindows[inIndex] : nullptr;
+  }
 };
 
 // Each raises one counter for its lifetime.

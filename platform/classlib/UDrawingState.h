@@ -90,3 +90,14 @@ class StColorDrawLoop {
  private:
   bool mDone = false;
 };
+
+// Saves the current port's drawing procedures and restores them at the end.
+// Kit ports have no replaceable drawing procedures, so there is nothing to
+// save: the guard keeps the calling code's shape and does nothing.
+class StCQDProcsState {
+ public:
+  StCQDProcsState() {}
+  ~StCQDProcsState() {}
+  StCQDProcsState(const StCQDProcsState&) = delete;
+  StCQDProcsState& operator=(const StCQDProcsState&) = delete;
+};

@@ -79,8 +79,7 @@ TEST_F(AdvancedPanel, ThePageMakesItsThreeControllersLinkedToThePreviewAndTheirL
   {
     ui::StNotYetBuiltTolerant tolerant;
     page = MakePage();
-    EXPECT_EQ(ui::ReachedNotYetBuilt(),
-              (std::vector<std::string>{"CPageAdvanced::FinishCreateSelf"}));
+    EXPECT_TRUE(ui::ReachedNotYetBuilt().empty()) << "without its container it makes no sections";
     // The trees: 22 sizes, the three purposes of this interface, four sources.
     EXPECT_EQ(CSimItem::sSimItems.GetCount(), 22 + 3 + 4);
   }
@@ -224,25 +223,35 @@ struct ProgressListener {
   std::vector<Report_> reports;
 };
 
-TEST(AdvancedGuards, TheProgressGuardForwardsReportsOnlyWhileAliveAndTheLastEndingClearsIt) {
-  ProgressListener listener;
+TEST(AdvancedGuards, TheProgressGuardForwardsEachReportWithItsUserDataAndItsEndClearsThePipeline) {
+  ProgressListener outerHeard, innerHeard;
   UInt32 images = MakeUInt32_(1, 3);
   using Guard = TIPCallback<ProgressListener>;
   {
-    Guard outer(&listener, &ProgressListener::Report, &images, 40);
-    Guard::ProcessingCallBack(40, 400, 0, 0);
+    Guard outer(&outerHeard, &ProgressListener::Report, &images, 40);
+    EXPECT_EQ(CImage::GetProcessingCallback(), &Guard::ProcessingCallBack);
+    EXPECT_EQ(CImage::GetProcessingCallbackLines(), 40u);
+    // The pipeline reports with the guard's address and the caller's data.
+    Guard::ProcessingCallBack(40, 400, &outer, &images);
     {
-      Guard inner(&listener, &ProgressListener::Report, nullptr, 40);
-      Guard::ProcessingCallBack(80, 400, 0, 0);
+      Guard inner(&innerHeard, &ProgressListener::Report, nullptr, 25);
+      EXPECT_EQ(CImage::GetProcessingCallbackLines(), 25u);
+      Guard::ProcessingCallBack(80, 400, &inner, nullptr);
     }
-    // The inner guard's end cleared the pipeline's callback for good.
-    Guard::ProcessingCallBack(120, 400, 0, 0);
+    // The inner guard's end left no callback, even with the outer one alive.
+    EXPECT_EQ(CImage::GetProcessingCallback(), nullptr);
+    EXPECT_EQ(CImage::GetProcessingCallbackLines(), 20u);
+    Guard::ProcessingCallBack(120, 400, nullptr, &images);  // no guard: nobody hears it
   }
-  ASSERT_EQ(listener.reports.size(), 2u);
-  EXPECT_EQ(listener.reports[0].done, 40u);
-  EXPECT_EQ(listener.reports[0].data, &images);
-  EXPECT_EQ(listener.reports[1].done, 80u);
-  EXPECT_EQ(listener.reports[1].data, nullptr);
+  EXPECT_EQ(CImage::GetProcessingCallback(), nullptr);
+  EXPECT_EQ(CImage::GetProcessingCallbackLines(), 20u);
+  ASSERT_EQ(outerHeard.reports.size(), 1u);
+  EXPECT_EQ(outerHeard.reports[0].done, 40u);
+  EXPECT_EQ(outerHeard.reports[0].total, 400u);
+  EXPECT_EQ(outerHeard.reports[0].data, &images);
+  ASSERT_EQ(innerHeard.reports.size(), 1u);
+  EXPECT_EQ(innerHeard.reports[0].done, 80u);
+  EXPECT_EQ(innerHeard.reports[0].data, nullptr);
 }
 
 TEST(AdvancedScrollView, TheKitMakesItFromALayoutUnderItsClassId) {

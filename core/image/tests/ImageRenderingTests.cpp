@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -22,7 +23,7 @@ struct CallbackLog {
 };
 CallbackLog* gLog = nullptr;
 
-void Record(UInt32 done, UInt32 total, UInt32, UInt32) {
+void Record(UInt32 done, UInt32 total, void*, void*) {
   if (gLog) gLog->calls.emplace_back(done, total);
 }
 
@@ -36,7 +37,7 @@ class RenderTest : public imagetest::DriverTest {
     gLog = &log;
   }
   void TearDown() override {
-    CImage::SetProcessingCallback(nullptr, 0, 0, 20);
+    CImage::SetProcessingCallback(nullptr, nullptr, nullptr, 20);
     gLog = nullptr;
     DriverTest::TearDown();
   }
@@ -71,7 +72,7 @@ TEST_F(RenderTest, TwentyRowsPerCallbackGiveFiftyChunksAndFiftyOneCalls) {
   auto image = Plain(1000, 8, 0);
   std::vector<UInt8> rows(1000 * 8 * 3, 0x40);
   image->SetRawData(0, 1000, rows.data());
-  CImage::SetProcessingCallback(&Record, 0, 0, 20);
+  CImage::SetProcessingCallback(&Record, nullptr, nullptr, 20);
   EXPECT_EQ(image->ImageProcessing(0, 1000, true, true), noErr);
   ASSERT_EQ(log.calls.size(), 51u);
   EXPECT_EQ(log.calls[1], std::make_pair(20u, 1000u));
@@ -162,7 +163,7 @@ TEST_F(RenderTest, HiddenImageRendersOnceWhenShown) {
   auto image = Plain(10, 4, 0);
   std::vector<UInt8> rows(10 * 4 * 3, 1);
   image->SetRawData(0, 10, rows.data());
-  CImage::SetProcessingCallback(&Record, 0, 0, 20);
+  CImage::SetProcessingCallback(&Record, nullptr, nullptr, 20);
   image->SetVisible(false);
   image->NegaPosiImage(true, true);
   image->RotateImage(1, true);
@@ -247,6 +248,24 @@ TEST_F(RenderTest, MirrorSwapsQuarterTurns) {
   EXPECT_EQ(colour->GetImage(), nullptr);
 }
 
+TEST_F(RenderTest, TheCallbacksUserDataReachItWholeAsAddresses) {
+  auto image = Plain(40, 2, 0);
+  std::vector<UInt8> rows(40 * 2 * 3, 0x40);
+  image->SetRawData(0, 40, rows.data());
+  static std::vector<std::pair<void*, void*>> seen;
+  seen.clear();
+  // Addresses above 4 GB lose their high half in 32 bits.
+  auto* first = reinterpret_cast<void*>(uintptr_t(0x7FFF'1234'5678ull));
+  auto* second = reinterpret_cast<void*>(uintptr_t(0x5555'8765'4321ull));
+  CImage::SetProcessingCallback([](UInt32, UInt32, void* a, void* b) { seen.emplace_back(a, b); },
+                                first, second, 20);
+  image->ImageProcessing(0, 40, true, true);
+  ASSERT_FALSE(seen.empty());
+  for (const auto& [a, b] : seen) {
+    EXPECT_EQ(a, first);
+    EXPECT_EQ(b, second);
+  }
+}
 TEST_F(RenderTest, ChunkedNegativeRenderDrawsTheLastChunkOverAllRows) {
   auto image = Plain(60, 2, 0);
   image->NegaPosiImage(true, false);
@@ -259,12 +278,13 @@ TEST_F(RenderTest, ChunkedNegativeRenderDrawsTheLastChunkOverAllRows) {
   static Probe probe;
   probe = Probe{image.get(), {}};
   CImage::SetProcessingCallback(
-      [](UInt32 done, UInt32, UInt32, UInt32) {
+      [](UInt32 done, UInt32, void*, void*) {
         // Before the second chunk the first one is drawn, not yet inverted.
-        if (done == 20) probe.seen.push_back(*reinterpret_cast<UInt32*>(
-            probe.image->GetImage()->GetPixelAddr(0, 0)));
+        if (done == 20)
+          probe.seen.push_back(
+              *reinterpret_cast<UInt32*>(probe.image->GetImage()->GetPixelAddr(0, 0)));
       },
-      0, 0, 20);
+      nullptr, nullptr, 20);
   image->ImageProcessing(0, 60, true, true);
   ASSERT_EQ(probe.seen.size(), 1u);
   EXPECT_EQ(probe.seen[0], Pixel(0x10, 0x10, 0x10));

@@ -61,12 +61,15 @@ class MainWindowTest : public ::testing::Test {
  protected:
   // The test resources on top of the driver's; null for none.
   virtual const char* Resources() const { return "mainwindow_tests.rsrc"; }
+  // The emulated scanner's settings (emulator/README.md) while the window is
+  // opened on it.
+  virtual const char* EmulatorSettings() const { return "clock=virtual"; }
 
   void SetUp() override {
     ASSERT_TRUE(emu.Loaded());
     setenv("VELLUMIX_TRANSPORT", EmulatorAccess::Bundle().c_str(), 1);
-    setenv("VELLUMIX_EMULATOR", "clock=virtual", 1);
-    emu->Configure("clock=virtual");
+    setenv("VELLUMIX_EMULATOR", EmulatorSettings(), 1);
+    emu->Configure(EmulatorSettings());
     notified().clear();
     HostNotifications().clear();
     turn_ = std::make_unique<vx::StBaton>();

@@ -179,6 +179,7 @@ TEST_F(OutputSize, RebuildingTheResolutionsSetsTheDefaultsAndTypesAnUnlistedOne)
     SetDPI(id, 77);
 
   // Without a chosen entry nothing changes.
+  popup->SetMinValue(0);
   popup->SetValue(0);
   w->BuildItemResolution(true, &image);
   EXPECT_EQ(Value(kCapPrintResolution), 77u);

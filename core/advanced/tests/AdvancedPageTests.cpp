@@ -1,0 +1,713 @@
+// The advanced page inside the scanning window on the emulated scanner: its
+// stack of sections, which ones the settings show, the icons and menus it
+// sets, the tone windows it opens; and the input controller behind it: its
+// start-up, its routing, the tone windows and correction memories it keeps
+// across a change of source, and the image source, film type and film size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/advanced/CAdvImage.h"
+#include "core/advanced/CAdvMain.h"
+#include "core/advanced/CPageAdvanced.h"
+#include "core/base/MessageQueue.h"
+#include "core/base/ShowMessage.h"
+#include "core/device/CScanner.h"
+#include "core/mainwindow/tests/MainWindowFixture.h"
+#include "core/multicrop/tests/support/MultiCropTestSupport.h"
+#include "core/tone/tests/support/ToneTestSupport.h"
+#include "core/twain/CIop.h"
+#include "core/twain/CapabilityIds.h"
+#include "core/uikit/CIconDB.h"
+#include "platform/classlib/LControl.h"
+#include "platform/classlib/LMultiPanelView.h"
+#include "platform/classlib/LPopupButton.h"
+#include "platform/classlib/UDesktop.h"
+#include "platform/windowmgr/Menus.h"
+#include "platform/windowmgr/Windows.h"
+
+namespace {
+
+using kit::PaneID;
+
+bool Reached(const char* inOperation) {
+  const auto& r = ui::ReachedNotYetBuilt();
+  return std::find(r.begin(), r.end(), inOperation) != r.end();
+}
+
+class AdvancedPageTest : public MainWindowTest {
+ protected:
+  const char* Resources() const override { return "advanced_page_tests.rsrc"; }
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    tonetest::TestToneWindow::Register();
+  }
+
+  // The window built and its advanced page found.
+  CPageAdvanced* BuildPage() {
+    if (!Build()) return nullptr;
+    page = w->GetPageAdvanced();
+    main = page ? page->GetAdvMain() : nullptr;
+    return page;
+  }
+  LView* Container() { return dynamic_cast<LView*>(w->FindPaneByID(PaneID("imaP"))); }
+  LView* Section(const char* id) { return dynamic_cast<LView*>(w->FindPaneByID(PaneID(id))); }
+  static LPane* In(LView* section, const char* id) { return section->FindPaneByID(PaneID(id)); }
+  static bool Shown(LPane* pane) { return pane->GetVisibleState() != triState_Off; }
+  static Rect Frame(LPane* pane) {
+    Rect r{};
+    pane->CalcPortFrameRect(r);
+    return r;
+  }
+  // The icon a control of the window shows, as the icon registry holds it.
+  static IconRef IconOf(LView* in, const char* id) {
+    auto* control = dynamic_cast<LControlPane*>(in->FindPaneByID(PaneID(id)));
+    if (!control) return nullptr;
+    ControlButtonContentInfo content{};
+    Size size = 0;
+    control->GetDataTag(0, kControlIconContentTag, sizeof content, &content, &size);
+    return content.u.iconRef;
+  }
+  static IconRef Icon(long id) { return CIconDB::GetIconDB()->GetIcon(id); }
+
+  // The sections' pane ids in stacking order, and whether they sit edge to
+  // edge from the top of the container's image, which is as tall as they.
+  std::vector<std::string> StackOrder() {
+    std::vector<std::string> ids;
+    const TArray<LView*>& sections = page->GetSections();
+    for (SInt32 i = 1; i <= sections.GetCount(); ++i) {
+      const PaneIDT id = sections[i]->GetPaneID();
+      ids.push_back({char(id >> 24), char(id >> 16), char(id >> 8), char(id)});
+    }
+    return ids;
+  }
+  void ExpectStacked() {
+    LView* container = Container();
+    SPoint32 image{};
+    container->GetImageLocation(image);
+    SInt32 next = image.v, total = 0;
+    const TArray<LView*>& sections = page->GetSections();
+    for (SInt32 i = 1; i <= sections.GetCount(); ++i) {
+      LView* section = sections[i];
+      if (!Shown(section)) continue;
+      const Rect r = Frame(section);
+      EXPECT_EQ(r.top, next) << "section " << i;
+      next = r.bottom;
+      total += r.bottom - r.top;
+    }
+    SDimension32 size{};
+    container->GetImageSize(size);
+    EXPECT_EQ(size.height, total);
+  }
+  void Apply(SInt32 lightPath, SInt32 colorMode, SInt32 filmType = 0, SInt32 colorSetting = 0) {
+    SetCap(ICAP_LIGHTPATH, lightPath);
+    SetCap(kCapColorMode, colorMode);
+    SetCap(kCapFilmType, filmType);
+    SetCap(kCapColorSetting, colorSetting);
+    page->HandleMessage(CPageAdvanced::kMsgShowHideSections, 0, 0);
+  }
+  std::vector<std::string> Hidden() {
+    std::vector<std::string> ids;
+    for (const std::string& id : StackOrder())
+      if (!Shown(Section(id.c_str()))) ids.push_back(id);
+    return ids;
+  }
+
+  CPageAdvanced* page = nullptr;
+  CAdvMain* main = nullptr;
+};
+
+// ---- Sections ----
+
+TEST_F(AdvancedPageTest, OnceBuiltAllNineSectionsAreCollapsedAndStackedEdgeToEdge) {
+  ASSERT_NE(BuildPage(), nullptr);
+  EXPECT_EQ(StackOrder(), (std::vector<std::string>{"Vie6", "Vie7", "Vie8", "Vie9", "Vi10", "Vi11",
+                                                    "Vie5", "Vie3", "Vie4"}));
+  for (const char* id : {"Vie5", "Vie3", "Vie4"}) {
+    SCOPED_TRACE(id);
+    LView* section = Section(id);
+    EXPECT_EQ(In(section, "vExp")->GetUserCon(), 0);
+    EXPECT_FALSE(Shown(In(section, "vISt")));
+    // Folded, a section ends where its inner view begins.
+    EXPECT_EQ(Frame(section).bottom, Frame(In(section, "vISt")).top);
+    EXPECT_EQ(section->GetUserCon(), Frame(section).bottom - Frame(section).top);
+  }
+  ExpectStacked();
+}
+
+TEST_F(AdvancedPageTest, TheDisclosureOfASectionClickedTwiceRestoresItsHeightAndTheStack) {
+  ASSERT_NE(BuildPage(), nullptr);
+  LView* scanner = Section("Vie4");
+  SDimension32 before{};
+  Container()->GetImageSize(before);
+  const Rect folded = Frame(scanner);
+  const SInt16 innerHeight =
+      SInt16(Frame(In(scanner, "vISt")).bottom - Frame(In(scanner, "vISt")).top);
+
+  page->ListenToMessage(PaneID("Vie4"), nullptr);  // the message of its "vExp"
+  EXPECT_EQ(In(scanner, "vExp")->GetUserCon(), 1);
+  EXPECT_TRUE(Shown(In(scanner, "vISt")));
+  EXPECT_EQ(IconOf(scanner, "vExp"), Icon(30100));
+  EXPECT_EQ(Frame(scanner).bottom - Frame(scanner).top, folded.bottom - folded.top + innerHeight);
+  SDimension32 open{};
+  Container()->GetImageSize(open);
+  EXPECT_EQ(open.height, before.height + innerHeight);
+  ExpectStacked();
+
+  page->ListenToMessage(PaneID("Vie4"), nullptr);
+  EXPECT_EQ(In(scanner, "vExp")->GetUserCon(), 0);
+  EXPECT_EQ(IconOf(scanner, "vExp"), Icon(30200));
+  EXPECT_EQ(Frame(scanner).bottom - Frame(scanner).top, folded.bottom - folded.top);
+  SDimension32 after{};
+  Container()->GetImageSize(after);
+  EXPECT_EQ(after.height, before.height);
+  ExpectStacked();
+
+  // Expanding a section moves the ones below it down by its inner view.
+  const Rect film = Frame(Section("Vie3"));
+  const Rect below = Frame(Section("Vie4"));
+  page->OnExpandView(Section("Vie3"), 1);
+  EXPECT_EQ(Frame(Section("Vie4")).top,
+            below.top + Frame(In(Section("Vie3"), "vISt")).bottom - film.bottom);
+  page->OnExpandView(nullptr, -1);  // nothing to expand
+}
+
+TEST_F(AdvancedPageTest, TheSectionMaskFollowsTheSourceModeTypeAndColourSetting) {
+  ASSERT_NE(BuildPage(), nullptr);
+  // Bits from 0: Vie6, Vie7, Vie8, Vie9, Vi10, Vi11, Vie5, Vie3; the
+  // model offers the high-quality film preview (device-type field 6).
+  struct Row {
+    const char* name;
+    SInt32 lightPath, colorSetting, colorMode, filmType;
+    UInt32 low8;
+  };
+  const Row rows[] = {
+      {"glass, colour", 0, 0, kColorModeColor8, 0, 0b00111111},
+      {"glass, black and white", 0, 0, kColorModeBlackWhite, 0, 0b00000000},
+      {"glass, grey", 0, 0, kColorModeGray8, 0, 0b00101111},
+      {"glass, colour, colour setting 1", 0, 1, kColorModeColor8, 0, 0b00101110},
+      {"glass, colour, colour setting 3", 0, 3, kColorModeColor8, 0, 0b00101111},
+      {"film, colour negative", 1, 0, kColorModeColor8, 0, 0b11111011},
+      {"film, grey", 1, 0, kColorModeGray8, 0, 0b01101011},
+      {"film, monochrome negative", 1, 0, kColorModeGray16, 2, 0b01100011},
+      {"film, monochrome positive, colour", 1, 0, kColorModeColor16, 3, 0b11110011},
+      {"film, black and white", 1, 0, kColorModeBlackWhite, 0, 0b11000000},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(CPageAdvanced::SectionMask(r.lightPath, r.colorSetting, r.colorMode, r.filmType),
+              0xFFFFFF00u | r.low8);
+  }
+}
+
+TEST_F(AdvancedPageTest, ShowHideMessagesApplyEveryBitFirstAndThenOnlyWhatChanged) {
+  ASSERT_NE(BuildPage(), nullptr);
+  EXPECT_EQ(page->GetSectionMask(), 0u);
+  Apply(0, kColorModeBlackWhite);
+  EXPECT_EQ(Hidden(), (std::vector<std::string>{"Vie6", "Vie7", "Vie8", "Vie9", "Vi10", "Vi11",
+                                                "Vie5", "Vie3"}));
+  // The first section left after grain correction opens without a separator.
+  EXPECT_FALSE(Shown(In(Section("Vie4"), "Sepa")));
+  ExpectStacked();
+
+  // The same settings again: nothing is shown, hidden or restacked.
+  Section("Vie4")->MoveBy(0, 7, false);
+  const Rect moved = Frame(Section("Vie4"));
+  Apply(0, kColorModeBlackWhite);
+  EXPECT_EQ(Frame(Section("Vie4")).top, moved.top);
+  Section("Vie4")->MoveBy(0, -7, false);
+
+  Apply(0, kColorModeColor8);
+  EXPECT_EQ(Hidden(), (std::vector<std::string>{"Vie5", "Vie3"}));
+  EXPECT_TRUE(Shown(In(Section("Vie4"), "Sepa")));
+  ExpectStacked();
+
+  Apply(1, kColorModeGray8);
+  EXPECT_EQ(Hidden(), (std::vector<std::string>{"Vie8", "Vi10", "Vie3"}));
+  EXPECT_TRUE(Shown(Section("Vie5")));
+  for (SInt32 monochrome : {2, 3}) {
+    Apply(1, kColorModeGray8, monochrome);
+    EXPECT_EQ(Hidden(), (std::vector<std::string>{"Vie8", "Vie9", "Vi10", "Vie3"}));
+  }
+  ExpectStacked();
+  page->HandleMessage(4002, 0, 0);  // another message changes nothing
+  EXPECT_EQ(Hidden(), (std::vector<std::string>{"Vie8", "Vie9", "Vi10", "Vie3"}));
+}
+
+// ---- Page ----
+
+TEST_F(AdvancedPageTest, ThePageGivesItsButtonsTheirIconsAndFindsItsPanes) {
+  ASSERT_NE(BuildPage(), nullptr);
+  for (const CPageAdvanced::SAdvancedIcon& row : CPageAdvanced::sAdvancedIcon) {
+    const char id[] = {char(row.paneID >> 24), char(row.paneID >> 16), char(row.paneID >> 8),
+                       char(row.paneID), 0};
+    SCOPED_TRACE(id);
+    EXPECT_NE(Icon(row.iconID), nullptr);
+    EXPECT_EQ(IconOf(w, id), Icon(row.iconID));
+  }
+  auto* sizes = dynamic_cast<LPopupButton*>(w->FindPaneByID(PaneID("aFSz")));
+  ASSERT_NE(sizes, nullptr);
+  EXPECT_EQ(GetMenuID(sizes->GetMacMenuH()), 16070);
+}
+
+// A model whose device-type field 8 is set names the holders in its menu.
+class AdvancedPageWithHolders : public AdvancedPageTest {
+ protected:
+  const char* Resources() const override { return "advanced_holders_tests.rsrc"; }
+};
+
+TEST_F(AdvancedPageWithHolders, TheFilmSizeMenuNamesTheHolders) {
+  ASSERT_NE(CScanner::GetDeviceType(kDeviceField8), 0);
+  ASSERT_NE(BuildPage(), nullptr);
+  auto* sizes = dynamic_cast<LPopupButton*>(w->FindPaneByID(PaneID("aFSz")));
+  ASSERT_NE(sizes, nullptr);
+  EXPECT_EQ(GetMenuID(sizes->GetMacMenuH()), 4005);
+}
+
+TEST_F(AdvancedPageTest, ToneButtonsOpenTheirWindowsAndAnAlertStaysInFront) {
+  ASSERT_NE(BuildPage(), nullptr);
+  const std::pair<const char*, short> buttons[] = {{"TnBC", 1003}, {"TnGm", 1004}, {"TnHg", 1005},
+                                                   {"TnCv", 1006}, {"TnBW", 1007}, {"ToSe", 1008}};
+  for (const auto& [button, window] : buttons) {
+    SCOPED_TRACE(button);
+    LWindow* tone = LWindow::FindWindowByID(window);
+    ASSERT_NE(tone, nullptr);
+    EXPECT_FALSE(tone->IsVisible());
+    page->ListenToMessage(PaneID(button), nullptr);
+    EXPECT_TRUE(tone->IsVisible());
+    EXPECT_EQ(FrontWindow(), tone->GetMacWindow());
+    tone->Hide();
+  }
+  // Opened under a modal window, a tone window waits directly behind it.
+  LWindow* modal = LWindow::CreateWindow(9350, w);
+  ASSERT_NE(modal, nullptr);
+  modal->Show();
+  page->ListenToMessage(PaneID("TnBW"), nullptr);
+  EXPECT_EQ(FrontWindow(), modal->GetMacWindow());
+  WindowRef behind = GetNextWindow(modal->GetMacWindow());
+  while (behind && !IsWindowVisible(behind)) behind = GetNextWindow(behind);
+  EXPECT_EQ(behind, LWindow::FindWindowByID(1007)->GetMacWindow());
+  delete modal;
+
+  // The main window keeps them in its own order.
+  for (int n = 0; n < 6; ++n)
+    EXPECT_EQ(w->GetToneWindow(n),
+              LWindow::FindWindowByID(std::vector<short>{1003, 1004, 1005, 1006, 1008, 1007}[n]));
+}
+
+// ---- Input controller ----
+
+// The text an alert of that code shows.
+std::string MessageText(SInt16 code) {
+  Str255 text{};
+  ShowMessage(code, text, true);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// The controller on a scanner whose lamp writes are traced.
+class AdvancedInput : public AdvancedPageTest {
+ protected:
+  const char* EmulatorSettings() const override { return "clock=virtual trace=on"; }
+  void SetUp() override {
+    AdvancedPageTest::SetUp();
+    ASSERT_NE(BuildPage(), nullptr);
+    ui::ClearReachedNotYetBuilt();
+  }
+  // Requests and register accesses the scanner saw since the trace began.
+  size_t DeviceTraffic() const { return emu.Events().size(); }
+  SInt32 Source() { return s->Value(w, "aIms"); }
+  static SInt32 CapOf(TW_UINT32 id) { return SInt32(CCapMgr::GetCapValue(id, -1)); }
+  void Choose(long position) { main->OnImageSource(position, false, true); }
+};
+
+TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
+  SInt32 value = 2;
+  TRect<double> crop(10, 10, 60, 80);
+  int dummy = 0;
+  struct Broadcast {
+    const char* message;
+    void* param;
+    bool thumbnails;
+    std::vector<std::string> reached;
+  };
+  const Broadcast broadcasts[] = {
+      {"CrMd", &value, false, {"CAdvMain::OnColorMode"}},
+      {"Reso", &value, false, {"CAdvMain::OnResolution"}},
+      {"SOSz", &value, false, {"CAdvMain::OnAdvOutputSizeItem"}},
+      {"ROsm", &dummy, false, {"CAdvMain::OnRebuildOutputSizeMenu"}},
+      {"MuCp", nullptr, false, {"CAdvMain::OnMultipleCrop"}},
+      {"MuCp", nullptr, true, {"CAdvMain::OnAllCheck"}},
+      {"RsMc", nullptr, false, {"CAdvMain::OnResetMultipleCrop"}},
+      {"RsMc", nullptr, true, {"CAdvMain::OnResetCheckAll", "CAdvMain::OnSelectFocus"}},
+      {"mEMC", nullptr, false, {"CAdvMain::OnEndMultiCrop"}},
+      {"mCCd", &crop, false, {"CAdvMain::OnCropChanged"}},
+      {"mDcs", &crop, false, {"CAdvMain::OnCropChanged"}},
+      {"mCCi", &crop, false, {"CAdvMain::OnCropChanging"}},
+      {"mOSI", nullptr, false, {"CAdvMain::OutSizeProportion"}},
+      {"Unit", &value, false, {"CAdvMain::OnUnits"}},
+      {"ArrS", &value, false, {"CAdvMain::OnScaleArrow"}},
+      {"PSiz", &value, false, {"CAdvMain::OnPaperSize"}},
+      {"Prop", &value, false, {"CAdvMain::OnKeepProportions"}},
+      {"CoDc", &dummy, false, {"CAdvMain::OnConfirmDescriptor"}},
+      {"Xyzw", &value, false, {}},
+  };
+  for (const Broadcast& b : broadcasts) {
+    SCOPED_TRACE(std::string(b.message) + (b.thumbnails ? " in film thumbnail mode" : ""));
+    SetCap(ICAP_LIGHTPATH, b.thumbnails ? 1 : 0);
+    SetCap(kCapThumbnail, b.thumbnails ? 1 : 0);
+    ui::ClearReachedNotYetBuilt();
+    main->ListenToMessage(PaneID(b.message), b.param);
+    EXPECT_EQ(ui::ReachedNotYetBuilt(), b.reached);
+  }
+  SetCap(ICAP_LIGHTPATH, 0);
+  SetCap(kCapThumbnail, 0);
+
+  CImageView* view = w->GetImageView(true);
+  const auto viewWord = reinterpret_cast<unsigned long>(view);
+  struct Queued {
+    SInt32 id;
+    unsigned long p1, p2;
+    std::vector<std::string> reached;
+  };
+  const Queued queued[] = {
+      {2000,
+       MakeUInt32_(0, 1),
+       viewWord,
+       {"CAdvMain::DoLivePreview", "CVellumixUI::UpdateControls"}},
+      {2001, viewWord, 0, {"CAdvMain::ExecuteReleaseCrop", "CVellumixUI::UpdateControls"}},
+      {2010, 0, 0, {}},  // on the glass without a preview there is nothing to restore
+      {2200, 1, MakeUInt32_(1, 1), {"CVellumixUI::SavePreviewImage"}},
+      {2200, 1, MakeUInt32_(1, 0), {}},
+      {2201, 0, 0, {"CAdvMain::HandleDummyImageProcessing"}},
+      {3100, 0, 0, {"CAdvMain::OnMakeCustomOutputSizeItem"}},
+      {3105,
+       MakeUInt32_(1, 1),
+       0,
+       {"CAdvMain::BuildPurposeItem", "CAdvMain::ApplyOtherImageforCustom"}},
+      {1000, 0, 0, {}},
+      {4003, 0, 0, {}},
+  };
+  for (const Queued& q : queued) {
+    SCOPED_TRACE(q.id);
+    ui::ClearReachedNotYetBuilt();
+    main->HandleMessage(q.id, q.p1, q.p2);
+    EXPECT_EQ(ui::ReachedNotYetBuilt(), q.reached);
+  }
+}
+
+TEST_F(AdvancedInput, ALivePreviewOrCropReleaseThatFrozeTheFramesLetsTheFocusedGridSelectAgain) {
+  SetCap(ICAP_LIGHTPATH, 1);
+  SetCap(kCapThumbnail, 1);
+  multicroptest::TestThumbnailGrid grid(1, 2);
+  CImage* frames[2] = {new CImage(Rect{0, 0, 8, 8}, 300, 8, 3, 0, kImageFilm, 0),
+                       new CImage(Rect{0, 0, 8, 8}, 300, 8, 3, 0, kImageFilm, 0)};
+  for (CImage* frame : frames) grid.AddThumbnail(frame, false);
+  grid.Focus(2, false);
+  grid.DisableSelChange();
+  grid.DisableSelChange();
+  main->HandleMessage(2000, MakeUInt32_(0, 0), 0);
+  EXPECT_TRUE(grid.IsSelChangeDisabled()) << "the sender did not freeze it";
+  main->HandleMessage(2000, MakeUInt32_(1, 0), 0);
+  main->HandleMessage(2001, 0, 1);
+  EXPECT_FALSE(grid.IsSelChangeDisabled());
+  delete w;  // with the frames' images
+  w = nullptr;
+}
+
+TEST_F(AdvancedInput, CorrectionMemoriesKeepOneValuePerKindOfSourceAndFlipWithIt) {
+  main->SetCurReMoveDustItem(kRemoveDustLow);
+  main->SetCurGercCItem(EGercC(2));
+  main->SetCurGercGItem(kGercGMiddle);
+  EXPECT_EQ(main->GetReMoveDustItem(2), 0u);
+  Choose(2);  // film
+  for (auto get : {&CAdvMain::GetReMoveDustItem, &CAdvMain::GetGercCItem, &CAdvMain::GetGercGItem})
+    EXPECT_EQ((main->*get)(2), 1u);
+  EXPECT_TRUE(Reached("CAdvImage::OnRemoveDust"));
+  main->SetCurReMoveDustItem(kRemoveDustHigh);
+  Choose(1);
+  EXPECT_EQ(main->GetReMoveDustItem(main->GetReMoveDustItem(2)), UInt32(kRemoveDustLow));
+  EXPECT_EQ(main->GetGercCItem(main->GetGercCItem(2)), 2u);
+  Choose(3);  // another film type: film again
+  EXPECT_EQ(main->GetReMoveDustItem(main->GetReMoveDustItem(2)), UInt32(kRemoveDustHigh));
+  // Each word as the settings file keeps it; a fourth is none.
+  main->SetGercGItem(0, kGercGHigh);
+  EXPECT_EQ(main->GetGercGItem(0), UInt32(kGercGHigh));
+  EXPECT_EQ(main->GetGercGItem(3), 0u);
+}
+
+TEST_F(AdvancedInput, TheSourceAlreadySetAsksNothingLeavesTheLampAndMemoriesAndRebuildsTheMenus) {
+  const size_t traffic = DeviceTraffic();
+  const UInt32 slot = main->GetReMoveDustItem(2);
+  Choose(1);
+  EXPECT_TRUE(s->Alerts().empty());
+  EXPECT_EQ(DeviceTraffic(), traffic) << "the lamp is left alone";
+  EXPECT_EQ(main->GetReMoveDustItem(2), slot);
+  EXPECT_FALSE(Reached("CAdvMain::OnScaleArrow"));
+  EXPECT_TRUE(Reached("CAdvMain::BuildPurposeItem"));
+  EXPECT_EQ(Source(), 1);
+
+  // Another source switches the lamp, takes the film menus and resets the scale.
+  Choose(2);
+  EXPECT_GT(DeviceTraffic(), traffic);
+  EXPECT_EQ(CapOf(ICAP_LIGHTPATH), 1);
+  EXPECT_EQ(CapOf(kCapFilmType), 0);
+  EXPECT_EQ(CapOf(ICAP_AUTOBRIGHT), 1);
+  EXPECT_EQ(Source(), 2);
+  EXPECT_TRUE(Reached("CAdvMain::OnScaleArrow"));
+  auto* resolutions = dynamic_cast<LPopupButton*>(w->FindPaneByID(PaneID("aRes")));
+  EXPECT_EQ(GetMenuID(resolutions->GetMacMenuH()), 16002);
+  Choose(1);
+  EXPECT_EQ(CapOf(ICAP_LIGHTPATH), 0);
+  EXPECT_EQ(GetMenuID(resolutions->GetMacMenuH()), 16030);
+  EXPECT_TRUE(s->Alerts().empty()) << "no preview: nothing to ask";
+}
+
+TEST_F(AdvancedInput, GlassToFilmWithAPreviewAsksOnceAndCancelKeepsTheGlassAndThePreview) {
+  CImage* preview = new CImage(Rect{0, 0, 8, 8}, 300, 8, 3, 0, kImageReflective, 0);
+  CVellumixUITestAccess::SetPreview(w, preview);
+  s->Answer(2);
+  Choose(2);
+  ASSERT_EQ(s->Alerts().size(), 1u);
+  EXPECT_EQ(s->Alerts()[0].message, MessageText(-20030));
+  EXPECT_EQ(CapOf(ICAP_LIGHTPATH), 0);
+  EXPECT_EQ(Source(), 1);
+  EXPECT_EQ(w->GetImage(true), preview);
+  EXPECT_FALSE(Reached("CVellumixUI::SetFilmViewMode"));
+
+  s->Answer(1);
+  Choose(2);
+  EXPECT_EQ(s->Alerts().size(), 2u);
+  EXPECT_EQ(CapOf(ICAP_LIGHTPATH), 1);
+}
+
+TEST_F(AdvancedInput, FilmTypesOfOnePolarityKeepTheNegativeFlagAndStillReprocessEveryFrame) {
+  Choose(2);
+  tonetest::MessageLog log;
+  ui::ClearReachedNotYetBuilt();
+  Choose(4);  // monochrome negative
+  EXPECT_EQ(CapOf(kCapFilmType), 2);
+  EXPECT_EQ(CapOf(ICAP_AUTOBRIGHT), 1);
+  const auto change = std::find_if(log.entries.begin(), log.entries.end(),
+                                   [](const auto& e) { return std::get<0>(e) == 2200; });
+  ASSERT_NE(change, log.entries.end());
+  EXPECT_EQ(std::get<1>(*change), 1u) << "still negative";
+  EXPECT_EQ(std::get<2>(*change), MakeUInt32_(1, 1)) << "from the user, the preview saved";
+  EXPECT_TRUE(Reached("CVellumixUI::SavePreviewImage"));
+
+  // The same type again sends a dummy pass, not a film-type change.
+  log.entries.clear();
+  Choose(4);
+  const std::vector<SInt32> numbers = log.Numbers();
+  EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 2201), 1);
+  EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 2200), 0);
+
+  // Leaving advanced mode keeps type 2, of the same polarity as type 0.
+  EXPECT_TRUE(main->LeaveAdvanceMode());
+  EXPECT_EQ(CapOf(kCapFilmType), 2);
+  // Type 3 goes back to colour positive.
+  Choose(5);
+  EXPECT_TRUE(main->LeaveAdvanceMode());
+  EXPECT_EQ(CapOf(kCapFilmType), 3) << "3 and 1 are both positives";
+}
+
+TEST_F(AdvancedInput, AFilmTypeTheLampRefusesIsShownMarksTheExitAndIsNotTaken) {
+  Choose(3);  // colour positive
+  emu->Configure("clock=virtual trace=on adapter=off");
+  s->Answer(1);
+  Choose(2);  // the lamp test for the negative fails
+  ASSERT_EQ(s->Alerts().size(), 1u);
+  EXPECT_EQ(s->Alerts()[0].message, MessageText(-20024));
+  EXPECT_TRUE(CIop::GetExitDriverFlag());
+  EXPECT_EQ(CapOf(kCapFilmType), 1);
+  EXPECT_EQ(CapOf(ICAP_AUTOBRIGHT), 0);
+}
+
+TEST_F(AdvancedInput, TheFilmSizeAlreadySetKeepsTheFrameAreaAndAnotherClearsIt) {
+  Choose(2);
+  SetCap(kCapFilmSize, 2);
+  ui::ClearReachedNotYetBuilt();
+  main->ListenToMessage(PaneID("FSiz"), std::make_unique<SInt32>(3).get());
+  EXPECT_FALSE(Reached("CVellumixUI::SetCapsCropArea"));
+  EXPECT_FALSE(Reached("CVellumixUI::ResetOutputSizeItem"));
+  EXPECT_TRUE(Reached("CVellumixUI::SetFilmSizeCrop"));
+  SInt32 other = 5;
+  main->ListenToMessage(PaneID("FSiz"), &other);
+  EXPECT_EQ(CapOf(kCapFilmSize), 4);
+  EXPECT_EQ(s->Value(w, "aFSz"), 5);
+}
+
+TEST_F(AdvancedInput, TheFilmViewModeEntersThumbnailsOrRestoresTheWholeFilm) {
+  SetCap(ICAP_LIGHTPATH, 1);
+  SetCap(kCapThumbnail, 1);
+  main->HandleMessage(2010, 0, 0);
+  EXPECT_TRUE(Reached("CVellumixUI::EnterThumbnailMode"));
+
+  SetCap(kCapThumbnail, 0);
+  CImage* film = new CImage(Rect{0, 0, 40, 60}, 300, 8, 3, 0, kImageFilm, 0);
+  CVellumixUITestAccess::SetPreview(w, film);
+  CImageView* view = w->GetImageView(false);
+  view->SetCropRect(TRect<double>(4, 4, 30, 50), false);
+  ui::ClearReachedNotYetBuilt();
+  main->HandleMessage(2010, 0, 0);
+  EXPECT_EQ(view->GetImage(), film);
+  EXPECT_TRUE(Reached("CAdvMain::ApplyStadProcessing"));
+  EXPECT_TRUE(Reached("CAdvMain::OnCropChanged")) << "the crop sizes are computed again";
+  EXPECT_FALSE(Reached("CVellumixUI::EnterThumbnailMode"));
+}
+
+TEST_F(AdvancedInput, ALampTestFailingOnEnteringAdvancedModeIsShownAndMarksTheExit) {
+  Choose(2);
+  emu->Configure("clock=virtual trace=on adapter=off");
+  s->Answer(1);
+  main->EnterAdvanceMode();
+  ASSERT_EQ(s->Alerts().size(), 1u);
+  EXPECT_EQ(s->Alerts()[0].message, MessageText(-20024));
+  EXPECT_TRUE(CIop::GetExitDriverFlag());
+  EXPECT_EQ(CapOf(ICAP_LIGHTPATH), 1) << "the switch is kept";
+}
+
+TEST_F(AdvancedInput, BackFromBlackAndWhiteOnTheGlassTheColourWindowsOpenBeforeComeBack) {
+  SetCap(kCapColorMode, kColorModeBlackWhite);
+  LWindow* threshold = LWindow::FindWindowByID(1007);
+  LWindow* gamma = LWindow::FindWindowByID(1004);
+  LWindow* curve = LWindow::FindWindowByID(1006);
+  ASSERT_TRUE(threshold && gamma && curve);
+  threshold->Show();
+  // Glass and black and white to film: the threshold window's state is kept.
+  SInt32 film = 2;
+  main->ListenToMessage(PaneID("ImSr"), &film);
+  threshold->Hide();
+  gamma->Show();
+  curve->Show();
+  // Film to the glass: the colour windows' states are kept, the threshold
+  // window comes back as it was at the previous switch.
+  SInt32 glass = 1;
+  main->ListenToMessage(PaneID("ImSr"), &glass);
+  EXPECT_TRUE(threshold->IsVisible());
+  gamma->Hide();
+  curve->Hide();
+  threshold->Hide();
+  main->ListenToMessage(PaneID("ImSr"), &film);
+  EXPECT_TRUE(gamma->IsVisible());
+  EXPECT_TRUE(curve->IsVisible());
+  EXPECT_FALSE(LWindow::FindWindowByID(1003)->IsVisible());
+  EXPECT_FALSE(threshold->IsVisible());
+}
+
+TEST_F(AdvancedInput, LeavingAdvancedModeIsRefusedWhenTheDocumentSizeResetDoesNotTakeEffect) {
+  SetCap(ICAP_SUPPORTEDSIZES, 1);
+  // The document-size handler is still to come: the size stays.
+  EXPECT_FALSE(main->LeaveAdvanceMode());
+  EXPECT_TRUE(Reached("CAdvMain::OnPaperSize"));
+  // On film the size is simply cleared.
+  Choose(2);
+  SetCap(ICAP_SUPPORTEDSIZES, 1);
+  CVellumixUITestAccess::SetPreview(w, new CImage(Rect{0, 0, 8, 8}, 300, 8, 3, 0, kImageFilm, 0));
+  EXPECT_TRUE(main->LeaveAdvanceMode());
+  EXPECT_EQ(CapOf(ICAP_SUPPORTEDSIZES), 0);
+}
+
+// How the page looks with its sections folded, with the film exposure and
+// scanner sections open, and on the glass in black and white.
+class AdvancedPageLook : public AdvancedPageTest {
+ protected:
+  void SetUp() override {
+    AdvancedPageTest::SetUp();
+    ASSERT_NE(BuildPage(), nullptr);
+    w->Show();
+    w->Activate();
+    s->Pump(2);
+    // The second tab as a click sets it, and its page shown.
+    auto* tabs = dynamic_cast<LControl*>(w->FindPaneByID(CVellumixUI::kPageTabsID));
+    auto* pages = dynamic_cast<LMultiPanelView*>(w->FindPaneByID(CVellumixUI::kPagesViewID));
+    ASSERT_TRUE(tabs && pages);
+    tabs->SetValue(2);
+    pages->SwitchToPanel(2);
+    w->UpdatePort();
+  }
+};
+
+TEST_F(AdvancedPageLook, FoldedOpenAndInBlackAndWhite) {
+  Apply(1, kColorModeColor8);
+  w->Refresh();
+  w->UpdatePort();
+  EXPECT_TRUE(s->MatchesGolden(w, "core/advanced/tests/golden/page_film_folded"));
+  page->ListenToMessage(PaneID("Vie5"), nullptr);
+  page->ListenToMessage(PaneID("Vie4"), nullptr);
+  // Scrolled to the end, where the open sections are.
+  Container()->ScrollPinnedImageBy(0, 10000, true);
+  w->UpdatePort();
+  EXPECT_TRUE(s->MatchesGolden(w, "core/advanced/tests/golden/page_film_open"));
+  Apply(0, kColorModeBlackWhite);
+  Container()->ScrollPinnedImageBy(0, -10000, true);
+  w->UpdatePort();
+  EXPECT_TRUE(s->MatchesGolden(w, "core/advanced/tests/golden/page_glass_black_white"));
+}
+
+class AdvancedStartUp : public AdvancedPageTest {};
+
+TEST_F(AdvancedStartUp, FilmInBlackAndWhiteStartsOnTheGlassAndFilmTakesItsSize) {
+  struct Row {
+    const char* name;
+    SInt32 lightPath, colorMode;
+    SInt32 source, lightPathAfter;
+  };
+  const Row rows[] = {
+      {"film, black and white", 1, kColorModeBlackWhite, 1, 0},
+      {"film, colour", 1, kColorModeColor8, 2, 1},
+      {"glass", 0, kColorModeColor8, 1, 0},
+  };
+  ASSERT_NE(BuildPage(), nullptr);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    SetCap(ICAP_LIGHTPATH, r.lightPath);
+    SetCap(kCapColorMode, r.colorMode);
+    SetCap(kCapFilmType, 0);
+    SetCap(kCapFilmSize, 3);
+    ui::ClearReachedNotYetBuilt();
+    main->Initialize();
+    EXPECT_EQ(s->Value(w, "aIms"), r.source);
+    EXPECT_EQ(SInt32(CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1)), r.lightPathAfter);
+    if (r.lightPathAfter == 1) {
+      EXPECT_EQ(s->Value(w, "aFSz"), 4);
+      EXPECT_TRUE(Reached("CVellumixUI::SetFilmSizeCrop"));
+    } else {
+      EXPECT_TRUE(Reached("CAdvMain::OnPaperSize"));
+    }
+    EXPECT_TRUE(s->Alerts().empty());
+  }
+  // The palette asks the panel for its rows.
+  ui::ClearReachedNotYetBuilt();
+  ASSERT_NE(CInfoWindow::GetInfoWindow(), nullptr);
+  CInfoWindow::GetInfoWindow()->UpdateInfo(Fcc("iSrc"));
+  EXPECT_TRUE(Reached("CAdvMain::GetInfo"));
+}
+
+// Without the film adapter, film found at start-up falls back to the glass
+// silently; chosen later it is refused with the scanner's message.
+class AdvancedWithoutAdapter : public AdvancedInput {
+ protected:
+  const char* EmulatorSettings() const override { return "clock=virtual trace=on adapter=off"; }
+};
+
+TEST_F(AdvancedWithoutAdapter, FilmFallsBackAtStartUpAndIsRefusedLater) {
+  SetCap(ICAP_LIGHTPATH, 1);
+  SetCap(kCapColorMode, kColorModeColor8);
+  main->Initialize();
+  EXPECT_TRUE(s->Alerts().empty());
+  EXPECT_EQ(CapOf(ICAP_LIGHTPATH), 0);
+  EXPECT_EQ(Source(), 1);
+  auto* sources = dynamic_cast<LPopupButton*>(w->FindPaneByID(PaneID("aIms")));
+  EXPECT_EQ(GetMenuID(sources->GetMacMenuH()), 16007);
+
+  s->Answer(1);
+  Choose(2);
+  ASSERT_EQ(s->Alerts().size(), 1u);
+  EXPECT_EQ(s->Alerts()[0].message, MessageText(-20024));
+  EXPECT_TRUE(CIop::GetExitDriverFlag());
+  EXPECT_EQ(CapOf(ICAP_LIGHTPATH), 0);
+}
+
+}  // namespace

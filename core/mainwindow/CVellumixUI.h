@@ -491,6 +491,13 @@ class CVellumixUI : public CVXWindow,
   OSType mCustomResType = 0;
   Boolean mSoundSuppress = false;
   TEventHandler<CVellumixUI> mDrawHandler;
+
+  // The film thumbnail tests reach the one-cell list of a zoomed frame.
+  friend class CVellumixUIThumbnailTestAccess;
+  // Film thumbnail mode: keeps the ticks (the zoomed frame's cell counts)
+  // in the check state, and routes a frame's rendering progress.
+  void SaveThumbnailCheck();
+  void ThumbnailProgress(unsigned long inDone, unsigned long inTotal, void* ioUser);
 };
 
 // Each raises one counter for its lifetime.

@@ -247,7 +247,6 @@ TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
                          "CVellumixUI::IsAvailableCropMode",
                          "CVellumixUI::UpdateControls",
                          "CAdvMain::StatusColorMode",
-                         "CVellumixUI::OnThumbnailTool",
                      }));
 }
 
@@ -257,8 +256,8 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
   ASSERT_NE(Build(), nullptr);
   const std::vector<std::string> before = {"CPageSimple::Initialize", "CPageAdvanced::Initialize",
                                            "CVellumixUI::LoadSettingFile"};
-  const std::vector<std::string> after = {
-      "CVellumixUI::UpdateControls", "CAdvMain::StatusColorMode", "CVellumixUI::OnThumbnailTool"};
+  const std::vector<std::string> after = {"CVellumixUI::UpdateControls",
+                                          "CAdvMain::StatusColorMode"};
   struct Row {
     const char* name;
     bool advanced, resetOutputSize, localize;
@@ -339,6 +338,8 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
     SetCap(ICAP_SUPPORTEDSIZES, row.paperSize);
     CVellumixUITestAccess::SetStartFlags(w, row.advanced, row.resetOutputSize, row.localize);
     ui::ClearReachedNotYetBuilt();
+    // The window initialises before the interface is up (program state 0).
+    iop->SetState(kStateNoUI);
     w->Initialize();
     std::vector<std::string> expected = before;
     expected.insert(expected.end(), row.middle.begin(), row.middle.end());
@@ -348,6 +349,7 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
     ui::ClearReachedNotYetBuilt();
     CVellumixUITestAccess::SetStartFlags(w, row.advanced, false, false);
     w->Initialize();
+    iop->SetState(kStateUIShown);
     EXPECT_EQ(std::count(ui::ReachedNotYetBuilt().begin(), ui::ReachedNotYetBuilt().end(),
                          "CVellumixUI::ResetOutputSizeItem"),
               0);
@@ -376,7 +378,9 @@ TEST_F(MainWindowTest, AStartingCropIsClearedWithoutAPreviewOrWhenPreviewingAtOn
     CVellumixUITestAccess::SetPreviewPresent(w, row.previewPresent);
     const TRect<double> crop(10, 20, 110, 220);
     main->SetCropRect(crop, false);
+    iop->SetState(kStateNoUI);  // as when the window initialises
     w->Initialize();
+    iop->SetState(kStateUIShown);
     TRect<double> now;
     main->GetCropRect(now);
     EXPECT_EQ(now.IsEmpty(), row.cleared);

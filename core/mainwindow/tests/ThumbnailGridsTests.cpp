@@ -142,4 +142,32 @@ TEST_F(ThumbnailWindowTest, FrameViewIsHeardByPanelWindowAndTone) {
   EXPECT_EQ(record.number, 1);
 }
 
+// A frame with a diagonal ramp of its own hue, so every cell differs.
+CImage* RampFrame(int n) {
+  auto* image = new CImage(Rect{0, 0, 120, 180}, 75, 8, 3, 0, kImageReflective, 0);
+  const size_t rowBytes = size_t(image->GetRowBytes());
+  std::vector<UInt8> samples(rowBytes * 120);
+  for (size_t y = 0; y < 120; ++y)
+    for (size_t x = 0; x < 180; ++x)
+      for (size_t c = 0; c < 3; ++c)
+        samples[y * rowBytes + x * 3 + c] = UInt8(c == size_t(n % 3) ? 255 - x : (x + y) / 2);
+  image->SetRawData(0, 120, samples.data());
+  image->ImageProcessing(0, 120, true, true);
+  return image;
+}
+
+TEST_F(ThumbnailWindowTest, LookOfOneGridAndOfTwoGridsInTabs) {
+  useViews = true;
+  CVellumixUI::SetThumbnailMaximum(13);
+  SThumbnail record;
+  for (int n = 1; n <= 12; ++n) w->AddThumbnailImage(RampFrame(n), record, false);
+  w->FindPaneByID(Fcc("Imge"))->Show();
+  w->Show();
+  s->Pump(2);
+  EXPECT_TRUE(s->MatchesGolden(w, "core/mainwindow/tests/golden/thumbnails_one_grid"));
+  w->AddThumbnailImage(RampFrame(13), record, false);
+  s->Pump(2);
+  EXPECT_TRUE(s->MatchesGolden(w, "core/mainwindow/tests/golden/thumbnails_two_tabs"));
+}
+
 }  // namespace

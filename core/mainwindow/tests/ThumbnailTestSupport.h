@@ -46,32 +46,6 @@ inline long CountReached(const std::string& operation) {
   return long(std::count(reached.begin(), reached.end(), operation));
 }
 
-// The grid double, sized as the window asks, whose cells may have views.
-class SizedGrid : public multicroptest::TestThumbnailGrid {
- public:
-  SizedGrid(const SPaneInfo& pane, long rows, long columns, bool listed, bool focusMarks,
-            bool withViews)
-      : TestThumbnailGrid(rows, columns, listed, focusMarks, pane.superView),
-        withViews_(withViews) {
-    ResizeFrameTo(pane.width, pane.height, false);
-  }
-  long AddThumbnail(CImage* image, bool redraw) override {
-    const long position = TestThumbnailGrid::AddThumbnail(image, redraw);
-    if (position && withViews_) {
-      SPaneInfo pane;
-      pane.width = 40;
-      pane.height = 50;
-      pane.superView = this;
-      cells.back().view = new CImageView(pane, SViewInfo{});
-      cells.back().view->SetImage(image);
-    }
-    return position;
-  }
-
- private:
-  bool withViews_;
-};
-
 class ThumbnailWindowTest : public MainWindowTest {
  protected:
   void SetUp() override {
@@ -117,7 +91,11 @@ class ThumbnailWindowTest : public MainWindowTest {
  private:
   static CThumbnailListView* MakeGrid(const SPaneInfo& pane, const SViewInfo&, long rows,
                                       long columns, long, bool listed, bool focusMarks) {
-    return new SizedGrid(pane, rows, columns, listed, focusMarks, useViews);
+    if (useViews) return new multicroptest::ViewGrid(pane, rows, columns, listed, focusMarks);
+    auto* grid =
+        new multicroptest::TestThumbnailGrid(rows, columns, listed, focusMarks, pane.superView);
+    grid->ResizeFrameTo(pane.width, pane.height, false);
+    return grid;
   }
   long savedMaximum_ = 0;
 };

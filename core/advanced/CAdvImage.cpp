@@ -18,7 +18,9 @@ CAdvImage::~CAdvImage() {
 
 // ---- Operations still to come ----
 
-void CAdvImage::ListenToMessage(MessageT, void*) { ui::NotYetBuilt("CAdvImage::ListenToMessage"); }
+void CAdvImage::ListenToMessage(MessageT inMessage, void* ioParam) {
+  if (!ListenToExposure(inMessage, ioParam)) ui::NotYetBuilt("CAdvImage::ListenToMessage");
+}
 void CAdvImage::HandleMessage(SInt32, unsigned long, unsigned long) {
   ui::NotYetBuilt("CAdvImage::HandleMessage");
 }
@@ -38,25 +40,6 @@ void CAdvImage::OnColorSetting(EColorSetting) { ui::NotYetBuilt("CAdvImage::OnCo
 void CAdvImage::AutoToneOnorReset(long) { ui::NotYetBuilt("CAdvImage::AutoToneOnorReset"); }
 void CAdvImage::OnCalibration() { ui::NotYetBuilt("CAdvImage::OnCalibration"); }
 void CAdvImage::DoSetLampOffCount() { ui::NotYetBuilt("CAdvImage::DoSetLampOffCount"); }
-
-void CAdvImage::OnAutoGain(unsigned char, CImageView*, unsigned char, unsigned char) {
-  ui::NotYetBuilt("CAdvImage::OnAutoGain");
-}
-short CAdvImage::OnAutoGainSpin(long, CImage*, CImageView*, unsigned char) {
-  return ui::NotYetBuilt<short>("CAdvImage::OnAutoGainSpin");
-}
-UInt8 CAdvImage::OnAutoGainEdit(unsigned char) {
-  return ui::NotYetBuilt<UInt8>("CAdvImage::OnAutoGainEdit");
-}
-void CAdvImage::OnConfirmDescriptor(SConfParam*) {
-  ui::NotYetBuilt("CAdvImage::OnConfirmDescriptor");
-}
-void CAdvImage::SetAGToAllImage(const void*, unsigned char, unsigned char) {
-  ui::NotYetBuilt("CAdvImage::SetAGToAllImage");
-}
-void CAdvImage::OnSaveAGData(unsigned char, unsigned char) {
-  ui::NotYetBuilt("CAdvImage::OnSaveAGData");
-}
 
 void CAdvImage::GetPrefsData(SPrefsData&) { ui::NotYetBuilt("CAdvImage::GetPrefsData"); }
 void CAdvImage::OnPreferences() { ui::NotYetBuilt("CAdvImage::OnPreferences"); }

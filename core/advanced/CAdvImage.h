@@ -66,4 +66,11 @@ class CAdvImage : public LListener, public CMessageHandler, public CInfoProvider
  private:
   // The thumbnail-size preference as it was when the preferences opened.
   [[maybe_unused]] UInt32 mPrefsThumbnailSize = 0;
+
+ public:
+  // Posted to every handler after an exposure change; nothing handles it,
+  // but while it is queued the window's shield holds the user's input.
+  static constexpr SInt32 kMsgExposurePending = 2004;
+  // The exposure controls' broadcasts; false for any other message.
+  bool ListenToExposure(MessageT inMessage, void* ioParam);
 };

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/base/CThread.h"
+#include "core/base/Geometry.h"
 #include "core/film/FilmErrors.h"
 #include "platform/classlib/LBroadcaster.h"
 
@@ -38,4 +39,18 @@ class CThumbnailThread : public CThread, public LBroadcaster {
   // Throws kErrFilmFramesUnavailable.
   void Resume() override;
   void Run() override;
+};
+
+// One delivered thumbnail ("TmIm"): only the low 16 bits of index and count
+// are used by the window.
+struct SThumbnailInfo {
+  long index;  // from 1
+  long count;
+  CImage* image;
+  UInt8 flag;  // 1
+};
+
+// One detected frame ("CpFs"), in preview pixels.
+struct SCapsResult {
+  TRect<unsigned long> frame;
 };

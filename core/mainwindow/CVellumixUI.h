@@ -528,6 +528,13 @@ class CVellumixUI : public CVXWindow,
   CToneWindow* GetToneWindow(int inIndex) const {
     return inIndex >= 0 && inIndex < 6 ? mToneWindows[inIndex] : nullptr;
   }
+
+  // The film thumbnail tests reach the one-cell list of a zoomed frame.
+  friend class CVellumixUIThumbnailTestAccess;
+  // Film thumbnail mode: keeps the ticks (the zoomed frame's cell counts)
+  // in the check state, and routes a frame's rendering progress.
+  void SaveThumbnailCheck();
+  void ThumbnailProgress(unsigned long inDone, unsigned long inTotal, void* ioUser);
 };
 
 // Each raises one counter for its lifetime.

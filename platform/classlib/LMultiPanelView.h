@@ -66,4 +66,9 @@ class LMultiPanelView : public LView, public LListener {
   MessageT mSwitchMessage = msg_Nothing;
   LCommander* mCommander = nullptr;
   std::vector<LListener*> mPanelListeners;
+
+ public:
+  // A view made in code with no panels yet; panels are added as panes.
+  LMultiPanelView(const SPaneInfo& inPaneInfo, const SViewInfo& inViewInfo)
+      : LView(inPaneInfo, inViewInfo) {}
 };

@@ -152,6 +152,8 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
   Point where{5, 6};
   TRect<double> crop(0, 0, 10, 10);
   SThumbnail thumbnail{};
+  thumbnail.image = nullptr;  // no film frame: the focus handlers ignore it
+  thumbnail.view = nullptr;
   Rect frame{0, 0, 10, 10};
   UInt32 filmSize = 2;
   char record[64] = {};  // stands for the thread's and the wizard's records
@@ -180,7 +182,12 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       {"tZom", &off, {}},
       {"tRlr", &off, {"CVellumixUI::OnRulerTool"}},
       {"tIfo", nullptr, {"CVellumixUI::OnSetInfoTool"}},
-      {"ThuB", nullptr, {"CVellumixUI::InforWindowTool", "CVellumixUI::OnThumbnailTool"}},
+      // The tool leaves thumbnail mode: the handlers hear 5305, no preview.
+      {"ThuB",
+       nullptr,
+       {"CVellumixUI::InforWindowTool", "CPageSimple::HandleMessage",
+        "CPageAdvanced::HandleMessage", "CAdvMain::HandleMessage", "CAdvImage::HandleMessage",
+        "CAdvMain::ResetAGSetting", "CVellumixUI::SetFilmType", "CVellumixUI::UpdateControls"}},
       {"mZom", nullptr, {"CVellumixUI::AdjustRulers"}},
       {"mSIV", scroll, {"CVellumixUI::OnScrollImageView"}},
       {"mTIV", &where, {"CVellumixUI::OnTrackImageView"}},
@@ -194,14 +201,17 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       {"mNRc", &onCrop, {}},
       {"mDbl", &where, {"CVellumixUI::OnDoubleClick"}},
       {"TFDc", &where, {"CVellumixUI::OnDoubleClick"}},
-      {"TFCi", &thumbnail, {"CVellumixUI::OnThumbnailFocusChanging"}},
-      {"TFCd", &thumbnail, {"CVellumixUI::OnThumbnailFocusChanged"}},
-      {"ThSz", &frame, {"CVellumixUI::ThumbnailSize"}},
-      {"TmPg", nullptr, {"CVellumixUI::ShowThumbProgDialog"}},
-      {"TmFs", &filmSize, {"CVellumixUI::SetThumbnailFilmSize"}},
-      {"TmIm", record, {"CVellumixUI::SetThumbnailImage"}},
-      {"TmAb", nullptr, {"CVellumixUI::AbortThumbnailThread"}},
-      {"CpFs", record, {"CVellumixUI::SetCapsResult"}},
+      {"TFCi", &thumbnail, {}},
+      {"TFCd", &thumbnail, {}},
+      {"ThSz", &frame, {}},  // frames kept as detected
+      {"TmPg", nullptr, {}},
+      {"TmFs", &filmSize, {"CVellumixUI::SetFilmSize"}},
+      {"TmIm", record, {}},
+      {"TmAb",
+       nullptr,
+       {"CVellumixUI::DeletePreview", "CVellumixUI::DeletePreviewImage",
+        "CVellumixUI::DeletePreviewImage"}},
+      {"CpFs", record, {"CVellumixUI::SetCapsCropArea"}},
       {"MlWi", record, {"CVellumixUI::OnApplyMultiWizard"}},
       // Without the histogram and final-review windows.
       {"mPCi", &where, {}},
@@ -268,7 +278,7 @@ TEST_F(RoutingTest, EveryQueuedMessageReachesItsHandlerAndTheRestDoNothing) {
       {1000, false, {"CVellumixUI::OnImageChanged"}},
       {1103, false, {"CVellumixUI::OnImageChanged"}},
       {1001, false, {"CVellumixUI::OnPreview"}},
-      {2100, false, {"CVellumixUI::ForceThumbnailCheck"}},
+      {2100, false, {}},
       {10000, false, {}},
       {10000, true, {"CVellumixUI::ShowPreview"}},
       {11000, false, {"CVellumixUI::CloseProgressWindow"}},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/multicrop/CThumbnailListView.h"
+#include "core/uikit/CImageView.h"
 
 namespace multicroptest {
 
@@ -80,6 +81,38 @@ class TestThumbnailGrid : public CThumbnailListView {
     info.height = 200;
     info.superView = superView;
     return info;
+  }
+};
+
+}  // namespace multicroptest
+
+namespace multicroptest {
+
+// The grid double at the size a window asks for, whose cells show their
+// images in image views laid out in rows and columns (3 pixels inset).
+class ViewGrid : public TestThumbnailGrid {
+ public:
+  ViewGrid(const SPaneInfo& pane, long rows, long columns, bool listed, bool focusMarks)
+      : TestThumbnailGrid(rows, columns, listed, focusMarks, pane.superView) {
+    ResizeFrameTo(pane.width, pane.height, false);
+  }
+  long AddThumbnail(CImage* image, bool redraw) override {
+    const long position = TestThumbnailGrid::AddThumbnail(image, redraw);
+    if (!position) return 0;
+    SDimension16 size;
+    GetFrameSize(size);
+    const SInt16 cellWidth = SInt16(size.width / mColumns);
+    const SInt16 cellHeight = SInt16(size.height / mRows);
+    SPaneInfo pane;
+    pane.width = SInt16(cellWidth - 6);
+    pane.height = SInt16(cellHeight - 6);
+    pane.left = ((position - 1) % mColumns) * cellWidth + 3;
+    pane.top = ((position - 1) / mColumns) * cellHeight + 3;
+    pane.superView = this;
+    auto* view = new CImageView(pane, SViewInfo{});
+    view->SetImage(image);
+    cells.back().view = view;
+    return position;
   }
 };
 

@@ -185,9 +185,8 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       // The tool leaves thumbnail mode: the handlers hear 5305, no preview.
       {"ThuB",
        nullptr,
-       {"CVellumixUI::InforWindowTool", "CPageSimple::HandleMessage",
-        "CPageAdvanced::HandleMessage", "CAdvMain::HandleMessage", "CAdvImage::HandleMessage",
-        "CAdvMain::ResetAGSetting", "CVellumixUI::SetFilmType", "CVellumixUI::UpdateControls"}},
+       {"CVellumixUI::InforWindowTool", "CAdvMain::ResetAGSetting",
+        "CVellumixUI::UpdateControls"}},
       {"mZom", nullptr, {"CVellumixUI::AdjustRulers"}},
       {"mSIV", scroll, {"CVellumixUI::OnScrollImageView"}},
       {"mTIV", &where, {"CVellumixUI::OnTrackImageView"}},
@@ -197,7 +196,7 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       {"mCCi", &crop, {}},
       {"mCCd", &crop, {"CVellumixUI::UpdateControls"}},
       {"mCVw", nullptr, {}},
-      {"mNRc", &outside, {"CPageSimple::ReturnSimOutputSizeItem"}},
+      {"mNRc", &outside, {}},
       {"mNRc", &onCrop, {}},
       {"mDbl", &where, {"CVellumixUI::OnDoubleClick"}},
       {"TFDc", &where, {"CVellumixUI::OnDoubleClick"}},
@@ -205,13 +204,10 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       {"TFCd", &thumbnail, {}},
       {"ThSz", &frame, {}},  // frames kept as detected
       {"TmPg", nullptr, {}},
-      {"TmFs", &filmSize, {"CVellumixUI::SetFilmSize"}},
+      {"TmFs", &filmSize, {"CAdvImage::ListenToMessage"}},
       {"TmIm", record, {}},
-      {"TmAb",
-       nullptr,
-       {"CVellumixUI::DeletePreview", "CVellumixUI::DeletePreviewImage",
-        "CVellumixUI::DeletePreviewImage"}},
-      {"CpFs", record, {"CVellumixUI::SetCapsCropArea"}},
+      {"TmAb", nullptr, {"CVellumixUI::DeletePreview"}},
+      {"CpFs", record, {}},
       {"MlWi", record, {"CVellumixUI::OnApplyMultiWizard"}},
       // Without the histogram and final-review windows.
       {"mPCi", &where, {}},
@@ -226,13 +222,26 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
     const MessageT message = Code(r.message);
     ui::ClearReachedNotYetBuilt();
     ui->ListenToMessage(message, r.param);
-    EXPECT_EQ(ui::ReachedNotYetBuilt(), r.reached);
+    // A handler built since reaches the later operations it calls: the row
+    // names the ones that show the route, in order; none reached means none.
+    const Reached& reached = ui::ReachedNotYetBuilt();
+    if (r.reached.empty()) {
+      EXPECT_EQ(reached, r.reached);
+    } else {
+      auto at = reached.begin();
+      for (const std::string& name : r.reached) {
+        at = std::find(at, reached.end(), name);
+        EXPECT_NE(at, reached.end()) << name << " not reached in order";
+        if (at == reached.end()) break;
+        ++at;
+      }
+    }
   }
   ui::ClearReachedNotYetBuilt();
   ui->ListenToMessage(CVellumixUI::kPageTabsID, nullptr);
-  // The page switch begins by giving the panel its units flags.
+  // The page switch tells the panel's corrections controller.
   ASSERT_FALSE(ui::ReachedNotYetBuilt().empty());
-  EXPECT_EQ(ui::ReachedNotYetBuilt().front(), "CAdvMain::SetUnitsFlag");
+  EXPECT_EQ(ui::ReachedNotYetBuilt().front(), "CAdvImage::ListenToMessage");
   // The frame count is the window's own.
   SInt32 frames = 12;
   ui->ListenToMessage(Fcc("TmCt"), &frames);

@@ -14,6 +14,7 @@
 #include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/tests/support/MultiCropTestSupport.h"
+#include "core/uikit/UIGuards.h"
 #include "platform/classlib/LPopupButton.h"
 
 // Hands the panel the purpose and the popup its Initialize will set up.
@@ -154,6 +155,8 @@ TEST_F(OutputSize, MenuPositionsFollowTheItemsAndUnknownIdsAreNowhere) {
   EXPECT_EQ(w->FindItemFromSimID(w, long(Fcc("none")), 0x43000100), 0);
 
   // The popup's choice is the current size: a fixed one, swapped and saved.
+  // Set without telling the panel, which would apply it to a crop.
+  StStopBroadcaster quiet(popup);
   popup->SetValue(3);
   COutputSizeItem* a4 = w->GetOutputSizeItem(nullptr, nullptr);
   ASSERT_NE(a4, nullptr);

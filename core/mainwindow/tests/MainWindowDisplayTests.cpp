@@ -59,8 +59,7 @@ TEST_F(MainWindowOnDisplay, TheServerShowsTheWindowAndAClickOnTheSecondTabReache
   auto* tabs = dynamic_cast<LControl*>(w->FindPaneByID(CVellumixUI::kPageTabsID));
   ASSERT_NE(tabs, nullptr);
   {
-    // The advanced side does not agree to be left yet, so the start left its
-    // tab selected: the first tab, as the simple page shows.
+    // The first tab, as the simple page shows.
     StStopListener quiet(w);
     tabs->SetValue(1);
   }
@@ -75,8 +74,7 @@ TEST_F(MainWindowOnDisplay, TheServerShowsTheWindowAndAClickOnTheSecondTabReache
   server_->Click(title.h, title.v);
   EXPECT_TRUE(screen.PumpUntil([&] { return tabs->GetValue() == 2; }));
   EXPECT_EQ(heard.messages, std::vector<MessageT>{CVellumixUI::kPageTabsID});
-  const auto& reached = ui::ReachedNotYetBuilt();
-  EXPECT_NE(std::find(reached.begin(), reached.end(), "CAdvMain::SetUnitsFlag"), reached.end())
+  EXPECT_TRUE(screen.PumpUntil([&] { return !w->IsSimpleMode(); }))
       << "the window hears the tabs and turns to the page";
   tabs->RemoveListener(&heard);
 }

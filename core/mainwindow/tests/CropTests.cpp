@@ -291,7 +291,10 @@ TEST_F(Crop, ADocumentSizeChoiceAsksOnlyWhenAPreviewWouldBeLost) {
   ASSERT_NE(popup, nullptr);
   popup->SetMaxValue(long(sizes->GetCount()));
   popup->SetValue(glass);
-  view->SetCropRect(R(5, 5, 20, 20), false);
+  // Above the minimum crop (48 pixels at 300 dpi), which the panel would
+  // otherwise raise it to.
+  view->SetCropRect(R(5, 5, 60, 60), false);
+  ASSERT_EQ(CropOf(), R(5, 5, 60, 60));
 
   // The current size: nothing asked.
   main->OnPaperSize(glass, false, true, true, true);
@@ -303,7 +306,7 @@ TEST_F(Crop, ADocumentSizeChoiceAsksOnlyWhenAPreviewWouldBeLost) {
   EXPECT_EQ(s->Alerts().size(), 1u);
   EXPECT_EQ(U(ICAP_SUPPORTEDSIZES), 0u);
   EXPECT_EQ(popup->GetValue(), glass);
-  EXPECT_EQ(CropOf(), R(5, 5, 20, 20));
+  EXPECT_EQ(CropOf(), R(5, 5, 60, 60));
 
   // Agreed without applying: the size and popup change.
   s->Answer(1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "core/advanced/CAdvMain.h"
@@ -14,6 +15,8 @@
 #include "core/mainwindow/FilmHolderTables.h"
 #include "core/mainwindow/tests/CropTestAccess.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
+#include "core/mainwindow/tests/ThumbnailTestSupport.h"
+#include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/uikit/CImageView.h"
 #include "platform/classlib/LControl.h"
@@ -55,10 +58,6 @@ class DefaultCrop : public MainWindowTest {
     TRect<double> c;
     view->GetCropRect(c);
     return c;
-  }
-  bool Reached(const char* operation) {
-    const auto& reached = ui::ReachedNotYetBuilt();
-    return std::find(reached.begin(), reached.end(), operation) != reached.end();
   }
 
   CAdvMain* main = nullptr;
@@ -216,12 +215,20 @@ TEST_F(DefaultCrop, AClickTicksTheFilmFrameOnceAndLaterWhenZoomed) {
   EXPECT_FALSE(sender->ContainsMessage(2100, nullptr, nullptr));
   CVellumixUITestAccess::SetZoom(w, 0);
 
-  // A crop drag ticks at once and drops the queued ticks.
+  // A crop drag ticks at once and drops the queued ticks: zoomed, the frame
+  // in the one-cell list is ticked.
+  CImage zoomed(Rect{0, 0, 10, 10}, 75, 8, 3, 0, kImageReflective, 0);
+  auto zoomCell = std::make_unique<multicroptest::TestThumbnailGrid>(1, 1, false, true);
+  zoomCell->AddThumbnail(&zoomed, false);
+  ASSERT_FALSE(zoomCell->GetCheck(1));
+  CVellumixUIThumbnailTestAccess::SetZoomList(w, zoomCell.get());
+  CVellumixUITestAccess::SetZoom(w, 1);
   sender->PostMessage(w, 2100, 0, 0, 1000);
-  ui::ClearReachedNotYetBuilt();
   w->OnCropChanging(R(0, 0, 10, 10));
   EXPECT_FALSE(sender->ContainsMessage(2100, nullptr, nullptr));
-  EXPECT_TRUE(Reached("CVellumixUI::ForceThumbnailCheck"));
+  EXPECT_TRUE(zoomCell->GetCheck(1));
+  CVellumixUITestAccess::SetZoom(w, 0);
+  CVellumixUIThumbnailTestAccess::SetZoomList(w, nullptr);
 }
 
 TEST_F(DefaultCrop, AnInvalidCropIsKeptWithAPreviewDefaultedOnTheGlassAndClearedOnFilm) {

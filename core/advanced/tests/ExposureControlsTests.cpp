@@ -163,6 +163,7 @@ TEST_F(ExposureTest, HoldingTwiceHoldsOnceAndGivesEveryFilmImageTheRecord) {
   measured.words[0] = 0x1234;
   preview->SetAGData(measured);
   SetCap(kCapSavedAutoGain, 0);
+  CVellumixUI::DeleteSaveAGFile();
 
   ui::ClearReachedNotYetBuilt();
   exposure->ListenToMessage(Fcc("GEts"), nullptr);
@@ -173,13 +174,16 @@ TEST_F(ExposureTest, HoldingTwiceHoldsOnceAndGivesEveryFilmImageTheRecord) {
   tagsAgParameter given{};
   preview->GetAGData(given);
   EXPECT_EQ(given.words[0], 0x1234);
-  EXPECT_EQ(CountReached("CVellumixUI::SaveAGData"), 1);
+  tagsAgParameter stored{};
+  EXPECT_EQ(CVellumixUI::LoadAGData(preview, &stored, nullptr), noErr) << "the exposure file";
+  EXPECT_EQ(stored.words[0], 0x1234);
+  CVellumixUI::DeleteSaveAGFile();
   EXPECT_EQ(CountReached("CAdvMain::ApplyStadProcessing"), 1);
 
   ui::ClearReachedNotYetBuilt();
   exposure->ListenToMessage(Fcc("GEts"), nullptr);
   EXPECT_EQ(preview->livePreviews.size(), 1u);
-  EXPECT_EQ(CountReached("CVellumixUI::SaveAGData"), 0);
+  EXPECT_NE(CVellumixUI::LoadAGData(preview, &stored, nullptr), noErr) << "not written again";
   EXPECT_EQ(CountReached("CAdvMain::ApplyStadProcessing"), 1);
   CVellumixUITestAccess::MainView(w)->SetImage(nullptr);
 }
@@ -188,12 +192,18 @@ TEST_F(ExposureTest, ResettingWithoutAPreviewTurnsAutomaticExposureOn) {
   SetCap(kCapSavedAutoGain, 1);
   SetCap(kCapAutoGain, 0);
   ShowRatio(160);
+  {
+    filmtest::TestFilmImage held(Rect{0, 0, 60, 40});
+    w->SaveAGData(&held);
+  }
+  tagsAgParameter stored{};
+  ASSERT_EQ(CVellumixUI::LoadAGData(nullptr, &stored, nullptr), noErr);
   ui::ClearReachedNotYetBuilt();
   exposure->ListenToMessage(Fcc("ReSe"), nullptr);
   EXPECT_EQ(CCapMgr::GetCapValue(kCapSavedAutoGain, -1), 0u);
   EXPECT_EQ(CCapMgr::GetCapValue(kCapAutoGain, -1), 1u);
   EXPECT_EQ(Ratio(), 100u);
-  EXPECT_TRUE(WasReached("CVellumixUI::DeleteSaveAGFile"));
+  EXPECT_NE(CVellumixUI::LoadAGData(nullptr, &stored, nullptr), noErr) << "the file is deleted";
 }
 
 TEST_F(ExposureTest, ResettingInThumbnailModeRetakesTheFocusedFrame) {

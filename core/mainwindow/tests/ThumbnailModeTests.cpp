@@ -3,6 +3,7 @@
 // detected frame, the focus moving between frames, the ticks and the
 // film-view housekeeping. Later operations are tolerated and named.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,12 +12,15 @@
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/MessageQueue.h"
 #include "core/film/tests/support/FilmTestSupport.h"
+#include "core/mainwindow/UserFiles.h"
+#include "core/mainwindow/tests/FilesTestAccess.h"
 #include "core/mainwindow/tests/ThumbnailTestSupport.h"
 #include "core/tone/CAdvTone.h"
 #include "core/uikit/CIconDB.h"
 #include "core/uikit/CPreProgDialog.h"
 #include "core/uikit/UUI.h"
 #include "platform/classlib/LControl.h"
+#include "platform/files/Files.h"
 
 namespace {
 
@@ -45,6 +49,32 @@ class ThumbnailModeTest : public ThumbnailWindowTest {
     button->GetDataTag(0, kControlIconContentTag, sizeof content, &content, nullptr);
     return content.u.iconRef == CIconDB::GetIconDB()->GetIcon(icon);
   }
+  // The text of the panel's scale field.
+  std::string ScaleShown() {
+    LPane* field = w->GetPageAdvanced()->FindPaneByID(Fcc("aSca"));
+    if (!field) return {};
+    Str255 text{};
+    field->GetDescriptor(text);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+  }
+  static void SetScaleShown(CVellumixUI* w, const char* value) {
+    Str255 text{};
+    text[0] = static_cast<unsigned char>(std::strlen(value));
+    std::memcpy(text + 1, value, text[0]);
+    if (LPane* field = w->GetPageAdvanced()->FindPaneByID(Fcc("aSca"))) field->SetDescriptor(text);
+  }
+  // Writes both preview files, so that deleting them shows.
+  void WritePreviewFiles() {
+    for (SInt16 name : {ui::kPreviewFile0Name, ui::kPreviewFile1Name}) {
+      FSSpec location{};
+      const OSErr err = ui::UserFileLocation(name, &location);
+      ASSERT_TRUE(err == noErr || err == fnfErr) << err;
+      const UInt8 byte = 0;
+      ASSERT_EQ(vx::files::WriteFileAtomically(vx::PathFromFSSpec(location), &byte, 1), noErr);
+    }
+    ASSERT_TRUE(w->PreviewImageFileExists(0) && w->PreviewImageFileExists(1));
+  }
+  bool NoPreviewFiles() { return !w->PreviewImageFileExists(0) && !w->PreviewImageFileExists(1); }
   static bool Queued(SInt32 message) {
     CMessageSender* queue = CMessageSender::GetCurrentSender();
     return queue && queue->ContainsMessage(message, nullptr, nullptr);
@@ -73,6 +103,7 @@ TEST_F(ThumbnailModeTest, AtStartUpTheToolKeepsTheStoredModeAndShowsItsIcons) {
 TEST_F(ThumbnailModeTest, TheToolOverAFilmPreviewEntersTheModeAndTellsThePanelOnce) {
   filmtest::TestFilmImage* preview = FilmPreview();
   SetCap(kCapThumbnail, 0);
+  SetCap(kCapMirror, 1);
   UUI::SetValue(w, Fcc("tRlr"), 1);
   CMessageSender* queue = CMessageSender::GetCurrentSender();
   ASSERT_NE(queue, nullptr);
@@ -82,7 +113,7 @@ TEST_F(ThumbnailModeTest, TheToolOverAFilmPreviewEntersTheModeAndTellsThePanelOn
 
   w->OnThumbnailTool();
   EXPECT_EQ(CCapMgr::GetCapValue(kCapThumbnail, -1), 1u);
-  EXPECT_TRUE(WasReached("CVellumixUI::DoReset"));
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapMirror, -1), 0u) << "the window is reset";
   EXPECT_EQ(CountReached("CVellumixUI::OnRulerTool"), 1);
   EXPECT_EQ(UUI::GetValue(w, Fcc("tRlr")), 0);
   EXPECT_EQ(preview->GetScale(), 100u);
@@ -154,25 +185,32 @@ TEST_F(ThumbnailModeTest, TheWorkersOtherMessagesReachTheirOperations) {
   FilmPreview();
   UInt32 outsideTable = 99;
   SCapsResult detected{};
+  detected.frame = TRect<unsigned long>(TRect<double>(12, 34, 56, 78));
   struct Row {
     MessageT message;
     void* param;
     Reached reached;
   };
   const Row rows[] = {
-      {Fcc("TmFs"), &outsideTable, {"CVellumixUI::SetFilmSize"}},
-      {Fcc("CpFs"), &detected, {"CVellumixUI::SetCapsCropArea"}},
-      {Fcc("TmAb"),
-       nullptr,
-       {"CVellumixUI::DeletePreview", "CVellumixUI::DeletePreviewImage",
-        "CVellumixUI::DeletePreviewImage"}},
+      {Fcc("TmFs"), &outsideTable, {}},
+      {Fcc("CpFs"), &detected, {}},
+      {Fcc("TmAb"), nullptr, {"CVellumixUI::DeletePreview"}},
   };
+  SetCap(kCapFilmSize, 5);
+  WritePreviewFiles();
   for (const Row& r : rows) {
     SCOPED_TRACE(r.message);
     ui::ClearReachedNotYetBuilt();
     w->ListenToMessage(r.message, r.param);
     EXPECT_EQ(ui::ReachedNotYetBuilt(), r.reached);
   }
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapFilmSize, -1), 0u) << "a size outside the table";
+  const TRect<long> area = CVellumixUIFilesTestAccess::CapsArea(w);
+  const TRect<long> expected(TRect<double>(detected.frame));
+  EXPECT_EQ((std::vector<long>{area.left, area.top, area.right, area.bottom}),
+            (std::vector<long>{expected.left, expected.top, expected.right, expected.bottom}))
+      << "the frame-detection area";
+  EXPECT_TRUE(NoPreviewFiles());
 }
 
 TEST_F(ThumbnailModeTest, ThreeFramesShowTheirThirdsOfTheProgressThenTheWhole) {
@@ -222,18 +260,34 @@ TEST_F(ThumbnailModeTest, FocusMovingBringsTheFramesSettings) {
   w->AddThumbnailImage(FilmFrame(), first, false);
   auto* frame = FilmFrame();
   frame->SetPurItemID(0x1234);
+  frame->SetScale(150);
   w->AddThumbnailImage(frame, second, false);
+  frame->SetUnits(long(kUnitPixels));
+  SetCap(kCapCustomUnits, SInt32(kUnitCentimeters));
+  SetScaleShown(w, "250");
 
+  ASSERT_FALSE(CThumbnailListView::GetCurrentItemID(nullptr, nullptr, frame));
+  const CImageValue unset(9, 300, kUnitInches);
+  CThumbnailListView::SetImageValue(unset, unset, 2);
+  {
+    CImageValue width, height;
+    ASSERT_TRUE(CThumbnailListView::GetImageValue(width, height, 2));
+    ASSERT_EQ(width.GetValue(kUnitInches, 2, false), 9.0);
+  }
   ui::ClearReachedNotYetBuilt();
   CMessageSender::GetCurrentSender()->PostMessage(page->GetAdvMain(), 2004, 0, 0, 0);
   auto* grid =
       dynamic_cast<multicroptest::TestThumbnailGrid*>(CThumbnailListView::GetCurrentListView());
   ASSERT_NE(grid, nullptr);
   grid->Focus(2, false);  // "TFCi", then "TFCd"
-  EXPECT_TRUE(WasReached("CAdvMain::SetCurrentItemID")) << "other item ids";
-  EXPECT_TRUE(WasReached("CAdvMain::OnUnits"));
-  EXPECT_TRUE(WasReached("CAdvMain::CalcCropSize"));
-  EXPECT_TRUE(WasReached("CAdvMain::OnScaleArrow"));
+  unsigned long purpose = 0;
+  EXPECT_TRUE(CThumbnailListView::GetCurrentItemID(&purpose, nullptr, frame)) << "other item ids";
+  EXPECT_EQ(purpose, 0x1234u);
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapCustomUnits, -1), UInt32(kUnitPixels));
+  CImageValue width, height;
+  ASSERT_TRUE(CThumbnailListView::GetImageValue(width, height, 2));
+  EXPECT_NE(width.GetValue(kUnitInches, 2, false), 9.0) << "the crop values follow";
+  EXPECT_EQ(page->FindPaneByID(Fcc("aSca"))->GetUserCon(), 150) << "the frame's scale";
   EXPECT_TRUE(WasReached("CVellumixUI::SetViewState")) << "not moved by a click";
   EXPECT_FALSE(Queued(2004));
 
@@ -257,12 +311,16 @@ TEST_F(ThumbnailModeTest, FilmViewHousekeepingClearsThePreviewAndTheView) {
   view->SetRotate(1);
   view->SetMirror(true);
   view->SetCropRect(TRect<double>(10, 10, 50, 50), false);
+  UUI::SetValue(w->GetPageAdvanced(), Fcc("KPro"), 1);
+  SetScaleShown(w, "250");
+  WritePreviewFiles();
   ui::ClearReachedNotYetBuilt();
   w->SetFilmViewMode(true);
-  for (const char* operation : {"CVellumixUI::DeletePreview", "CAdvMain::OnScaleArrow",
-                                "CAdvMain::OnKeepProportions", "CAdvMain::OnResetMultipleCrop"})
+  for (const char* operation : {"CVellumixUI::DeletePreview", "CAdvMain::OnResetMultipleCrop"})
     EXPECT_TRUE(WasReached(operation)) << operation;
-  EXPECT_EQ(CountReached("CVellumixUI::DeletePreviewImage"), 2);
+  EXPECT_TRUE(NoPreviewFiles());
+  EXPECT_EQ(ScaleShown(), "100");
+  EXPECT_EQ(UUI::GetValue(w->GetPageAdvanced(), Fcc("KPro")), 0) << "proportions not kept";
   TRect<double> crop;
   view->GetCropRect(crop);
   EXPECT_TRUE(crop.IsEmpty());

@@ -31,8 +31,9 @@ TEST_F(ScaleTest, AScaleOutsideTheRangeIsRefusedWithTheRangeAndTheCapabilityCome
   BuildPanel();
   CCapRange* range = CAdvMainScaleTestAccess::ScaleRange(main);
   ASSERT_NE(range, nullptr);
-  // Building the window passes through the simple page, whose limit (that of
-  // 1200 dpi) narrows the range; the checks start from the default range.
+  // Building the window chooses a resolution, which narrows the range to the
+  // limit of 1200 dpi (the simple page's, or the start-up resolution's); the
+  // checks start from the default range.
   EXPECT_EQ(range->GetMaxValue(), UInt32(w->CalculateScaleMax(1200)));
   range->SetMaxValue(400);
   ASSERT_EQ(range->GetMinValue(), 25u);

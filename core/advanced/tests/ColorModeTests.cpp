@@ -248,13 +248,16 @@ TEST_F(ColorModeTest, EachImageSourceRemembersItsOwnColourMode) {
   main->DoAdjustColorMenu(false);
   SetValue(kCapColorMode, kColorModeColor16);
   SetValue(kCapColorColorMode, kColorModeGray8);
+  UUI::SetValue(page, Fcc("aFSz"), 0);
 
   SetValue(ICAP_LIGHTPATH, 1);
   main->DoAdjustColorMenu(false);
   main->SetResolutionType(0, 0);
   EXPECT_EQ(Value(kCapColorRefMode), UInt32(kColorModeColor16));
   EXPECT_EQ(Value(kCapColorMode), UInt32(kColorModeGray8)) << "colour film's";
-  EXPECT_TRUE(Reached("CAdvMain::OnFilmSize")) << "film came in";
+  const long filmSize = CAdvMain::sSupportedFilmSizeItems.GetIndex(UInt32(Value(kCapFilmSize)));
+  EXPECT_GE(filmSize, 1) << "film came in: the film size is a row of its table";
+  EXPECT_EQ(UUI::GetValue(page, Fcc("aFSz")), filmSize) << "and its popup shows it";
 
   SetValue(ICAP_LIGHTPATH, 0);
   main->DoAdjustColorMenu(false);

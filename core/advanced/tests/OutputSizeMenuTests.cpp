@@ -71,9 +71,10 @@ TEST_F(MenuTest, TheMenuListsEachGroupClosedByASeparatorThenTheCustomSizeCommand
   EXPECT_EQ(main->GetCurrentOutputSizeItemID(), kFree);
   EXPECT_EQ(main->GetUnitsFlag(), 0u);
   main->SetCurrentOutputSizeItemID(0x43999999);
+  main->SetSavedCrop(TRect<double>(10, 20, 110, 220));
   main->BuildPurposeItem(false, false, false, false, false);
   EXPECT_EQ(main->GetCurrentOutputSizeItemID(), kFree);
-  EXPECT_TRUE(Reached("CAdvMain::ResetSavedCrop"));
+  EXPECT_TRUE(main->GetSavedCrop().IsEmpty()) << "the saved crop is forgotten";
 
   main->SortAdvOutputSize(purpose);
   main->SortAdvOutputSize(purpose);

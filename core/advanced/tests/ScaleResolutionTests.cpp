@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "core/advanced/tests/AdvMainTestAccess.h"
 #include "core/mainwindow/CSimItem.h"
@@ -17,9 +18,11 @@ namespace {
 
 class ScaleTest : public PanelTest {
  protected:
-  // A scale as the field holds it outside draw-scale mode, confirmed.
+  // A scale typed in the field, confirmed: the field holds it as its number
+  // and, in draw-scale mode, as its text.
   UInt8 EnterScale(long value, bool byUser) {
     page->FindPaneByID(Fcc("aSca"))->SetUserCon(SInt32(value));
+    Type("aSca", std::to_string(value));
     return main->OnScaleEdit(byUser, false);
   }
 };
@@ -28,6 +31,11 @@ TEST_F(ScaleTest, AScaleOutsideTheRangeIsRefusedWithTheRangeAndTheCapabilityCome
   BuildPanel();
   CCapRange* range = CAdvMainScaleTestAccess::ScaleRange(main);
   ASSERT_NE(range, nullptr);
+  // Building the window chooses a resolution, which narrows the range to the
+  // limit of 1200 dpi (the simple page's, or the start-up resolution's); the
+  // checks start from the default range.
+  EXPECT_EQ(range->GetMaxValue(), UInt32(w->CalculateScaleMax(1200)));
+  range->SetMaxValue(400);
   ASSERT_EQ(range->GetMinValue(), 25u);
   ASSERT_EQ(range->GetMaxValue(), 400u);
   struct Case {
@@ -149,7 +157,10 @@ TEST_F(ScaleTest, AFixedSizeScansAtTheInputResolutionThatMakesTheCropFillIt) {
   view->SetCropRect(TRect<double>(0, 0, 0, 0), false);
   main->CorrectScale(&print, nullptr);
   EXPECT_NE(Value(kCapInputResolution), 4294967295u);
-  EXPECT_TRUE(Reached("CAdvMain::GetPreviewArea"));
+  const UInt32 fromEmpty = Value(kCapInputResolution);
+  view->SetCropRect(TRect<double>(w->GetPreviewScanArea()), false);
+  main->CorrectScale(&print, nullptr);
+  EXPECT_EQ(fromEmpty, Value(kCapInputResolution)) << "as the whole preview area";
 
   view->SetImage(nullptr);
   CVellumixUITestAccess::SetPreview(w, nullptr);

@@ -282,11 +282,17 @@ TEST_F(SimplePageTest, LeavingOnFilmKeepsTheGlassColourModeForLater) {
   page->SetUIInfo(nullptr);  // saved light path 0, grey
   SetCap(ICAP_LIGHTPATH, 1);
   ASSERT_NE(CCapMgr::GetCapValue(kCapColorRefMode, -1), 1u);
+  // The panel's output sizes, emptied: leaving builds them again.
+  auto* sizes = dynamic_cast<LPopupButton*>(w->GetPageAdvanced()->FindPaneByID(Fcc("SOSz")));
+  ASSERT_NE(sizes, nullptr);
+  MenuRef sizeMenu = sizes->GetMacMenuH();
+  while (CountMenuItems(sizeMenu) > 0) DeleteMenuItem(sizeMenu, 1);
   EXPECT_EQ(page->LeaveSimpleMode(), 1u);
   EXPECT_EQ(CCapMgr::GetCapValue(kCapColorRefMode, -1), 1u);
-  for (const char* step :
-       {"CAdvImage::OnFilterDescreen", "CAdvImage::OnFilterUnSharp", "CAdvMain::OnColorMode",
-        "CAdvMain::BuildPurposeItem", "CAdvMain::ApplyUnitsOtherImage"})
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapColorMode, -1), 3u) << "colour, 8 bits";
+  EXPECT_GT(CountMenuItems(sizeMenu), 0);
+  for (const char* step : {"CAdvImage::OnFilterDescreen", "CAdvImage::OnFilterUnSharp",
+                           "CAdvMain::ApplyUnitsOtherImage"})
     EXPECT_TRUE(Reached(step)) << step;
 }
 

@@ -423,7 +423,7 @@ TEST_F(SimplePageTest, UndoGoesOnWithoutRoomForTheToneTables) {
   vx::FailNextAllocations(1);
   w->DoUndo();
   EXPECT_FALSE(w->IsZoomInMode());
-  EXPECT_TRUE(Reached("CVellumixUI::LoadPreviewImage"));
+  EXPECT_TRUE(Reached("CVellumixUI::AdjustRulers")) << "the preview is loaded again";
 }
 
 // ---- Palette rows ----

@@ -130,12 +130,13 @@ TEST_F(SimplePageTest, ChangingTheLightPathResetsFilmSizeScaleAndCrop) {
   main->SetCurrentOutputSizeItemID(0x4B000001);  // the free size, as the panel keeps it
   Choose(0x16000010);
   SetCap(kCapFilmSize, 3);
+  w->SetSavedScale(MakeUInt32_(50, 200));
+  main->SetSavedCrop(TRect<double>(1, 1, 2, 2));
   ui::ClearReachedNotYetBuilt();
   Choose(0x11000002);
   EXPECT_EQ(CCapMgr::GetCapValue(kCapFilmSize, -1), 0u);
-  EXPECT_TRUE(Reached("CAdvMain::ChangeToAdaptationItem"));
-  EXPECT_TRUE(Reached("CVellumixUI::ResetSavedScale"));
-  EXPECT_TRUE(Reached("CAdvMain::ResetSavedCrop"));
+  EXPECT_EQ(w->GetSavedScale(), MakeUInt32_(100, 100));
+  EXPECT_TRUE(main->GetSavedCrop().IsEmpty());
   EXPECT_EQ(sources->GetValue(), At(0x11000002));
   EXPECT_EQ(StoredSource(), 0x11000002u);
 
@@ -147,11 +148,12 @@ TEST_F(SimplePageTest, ChangingTheLightPathResetsFilmSizeScaleAndCrop) {
     Choose(r.from);
     main->SetCurrentOutputSizeItemID(0x4B000001);
     SetCap(kCapFilmSize, 3);
+    main->SetBeforeItemID(0ul);  // the output size, when refreshed, records the size it left
+    w->SetSavedScale(MakeUInt32_(50, 200));
     ui::ClearReachedNotYetBuilt();
     Choose(r.to);
-    EXPECT_FALSE(Reached("CAdvMain::ChangeToAdaptationItem")) << std::hex << r.to;
-    EXPECT_FALSE(Reached("CAdvMain::ResetSavedCrop")) << std::hex << r.to;
-    EXPECT_TRUE(Reached("CAdvMain::OnCommonOutputSizeItem"));
+    EXPECT_EQ(w->GetSavedScale(), MakeUInt32_(50, 200)) << std::hex << r.to;
+    EXPECT_EQ(main->GetBeforeItemID(), 0x4B000001u) << std::hex << r.to;
     EXPECT_EQ(CCapMgr::GetCapValue(kCapFilmSize, -1), 3u);
   }
 }
@@ -159,12 +161,20 @@ TEST_F(SimplePageTest, ChangingTheLightPathResetsFilmSizeScaleAndCrop) {
 TEST_F(SimplePageTest, ASourceThePanelRefusesLeavesThePageAsItWas) {
   Choose(0x11000001);
   UUI::SetValue(w, Fcc("aIms"), 1);
+  // A preview the person keeps: the panel refuses to change the light path.
+  CImage* image = PreviewFromPng(PREVIEW_PNG, 75);
+  ASSERT_NE(image, nullptr);
+  CVellumixUITestAccess::SetPreview(w, image);
+  CVellumixUITestAccess::MainView(w)->SetImage(image);
+  main->SetBeforeItemID(0ul);
   ui::ClearReachedNotYetBuilt();
+  s->Answer(2);
   page->OnImageSource(At(0x1A000020), false, true);
-  EXPECT_TRUE(Reached("CAdvMain::OnImageSource"));
+  EXPECT_EQ(s->Alerts().size(), 1u);
+  EXPECT_EQ(UUI::GetValue(w, Fcc("aIms")), 1);
   EXPECT_EQ(sources->GetValue(), At(0x11000001));
   EXPECT_EQ(StoredSource(), 0x11000001u);
-  EXPECT_FALSE(Reached("CAdvMain::OnCommonOutputSizeItem"));
+  EXPECT_EQ(main->GetBeforeItemID(), 0u) << "the output size is not refreshed";
 }
 
 TEST_F(SimplePageTest, TheCustomSizeEntryFollowsOnlyAFilledMenu) {
@@ -272,11 +282,17 @@ TEST_F(SimplePageTest, LeavingOnFilmKeepsTheGlassColourModeForLater) {
   page->SetUIInfo(nullptr);  // saved light path 0, grey
   SetCap(ICAP_LIGHTPATH, 1);
   ASSERT_NE(CCapMgr::GetCapValue(kCapColorRefMode, -1), 1u);
+  // The panel's output sizes, emptied: leaving builds them again.
+  auto* sizes = dynamic_cast<LPopupButton*>(w->GetPageAdvanced()->FindPaneByID(Fcc("SOSz")));
+  ASSERT_NE(sizes, nullptr);
+  MenuRef sizeMenu = sizes->GetMacMenuH();
+  while (CountMenuItems(sizeMenu) > 0) DeleteMenuItem(sizeMenu, 1);
   EXPECT_EQ(page->LeaveSimpleMode(), 1u);
   EXPECT_EQ(CCapMgr::GetCapValue(kCapColorRefMode, -1), 1u);
-  for (const char* step :
-       {"CAdvImage::OnFilterDescreen", "CAdvImage::OnFilterUnSharp", "CAdvMain::OnColorMode",
-        "CAdvMain::BuildPurposeItem", "CAdvMain::ApplyUnitsOtherImage"})
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapColorMode, -1), 3u) << "colour, 8 bits";
+  EXPECT_GT(CountMenuItems(sizeMenu), 0);
+  for (const char* step : {"CAdvImage::OnFilterDescreen", "CAdvImage::OnFilterUnSharp",
+                           "CAdvMain::ApplyUnitsOtherImage"})
     EXPECT_TRUE(Reached(step)) << step;
 }
 
@@ -407,7 +423,7 @@ TEST_F(SimplePageTest, UndoGoesOnWithoutRoomForTheToneTables) {
   vx::FailNextAllocations(1);
   w->DoUndo();
   EXPECT_FALSE(w->IsZoomInMode());
-  EXPECT_TRUE(Reached("CVellumixUI::LoadPreviewImage"));
+  EXPECT_TRUE(Reached("CVellumixUI::AdjustRulers")) << "the preview is loaded again";
 }
 
 // ---- Palette rows ----

@@ -114,10 +114,12 @@ class PreviewFiles : public MainWindowTest {
 };
 
 TEST_F(PreviewFiles, AGlassPreviewIsTheRecordAndOneImageWithTheCropShown) {
-  ShowPreview(NewPreview());
+  // Large enough that the crop stays above the smallest crop the window
+  // allows.
+  ShowPreview(NewPreview(40, 60));
   CImageView* view = CVellumixUITestAccess::MainView(w);
   ASSERT_NE(view, nullptr);
-  const TRect<double> crop{1, 2, 5, 7};
+  const TRect<double> crop{1, 2, 25, 37};
   view->SetCropRect(crop, false);
   w->SavePreviewImage(1);
 

@@ -14,6 +14,7 @@
 #include "core/base/DriverFiles.h"
 #include "core/device/CScanner.h"
 #include "core/mainwindow/CCustomItemWindow.h"
+#include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/SettingsRecords.h"
 #include "core/mainwindow/UserFiles.h"
@@ -146,8 +147,10 @@ TEST_F(SettingsFile, SavingWritesTheWindowRecordInItsByteLayout) {
   EXPECT_EQ(b[726], 0);
   EXPECT_EQ(SInt16(vx::LoadBe16(b + 728)), at.left);
   EXPECT_EQ(SInt16(vx::LoadBe16(b + 730)), at.top);
-  // The simple page's record comes from the page, still to come here.
-  EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), "CPageSimple::GetUIInfo"), 1);
+  // The simple page's record comes from the page, written beside it.
+  const std::vector<UInt8> simple = SettingResource(kUiInfo, 1);
+  ASSERT_EQ(simple.size(), sizeof(SSimpleUiInfo));
+  EXPECT_EQ(vx::LoadBe32(simple.data()), kSimpleUiInfoVersion);
 }
 
 TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {

@@ -159,6 +159,11 @@ TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {
   Access::Swap(w) = SSavedSwapMode{0x40000123, 1, {0, 0, 0}};
   advMain->SetAdvPurposeItemID(0x1122334455667788ull);
   advMain->SetAdvOutPutItemID(0x0102030405060708ull);
+  for (unsigned long i = 0; i < 3; ++i) {
+    advMain->SetReMoveDustItem(i, ERemoveDust(i + 1));
+    advMain->SetGercCItem(i, EGercC(2 - i));
+    advMain->SetGercGItem(i, EGercG(i % 2));
+  }
   w->ResizeWindowTo(900, 700);
   w->MoveWindowTo(120, 90);
   Rect saved;
@@ -178,6 +183,11 @@ TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {
   Access::Swap(w) = SSavedSwapMode{};
   advMain->SetAdvPurposeItemID(0);
   advMain->SetAdvOutPutItemID(0);
+  for (unsigned long i = 0; i < 3; ++i) {
+    advMain->SetReMoveDustItem(i, ERemoveDust(0));
+    advMain->SetGercCItem(i, EGercC(0));
+    advMain->SetGercGItem(i, EGercG(0));
+  }
   w->MoveWindowTo(400, 300);
   ui::ClearReachedNotYetBuilt();
   w->LoadSettingFile();
@@ -188,11 +198,12 @@ TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {
   EXPECT_EQ(Access::Swap(w).swap, 1);
   EXPECT_EQ(advMain->GetAdvPurposeItemID(), 0x1122334455667788ull);
   EXPECT_EQ(advMain->GetAdvOutPutItemID(), 0x0102030405060708ull);
-  // The three correction memories go to the panel slot by slot (the panel's
-  // own steps).
-  for (const char* name :
-       {"CAdvMain::SetReMoveDustItem", "CAdvMain::SetGercCItem", "CAdvMain::SetGercGItem"})
-    EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), name), 3) << name;
+  // The three correction memories go back to the panel slot by slot.
+  for (unsigned long i = 0; i < 3; ++i) {
+    EXPECT_EQ(advMain->GetReMoveDustItem(i), UInt32(i + 1)) << i;
+    EXPECT_EQ(advMain->GetGercCItem(i), UInt32(2 - i)) << i;
+    EXPECT_EQ(advMain->GetGercGItem(i), UInt32(i % 2)) << i;
+  }
   Rect bounds;
   w->GetGlobalBounds(bounds);
   EXPECT_EQ(TRect<SInt16>(bounds), TRect<SInt16>(saved));

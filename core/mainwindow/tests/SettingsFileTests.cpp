@@ -173,6 +173,14 @@ TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {
               ? dynamic_cast<LView*>(w->FindPaneByID(Fcc("Vie4")))->FindPaneByID(Fcc("vExp"))
               : nullptr)
     expander->SetUserCon(1);
+  auto expanderOf = [&](PaneIDT section) -> LPane* {
+    auto* view = dynamic_cast<LView*>(w->FindPaneByID(section));
+    return view ? view->FindPaneByID(Fcc("vExp")) : nullptr;
+  };
+  const PaneIDT sections[] = {Fcc("Vie3"), Fcc("Vie4"), Fcc("Vie5")};
+  SInt32 expanded[3] = {};
+  for (int i = 0; i < 3; ++i)
+    if (LPane* expander = expanderOf(sections[i])) expanded[i] = expander->GetUserCon();
   w->SaveSettingUIFile(false);
   const std::vector<UInt8> written = SettingResource(kUiInfo, 0);
   ASSERT_EQ(written.size(), 732u);
@@ -188,6 +196,8 @@ TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {
     advMain->SetGercCItem(i, EGercC(0));
     advMain->SetGercGItem(i, EGercG(0));
   }
+  for (int i = 0; i < 3; ++i)
+    if (LPane* expander = expanderOf(sections[i])) expander->SetUserCon(expanded[i] ? 0 : 1);
   w->MoveWindowTo(400, 300);
   ui::ClearReachedNotYetBuilt();
   w->LoadSettingFile();
@@ -207,10 +217,10 @@ TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {
   Rect bounds;
   w->GetGlobalBounds(bounds);
   EXPECT_EQ(TRect<SInt16>(bounds), TRect<SInt16>(saved));
-  // Each section is opened or closed as stored (the page's own step).
-  EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), "CPageAdvanced::OnExpandView"),
-            (w->FindPaneByID(Fcc("Vie3")) ? 1 : 0) + (w->FindPaneByID(Fcc("Vie4")) ? 1 : 0) +
-                (w->FindPaneByID(Fcc("Vie5")) ? 1 : 0));
+  // Each section is opened or closed as stored.
+  for (int i = 0; i < 3; ++i)
+    if (LPane* expander = expanderOf(sections[i]))
+      EXPECT_EQ(expander->GetUserCon() != 0, expanded[i] != 0) << i;
   // A record that was read and applied leaves the simple page its own, when
   // there is one.
   EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), "CPageSimple::SetUIInfo"), 0);

@@ -17,6 +17,7 @@
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "core/twain/CapabilityIds.h"
+#include "core/twain/CapabilityStore.h"
 #include "platform/bytes/ByteOrder.h"
 #include "platform/files/WriteFault.h"
 
@@ -114,10 +115,12 @@ class PreviewFiles : public MainWindowTest {
 };
 
 TEST_F(PreviewFiles, AGlassPreviewIsTheRecordAndOneImageWithTheCropShown) {
-  ShowPreview(NewPreview());
+  // Large enough that the crop stays above the smallest crop the window
+  // allows.
+  ShowPreview(NewPreview(40, 60));
   CImageView* view = CVellumixUITestAccess::MainView(w);
   ASSERT_NE(view, nullptr);
-  const TRect<double> crop{1, 2, 5, 7};
+  const TRect<double> crop{1, 2, 25, 37};
   view->SetCropRect(crop, false);
   w->SavePreviewImage(1);
 
@@ -381,10 +384,12 @@ TEST_F(ExposureFile, WithoutAFileNothingIsTakenAndAFinalZoomIsUndone) {
     SInt32 held;
     std::vector<std::string> reached;
   };
+  // Undoing the zoom is the one step still to come; the release is seen in
+  // the held flag.
   const Row rows[] = {
-      {1, 0, {"CVellumixUI::OnZoomPreview", "CAdvImage::SetAGToAllImage"}},
-      {0, 1, {"CAdvImage::OnSaveAGData", "CAdvImage::SetAGToAllImage"}},
-      {0, 0, {"CAdvImage::SetAGToAllImage"}},
+      {1, 0, {"CVellumixUI::OnZoomPreview"}},
+      {0, 1, {}},
+      {0, 0, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.zoom << " " << row.held);
@@ -393,6 +398,7 @@ TEST_F(ExposureFile, WithoutAFileNothingIsTakenAndAFinalZoomIsUndone) {
     ui::ClearReachedNotYetBuilt();
     w->LoadAGAndApplyImage(&film, false, false);
     EXPECT_EQ(ui::ReachedNotYetBuilt(), row.reached);
+    EXPECT_EQ(SInt32(CCapMgr::GetCapValue(kCapSavedAutoGain, -1)), 0);
   }
   CVellumixUITestAccess::SetZoom(w, 0);
   SetCap(kCapSavedAutoGain, 0);

@@ -14,6 +14,7 @@
 #include "core/base/DriverFiles.h"
 #include "core/device/CScanner.h"
 #include "core/mainwindow/CCustomItemWindow.h"
+#include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/SettingsRecords.h"
 #include "core/mainwindow/UserFiles.h"
@@ -146,8 +147,10 @@ TEST_F(SettingsFile, SavingWritesTheWindowRecordInItsByteLayout) {
   EXPECT_EQ(b[726], 0);
   EXPECT_EQ(SInt16(vx::LoadBe16(b + 728)), at.left);
   EXPECT_EQ(SInt16(vx::LoadBe16(b + 730)), at.top);
-  // The simple page's record comes from the page, still to come here.
-  EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), "CPageSimple::GetUIInfo"), 1);
+  // The simple page's record comes from the page, written beside it.
+  const std::vector<UInt8> simple = SettingResource(kUiInfo, 1);
+  ASSERT_EQ(simple.size(), sizeof(SSimpleUiInfo));
+  EXPECT_EQ(vx::LoadBe32(simple.data()), kSimpleUiInfoVersion);
 }
 
 TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {
@@ -156,6 +159,11 @@ TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {
   Access::Swap(w) = SSavedSwapMode{0x40000123, 1, {0, 0, 0}};
   advMain->SetAdvPurposeItemID(0x1122334455667788ull);
   advMain->SetAdvOutPutItemID(0x0102030405060708ull);
+  for (unsigned long i = 0; i < 3; ++i) {
+    advMain->SetReMoveDustItem(i, ERemoveDust(i + 1));
+    advMain->SetGercCItem(i, EGercC(2 - i));
+    advMain->SetGercGItem(i, EGercG(i % 2));
+  }
   w->ResizeWindowTo(900, 700);
   w->MoveWindowTo(120, 90);
   Rect saved;
@@ -165,6 +173,14 @@ TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {
               ? dynamic_cast<LView*>(w->FindPaneByID(Fcc("Vie4")))->FindPaneByID(Fcc("vExp"))
               : nullptr)
     expander->SetUserCon(1);
+  auto expanderOf = [&](PaneIDT section) -> LPane* {
+    auto* view = dynamic_cast<LView*>(w->FindPaneByID(section));
+    return view ? view->FindPaneByID(Fcc("vExp")) : nullptr;
+  };
+  const PaneIDT sections[] = {Fcc("Vie3"), Fcc("Vie4"), Fcc("Vie5")};
+  SInt32 expanded[3] = {};
+  for (int i = 0; i < 3; ++i)
+    if (LPane* expander = expanderOf(sections[i])) expanded[i] = expander->GetUserCon();
   w->SaveSettingUIFile(false);
   const std::vector<UInt8> written = SettingResource(kUiInfo, 0);
   ASSERT_EQ(written.size(), 732u);
@@ -175,6 +191,13 @@ TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {
   Access::Swap(w) = SSavedSwapMode{};
   advMain->SetAdvPurposeItemID(0);
   advMain->SetAdvOutPutItemID(0);
+  for (unsigned long i = 0; i < 3; ++i) {
+    advMain->SetReMoveDustItem(i, ERemoveDust(0));
+    advMain->SetGercCItem(i, EGercC(0));
+    advMain->SetGercGItem(i, EGercG(0));
+  }
+  for (int i = 0; i < 3; ++i)
+    if (LPane* expander = expanderOf(sections[i])) expander->SetUserCon(expanded[i] ? 0 : 1);
   w->MoveWindowTo(400, 300);
   ui::ClearReachedNotYetBuilt();
   w->LoadSettingFile();
@@ -185,18 +208,19 @@ TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {
   EXPECT_EQ(Access::Swap(w).swap, 1);
   EXPECT_EQ(advMain->GetAdvPurposeItemID(), 0x1122334455667788ull);
   EXPECT_EQ(advMain->GetAdvOutPutItemID(), 0x0102030405060708ull);
-  // The three correction memories go to the panel slot by slot (the panel's
-  // own steps).
-  for (const char* name :
-       {"CAdvMain::SetReMoveDustItem", "CAdvMain::SetGercCItem", "CAdvMain::SetGercGItem"})
-    EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), name), 3) << name;
+  // The three correction memories go back to the panel slot by slot.
+  for (unsigned long i = 0; i < 3; ++i) {
+    EXPECT_EQ(advMain->GetReMoveDustItem(i), UInt32(i + 1)) << i;
+    EXPECT_EQ(advMain->GetGercCItem(i), UInt32(2 - i)) << i;
+    EXPECT_EQ(advMain->GetGercGItem(i), UInt32(i % 2)) << i;
+  }
   Rect bounds;
   w->GetGlobalBounds(bounds);
   EXPECT_EQ(TRect<SInt16>(bounds), TRect<SInt16>(saved));
-  // Each section is opened or closed as stored (the page's own step).
-  EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), "CPageAdvanced::OnExpandView"),
-            (w->FindPaneByID(Fcc("Vie3")) ? 1 : 0) + (w->FindPaneByID(Fcc("Vie4")) ? 1 : 0) +
-                (w->FindPaneByID(Fcc("Vie5")) ? 1 : 0));
+  // Each section is opened or closed as stored.
+  for (int i = 0; i < 3; ++i)
+    if (LPane* expander = expanderOf(sections[i]))
+      EXPECT_EQ(expander->GetUserCon() != 0, expanded[i] != 0) << i;
   // A record that was read and applied leaves the simple page its own, when
   // there is one.
   EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), "CPageSimple::SetUIInfo"), 0);

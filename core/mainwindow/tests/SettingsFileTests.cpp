@@ -435,7 +435,8 @@ TEST_F(SettingsFile, TheDefaultRecordOnFilmWithoutTheFilmUnitResetsTheFilmSettin
     const std::pair<TW_UINT32, SInt32> before[] = {
         {kCapFilterDescreen, 1}, {kCapFilterUnsharp, 0},   {kCapRemoveDust, 1},   {kCapAutoGain, 0},
         {kCapSavedAutoGain, 1},  {kCapHighQualityMode, 1}, {kCapLampOffCount, 5}, {kCapGercC, 2},
-        {kCapGercG, 2},          {kCapCustomUnits, 5}};
+        {kCapGercG, 2},          {kCapCustomUnits, 5},     {kCapNegaPosi, 1},     {kCapMirror, 1},
+        {ICAP_ORIENTATION, 1}};
     for (auto [id, value] : before) SetCap(id, value);
     SUiInfo record{};
     w->SetDefaultUiInfo(&record);
@@ -443,14 +444,22 @@ TEST_F(SettingsFile, TheDefaultRecordOnFilmWithoutTheFilmUnitResetsTheFilmSettin
     ui::ClearReachedNotYetBuilt();
     ASSERT_TRUE(w->SetUIInfo(&record));
     EXPECT_EQ(CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1), advanced ? 0 : 1);
-    const std::pair<TW_UINT32, SInt32> after[] = {{kCapFilterDescreen, 0}, {kCapFilterUnsharp, 1},
-                                                  {kCapRemoveDust, 3},     {kCapAutoGain, 1},
-                                                  {kCapSavedAutoGain, 0},  {kCapHighQualityMode, 0},
-                                                  {kCapLampOffCount, 12},  {kCapGercC, 0},
-                                                  {kCapGercG, 0},          {kCapCustomUnits, 0}};
+    const std::pair<TW_UINT32, SInt32> after[] = {{kCapFilterDescreen, 0},
+                                                  {kCapFilterUnsharp, 1},
+                                                  {kCapRemoveDust, 3},
+                                                  {kCapAutoGain, 1},
+                                                  {kCapSavedAutoGain, 0},
+                                                  {kCapHighQualityMode, 0},
+                                                  {kCapLampOffCount, 12},
+                                                  {kCapGercC, 0},
+                                                  {kCapGercG, 0},
+                                                  {kCapCustomUnits, 0},
+                                                  // the window-wide reset
+                                                  {kCapNegaPosi, 0},
+                                                  {kCapMirror, 0},
+                                                  {ICAP_ORIENTATION, 0}};
     for (auto [id, value] : after)
       EXPECT_EQ(SInt32(CCapMgr::GetCapValue(id, -1)), value) << std::hex << id;
-    EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), "CVellumixUI::DoReset"), 1);
   }
 }
 

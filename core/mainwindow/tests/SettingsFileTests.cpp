@@ -24,6 +24,7 @@
 #include "core/twain/CapabilityIds.h"
 #include "core/uikit/CInfoWindow.h"
 #include "platform/bytes/ByteOrder.h"
+#include "platform/classlib/LPopupButton.h"
 #include "platform/classlib/URegistrar.h"
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
@@ -668,12 +669,24 @@ TEST_F(SettingsFile, TheResourceIdOfAnItemFollowsItsClassAndPurpose) {
 }
 
 TEST_F(SettingsFile, TheDialogsOutcomeGoesToThePageInUse) {
+  // Each page answers by rebuilding its own output-size menu, so a stray
+  // item put in both menus is gone only from the menu of the page in use.
+  LPopupButton* simpleSizes = w->GetPageSimple()->GetSimOutputSizeMenuPtr();
+  LPopupButton* advancedSizes = advMain->GetAdvOutputSizeMenuPtr();
+  ASSERT_NE(simpleSizes, nullptr);
+  ASSERT_NE(advancedSizes, nullptr);
+  static const unsigned char kStray[] = {5, 's', 't', 'r', 'a', 'y'};
   for (bool advanced : {false, true}) {
+    SCOPED_TRACE(advanced);
     Access::Advanced(w) = advanced;
-    ui::ClearReachedNotYetBuilt();
     w->DistinguishPurpose(nullptr);
-    EXPECT_EQ(ui::ReachedNotYetBuilt(),
-              Reached{advanced ? "CAdvMain::HandleMessage" : "CPageSimple::HandleMessage"});
+    const UInt16 simpleCount = CountMenuItems(simpleSizes->GetMacMenuH());
+    const UInt16 advancedCount = CountMenuItems(advancedSizes->GetMacMenuH());
+    ::AppendMenu(simpleSizes->GetMacMenuH(), kStray);
+    ::AppendMenu(advancedSizes->GetMacMenuH(), kStray);
+    w->DistinguishPurpose(nullptr);
+    EXPECT_EQ(CountMenuItems(simpleSizes->GetMacMenuH()), simpleCount + (advanced ? 1 : 0));
+    EXPECT_EQ(CountMenuItems(advancedSizes->GetMacMenuH()), advancedCount + (advanced ? 0 : 1));
   }
 }
 

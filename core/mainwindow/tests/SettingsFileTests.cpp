@@ -269,6 +269,27 @@ TEST_F(SettingsFile, AnUnusableRecordGivesTheDefaultsToTheWindowAndTheSimplePage
   longer.push_back(0);
   std::vector<UInt8> older = good;
   vx::StoreBe32(older.data(), 161);
+  // The page's record as the file keeps it (big-endian), with a colour mode
+  // of its own; what the page holds before each load is another one.
+  constexpr UInt32 kSavedColorMode = 0x55;
+  constexpr UInt32 kHeldColorMode = 0x77;
+  std::vector<UInt8> simple(sizeof(SSimpleUiInfo), 1);
+  vx::StoreBe32(simple.data() + offsetof(SSimpleUiInfo, version), kSimpleUiInfoVersion);
+  vx::StoreBe32(simple.data() + offsetof(SSimpleUiInfo, colorMode), kSavedColorMode);
+  vx::StoreBe32(simple.data() + offsetof(SSimpleUiInfo, sourceItemID), 0);
+  CPageSimple* page = w->GetPageSimple();
+  ASSERT_NE(page, nullptr);
+  auto pageColorMode = [&] {
+    const Boolean advanced = Access::Advanced(w);
+    Access::Advanced(w) = false;  // the page writes its colour mode in simple mode only
+    Handle h = NewHandle(0);
+    page->GetUIInfo(h);
+    SSimpleUiInfo info;
+    std::memcpy(&info, *h, sizeof info);
+    DisposeHandle(h);
+    Access::Advanced(w) = advanced;
+    return info.colorMode;
+  };
   struct Row {
     const char* name;
     const std::vector<UInt8>* window;
@@ -290,16 +311,26 @@ TEST_F(SettingsFile, AnUnusableRecordGivesTheDefaultsToTheWindowAndTheSimplePage
     ASSERT_EQ(GetPrefFileSpec(&location, true), noErr);
     FSpDelete(&location);
     PutSettingResource(kUiInfo, 0, *row.window);
-    if (row.simpleSize) PutSettingResource(kUiInfo, 1, std::vector<UInt8>(row.simpleSize, 1));
+    if (row.simpleSize)
+      PutSettingResource(kUiInfo, 1,
+                         std::vector<UInt8>(simple.begin(), simple.begin() + row.simpleSize));
+    SSimpleUiInfo held{};
+    held.version = kSimpleUiInfoVersion;
+    held.colorMode = kHeldColorMode;
+    page->SetUIInfo(reinterpret_cast<char*>(&held));
+    ASSERT_EQ(pageColorMode(), kHeldColorMode);
     Access::Advanced(w) = false;
     Access::SavedScale(w) = MakeUInt32_(7, 7);
-    ui::ClearReachedNotYetBuilt();
     w->LoadSettingFile();
     EXPECT_EQ(w->IsAdvancedMode(), row.applied);
     EXPECT_EQ(Access::SavedScale(w), row.applied ? MakeUInt32_(150, 100) : MakeUInt32_(100, 100));
-    EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), "CPageSimple::SetUIInfo"), row.simpleTold);
-    EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), "CPageSimple::SetUIInfoSwapBigToHost"),
-              row.applied ? row.simpleTold : 0);
+    // Told its record (read in host order), its defaults from the store, or nothing.
+    const UInt32 defaults = UInt32(CCapMgr::GetCapValue(kCapColorMode, -1));
+    ASSERT_NE(defaults, kSavedColorMode);
+    ASSERT_NE(defaults, kHeldColorMode);
+    EXPECT_EQ(pageColorMode(), !row.simpleTold ? kHeldColorMode
+                               : row.applied   ? kSavedColorMode
+                                               : defaults);
   }
 }
 

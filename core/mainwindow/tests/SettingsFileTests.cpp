@@ -24,6 +24,7 @@
 #include "core/twain/CapabilityIds.h"
 #include "core/uikit/CInfoWindow.h"
 #include "platform/bytes/ByteOrder.h"
+#include "platform/classlib/LPopupButton.h"
 #include "platform/classlib/URegistrar.h"
 #include "platform/memory/Memory.h"
 #include "platform/resources/Resources.h"
@@ -268,6 +269,27 @@ TEST_F(SettingsFile, AnUnusableRecordGivesTheDefaultsToTheWindowAndTheSimplePage
   longer.push_back(0);
   std::vector<UInt8> older = good;
   vx::StoreBe32(older.data(), 161);
+  // The page's record as the file keeps it (big-endian), with a colour mode
+  // of its own; what the page holds before each load is another one.
+  constexpr UInt32 kSavedColorMode = 0x55;
+  constexpr UInt32 kHeldColorMode = 0x77;
+  std::vector<UInt8> simple(sizeof(SSimpleUiInfo), 1);
+  vx::StoreBe32(simple.data() + offsetof(SSimpleUiInfo, version), kSimpleUiInfoVersion);
+  vx::StoreBe32(simple.data() + offsetof(SSimpleUiInfo, colorMode), kSavedColorMode);
+  vx::StoreBe32(simple.data() + offsetof(SSimpleUiInfo, sourceItemID), 0);
+  CPageSimple* page = w->GetPageSimple();
+  ASSERT_NE(page, nullptr);
+  auto pageColorMode = [&] {
+    const Boolean advanced = Access::Advanced(w);
+    Access::Advanced(w) = false;  // the page writes its colour mode in simple mode only
+    Handle h = NewHandle(0);
+    page->GetUIInfo(h);
+    SSimpleUiInfo info;
+    std::memcpy(&info, *h, sizeof info);
+    DisposeHandle(h);
+    Access::Advanced(w) = advanced;
+    return info.colorMode;
+  };
   struct Row {
     const char* name;
     const std::vector<UInt8>* window;
@@ -289,16 +311,26 @@ TEST_F(SettingsFile, AnUnusableRecordGivesTheDefaultsToTheWindowAndTheSimplePage
     ASSERT_EQ(GetPrefFileSpec(&location, true), noErr);
     FSpDelete(&location);
     PutSettingResource(kUiInfo, 0, *row.window);
-    if (row.simpleSize) PutSettingResource(kUiInfo, 1, std::vector<UInt8>(row.simpleSize, 1));
+    if (row.simpleSize)
+      PutSettingResource(kUiInfo, 1,
+                         std::vector<UInt8>(simple.begin(), simple.begin() + row.simpleSize));
+    SSimpleUiInfo held{};
+    held.version = kSimpleUiInfoVersion;
+    held.colorMode = kHeldColorMode;
+    page->SetUIInfo(reinterpret_cast<char*>(&held));
+    ASSERT_EQ(pageColorMode(), kHeldColorMode);
     Access::Advanced(w) = false;
     Access::SavedScale(w) = MakeUInt32_(7, 7);
-    ui::ClearReachedNotYetBuilt();
     w->LoadSettingFile();
     EXPECT_EQ(w->IsAdvancedMode(), row.applied);
     EXPECT_EQ(Access::SavedScale(w), row.applied ? MakeUInt32_(150, 100) : MakeUInt32_(100, 100));
-    EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), "CPageSimple::SetUIInfo"), row.simpleTold);
-    EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), "CPageSimple::SetUIInfoSwapBigToHost"),
-              row.applied ? row.simpleTold : 0);
+    // Told its record (read in host order), its defaults from the store, or nothing.
+    const UInt32 defaults = UInt32(CCapMgr::GetCapValue(kCapColorMode, -1));
+    ASSERT_NE(defaults, kSavedColorMode);
+    ASSERT_NE(defaults, kHeldColorMode);
+    EXPECT_EQ(pageColorMode(), !row.simpleTold ? kHeldColorMode
+                               : row.applied   ? kSavedColorMode
+                                               : defaults);
   }
 }
 
@@ -435,7 +467,8 @@ TEST_F(SettingsFile, TheDefaultRecordOnFilmWithoutTheFilmUnitResetsTheFilmSettin
     const std::pair<TW_UINT32, SInt32> before[] = {
         {kCapFilterDescreen, 1}, {kCapFilterUnsharp, 0},   {kCapRemoveDust, 1},   {kCapAutoGain, 0},
         {kCapSavedAutoGain, 1},  {kCapHighQualityMode, 1}, {kCapLampOffCount, 5}, {kCapGercC, 2},
-        {kCapGercG, 2},          {kCapCustomUnits, 5}};
+        {kCapGercG, 2},          {kCapCustomUnits, 5},     {kCapNegaPosi, 1},     {kCapMirror, 1},
+        {ICAP_ORIENTATION, 1}};
     for (auto [id, value] : before) SetCap(id, value);
     SUiInfo record{};
     w->SetDefaultUiInfo(&record);
@@ -443,14 +476,22 @@ TEST_F(SettingsFile, TheDefaultRecordOnFilmWithoutTheFilmUnitResetsTheFilmSettin
     ui::ClearReachedNotYetBuilt();
     ASSERT_TRUE(w->SetUIInfo(&record));
     EXPECT_EQ(CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1), advanced ? 0 : 1);
-    const std::pair<TW_UINT32, SInt32> after[] = {{kCapFilterDescreen, 0}, {kCapFilterUnsharp, 1},
-                                                  {kCapRemoveDust, 3},     {kCapAutoGain, 1},
-                                                  {kCapSavedAutoGain, 0},  {kCapHighQualityMode, 0},
-                                                  {kCapLampOffCount, 12},  {kCapGercC, 0},
-                                                  {kCapGercG, 0},          {kCapCustomUnits, 0}};
+    const std::pair<TW_UINT32, SInt32> after[] = {{kCapFilterDescreen, 0},
+                                                  {kCapFilterUnsharp, 1},
+                                                  {kCapRemoveDust, 3},
+                                                  {kCapAutoGain, 1},
+                                                  {kCapSavedAutoGain, 0},
+                                                  {kCapHighQualityMode, 0},
+                                                  {kCapLampOffCount, 12},
+                                                  {kCapGercC, 0},
+                                                  {kCapGercG, 0},
+                                                  {kCapCustomUnits, 0},
+                                                  // the window-wide reset
+                                                  {kCapNegaPosi, 0},
+                                                  {kCapMirror, 0},
+                                                  {ICAP_ORIENTATION, 0}};
     for (auto [id, value] : after)
       EXPECT_EQ(SInt32(CCapMgr::GetCapValue(id, -1)), value) << std::hex << id;
-    EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), "CVellumixUI::DoReset"), 1);
   }
 }
 
@@ -659,12 +700,24 @@ TEST_F(SettingsFile, TheResourceIdOfAnItemFollowsItsClassAndPurpose) {
 }
 
 TEST_F(SettingsFile, TheDialogsOutcomeGoesToThePageInUse) {
+  // Each page answers by rebuilding its own output-size menu, so a stray
+  // item put in both menus is gone only from the menu of the page in use.
+  LPopupButton* simpleSizes = w->GetPageSimple()->GetSimOutputSizeMenuPtr();
+  LPopupButton* advancedSizes = advMain->GetAdvOutputSizeMenuPtr();
+  ASSERT_NE(simpleSizes, nullptr);
+  ASSERT_NE(advancedSizes, nullptr);
+  static const unsigned char kStray[] = {5, 's', 't', 'r', 'a', 'y'};
   for (bool advanced : {false, true}) {
+    SCOPED_TRACE(advanced);
     Access::Advanced(w) = advanced;
-    ui::ClearReachedNotYetBuilt();
     w->DistinguishPurpose(nullptr);
-    EXPECT_EQ(ui::ReachedNotYetBuilt(),
-              Reached{advanced ? "CAdvMain::HandleMessage" : "CPageSimple::HandleMessage"});
+    const UInt16 simpleCount = CountMenuItems(simpleSizes->GetMacMenuH());
+    const UInt16 advancedCount = CountMenuItems(advancedSizes->GetMacMenuH());
+    ::AppendMenu(simpleSizes->GetMacMenuH(), kStray);
+    ::AppendMenu(advancedSizes->GetMacMenuH(), kStray);
+    w->DistinguishPurpose(nullptr);
+    EXPECT_EQ(CountMenuItems(simpleSizes->GetMacMenuH()), simpleCount + (advanced ? 1 : 0));
+    EXPECT_EQ(CountMenuItems(advancedSizes->GetMacMenuH()), advancedCount + (advanced ? 0 : 1));
   }
 }
 

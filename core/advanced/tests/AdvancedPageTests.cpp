@@ -15,16 +15,19 @@
 #include "core/base/MessageQueue.h"
 #include "core/base/ShowMessage.h"
 #include "core/device/CScanner.h"
+#include "core/mainwindow/UserFiles.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "core/tone/tests/support/ToneTestSupport.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/uikit/CIconDB.h"
+#include "core/uikit/CVXEditText.h"
 #include "platform/classlib/LControl.h"
 #include "platform/classlib/LMultiPanelView.h"
 #include "platform/classlib/LPopupButton.h"
 #include "platform/classlib/UDesktop.h"
+#include "platform/files/Files.h"
 #include "platform/windowmgr/Menus.h"
 #include "platform/windowmgr/Windows.h"
 
@@ -35,6 +38,18 @@ using kit::PaneID;
 bool Reached(const char* inOperation) {
   const auto& r = ui::ReachedNotYetBuilt();
   return std::find(r.begin(), r.end(), inOperation) != r.end();
+}
+
+// Whether those operations were reached in this order, others between them.
+bool ReachedInOrder(const std::vector<std::string>& inOperations) {
+  const auto& r = ui::ReachedNotYetBuilt();
+  auto at = r.begin();
+  for (const std::string& op : inOperations) {
+    at = std::find(at, r.end(), op);
+    if (at == r.end()) return false;
+    ++at;
+  }
+  return true;
 }
 
 class AdvancedPageTest : public MainWindowTest {
@@ -326,31 +341,60 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
   SInt32 value = 2;
   TRect<double> crop(10, 10, 60, 80);
   int dummy = 0;
+  SConfParam confirm{};  // no edit field: nothing to confirm
   struct Broadcast {
     const char* message;
     void* param;
     bool thumbnails;
     std::vector<std::string> reached;
+    bool built = false;
+    int answer = 0;
   };
+  // A handler still standing in is the one operation reached; a built handler is
+  // checked by the later operations it reaches, in that order.
   const Broadcast broadcasts[] = {
-      {"CrMd", &value, false, {"CAdvMain::OnColorMode"}},
-      {"Reso", &value, false, {"CAdvMain::OnResolution"}},
-      {"SOSz", &value, false, {"CAdvMain::OnAdvOutputSizeItem"}},
+      {"CrMd",
+       &value,
+       false,
+       {"CAdvImage::ListenToMessage", "CAdvImage::HandleMessage", "CVellumixUI::UpdateControls"},
+       true},
+      {"Reso",
+       &value,
+       false,
+       {"CAdvImage::ListenToMessage", "CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls"},
+       true},
+      // Without a preview the chosen output size is too big: the alert is answered.
+      {"SOSz",
+       &value,
+       false,
+       {"CAdvImage::ListenToMessage", "CVellumixUI::GetPreviewScanArea",
+        "CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls"},
+       true,
+       1},
       {"ROsm", &dummy, false, {"CAdvMain::OnRebuildOutputSizeMenu"}},
       {"MuCp", nullptr, false, {"CAdvMain::OnMultipleCrop"}},
       {"MuCp", nullptr, true, {"CAdvMain::OnAllCheck"}},
       {"RsMc", nullptr, false, {"CAdvMain::OnResetMultipleCrop"}},
       {"RsMc", nullptr, true, {"CAdvMain::OnResetCheckAll", "CAdvMain::OnSelectFocus"}},
       {"mEMC", nullptr, false, {"CAdvMain::OnEndMultiCrop"}},
-      {"mCCd", &crop, false, {"CAdvMain::OnCropChanged"}},
-      {"mDcs", &crop, false, {"CAdvMain::OnCropChanged"}},
-      {"mCCi", &crop, false, {"CAdvMain::OnCropChanging"}},
-      {"mOSI", nullptr, false, {"CAdvMain::OutSizeProportion"}},
-      {"Unit", &value, false, {"CAdvMain::OnUnits"}},
-      {"ArrS", &value, false, {"CAdvMain::OnScaleArrow"}},
-      {"PSiz", &value, false, {"CAdvMain::OnPaperSize"}},
-      {"Prop", &value, false, {"CAdvMain::OnKeepProportions"}},
-      {"CoDc", &dummy, false, {"CAdvMain::OnConfirmDescriptor"}},
+      {"mCCd", &crop, false, {"CVellumixUI::GetAvailableTools"}, true},
+      {"mDcs", &crop, false, {"CVellumixUI::GetAvailableTools"}, true},
+      {"mCCi", &crop, false, {"CVellumixUI::GetAvailableTools"}, true},
+      {"mOSI", nullptr, false, {"CVellumixUI::GetPreviewScanArea"}, true},
+      {"Unit",
+       &value,
+       false,
+       {"CAdvImage::ListenToMessage", "CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls"},
+       true},
+      {"ArrS", &value, false, {"CVellumixUI::GetAvailableTools"}, true},
+      {"PSiz",
+       &value,
+       false,
+       {"CAdvImage::ListenToMessage", "CAdvMain::OnResetMultipleCrop", "CVellumixUI::AdjustRulers",
+        "CVellumixUI::UpdateControls"},
+       true},
+      {"Prop", &value, false, {"CAdvImage::ListenToMessage"}, true},
+      {"CoDc", &confirm, false, {}},
       {"Xyzw", &value, false, {}},
   };
   for (const Broadcast& b : broadcasts) {
@@ -358,8 +402,12 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
     SetCap(ICAP_LIGHTPATH, b.thumbnails ? 1 : 0);
     SetCap(kCapThumbnail, b.thumbnails ? 1 : 0);
     ui::ClearReachedNotYetBuilt();
+    if (b.answer) s->Answer(b.answer);
     main->ListenToMessage(PaneID(b.message), b.param);
-    EXPECT_EQ(ui::ReachedNotYetBuilt(), b.reached);
+    if (b.built)
+      EXPECT_TRUE(ReachedInOrder(b.reached)) << ::testing::PrintToString(ui::ReachedNotYetBuilt());
+    else
+      EXPECT_EQ(ui::ReachedNotYetBuilt(), b.reached);
   }
   SetCap(ICAP_LIGHTPATH, 0);
   SetCap(kCapThumbnail, 0);
@@ -370,6 +418,8 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
     SInt32 id;
     unsigned long p1, p2;
     std::vector<std::string> reached;
+    bool saves = false;  // the stale second preview file is replaced
+    bool built = false;  // checked by the later operations reached, in order
   };
   const Queued queued[] = {
       {2000,
@@ -378,22 +428,39 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
        {"CAdvMain::DoLivePreview", "CVellumixUI::UpdateControls"}},
       {2001, viewWord, 0, {"CAdvMain::ExecuteReleaseCrop", "CVellumixUI::UpdateControls"}},
       {2010, 0, 0, {}},  // on the glass without a preview there is nothing to restore
-      {2200, 1, MakeUInt32_(1, 1), {"CVellumixUI::SavePreviewImage"}},
+      {2200, 1, MakeUInt32_(1, 1), {}, true},  // the second preview file is saved again
       {2200, 1, MakeUInt32_(1, 0), {}},
       {2201, 0, 0, {"CAdvMain::HandleDummyImageProcessing"}},
       {3100, 0, 0, {"CAdvMain::OnMakeCustomOutputSizeItem"}},
       {3105,
        MakeUInt32_(1, 1),
        0,
-       {"CAdvMain::BuildPurposeItem", "CAdvMain::ApplyOtherImageforCustom"}},
+       {"CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls",
+        "CAdvMain::ApplyOtherImageforCustom"},
+       false,
+       true},
       {1000, 0, 0, {}},
       {4003, 0, 0, {}},
   };
   for (const Queued& q : queued) {
     SCOPED_TRACE(q.id);
     ui::ClearReachedNotYetBuilt();
+    FSSpec saved{};
+    const bool located = ui::UserFileLocation(ui::kPreviewFile1Name, &saved) == noErr ||
+                         ui::UserFileLocation(ui::kPreviewFile1Name, &saved) == fnfErr;
+    ASSERT_TRUE(located);
+    const UInt8 stale[] = {1, 2, 3};
+    ASSERT_EQ(vx::files::WriteFileAtomically(vx::PathFromFSSpec(saved), stale, sizeof stale),
+              noErr);
     main->HandleMessage(q.id, q.p1, q.p2);
-    EXPECT_EQ(ui::ReachedNotYetBuilt(), q.reached);
+    // Without a preview image the save only clears the stale file.
+    std::vector<UInt8> bytes;
+    vx::files::ReadWholeFile(vx::PathFromFSSpec(saved), &bytes, 1024);
+    EXPECT_EQ(bytes.empty(), q.saves);
+    if (q.built)
+      EXPECT_TRUE(ReachedInOrder(q.reached)) << ::testing::PrintToString(ui::ReachedNotYetBuilt());
+    else
+      EXPECT_EQ(ui::ReachedNotYetBuilt(), q.reached);
   }
 }
 

@@ -52,6 +52,23 @@ bool ReachedInOrder(const std::vector<std::string>& inOperations) {
   return true;
 }
 
+// A preview file's path; a stale one is written there first.
+std::string StalePreviewFile(SInt16 inNameIndex = ui::kPreviewFile1Name) {
+  FSSpec location{};
+  const OSErr err = ui::UserFileLocation(inNameIndex, &location);
+  if (err != noErr && err != fnfErr) return {};
+  const std::string path = vx::PathFromFSSpec(location);
+  const UInt8 stale[] = {1, 2, 3};
+  if (vx::files::WriteFileAtomically(path, stale, sizeof stale) != noErr) return {};
+  return path;
+}
+
+bool FileEmptyOrGone(const std::string& inPath) {
+  std::vector<UInt8> bytes;
+  vx::files::ReadWholeFile(inPath, &bytes, 1024);
+  return bytes.empty();
+}
+
 class AdvancedPageTest : public MainWindowTest {
  protected:
   const char* Resources() const override { return "advanced_page_tests.rsrc"; }
@@ -505,14 +522,20 @@ TEST_F(AdvancedInput, CorrectionMemoriesKeepOneValuePerKindOfSourceAndFlipWithIt
 }
 
 TEST_F(AdvancedInput, TheSourceAlreadySetAsksNothingLeavesTheLampAndMemoriesAndRebuildsTheMenus) {
+  main->OnScaleArrow(250, false, true);
+  ASSERT_EQ(main->GetScaleValue(), 250);
+  auto* outputSizes = dynamic_cast<LPopupButton*>(w->FindPaneByID(PaneID("SOSz")));
+  ASSERT_NE(outputSizes, nullptr);
+  MenuRef outputMenu = outputSizes->GetMacMenuH();
+  while (CountMenuItems(outputMenu) > 0) DeleteMenuItem(outputMenu, 1);
   const size_t traffic = DeviceTraffic();
   const UInt32 slot = main->GetReMoveDustItem(2);
   Choose(1);
   EXPECT_TRUE(s->Alerts().empty());
   EXPECT_EQ(DeviceTraffic(), traffic) << "the lamp is left alone";
   EXPECT_EQ(main->GetReMoveDustItem(2), slot);
-  EXPECT_FALSE(Reached("CAdvMain::OnScaleArrow"));
-  EXPECT_TRUE(Reached("CAdvMain::BuildPurposeItem"));
+  EXPECT_EQ(main->GetScaleValue(), 250) << "the scale is left alone";
+  EXPECT_GT(CountMenuItems(outputSizes->GetMacMenuH()), 0) << "the output sizes are rebuilt";
   EXPECT_EQ(Source(), 1);
 
   // Another source switches the lamp, takes the film menus and resets the scale.
@@ -522,7 +545,7 @@ TEST_F(AdvancedInput, TheSourceAlreadySetAsksNothingLeavesTheLampAndMemoriesAndR
   EXPECT_EQ(CapOf(kCapFilmType), 0);
   EXPECT_EQ(CapOf(ICAP_AUTOBRIGHT), 1);
   EXPECT_EQ(Source(), 2);
-  EXPECT_TRUE(Reached("CAdvMain::OnScaleArrow"));
+  EXPECT_EQ(main->GetScaleValue(), 100) << "the scale is reset";
   auto* resolutions = dynamic_cast<LPopupButton*>(w->FindPaneByID(PaneID("aRes")));
   EXPECT_EQ(GetMenuID(resolutions->GetMacMenuH()), 16002);
   Choose(1);
@@ -551,8 +574,11 @@ TEST_F(AdvancedInput, GlassToFilmWithAPreviewAsksOnceAndCancelKeepsTheGlassAndTh
 
 TEST_F(AdvancedInput, FilmTypesOfOnePolarityKeepTheNegativeFlagAndStillReprocessEveryFrame) {
   Choose(2);
+  SetCap(kCapThumbnail, 0);  // whole strips: the preview is saved on a change
   tonetest::MessageLog log;
   ui::ClearReachedNotYetBuilt();
+  const std::string saved = StalePreviewFile();
+  ASSERT_FALSE(saved.empty());
   Choose(4);  // monochrome negative
   EXPECT_EQ(CapOf(kCapFilmType), 2);
   EXPECT_EQ(CapOf(ICAP_AUTOBRIGHT), 1);
@@ -561,7 +587,7 @@ TEST_F(AdvancedInput, FilmTypesOfOnePolarityKeepTheNegativeFlagAndStillReprocess
   ASSERT_NE(change, log.entries.end());
   EXPECT_EQ(std::get<1>(*change), 1u) << "still negative";
   EXPECT_EQ(std::get<2>(*change), MakeUInt32_(1, 1)) << "from the user, the preview saved";
-  EXPECT_TRUE(Reached("CVellumixUI::SavePreviewImage"));
+  EXPECT_TRUE(FileEmptyOrGone(saved)) << "the preview is saved again: without one, no stale file";
 
   // The same type again sends a dummy pass, not a film-type change.
   log.entries.clear();

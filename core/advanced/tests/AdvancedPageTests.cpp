@@ -691,13 +691,20 @@ TEST_F(AdvancedInput, BackFromBlackAndWhiteOnTheGlassTheColourWindowsOpenBeforeC
 
 TEST_F(AdvancedInput, LeavingAdvancedModeIsRefusedWhenTheDocumentSizeResetDoesNotTakeEffect) {
   SetCap(ICAP_SUPPORTEDSIZES, 1);
-  // The document-size handler is still to come: the size stays.
+  // On the glass with a preview the reset would lose it: cancelled, the size stays.
+  CVellumixUITestAccess::SetPreview(
+      w, new CImage(Rect{0, 0, 8, 8}, 300, 8, 3, 0, kImageReflective, 0));
+  s->Answer(2);
   EXPECT_FALSE(main->LeaveAdvanceMode());
-  EXPECT_TRUE(Reached("CAdvMain::OnPaperSize"));
+  EXPECT_EQ(s->Alerts().size(), 1u) << "losing the preview is asked";
+  EXPECT_EQ(CapOf(ICAP_SUPPORTEDSIZES), 1);
   // On film the size is simply cleared.
+  s->Answer(1);  // the glass preview may go
   Choose(2);
   SetCap(ICAP_SUPPORTEDSIZES, 1);
+  CImage* glassPreview = w->GetImage(true);  // set by the test, shown by no view
   CVellumixUITestAccess::SetPreview(w, new CImage(Rect{0, 0, 8, 8}, 300, 8, 3, 0, kImageFilm, 0));
+  delete glassPreview;
   EXPECT_TRUE(main->LeaveAdvanceMode());
   EXPECT_EQ(CapOf(ICAP_SUPPORTEDSIZES), 0);
 }
@@ -759,15 +766,23 @@ TEST_F(AdvancedStartUp, FilmInBlackAndWhiteStartsOnTheGlassAndFilmTakesItsSize) 
     SetCap(kCapColorMode, r.colorMode);
     SetCap(kCapFilmType, 0);
     SetCap(kCapFilmSize, 3);
+    // The document-size menu away from the scanner's size: start-up puts it back.
+    auto* paperSizes = dynamic_cast<LControl*>(w->FindPaneByID(PaneID("aPSz")));
+    ASSERT_NE(paperSizes, nullptr);
+    paperSizes->StopBroadcasting();
+    paperSizes->SetValue(2);
+    paperSizes->StartBroadcasting();
+    SetCap(ICAP_SUPPORTEDSIZES, 0);
+    const SInt32 strayPaper = paperSizes->GetValue();
     ui::ClearReachedNotYetBuilt();
     main->Initialize();
     EXPECT_EQ(s->Value(w, "aIms"), r.source);
     EXPECT_EQ(SInt32(CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1)), r.lightPathAfter);
     if (r.lightPathAfter == 1) {
       EXPECT_EQ(s->Value(w, "aFSz"), 4);
-      EXPECT_TRUE(Reached("CVellumixUI::SetFilmSizeCrop"));
+      EXPECT_EQ(SInt32(CCapMgr::GetCapValue(kCapFilmSize, -1)), 3) << "the film keeps its size";
     } else {
-      EXPECT_TRUE(Reached("CAdvMain::OnPaperSize"));
+      EXPECT_NE(paperSizes->GetValue(), strayPaper) << "the document size is shown again";
     }
     EXPECT_TRUE(s->Alerts().empty());
   }
@@ -775,7 +790,12 @@ TEST_F(AdvancedStartUp, FilmInBlackAndWhiteStartsOnTheGlassAndFilmTakesItsSize) 
   ui::ClearReachedNotYetBuilt();
   ASSERT_NE(CInfoWindow::GetInfoWindow(), nullptr);
   CInfoWindow::GetInfoWindow()->UpdateInfo(Fcc("iSrc"));
-  EXPECT_TRUE(Reached("CAdvMain::GetInfo"));
+  Str255 caption{}, value{};
+  long hide = 0, disable = 0, truncate = 0;
+  EXPECT_TRUE(CInfoWindow::GetInfoWindow()->GetInformation(Fcc("iSrc"), caption, value, &hide,
+                                                           &disable, &truncate));
+  EXPECT_GT(caption[0], 0) << "the panel names the input";
+  EXPECT_GT(value[0], 0) << "the panel tells the input";
 }
 
 // Without the film adapter, film found at start-up falls back to the glass

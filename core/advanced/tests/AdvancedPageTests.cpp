@@ -620,15 +620,21 @@ TEST_F(AdvancedInput, AFilmTypeTheLampRefusesIsShownMarksTheExitAndIsNotTaken) {
 TEST_F(AdvancedInput, TheFilmSizeAlreadySetKeepsTheFrameAreaAndAnotherClearsIt) {
   Choose(2);
   SetCap(kCapFilmSize, 2);
+  const TRect<double> area(10, 20, 110, 220);
+  w->SetCapsCropArea(area);
   ui::ClearReachedNotYetBuilt();
   main->ListenToMessage(PaneID("FSiz"), std::make_unique<SInt32>(3).get());
-  EXPECT_FALSE(Reached("CVellumixUI::SetCapsCropArea"));
+  TRect<double> kept;
+  w->GetCapsCropArea(&kept);
+  EXPECT_EQ(kept, area) << "the frame area is kept";
   EXPECT_FALSE(Reached("CVellumixUI::ResetOutputSizeItem"));
-  EXPECT_TRUE(Reached("CVellumixUI::SetFilmSizeCrop"));
   SInt32 other = 5;
   main->ListenToMessage(PaneID("FSiz"), &other);
   EXPECT_EQ(CapOf(kCapFilmSize), 4);
   EXPECT_EQ(s->Value(w, "aFSz"), 5);
+  TRect<double> cleared;
+  w->GetCapsCropArea(&cleared);
+  EXPECT_TRUE(cleared.IsEmpty()) << "another size clears the frame area";
 }
 
 TEST_F(AdvancedInput, TheFilmViewModeEntersThumbnailsOrRestoresTheWholeFilm) {

@@ -15,16 +15,19 @@
 #include "core/base/MessageQueue.h"
 #include "core/base/ShowMessage.h"
 #include "core/device/CScanner.h"
+#include "core/mainwindow/UserFiles.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "core/tone/tests/support/ToneTestSupport.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/uikit/CIconDB.h"
+#include "core/uikit/CVXEditText.h"
 #include "platform/classlib/LControl.h"
 #include "platform/classlib/LMultiPanelView.h"
 #include "platform/classlib/LPopupButton.h"
 #include "platform/classlib/UDesktop.h"
+#include "platform/files/Files.h"
 #include "platform/windowmgr/Menus.h"
 #include "platform/windowmgr/Windows.h"
 
@@ -35,6 +38,35 @@ using kit::PaneID;
 bool Reached(const char* inOperation) {
   const auto& r = ui::ReachedNotYetBuilt();
   return std::find(r.begin(), r.end(), inOperation) != r.end();
+}
+
+// Whether those operations were reached in this order, others between them.
+bool ReachedInOrder(const std::vector<std::string>& inOperations) {
+  const auto& r = ui::ReachedNotYetBuilt();
+  auto at = r.begin();
+  for (const std::string& op : inOperations) {
+    at = std::find(at, r.end(), op);
+    if (at == r.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+// A preview file's path; a stale one is written there first.
+std::string StalePreviewFile(SInt16 inNameIndex = ui::kPreviewFile1Name) {
+  FSSpec location{};
+  const OSErr err = ui::UserFileLocation(inNameIndex, &location);
+  if (err != noErr && err != fnfErr) return {};
+  const std::string path = vx::PathFromFSSpec(location);
+  const UInt8 stale[] = {1, 2, 3};
+  if (vx::files::WriteFileAtomically(path, stale, sizeof stale) != noErr) return {};
+  return path;
+}
+
+bool FileEmptyOrGone(const std::string& inPath) {
+  std::vector<UInt8> bytes;
+  vx::files::ReadWholeFile(inPath, &bytes, 1024);
+  return bytes.empty();
 }
 
 class AdvancedPageTest : public MainWindowTest {
@@ -326,31 +358,60 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
   SInt32 value = 2;
   TRect<double> crop(10, 10, 60, 80);
   int dummy = 0;
+  SConfParam confirm{};  // no edit field: nothing to confirm
   struct Broadcast {
     const char* message;
     void* param;
     bool thumbnails;
     std::vector<std::string> reached;
+    bool built = false;
+    int answer = 0;
   };
+  // A handler still standing in is the one operation reached; a built handler is
+  // checked by the later operations it reaches, in that order.
   const Broadcast broadcasts[] = {
-      {"CrMd", &value, false, {"CAdvMain::OnColorMode"}},
-      {"Reso", &value, false, {"CAdvMain::OnResolution"}},
-      {"SOSz", &value, false, {"CAdvMain::OnAdvOutputSizeItem"}},
+      {"CrMd",
+       &value,
+       false,
+       {"CAdvImage::ListenToMessage", "CAdvImage::HandleMessage", "CVellumixUI::UpdateControls"},
+       true},
+      {"Reso",
+       &value,
+       false,
+       {"CAdvImage::ListenToMessage", "CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls"},
+       true},
+      // Without a preview the chosen output size is too big: the alert is answered.
+      {"SOSz",
+       &value,
+       false,
+       {"CAdvImage::ListenToMessage", "CVellumixUI::GetPreviewScanArea",
+        "CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls"},
+       true,
+       1},
       {"ROsm", &dummy, false, {"CAdvMain::OnRebuildOutputSizeMenu"}},
       {"MuCp", nullptr, false, {"CAdvMain::OnMultipleCrop"}},
       {"MuCp", nullptr, true, {"CAdvMain::OnAllCheck"}},
       {"RsMc", nullptr, false, {"CAdvMain::OnResetMultipleCrop"}},
       {"RsMc", nullptr, true, {"CAdvMain::OnResetCheckAll", "CAdvMain::OnSelectFocus"}},
       {"mEMC", nullptr, false, {"CAdvMain::OnEndMultiCrop"}},
-      {"mCCd", &crop, false, {"CAdvMain::OnCropChanged"}},
-      {"mDcs", &crop, false, {"CAdvMain::OnCropChanged"}},
-      {"mCCi", &crop, false, {"CAdvMain::OnCropChanging"}},
-      {"mOSI", nullptr, false, {"CAdvMain::OutSizeProportion"}},
-      {"Unit", &value, false, {"CAdvMain::OnUnits"}},
-      {"ArrS", &value, false, {"CAdvMain::OnScaleArrow"}},
-      {"PSiz", &value, false, {"CAdvMain::OnPaperSize"}},
-      {"Prop", &value, false, {"CAdvMain::OnKeepProportions"}},
-      {"CoDc", &dummy, false, {"CAdvMain::OnConfirmDescriptor"}},
+      {"mCCd", &crop, false, {"CVellumixUI::GetAvailableTools"}, true},
+      {"mDcs", &crop, false, {"CVellumixUI::GetAvailableTools"}, true},
+      {"mCCi", &crop, false, {"CVellumixUI::GetAvailableTools"}, true},
+      {"mOSI", nullptr, false, {"CVellumixUI::GetPreviewScanArea"}, true},
+      {"Unit",
+       &value,
+       false,
+       {"CAdvImage::ListenToMessage", "CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls"},
+       true},
+      {"ArrS", &value, false, {"CVellumixUI::GetAvailableTools"}, true},
+      {"PSiz",
+       &value,
+       false,
+       {"CAdvImage::ListenToMessage", "CAdvMain::OnResetMultipleCrop", "CVellumixUI::AdjustRulers",
+        "CVellumixUI::UpdateControls"},
+       true},
+      {"Prop", &value, false, {"CAdvImage::ListenToMessage"}, true},
+      {"CoDc", &confirm, false, {}},
       {"Xyzw", &value, false, {}},
   };
   for (const Broadcast& b : broadcasts) {
@@ -358,8 +419,12 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
     SetCap(ICAP_LIGHTPATH, b.thumbnails ? 1 : 0);
     SetCap(kCapThumbnail, b.thumbnails ? 1 : 0);
     ui::ClearReachedNotYetBuilt();
+    if (b.answer) s->Answer(b.answer);
     main->ListenToMessage(PaneID(b.message), b.param);
-    EXPECT_EQ(ui::ReachedNotYetBuilt(), b.reached);
+    if (b.built)
+      EXPECT_TRUE(ReachedInOrder(b.reached)) << ::testing::PrintToString(ui::ReachedNotYetBuilt());
+    else
+      EXPECT_EQ(ui::ReachedNotYetBuilt(), b.reached);
   }
   SetCap(ICAP_LIGHTPATH, 0);
   SetCap(kCapThumbnail, 0);
@@ -370,6 +435,8 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
     SInt32 id;
     unsigned long p1, p2;
     std::vector<std::string> reached;
+    bool saves = false;  // the stale second preview file is replaced
+    bool built = false;  // checked by the later operations reached, in order
   };
   const Queued queued[] = {
       {2000,
@@ -378,22 +445,39 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
        {"CAdvMain::DoLivePreview", "CVellumixUI::UpdateControls"}},
       {2001, viewWord, 0, {"CAdvMain::ExecuteReleaseCrop", "CVellumixUI::UpdateControls"}},
       {2010, 0, 0, {}},  // on the glass without a preview there is nothing to restore
-      {2200, 1, MakeUInt32_(1, 1), {"CVellumixUI::SavePreviewImage"}},
+      {2200, 1, MakeUInt32_(1, 1), {}, true},  // the second preview file is saved again
       {2200, 1, MakeUInt32_(1, 0), {}},
       {2201, 0, 0, {"CAdvMain::HandleDummyImageProcessing"}},
       {3100, 0, 0, {"CAdvMain::OnMakeCustomOutputSizeItem"}},
       {3105,
        MakeUInt32_(1, 1),
        0,
-       {"CAdvMain::BuildPurposeItem", "CAdvMain::ApplyOtherImageforCustom"}},
+       {"CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls",
+        "CAdvMain::ApplyOtherImageforCustom"},
+       false,
+       true},
       {1000, 0, 0, {}},
       {4003, 0, 0, {}},
   };
   for (const Queued& q : queued) {
     SCOPED_TRACE(q.id);
     ui::ClearReachedNotYetBuilt();
+    FSSpec saved{};
+    const bool located = ui::UserFileLocation(ui::kPreviewFile1Name, &saved) == noErr ||
+                         ui::UserFileLocation(ui::kPreviewFile1Name, &saved) == fnfErr;
+    ASSERT_TRUE(located);
+    const UInt8 stale[] = {1, 2, 3};
+    ASSERT_EQ(vx::files::WriteFileAtomically(vx::PathFromFSSpec(saved), stale, sizeof stale),
+              noErr);
     main->HandleMessage(q.id, q.p1, q.p2);
-    EXPECT_EQ(ui::ReachedNotYetBuilt(), q.reached);
+    // Without a preview image the save only clears the stale file.
+    std::vector<UInt8> bytes;
+    vx::files::ReadWholeFile(vx::PathFromFSSpec(saved), &bytes, 1024);
+    EXPECT_EQ(bytes.empty(), q.saves);
+    if (q.built)
+      EXPECT_TRUE(ReachedInOrder(q.reached)) << ::testing::PrintToString(ui::ReachedNotYetBuilt());
+    else
+      EXPECT_EQ(ui::ReachedNotYetBuilt(), q.reached);
   }
 }
 
@@ -438,14 +522,20 @@ TEST_F(AdvancedInput, CorrectionMemoriesKeepOneValuePerKindOfSourceAndFlipWithIt
 }
 
 TEST_F(AdvancedInput, TheSourceAlreadySetAsksNothingLeavesTheLampAndMemoriesAndRebuildsTheMenus) {
+  main->OnScaleArrow(250, false, true);
+  ASSERT_EQ(main->GetScaleValue(), 250);
+  auto* outputSizes = dynamic_cast<LPopupButton*>(w->FindPaneByID(PaneID("SOSz")));
+  ASSERT_NE(outputSizes, nullptr);
+  MenuRef outputMenu = outputSizes->GetMacMenuH();
+  while (CountMenuItems(outputMenu) > 0) DeleteMenuItem(outputMenu, 1);
   const size_t traffic = DeviceTraffic();
   const UInt32 slot = main->GetReMoveDustItem(2);
   Choose(1);
   EXPECT_TRUE(s->Alerts().empty());
   EXPECT_EQ(DeviceTraffic(), traffic) << "the lamp is left alone";
   EXPECT_EQ(main->GetReMoveDustItem(2), slot);
-  EXPECT_FALSE(Reached("CAdvMain::OnScaleArrow"));
-  EXPECT_TRUE(Reached("CAdvMain::BuildPurposeItem"));
+  EXPECT_EQ(main->GetScaleValue(), 250) << "the scale is left alone";
+  EXPECT_GT(CountMenuItems(outputSizes->GetMacMenuH()), 0) << "the output sizes are rebuilt";
   EXPECT_EQ(Source(), 1);
 
   // Another source switches the lamp, takes the film menus and resets the scale.
@@ -455,7 +545,7 @@ TEST_F(AdvancedInput, TheSourceAlreadySetAsksNothingLeavesTheLampAndMemoriesAndR
   EXPECT_EQ(CapOf(kCapFilmType), 0);
   EXPECT_EQ(CapOf(ICAP_AUTOBRIGHT), 1);
   EXPECT_EQ(Source(), 2);
-  EXPECT_TRUE(Reached("CAdvMain::OnScaleArrow"));
+  EXPECT_EQ(main->GetScaleValue(), 100) << "the scale is reset";
   auto* resolutions = dynamic_cast<LPopupButton*>(w->FindPaneByID(PaneID("aRes")));
   EXPECT_EQ(GetMenuID(resolutions->GetMacMenuH()), 16002);
   Choose(1);
@@ -484,8 +574,11 @@ TEST_F(AdvancedInput, GlassToFilmWithAPreviewAsksOnceAndCancelKeepsTheGlassAndTh
 
 TEST_F(AdvancedInput, FilmTypesOfOnePolarityKeepTheNegativeFlagAndStillReprocessEveryFrame) {
   Choose(2);
+  SetCap(kCapThumbnail, 0);  // whole strips: the preview is saved on a change
   tonetest::MessageLog log;
   ui::ClearReachedNotYetBuilt();
+  const std::string saved = StalePreviewFile();
+  ASSERT_FALSE(saved.empty());
   Choose(4);  // monochrome negative
   EXPECT_EQ(CapOf(kCapFilmType), 2);
   EXPECT_EQ(CapOf(ICAP_AUTOBRIGHT), 1);
@@ -494,7 +587,7 @@ TEST_F(AdvancedInput, FilmTypesOfOnePolarityKeepTheNegativeFlagAndStillReprocess
   ASSERT_NE(change, log.entries.end());
   EXPECT_EQ(std::get<1>(*change), 1u) << "still negative";
   EXPECT_EQ(std::get<2>(*change), MakeUInt32_(1, 1)) << "from the user, the preview saved";
-  EXPECT_TRUE(Reached("CVellumixUI::SavePreviewImage"));
+  EXPECT_TRUE(FileEmptyOrGone(saved)) << "the preview is saved again: without one, no stale file";
 
   // The same type again sends a dummy pass, not a film-type change.
   log.entries.clear();
@@ -527,22 +620,30 @@ TEST_F(AdvancedInput, AFilmTypeTheLampRefusesIsShownMarksTheExitAndIsNotTaken) {
 TEST_F(AdvancedInput, TheFilmSizeAlreadySetKeepsTheFrameAreaAndAnotherClearsIt) {
   Choose(2);
   SetCap(kCapFilmSize, 2);
+  const TRect<double> area(10, 20, 110, 220);
+  w->SetCapsCropArea(area);
   ui::ClearReachedNotYetBuilt();
   main->ListenToMessage(PaneID("FSiz"), std::make_unique<SInt32>(3).get());
-  EXPECT_FALSE(Reached("CVellumixUI::SetCapsCropArea"));
+  TRect<double> kept;
+  w->GetCapsCropArea(&kept);
+  EXPECT_EQ(kept, area) << "the frame area is kept";
   EXPECT_FALSE(Reached("CVellumixUI::ResetOutputSizeItem"));
-  EXPECT_TRUE(Reached("CVellumixUI::SetFilmSizeCrop"));
   SInt32 other = 5;
   main->ListenToMessage(PaneID("FSiz"), &other);
   EXPECT_EQ(CapOf(kCapFilmSize), 4);
   EXPECT_EQ(s->Value(w, "aFSz"), 5);
+  TRect<double> cleared;
+  w->GetCapsCropArea(&cleared);
+  EXPECT_TRUE(cleared.IsEmpty()) << "another size clears the frame area";
 }
 
 TEST_F(AdvancedInput, TheFilmViewModeEntersThumbnailsOrRestoresTheWholeFilm) {
   SetCap(ICAP_LIGHTPATH, 1);
   SetCap(kCapThumbnail, 1);
+  // Without a strip preview there are no frames to show: the whole film is not restored.
   main->HandleMessage(2010, 0, 0);
-  EXPECT_TRUE(Reached("CVellumixUI::EnterThumbnailMode"));
+  EXPECT_EQ(w->GetThumbnailListView(), nullptr);
+  EXPECT_FALSE(Reached("CAdvMain::ApplyStadProcessing"));
 
   SetCap(kCapThumbnail, 0);
   CImage* film = new CImage(Rect{0, 0, 40, 60}, 300, 8, 3, 0, kImageFilm, 0);
@@ -553,8 +654,20 @@ TEST_F(AdvancedInput, TheFilmViewModeEntersThumbnailsOrRestoresTheWholeFilm) {
   main->HandleMessage(2010, 0, 0);
   EXPECT_EQ(view->GetImage(), film);
   EXPECT_TRUE(Reached("CAdvMain::ApplyStadProcessing"));
-  EXPECT_TRUE(Reached("CAdvMain::OnCropChanged")) << "the crop sizes are computed again";
+  EXPECT_TRUE(ReachedInOrder({"CVellumixUI::GetPreviewScanArea", "CAdvMain::ApplyStadProcessing"}))
+      << "the crop sizes are computed again";
   EXPECT_FALSE(Reached("CVellumixUI::EnterThumbnailMode"));
+}
+
+// Entering thumbnails needs the film frames found on the strip, which the
+// driver cannot do yet ("film frame scanning is not available"): enable when it can.
+TEST_F(AdvancedInput, DISABLED_TheFilmViewModeWithAStripPreviewEntersThumbnails) {
+  SetCap(ICAP_LIGHTPATH, 1);
+  SetCap(kCapThumbnail, 1);
+  CImage* strip = new CImage(Rect{0, 0, 40, 60}, 300, 8, 3, 0, kImageFilm, 0);
+  CVellumixUITestAccess::SetPreview(w, strip);
+  main->HandleMessage(2010, 0, 0);
+  EXPECT_NE(w->GetThumbnailListView(), nullptr) << "thumbnail mode is entered";
 }
 
 TEST_F(AdvancedInput, ALampTestFailingOnEnteringAdvancedModeIsShownAndMarksTheExit) {
@@ -598,13 +711,20 @@ TEST_F(AdvancedInput, BackFromBlackAndWhiteOnTheGlassTheColourWindowsOpenBeforeC
 
 TEST_F(AdvancedInput, LeavingAdvancedModeIsRefusedWhenTheDocumentSizeResetDoesNotTakeEffect) {
   SetCap(ICAP_SUPPORTEDSIZES, 1);
-  // The document-size handler is still to come: the size stays.
+  // On the glass with a preview the reset would lose it: cancelled, the size stays.
+  CVellumixUITestAccess::SetPreview(
+      w, new CImage(Rect{0, 0, 8, 8}, 300, 8, 3, 0, kImageReflective, 0));
+  s->Answer(2);
   EXPECT_FALSE(main->LeaveAdvanceMode());
-  EXPECT_TRUE(Reached("CAdvMain::OnPaperSize"));
+  EXPECT_EQ(s->Alerts().size(), 1u) << "losing the preview is asked";
+  EXPECT_EQ(CapOf(ICAP_SUPPORTEDSIZES), 1);
   // On film the size is simply cleared.
+  s->Answer(1);  // the glass preview may go
   Choose(2);
   SetCap(ICAP_SUPPORTEDSIZES, 1);
+  CImage* glassPreview = w->GetImage(true);  // set by the test, shown by no view
   CVellumixUITestAccess::SetPreview(w, new CImage(Rect{0, 0, 8, 8}, 300, 8, 3, 0, kImageFilm, 0));
+  delete glassPreview;
   EXPECT_TRUE(main->LeaveAdvanceMode());
   EXPECT_EQ(CapOf(ICAP_SUPPORTEDSIZES), 0);
 }
@@ -666,15 +786,23 @@ TEST_F(AdvancedStartUp, FilmInBlackAndWhiteStartsOnTheGlassAndFilmTakesItsSize) 
     SetCap(kCapColorMode, r.colorMode);
     SetCap(kCapFilmType, 0);
     SetCap(kCapFilmSize, 3);
+    // The document-size menu away from the scanner's size: start-up puts it back.
+    auto* paperSizes = dynamic_cast<LControl*>(w->FindPaneByID(PaneID("aPSz")));
+    ASSERT_NE(paperSizes, nullptr);
+    paperSizes->StopBroadcasting();
+    paperSizes->SetValue(2);
+    paperSizes->StartBroadcasting();
+    SetCap(ICAP_SUPPORTEDSIZES, 0);
+    const SInt32 strayPaper = paperSizes->GetValue();
     ui::ClearReachedNotYetBuilt();
     main->Initialize();
     EXPECT_EQ(s->Value(w, "aIms"), r.source);
     EXPECT_EQ(SInt32(CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1)), r.lightPathAfter);
     if (r.lightPathAfter == 1) {
       EXPECT_EQ(s->Value(w, "aFSz"), 4);
-      EXPECT_TRUE(Reached("CVellumixUI::SetFilmSizeCrop"));
+      EXPECT_EQ(SInt32(CCapMgr::GetCapValue(kCapFilmSize, -1)), 3) << "the film keeps its size";
     } else {
-      EXPECT_TRUE(Reached("CAdvMain::OnPaperSize"));
+      EXPECT_NE(paperSizes->GetValue(), strayPaper) << "the document size is shown again";
     }
     EXPECT_TRUE(s->Alerts().empty());
   }
@@ -682,7 +810,12 @@ TEST_F(AdvancedStartUp, FilmInBlackAndWhiteStartsOnTheGlassAndFilmTakesItsSize) 
   ui::ClearReachedNotYetBuilt();
   ASSERT_NE(CInfoWindow::GetInfoWindow(), nullptr);
   CInfoWindow::GetInfoWindow()->UpdateInfo(Fcc("iSrc"));
-  EXPECT_TRUE(Reached("CAdvMain::GetInfo"));
+  Str255 caption{}, value{};
+  long hide = 0, disable = 0, truncate = 0;
+  EXPECT_TRUE(CInfoWindow::GetInfoWindow()->GetInformation(Fcc("iSrc"), caption, value, &hide,
+                                                           &disable, &truncate));
+  EXPECT_GT(caption[0], 0) << "the panel names the input";
+  EXPECT_GT(value[0], 0) << "the panel tells the input";
 }
 
 // Without the film adapter, film found at start-up falls back to the glass

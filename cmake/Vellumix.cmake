@@ -2,6 +2,9 @@
 
 include(GNUInstallDirs)
 
+# This folder, for the scripts the build runs.
+set(VX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # Four-character codes ('STR#') are the system's idiom for types and messages.
 add_compile_options(-Wall -Wextra -Wno-multichar)
 if(VX_WERROR)
@@ -68,7 +71,6 @@ set(CMAKE_INSTALL_RPATH ${VX_INSTALL_LOCAL_DOMAIN}/lib)
 if(VX_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
-  include(GoogleTest)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # GoogleTest's headers are near a third of a test file's compilation:
     # precompiled once for every test program (vx_add_test), by a program
@@ -149,18 +151,23 @@ function(vx_bundle target folder identifier)
   endif()
 endfunction()
 
-# vx_add_test(<name> SOURCES ... LIBS ...)
-# One GoogleTest executable; every test case runs as its own CTest test with a
-# scratch home and the build's local domain (see platform/testsupport).
+# vx_add_test(<name> SOURCES ... LIBS ... [DEPENDS ...] [TIMEOUT s] [COST n]
+#             [EACH_CASE suite ...])
+# One GoogleTest executable; each of its test suites runs as one CTest test
+# named after the suite, its cases in one process (cmake/VxListSuites.cmake
+# lists them once the program is linked), each case with a scratch home and
+# the build's local domain (see platform/testsupport).
 function(vx_add_test name)
   if(NOT VX_BUILD_TESTS)
     return()
   endif()
-  # TIMEOUT: seconds for each of its tests, where the run's default is too
-  # short (long sweeps).
+  # TIMEOUT: seconds for each of its cases, where the run's default is too
+  # short (long sweeps); a suite's test has it for every case it runs.
   # COST: started before the others, as its tests are among the longest (a
   # run without timings of an earlier one starts the tests in order).
-  cmake_parse_arguments(T "" "TIMEOUT;COST" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  # EACH_CASE: suites whose cases run as tests of their own ("Suite.Case"),
+  # so a long sweep keeps every processor busy to its end.
+  cmake_parse_arguments(T "" "TIMEOUT;COST" "SOURCES;LIBS;DEPENDS;EACH_CASE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE vxtestmain ${T_LIBS} GTest::gtest GTest::gmock)
   if(VX_FUZZ)
@@ -177,18 +184,21 @@ function(vx_add_test name)
   # Bundled libraries have no "lib" name the linker's search would find.
   set_property(TARGET ${name} APPEND PROPERTY BUILD_RPATH
     "${VX_FRAMEWORKS}/VellumixCore.framework/Contents/MacOS")
-  set(properties "")
-  if(T_TIMEOUT)
-    list(APPEND properties TIMEOUT ${T_TIMEOUT})
-  endif()
-  if(T_COST)
-    list(APPEND properties COST ${T_COST})
-  endif()
-  if(properties)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-  endif()
+  # The program's tests are known once it is linked: ctest reads them from
+  # the list written then, or stands one failing test in for an unbuilt one.
+  set(listed ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  list(JOIN T_EACH_CASE "|" each_case)
+  add_custom_command(TARGET ${name} POST_BUILD
+    BYPRODUCTS ${listed}
+    COMMAND ${CMAKE_COMMAND} -D EXECUTABLE=$<TARGET_FILE:${name}> -D OUTPUT=${listed}
+      -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D TIMEOUT=${T_TIMEOUT} -D COST=${T_COST}
+      -D EACH_CASE=${each_case} -P ${VX_CMAKE_DIR}/VxListSuites.cmake
+    VERBATIM)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include}
+    "if(EXISTS \"${listed}\")\n  include(\"${listed}\")\nelse()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # vx_add_fuzzer(<name> SOURCES ... [LIBS ...] [DEPENDS ...] [SEEDS ...])

@@ -1430,52 +1430,6 @@ void CVellumixUI::DoResetToolbar() { ui::NotYetBuilt("CVellumixUI::DoResetToolba
 
 void CVellumixUI::DoRevivalToolbar() { ui::NotYetBuilt("CVellumixUI::DoRevivalToolbar"); }
 
-void CVellumixUI::SetViewState(EViewState) { ui::NotYetBuilt("CVellumixUI::SetViewState"); }
-
-EViewState CVellumixUI::GetViewState(CImageView*) {
-  return ui::NotYetBuilt<EViewState>("CVellumixUI::GetViewState");
-}
-
-void CVellumixUI::OnMirrorTool() { ui::NotYetBuilt("CVellumixUI::OnMirrorTool"); }
-
-void CVellumixUI::DoMirror(UInt8) { ui::NotYetBuilt("CVellumixUI::DoMirror"); }
-
-void CVellumixUI::OnNegaPosiTool() { ui::NotYetBuilt("CVellumixUI::OnNegaPosiTool"); }
-
-void CVellumixUI::DoResetNegaPosi() { ui::NotYetBuilt("CVellumixUI::DoResetNegaPosi"); }
-
-void CVellumixUI::OnRotateTool(Boolean) { ui::NotYetBuilt("CVellumixUI::OnRotateTool"); }
-
-void CVellumixUI::DoRotate(UInt8) { ui::NotYetBuilt("CVellumixUI::DoRotate"); }
-
-void CVellumixUI::OnSetInfoTool() { ui::NotYetBuilt("CVellumixUI::OnSetInfoTool"); }
-
-void CVellumixUI::InforWindow(UInt8) { ui::NotYetBuilt("CVellumixUI::InforWindow"); }
-
-void CVellumixUI::InforWindowTool(UInt8) { ui::NotYetBuilt("CVellumixUI::InforWindowTool"); }
-
-void CVellumixUI::OnRulerTool(Boolean) { ui::NotYetBuilt("CVellumixUI::OnRulerTool"); }
-
-Boolean CVellumixUI::IsTempRulers() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsTempRulers");
-}
-
-void CVellumixUI::MakeRulers() { ui::NotYetBuilt("CVellumixUI::MakeRulers"); }
-
-void CVellumixUI::AdjustRulers(Boolean) { ui::NotYetBuilt("CVellumixUI::AdjustRulers"); }
-
-void CVellumixUI::SetCentimeterRulerLabe(double, double) {
-  ui::NotYetBuilt("CVellumixUI::SetCentimeterRulerLabe");
-}
-
-void CVellumixUI::OnScrollImageView(SInt16, SInt16) {
-  ui::NotYetBuilt("CVellumixUI::OnScrollImageView");
-}
-
-void CVellumixUI::OnTrackImageView(const Point&) {
-  ui::NotYetBuilt("CVellumixUI::OnTrackImageView");
-}
-
 void CVellumixUI::OnThumbnailTool() { ui::NotYetBuilt("CVellumixUI::OnThumbnailTool"); }
 
 void CVellumixUI::EnterThumbnailMode(UInt8) { ui::NotYetBuilt("CVellumixUI::EnterThumbnailMode"); }

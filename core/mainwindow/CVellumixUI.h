@@ -491,6 +491,9 @@ class CVellumixUI : public CVXWindow,
   OSType mCustomResType = 0;
   Boolean mSoundSuppress = false;
   TEventHandler<CVellumixUI> mDrawHandler;
+
+  // The tool bar's tests read the rulers and set the preview area.
+  friend class CVellumixUIViewToolsTestAccess;
 };
 
 // Each raises one counter for its lifetime.

@@ -140,11 +140,9 @@ class RoutingTest : public MainWindowTest {
 TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
   CVellumixUI* ui = BuildShown();
   ASSERT_NE(ui, nullptr);
-  SInt32 on = 1;
   SInt32 off = 0;
   UInt8 outside = 0;
   UInt8 onCrop = 1;
-  SInt16 scroll[2] = {3, -4};
   Point where{5, 6};
   TRect<double> crop(0, 0, 10, 10);
   SThumbnail thumbnail{};
@@ -157,28 +155,16 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
     Reached reached;
   };
   const Row rows[] = {
-      {"PrvB", nullptr, {"CVellumixUI::InforWindow", "CVellumixUI::OnPreview"}},
+      {"PrvB", nullptr, {"CVellumixUI::OnPreview"}},
       {"Scan", nullptr, {"CVellumixUI::OnScan"}},
       {"Cler", nullptr, {"CVellumixUI::OnClear"}},
       {"ZomB", nullptr, {"CVellumixUI::OnZoomPreview"}},
       {"PCaB", nullptr, {"CVellumixUI::DoCancel"}},
       {"AuCr", nullptr, {"CVellumixUI::OnAutoCropTool"}},
-      {"Mirr", nullptr, {"CVellumixUI::OnMirrorTool"}},
-      {"NePo", nullptr, {"CVellumixUI::OnNegaPosiTool"}},
-      {"t 90", nullptr, {"CVellumixUI::OnRotateTool"}},
-      {"t270", nullptr, {"CVellumixUI::OnRotateTool"}},
-      {"tCrp", &on, {"CVellumixUI::SetViewState"}},
-      {"tMvI", &on, {"CVellumixUI::SetViewState"}},
-      {"tZom", &on, {"CVellumixUI::SetViewState"}},
       {"tCrp", &off, {}},
       {"tMvI", &off, {}},
       {"tZom", &off, {}},
-      {"tRlr", &off, {"CVellumixUI::OnRulerTool"}},
-      {"tIfo", nullptr, {"CVellumixUI::OnSetInfoTool"}},
-      {"ThuB", nullptr, {"CVellumixUI::InforWindowTool", "CVellumixUI::OnThumbnailTool"}},
-      {"mZom", nullptr, {"CVellumixUI::AdjustRulers"}},
-      {"mSIV", scroll, {"CVellumixUI::OnScrollImageView"}},
-      {"mTIV", &where, {"CVellumixUI::OnTrackImageView"}},
+      {"ThuB", nullptr, {"CVellumixUI::OnThumbnailTool"}},
       {"mCCi", &crop, {"CVellumixUI::OnCropChanging"}},
       {"mCCd", &crop, {"CVellumixUI::OnCropChanged"}},
       {"mCVw", nullptr, {"CVellumixUI::OnImageViewClick"}},
@@ -458,27 +444,26 @@ TEST_F(RoutingTest, CommandMinusBackToFullViewLeavesTheMoveTool) {
   ASSERT_NE(ui, nullptr);
   auto* move = dynamic_cast<LControl*>(ui->FindPaneByID(Fcc("tMvI")));
   LPane* zoom = ui->FindPaneByID(Fcc("tZom"));
+  CImageView* view = CVellumixUITestAccess::MainView(ui);
   ASSERT_NE(move, nullptr);
   ASSERT_NE(zoom, nullptr);
+  ASSERT_NE(view, nullptr);
   zoom->Enable();
   struct Row {
     const char* what;
     SInt32 moveTool;
-    Reached reached;
+    EViewState state;
   };
   const Row rows[] = {
-      {"move tool on", 1, {"CVellumixUI::SetViewState"}},
-      {"move tool off", 0, {}},
+      {"move tool on", 1, viewState_Crop},
+      {"move tool off", 0, viewState_MoveImage},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
+    view->SetViewState(viewState_MoveImage);
     move->SetValue(r.moveTool);
-    ui::ClearReachedNotYetBuilt();
     ui->HandleKeyPress(KeyEvent('-', cmdKey));
-    Reached reached;
-    for (const std::string& name : ui::ReachedNotYetBuilt())
-      if (name == "CVellumixUI::SetViewState") reached.push_back(name);
-    EXPECT_EQ(reached, r.reached);
+    EXPECT_EQ(view->GetViewState(), r.state);
   }
   // A disabled zoom tool zooms nothing.
   zoom->Disable();

@@ -494,6 +494,10 @@ class CVellumixUI : public CVXWindow,
 
   // The tool bar's tests read the rulers and set the preview area.
   friend class CVellumixUIViewToolsTestAccess;
+
+ public:
+  // A preview is shown without a current image (calibration asks first).
+  Boolean IsPreviewPresent() const { return mPreviewPresent; }
 };
 
 // Each raises one counter for its lifetime.

@@ -120,7 +120,7 @@ TEST_F(AdvancedPanel, AnInputControllerOwnsItsFreeSizeCopiesAndLeavesTheRegister
 
 TEST_F(AdvancedPanel, OperationsStillToComeAreDriverErrorsNeverSilentSuccesses) {
   CAdvImage image(nullptr);
-  EXPECT_THROW(image.OnRemoveDust(2), LException);
+  EXPECT_THROW(image.OnPreferences(), LException);
   EXPECT_THROW(image.GetInfo(Fcc("Dust"), nullptr, nullptr, nullptr, nullptr, nullptr), LException);
   ui::StNotYetBuiltTolerant tolerant;
   CAdvMain main(nullptr);

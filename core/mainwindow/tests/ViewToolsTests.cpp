@@ -1,6 +1,7 @@
 // The preview's tool bar: the view tools, quarter turns and mirror, the
 // negative/positive reset, the information palette and the rulers.
 #include "core/mainwindow/tests/MainWindowFixture.h"
+#include "core/mainwindow/tests/QueuedMessages.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/uikit/CInfoWindow.h"
 #include "core/uikit/CRuler.h"
@@ -50,19 +51,7 @@ class ViewToolsTest : public MainWindowTest {
   }
   static CapValue Orientation() { return CCapMgr::GetCapValue(ICAP_ORIENTATION, -1); }
   static CMessageSender& Queue() { return *CMessageSender::GetCurrentSender(); }
-  static int Queued(SInt32 message) {
-    int n = 0;
-    // Count by taking each one off and putting it back.
-    unsigned long p1 = 0, p2 = 0;
-    std::vector<std::pair<unsigned long, unsigned long>> held;
-    while (Queue().ContainsMessage(message, &p1, &p2)) {
-      held.emplace_back(p1, p2);
-      Queue().RemoveMessage(message, false);
-      ++n;
-    }
-    for (auto [a, b] : held) Queue().PostMessage(nullptr, message, a, b, 0);
-    return n;
-  }
+  static int Queued(SInt32 message) { return CountQueued(message); }
 
   LWindow* levels = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
+#include "core/mainwindow/tests/PlainTrackers.h"
 #include "core/multicrop/CThumbnailListView.h"
 #include "core/tone/CToneWindow.h"
 #include "core/twain/CIop.h"
@@ -81,18 +82,6 @@ class ControllerRelay : public LCommander {
   UInt8 skipAdjust = 0xFF;
   bool enabledAtCommand = true;
   static inline CVellumixUI* sUI = nullptr;
-};
-
-// Multi-crop mode's trackers, plain ones that take every crop.
-struct StPlainTrackers {
-  StPlainTrackers() {
-    auto& services = CImageView::MultiCropServices();
-    services.makeTracker = [](SInt32, LView* view, LCommander*) -> CRectTracker* {
-      return new CRectTracker(view);
-    };
-    services.isValidCrop = [](const TArray<Rect>&, SInt16) -> Boolean { return true; };
-  }
-  ~StPlainTrackers() { CImageView::MultiCropServices() = CImageView::kDefaultMultiCropServices; }
 };
 
 class RoutingTest : public MainWindowTest {
@@ -301,9 +290,8 @@ TEST_F(RoutingTest, AMultiCropScanHandsItsRequestOverAndWaitsForTheScanToEnd) {
   SetCap(kCapMultiScanMode, 0);
   ui->HandleMessage(3103, 0, 0);
   EXPECT_EQ(Queue().GetMsgQCount(), 0u);
-  EXPECT_EQ(ui::ReachedNotYetBuilt(), Reached{"CAdvMain::OnResetMultipleCrop"});
+  EXPECT_FALSE(view->GetMultiCropMode());
   // Outside multi-crop mode nothing is left to release.
-  view->SetMultiCropMode(false, false);
   ui::ClearReachedNotYetBuilt();
   ui->HandleMessage(3103, 0, 0);
   EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());

@@ -328,7 +328,8 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
        {"CVellumixUI::SimpleMode", "CVellumixUI::PreviewSetting",
         "CPageSimple::GetSimOutputSizeMenuPtr", "CPageSimple::InitializeSetting",
         "CVellumixUI::IsAvailableCropMode", "CVellumixUI::IsAvailableCropMode",
-        "CAdvMain::ResetAGSetting"}},
+        // The film exposure is forgotten.
+        "CVellumixUI::DeleteSaveAGFile", "CAdvImage::OnSaveAGData", "CAdvImage::OnAutoGain"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

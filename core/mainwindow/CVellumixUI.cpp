@@ -1408,28 +1408,6 @@ Boolean CVellumixUI::IsStadCropChanged(CImageView*, UInt8) {
   return ui::NotYetBuilt<Boolean>("CVellumixUI::IsStadCropChanged");
 }
 
-void CVellumixUI::UpdateControls() { ui::NotYetBuilt("CVellumixUI::UpdateControls"); }
-
-void CVellumixUI::GetAvailableTools(ControlFlag*) {
-  ui::NotYetBuilt("CVellumixUI::GetAvailableTools");
-}
-
-void CVellumixUI::UpdateControlSelf(ControlFlag*) {
-  ui::NotYetBuilt("CVellumixUI::UpdateControlSelf");
-}
-
-Boolean CVellumixUI::IsAvailableGercC() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsAvailableGercC");
-}
-
-Boolean CVellumixUI::IsResetTonetab() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsResetTonetab");
-}
-
-void CVellumixUI::DoResetToolbar() { ui::NotYetBuilt("CVellumixUI::DoResetToolbar"); }
-
-void CVellumixUI::DoRevivalToolbar() { ui::NotYetBuilt("CVellumixUI::DoRevivalToolbar"); }
-
 void CVellumixUI::OnThumbnailTool() { ui::NotYetBuilt("CVellumixUI::OnThumbnailTool"); }
 
 void CVellumixUI::EnterThumbnailMode(UInt8) { ui::NotYetBuilt("CVellumixUI::EnterThumbnailMode"); }

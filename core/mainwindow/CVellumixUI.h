@@ -498,6 +498,12 @@ class CVellumixUI : public CVXWindow,
  public:
   // A preview is shown without a current image (calibration asks first).
   Boolean IsPreviewPresent() const { return mPreviewPresent; }
+
+ private:
+  // The control update's automatic-tone popup, rebuilt from its item list,
+  // and the restoration level it showed last (the palette row follows).
+  void RebuildAutoToneMenu(ControlFlag* inFlags, bool inReflectiveMultiCrop);
+  UInt32 mLastGercCShown = 0;
 };
 
 // Each raises one counter for its lifetime.

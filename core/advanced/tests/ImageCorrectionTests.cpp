@@ -24,6 +24,7 @@ class ImageCorrectionTest : public MainWindowTest {
     }
     if (CMessageSender* queue = CMessageSender::GetCurrentSender()) queue->RemoveMessage(-1, true);
     CIop::SetExitDriverFlag(false);
+    heldControls.reset();
     MainWindowTest::TearDown();
   }
   // The window with the sections in its advanced page, the controller
@@ -37,6 +38,9 @@ class ImageCorrectionTest : public MainWindowTest {
       if (!section) return nullptr;
       UReanimator::LinkListenerToControls(page->GetAdvImage(), section, id);
     }
+    // The window's own pass re-derives the controls: held, the handlers'
+    // own values show.
+    heldControls = std::make_unique<StDisableUpdateControls>(w);
     ui::ClearReachedNotYetBuilt();
     return page->GetAdvImage();
   }
@@ -64,6 +68,7 @@ class ImageCorrectionTest : public MainWindowTest {
   }
 
   CPageAdvanced* page = nullptr;
+  std::unique_ptr<StDisableUpdateControls> heldControls;
 };
 
 TEST_F(ImageCorrectionTest, DescreenAndUnsharpTogetherAreWarnedOnceEitherWay) {

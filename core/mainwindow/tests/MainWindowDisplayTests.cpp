@@ -10,8 +10,16 @@
 #include <vector>
 
 #include "core/mainwindow/tests/MainWindowFixture.h"
+#include "core/twain/CapabilityIds.h"
+#include "core/uikit/CRuler.h"
 #include "platform/classlib/LControl.h"
 #include "platform/display/tests/KitOnDisplay.h"
+
+// The tool bar's test reads the rulers.
+class CVellumixUIViewToolsTestAccess {
+ public:
+  static CRuler* Ruler(CVellumixUI* ui, int index) { return ui->mRulers[index]; }
+};
 
 namespace {
 
@@ -69,6 +77,60 @@ TEST_F(MainWindowOnDisplay, TheServerShowsTheWindowAndAClickOnTheSecondTabReache
   EXPECT_NE(std::find(reached.begin(), reached.end(), "CVellumixUI::OnPanelMode"), reached.end())
       << "the window hears the tabs and turns to the page";
   tabs->RemoveListener(&heard);
+}
+
+}  // namespace
+
+// The preview's tool bar: the person's click on the turn button turns the
+// shown preview, and one on the ruler button shows the rulers; the server
+// shows the kit's pixels each time.
+namespace {
+
+// A click in the middle of a pane, as the person makes it.
+void ClickOn(vx::xtest::XServer& server, CVellumixUI* window, PaneIDT pane) {
+  LPane* p = window->FindPaneByID(pane);
+  ASSERT_NE(p, nullptr);
+  Rect frame{};
+  p->CalcPortFrameRect(frame);
+  const Point at = vx::xtest::WindowsOnServer::OnScreen(
+      window,
+      Point{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)});
+  server.Click(at.h, at.v);
+}
+
+TEST_F(MainWindowOnDisplay, ClicksOnTheTurnAndRulerButtonsReachThePreview) {
+  ASSERT_NE(Build(), nullptr);
+  CImage* image = PreviewFromPng(PREVIEW_PNG, 150);
+  ASSERT_NE(image, nullptr);
+  CVellumixUITestAccess::SetPreview(w, image);
+  CImageView* view = CVellumixUITestAccess::MainView(w);
+  view->SetImage(image);
+  SetCap(ICAP_ORIENTATION, 0);
+  // The advanced tool bar, as the advanced page shows it.
+  w->FindPaneByID(Fcc("SToo"))->Hide();
+  w->FindPaneByID(Fcc("Tool"))->Show();
+  w->UpdateControls();
+  w->FindPaneByID(Fcc("tRlr"))->Enable();  // as with a free output size
+  w->Show();
+  w->Select();
+  vx::xtest::WindowsOnServer screen(*server_);
+  const unsigned long id = screen.Shown(w);
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(screen.PumpUntil([&] { return screen.ServerShowsTheKitsPixels(w, id); }));
+
+  ClickOn(*server_, w, Fcc("t 90"));
+  EXPECT_TRUE(screen.PumpUntil([&] { return view->GetRotate() == 1; }));
+  EXPECT_EQ(CCapMgr::GetCapValue(ICAP_ORIENTATION, -1), 1u);
+  EXPECT_TRUE(screen.PumpUntil([&] { return screen.ServerShowsTheKitsPixels(w, id); }));
+
+  ClickOn(*server_, w, Fcc("tRlr"));
+  EXPECT_TRUE(
+      screen.PumpUntil([&] { return CVellumixUIViewToolsTestAccess::Ruler(w, 1) != nullptr; }));
+  CRuler* ruler = CVellumixUIViewToolsTestAccess::Ruler(w, 1);
+  ASSERT_NE(ruler, nullptr);
+  EXPECT_TRUE(ruler->IsVisible());
+  EXPECT_TRUE(screen.PumpUntil([&] { return screen.ServerShowsTheKitsPixels(w, id); }));
+  view->SetImage(nullptr);  // the window deletes its preview
 }
 
 }  // namespace

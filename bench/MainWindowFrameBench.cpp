@@ -5,15 +5,19 @@
 // window still to come are tolerated, as in its tests.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "bench/FrameworkWindows.h"
 #include "core/image/CImage.h"
+#include "core/image/UImage.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
 #include "core/twain/CapabilityStore.h"
 #include "platform/classlib/LMultiPanelView.h"
 #include "platform/classlib/URegistrar.h"
+#include "platform/files/Files.h"
 
 // Gives the window a one-megapixel preview in its main view.
 class CVellumixUIViewToolsTestAccess {
@@ -102,6 +106,14 @@ BENCHMARK(LiveResizeStep)->Unit(benchmark::kMillisecond);
 // 1 ms), and a quarter turn by the tool (the preview rendered turned, the
 // frames laid out again, the window redrawn; within 100 ms).
 CImage* MegapixelPreview() {
+  static const bool kRendering = [] {
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/vx-window-bench";
+    std::filesystem::create_directories(dir);
+    CImage::InitializeImageCache(kVXVolume, vx::DirIDForPath(dir));
+    UImage::Initialize();
+    return true;
+  }();
+  (void)kRendering;
   constexpr SInt16 kSide = 1000;
   auto* image = new CImage(Rect{0, 0, kSide, kSide}, 150, 8, 3, 0, kImageReflective, 0);
   std::vector<UInt8> raw(size_t(image->GetRowBytes()) * kSide);

@@ -289,30 +289,3 @@ void CAdvMain::CheckOtherImageforCustom(CPurposeItem*, TArray<COutputSizeItem*>&
   ui::NotYetBuilt("CAdvMain::CheckOtherImageforCustom");
 }
 void CAdvMain::ApplyOtherImageforCustom() { ui::NotYetBuilt("CAdvMain::ApplyOtherImageforCustom"); }
-
-void CAdvMain::ExecuteLivePreview() { ui::NotYetBuilt("CAdvMain::ExecuteLivePreview"); }
-void CAdvMain::DeferLivePreview(long) { ui::NotYetBuilt("CAdvMain::DeferLivePreview"); }
-OSErr CAdvMain::DoLivePreview(CImageView*, unsigned char, unsigned char) {
-  return ui::NotYetBuilt<OSErr>("CAdvMain::DoLivePreview");
-}
-void CAdvMain::ApplyLivePreviewOtherImage(unsigned char, unsigned char) {
-  ui::NotYetBuilt("CAdvMain::ApplyLivePreviewOtherImage");
-}
-void CAdvMain::ApplyStadProcessing(unsigned char, CImageView*, unsigned char, unsigned char) {
-  ui::NotYetBuilt("CAdvMain::ApplyStadProcessing");
-}
-void CAdvMain::HandleDummyImageProcessing() {
-  ui::NotYetBuilt("CAdvMain::HandleDummyImageProcessing");
-}
-void CAdvMain::ResetAGSetting(unsigned char, long) { ui::NotYetBuilt("CAdvMain::ResetAGSetting"); }
-void CAdvMain::StartReleaseCrop() { ui::NotYetBuilt("CAdvMain::StartReleaseCrop"); }
-void CAdvMain::StopReleaseCrop() { ui::NotYetBuilt("CAdvMain::StopReleaseCrop"); }
-void CAdvMain::ExecuteReleaseCrop(CImageView*) { ui::NotYetBuilt("CAdvMain::ExecuteReleaseCrop"); }
-void CAdvMain::OnMultipleCrop() { ui::NotYetBuilt("CAdvMain::OnMultipleCrop"); }
-void CAdvMain::OnResetMultipleCrop() { ui::NotYetBuilt("CAdvMain::OnResetMultipleCrop"); }
-void CAdvMain::OnEndMultiCrop() { ui::NotYetBuilt("CAdvMain::OnEndMultiCrop"); }
-void CAdvMain::OnAllCheck() { ui::NotYetBuilt("CAdvMain::OnAllCheck"); }
-void CAdvMain::OnResetCheckAll() { ui::NotYetBuilt("CAdvMain::OnResetCheckAll"); }
-void CAdvMain::OnSelectFocus() { ui::NotYetBuilt("CAdvMain::OnSelectFocus"); }
-void CAdvMain::CheckAndApplyOtherImage() { ui::NotYetBuilt("CAdvMain::CheckAndApplyOtherImage"); }
-void CAdvMain::ApplyUnitsOtherImage() { ui::NotYetBuilt("CAdvMain::ApplyUnitsOtherImage"); }

@@ -535,6 +535,15 @@ class CVellumixUI : public CVXWindow,
   // in the check state, and routes a frame's rendering progress.
   void SaveThumbnailCheck();
   void ThumbnailProgress(unsigned long inDone, unsigned long inTotal, void* ioUser);
+
+  // The tool bar's tests read the rulers and set the preview area.
+  friend class CVellumixUIViewToolsTestAccess;
+
+ private:
+  // The control update's automatic-tone popup, rebuilt from its item list,
+  // and the restoration level it showed last (the palette row follows).
+  void RebuildAutoToneMenu(ControlFlag* inFlags, bool inReflectiveMultiCrop);
+  UInt32 mLastGercCShown = 0;
 };
 
 // Each raises one counter for its lifetime.

@@ -80,4 +80,8 @@ class CRuler : public LView, public LPeriodical {
   double mZoom = 0.0;
   SInt16 mMouseMark = -1;
   SInt32 mLabelStep = 0;
+
+ public:
+  // The label step the window chose for a vertical centimetre ruler.
+  SInt32 GetLabel() const { return mLabelStep; }
 };

@@ -172,12 +172,12 @@ TEST_F(FrameWindow, ATallFrameFitsTheHeightAndAGrownWindowLaysThePaneOutAgain) {
   EXPECT_EQ(p.bottom - p.top, 328);
 
   // Without bindings the frame keeps its size, so the pane keeps its own;
-  // the rulers are asked to follow (a later part of the window).
+  // the rulers (none shown) follow with no step still to come.
   ui->ResizeFrameBy(40, 20, false);
   p = PortFrame("Imge");
   EXPECT_EQ(p.bottom - p.top, 328);
   EXPECT_FALSE(ui->HasAttribute(windAttr_SizeBox)) << "set only for the resize itself";
-  EXPECT_EQ(ui::ReachedNotYetBuilt(), std::vector<std::string>{"CVellumixUI::AdjustRulers"});
+  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
 }
 
 TEST_F(FrameWindow, AMovedWindowStaysOnTheScreenBelowTheMenuAndTitleBars) {

@@ -87,6 +87,9 @@ TEST_F(AdvancedPage, AFieldTakingTheFocusWhileTheWindowHoldsItsUpdatesDrawsWithT
     SCOPED_TRACE(r.field);
     CVXEditText* field = Field(r.field);
     ASSERT_NE(field, nullptr);
+    // Usable, as with a preview and a free output size.
+    field->Enable();
+    w->UpdatePort();
     const std::vector<UInt16> before = PixelsOf(field);
     {
       std::unique_ptr<StDisableUpdate> hold;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/mainwindow/tests/MainWindowFixture.h"
+#include "core/mainwindow/tests/OnDisplay.h"
 #include "core/uikit/UIGuards.h"
 #include "platform/classlib/LControl.h"
 #include "platform/display/tests/KitOnDisplay.h"
@@ -23,25 +24,7 @@ class Heard : public LListener {
   std::vector<MessageT> messages;
 };
 
-class MainWindowOnDisplay : public MainWindowTest {
- protected:
-  void SetUp() override {
-    server_ = std::make_unique<vx::xtest::XServer>();
-    if (server_->Missing()) GTEST_SKIP() << server_->Why();
-    ASSERT_TRUE(server_->Ready()) << server_->Why();
-    server_->UseForFrontEnd();
-    MainWindowTest::SetUp();
-    vx::SetVirtualClock(false);
-    kit::SetStarvationLimit(0);
-  }
-  void TearDown() override {
-    if (!server_ || !server_->Ready()) return;
-    MainWindowTest::TearDown();
-    vx::xtest::CloseFrontEnd();
-    setenv("VELLUMIX_DISPLAY", "off", 1);
-  }
-  std::unique_ptr<vx::xtest::XServer> server_;
-};
+using MainWindowOnDisplay = OnDisplay<MainWindowTest>;
 
 TEST_F(MainWindowOnDisplay, TheServerShowsTheWindowAndAClickOnTheSecondTabReachesTheTabs) {
   ASSERT_NE(Build(), nullptr);

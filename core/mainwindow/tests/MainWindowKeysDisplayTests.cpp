@@ -12,6 +12,7 @@
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
+#include "core/mainwindow/tests/OnDisplay.h"
 #include "core/twain/CapabilityIds.h"
 #include "platform/bytes/ByteOrder.h"
 #include "platform/display/tests/FrontEndAccess.h"
@@ -26,23 +27,8 @@ namespace {
 using vx::xtest::PollUntil;
 using vx::xtest::XServer;
 
-class MainWindowKeysOnDisplay : public MainWindowTest {
+class MainWindowKeysOnDisplay : public OnDisplay<MainWindowTest> {
  protected:
-  void SetUp() override {
-    server_ = std::make_unique<XServer>();
-    if (server_->Missing()) GTEST_SKIP() << server_->Why();
-    ASSERT_TRUE(server_->Ready()) << server_->Why();
-    server_->UseForFrontEnd();
-    MainWindowTest::SetUp();
-    started_ = true;
-    vx::SetVirtualClock(false);
-    kit::SetStarvationLimit(0);
-  }
-  void TearDown() override {
-    if (started_) MainWindowTest::TearDown();
-    vx::xtest::CloseFrontEnd();
-    setenv("VELLUMIX_DISPLAY", "off", 1);
-  }
   bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
     return PollUntil(
         done, [] { kit::Pump(); }, timeoutMs);
@@ -67,11 +53,9 @@ class MainWindowKeysOnDisplay : public MainWindowTest {
     const auto& reached = ui::ReachedNotYetBuilt();
     return std::find(reached.begin(), reached.end(), operation) != reached.end();
   }
-  XServer& X() { return *server_; }
+  vx::xtest::XServer& X() { return *server_; }
 
  private:
-  std::unique_ptr<XServer> server_;
-  bool started_ = false;
 };
 
 TEST_F(MainWindowKeysOnDisplay, ATypedKeyAndAClickReachTheWindow) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/mainwindow/tests/OnDisplay.h"
 #include "core/mainwindow/tests/ThumbnailTestSupport.h"
 #include "core/uikit/CVXTabsControl.h"
 #include "platform/classlib/LMultiPanelView.h"
@@ -12,25 +13,7 @@
 
 namespace {
 
-class ThumbnailsOnDisplay : public thumbtest::ThumbnailWindowTest {
- protected:
-  void SetUp() override {
-    server_ = std::make_unique<vx::xtest::XServer>();
-    if (server_->Missing()) GTEST_SKIP() << server_->Why();
-    ASSERT_TRUE(server_->Ready()) << server_->Why();
-    server_->UseForFrontEnd();
-    ThumbnailWindowTest::SetUp();
-    vx::SetVirtualClock(false);
-    kit::SetStarvationLimit(0);
-  }
-  void TearDown() override {
-    if (!server_ || !server_->Ready()) return;
-    ThumbnailWindowTest::TearDown();
-    vx::xtest::CloseFrontEnd();
-    setenv("VELLUMIX_DISPLAY", "off", 1);
-  }
-  std::unique_ptr<vx::xtest::XServer> server_;
-};
+using ThumbnailsOnDisplay = OnDisplay<thumbtest::ThumbnailWindowTest>;
 
 TEST_F(ThumbnailsOnDisplay, AClickOnTheSecondTabShowsFramesThirteenAndFourteen) {
   CVellumixUI::SetThumbnailMaximum(14);

@@ -156,7 +156,6 @@ void CAdvImage::ListenToMessage(MessageT inMessage, void* ioParam) {
 }
 
 void CAdvImage::HandleMessage(SInt32 inMessage, unsigned long inP1, unsigned long) {
-  if (inMessage == kMsgExposurePending) ui::NotYetBuilt("CAdvImage::HandleMessage(2004)");
   if (inMessage == kMsgApplyLampOffTime) DoSetLampOffCount();
   if (inMessage == kMsgAutoToneChoice) AutoToneOnorReset(long(inP1));
 }

@@ -1,6 +1,10 @@
 #include "core/uikit/UIKitClasses.h"
 
 #include "core/advanced/CAdvScrollView.h"
+#include "core/tone/CCurveEditView.h"
+#include "core/tone/CGammaView.h"
+#include "core/tone/CHistControl.h"
+#include "core/tone/CVXSlider.h"
 #include "core/uikit/CFlatButton.h"
 #include "core/uikit/CFrameAttachment.h"
 #include "core/uikit/CImageScroller.h"
@@ -22,9 +26,12 @@
 
 void RegisterUIKitClasses() {
   // In the controller's order; classes still to come join in their place.
+  RegisterClass_(CCurveEditView);
+  RegisterClass_(CGammaView);
   RegisterClass_(CPreviewFrame);
   RegisterClass_(CImageScroller);
   RegisterClass_(CVXEditText);
+  RegisterClass_(CHistControl);
   RegisterClass_(CTestScanDlog);
   RegisterClass_(CPrefsWindow);
   RegisterClass_(CInfoWindow);
@@ -41,4 +48,5 @@ void RegisterUIKitClasses() {
   RegisterClass_(CSimpleList);
   RegisterClass_(CAdvScrollView);
   RegisterClass_(CVXWindow);
+  RegisterClass_(CVXSlider);
 }

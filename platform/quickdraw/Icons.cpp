@@ -222,3 +222,16 @@ void GetCIconBounds(CIconHandle icon, Rect* bounds) {
 }
 
 }  // namespace kit
+
+Boolean PtInIconRef(const Point* testPt, const Rect* iconRect, IconAlignmentType,
+                    IconServicesUsageFlags, IconRef icon) {
+  if (!testPt || !iconRect || !icon) return false;
+  const kit::PngImage& image = icon->image;
+  const SInt32 dw = iconRect->right - iconRect->left, dh = iconRect->bottom - iconRect->top;
+  const SInt32 x = testPt->h - iconRect->left, y = testPt->v - iconRect->top;
+  if (dw <= 0 || dh <= 0 || x < 0 || y < 0 || x >= dw || y >= dh) return false;
+  if (image.width <= 0 || image.height <= 0) return false;
+  // The source pixel the drawing maps onto this one.
+  const SInt64 sx = SInt64(x) * image.width / dw, sy = SInt64(y) * image.height / dh;
+  return image.rgba[size_t((sy * image.width + sx) * 4 + 3)] >= 128;
+}

@@ -104,3 +104,10 @@ namespace kit {
 // {0, 0, height, width} of a colour icon; empty for null.
 void GetCIconBounds(CIconHandle icon, Rect* bounds);
 }  // namespace kit
+
+// Whether the point (in the coordinates of rect) hits the icon as
+// PlotIconRef places it in rect: a pixel of its mask (alpha 128 or more).
+// The alignment and usage flags are ignored; a null icon or rect, or an
+// empty rect, is never hit.
+Boolean PtInIconRef(const Point* testPt, const Rect* iconRect, IconAlignmentType align,
+                    IconServicesUsageFlags usage, IconRef icon);

@@ -65,13 +65,14 @@ struct PaneWindow {
     return port;
   }
   // A drag between two port points with `steps` samples between.
+  // Each pumps twice: the mouse-down, then the mouse-up the release queued.
   void Drag(Point from, Point to, int steps = 0, EventModifiers modifiers = 0) {
     kit::Input::Drag(Global(from), Global(to), steps, modifiers);
-    s.Pump(1);
+    s.Pump(2);
   }
   void Click(Point port, EventModifiers modifiers = 0) {
     kit::Input::Click(Global(port), modifiers);
-    s.Pump(1);
+    s.Pump(2);
   }
   // In port coordinates: the last pane drawn may have left its origin.
   RGBColor Pixel(SInt16 h, SInt16 v) const {
@@ -85,7 +86,7 @@ struct PaneWindow {
     Button();  // the resting mouse now holds the key
     kit::Input::MouseDown(g);
     kit::Input::Samples({{g, true, 0, {keyCode}}, {g, false, 0, {keyCode}}});
-    s.Pump(1);
+    s.Pump(2);
   }
 };
 

@@ -126,3 +126,32 @@ TEST(Pictures, PatternsAndMissingPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Icons, APointHitsTheIconWhereItsMaskIsAsPlotted) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  IconRef icon = nullptr;
+  ASSERT_EQ(RegisterIconRefFromResource('VXtk', 1100, nullptr, 1100, &icon), noErr);
+  const Rect r{10, 20, 18, 28};  // twice the icon's size, away from the origin
+  struct Case {
+    const char* name;
+    SInt16 h, v;
+    bool hit;
+  };
+  for (const Case& c :
+       {Case{"opaque", 21, 15, true}, Case{"clear", 26, 15, false}, Case{"alpha 128", 24, 10, true},
+        Case{"alpha 127", 26, 10, false}, Case{"right of the rectangle", 28, 15, false},
+        Case{"above it", 21, 9, false}}) {
+    SCOPED_TRACE(c.name);
+    const Point p{c.v, c.h};
+    EXPECT_EQ(bool(PtInIconRef(&p, &r, kAlignTop, 0, icon)), c.hit);
+  }
+  const Point inside{15, 21};
+  const Rect empty{10, 20, 10, 28};
+  EXPECT_FALSE(PtInIconRef(&inside, &r, kAlignNone, 0, nullptr));
+  EXPECT_FALSE(PtInIconRef(&inside, &empty, kAlignNone, 0, icon));
+  EXPECT_EQ(UnregisterIconRef('VXtk', 1100), noErr);
+}
+
+}  // namespace

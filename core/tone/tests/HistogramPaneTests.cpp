@@ -7,6 +7,7 @@
 
 #include "core/tone/CHistControl.h"
 #include "core/tone/tests/TonePaneFixture.h"
+#include "platform/testsupport/ThrownCode.h"
 
 namespace {
 
@@ -182,6 +183,18 @@ TEST(HistogramPane, HandlesLookDisabledWhenDisabledOrInactive) {
   t.Levels(40, 100, 200);
   t.s.Pump(1);
   EXPECT_TRUE(t.s.MatchesGolden(t.w, "core/tone/tests/golden/levels-40-100-200"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HistogramPane, WithoutOneOfItsIconsThePaneIsNotBuilt) {
+  tonetest::PaneWindow t(0, tonetest::Icons::missing);
+  CIconDB icons(Fcc("Orve"), t.framework);
+  const long onlyTheThumb[] = {20108, 20110};
+  icons.RegisterIcons(2, onlyTheThumb);
+  EXPECT_EQ(vx::ThrownCode([&] { delete LWindow::CreateWindow(3915, t.s.Top()); }), memFullErr);
 }
 
 }  // namespace

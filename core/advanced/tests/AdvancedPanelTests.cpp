@@ -119,13 +119,14 @@ TEST_F(AdvancedPanel, AnInputControllerOwnsItsFreeSizeCopiesAndLeavesTheRegister
 
 TEST_F(AdvancedPanel, OperationsStillToComeAreDriverErrorsNeverSilentSuccesses) {
   CAdvImage image(nullptr);
-  EXPECT_THROW(image.OnRemoveDust(2), LException);
+  EXPECT_THROW(image.OnPreferences(), LException);
   ui::StNotYetBuiltTolerant tolerant;
   CAdvMain main(nullptr);
   ui::ClearReachedNotYetBuilt();
   ui::SetNotYetBuiltTolerant(false);
-  EXPECT_THROW(main.HandleMessage(2000, 0, 0), LException);
-  // The custom-size dialog is made by the main window's later work.
+  // The custom-size dialog is made by the main window's later work, asked
+  // for directly or through the queue.
+  EXPECT_THROW(main.HandleMessage(3100, 0, 0), LException);
   EXPECT_THROW(main.OnMakeCustomOutputSizeItem(), LException);
 }
 

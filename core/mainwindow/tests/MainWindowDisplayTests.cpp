@@ -9,11 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/mainwindow/tests/OnDisplay.h"
+#include "core/twain/CapabilityIds.h"
+#include "core/uikit/CRuler.h"
 #include "core/uikit/UIGuards.h"
 #include "platform/classlib/LControl.h"
 #include "platform/display/tests/KitOnDisplay.h"
+
+// The tool bar's test reads the rulers.
+class CVellumixUIViewToolsTestAccess {
+ public:
+  static CRuler* Ruler(CVellumixUI* ui, int index) { return ui->mRulers[index]; }
+};
 
 namespace {
 
@@ -24,19 +33,28 @@ class Heard : public LListener {
   std::vector<MessageT> messages;
 };
 
-using MainWindowOnDisplay = OnDisplay<MainWindowTest>;
+class MainWindowOnDisplay : public OnDisplay<MainWindowTest> {
+ protected:
+  // Shows the window in front and waits till the server shows the kit's
+  // pixels of it; its real window, 0 when the server never mapped it.
+  unsigned long ShowOnServer(vx::xtest::WindowsOnServer& screen) {
+    w->Show();
+    w->Select();
+    const unsigned long id = screen.Shown(w);
+    if (id != 0)
+      EXPECT_TRUE(screen.PumpUntil([&] { return screen.ServerShowsTheKitsPixels(w, id); }));
+    return id;
+  }
+};
 
 TEST_F(MainWindowOnDisplay, TheServerShowsTheWindowAndAClickOnTheSecondTabReachesTheTabs) {
   ASSERT_NE(Build(), nullptr);
   // At the layout's size, as the picture shows it: a first start opens the
   // window at most of the screen.
   w->ResizeWindowTo(860, 468);
-  w->Show();
-  w->Select();
   vx::xtest::WindowsOnServer screen(*server_);
-  const unsigned long id = screen.Shown(w);
+  const unsigned long id = ShowOnServer(screen);
   ASSERT_NE(id, 0u);
-  EXPECT_TRUE(screen.PumpUntil([&] { return screen.ServerShowsTheKitsPixels(w, id); }));
   EXPECT_TRUE(s->MatchesGolden(w, "core/mainwindow/tests/golden/window_simple"));
 
   auto* tabs = dynamic_cast<LControl*>(w->FindPaneByID(CVellumixUI::kPageTabsID));
@@ -60,6 +78,53 @@ TEST_F(MainWindowOnDisplay, TheServerShowsTheWindowAndAClickOnTheSecondTabReache
   EXPECT_TRUE(screen.PumpUntil([&] { return !w->IsSimpleMode(); }))
       << "the window hears the tabs and turns to the page";
   tabs->RemoveListener(&heard);
+}
+
+// The preview's tool bar: the person's click on the turn button turns the
+// shown preview, and one on the ruler button shows the rulers; the server
+// shows the kit's pixels each time.
+TEST_F(MainWindowOnDisplay, ClicksOnTheTurnAndRulerButtonsReachThePreview) {
+  ASSERT_NE(Build(), nullptr);
+  // The window's first choices are the free size, which the rulers need;
+  // the preview was scanned with them.
+  CPurposeItem* purpose = w->GetPurposeItem(nullptr, false);
+  COutputSizeItem* size = w->GetOutputSizeItem(nullptr, nullptr);
+  ASSERT_NE(purpose, nullptr);
+  ASSERT_NE(size, nullptr);
+  ASSERT_TRUE(size->IsFreeCropItem());
+  CImage* image = PreviewFromPng(PREVIEW_PNG, 150);
+  ASSERT_NE(image, nullptr);
+  image->SetPurItemID(purpose->GetItemID());
+  image->SetOutItemID(size->GetItemID(), false);
+  CVellumixUITestAccess::SetPreview(w, image);
+  CImageView* view = CVellumixUITestAccess::MainView(w);
+  ASSERT_NE(view, nullptr);
+  view->SetImage(image);
+  SetCap(ICAP_ORIENTATION, 0);
+  // The advanced tool bar, as the advanced page shows it.
+  w->FindPaneByID(Fcc("SToo"))->Hide();
+  w->FindPaneByID(Fcc("Tool"))->Show();
+  w->UpdateControls();
+  vx::xtest::WindowsOnServer screen(*server_);
+  const unsigned long id = ShowOnServer(screen);
+  ASSERT_NE(id, 0u);
+
+  screen.ClickPane(w, "t 90");
+  EXPECT_TRUE(screen.PumpUntil([&] { return view->GetRotate() == 1; }));
+  EXPECT_EQ(CCapMgr::GetCapValue(ICAP_ORIENTATION, -1), 1u);
+  EXPECT_TRUE(screen.PumpUntil([&] { return screen.ServerShowsTheKitsPixels(w, id); }));
+
+  LPane* rulerButton = w->FindPaneByID(Fcc("tRlr"));
+  ASSERT_TRUE(rulerButton->IsVisible());
+  ASSERT_TRUE(rulerButton->IsEnabled());
+  screen.ClickPane(w, "tRlr");
+  EXPECT_TRUE(
+      screen.PumpUntil([&] { return CVellumixUIViewToolsTestAccess::Ruler(w, 1) != nullptr; }));
+  CRuler* ruler = CVellumixUIViewToolsTestAccess::Ruler(w, 1);
+  ASSERT_NE(ruler, nullptr);
+  EXPECT_TRUE(ruler->IsVisible());
+  EXPECT_TRUE(screen.PumpUntil([&] { return screen.ServerShowsTheKitsPixels(w, id); }));
+  view->SetImage(nullptr);  // the window deletes its preview
 }
 
 }  // namespace

@@ -18,15 +18,19 @@
 #include "core/mainwindow/CShield.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
+#include "core/mainwindow/tests/ControlPassMark.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
+#include "core/mainwindow/tests/PlainTrackers.h"
 #include "core/multicrop/CThumbnailListView.h"
 #include "core/tone/CToneWindow.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CMultiMode.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/TwainProtocol.h"
-#include "core/uikit/CRectTracker.h"
+#include "core/uikit/CInfoWindow.h"
+#include "core/uikit/CRuler.h"
 #include "core/uikit/CVXEditText.h"
+#include "core/uikit/UIGuards.h"
 #include "platform/classlib/LControl.h"
 #include "platform/classlib/UDesktop.h"
 #include "platform/classlib/URegistrar.h"
@@ -44,6 +48,7 @@ class CVellumixUIRoutingTestAccess {
   static void SetToneWindow(CVellumixUI* ui, int index, CToneWindow* w) {
     ui->mToneWindows[index] = w;
   }
+  static CRuler* Ruler(CVellumixUI* ui, int index) { return ui->mRulers[index]; }
 };
 
 namespace {
@@ -87,18 +92,6 @@ class ControllerRelay : public LCommander {
   static inline CVellumixUI* sUI = nullptr;
 };
 
-// Multi-crop mode's trackers, plain ones that take every crop.
-struct StPlainTrackers {
-  StPlainTrackers() {
-    auto& services = CImageView::MultiCropServices();
-    services.makeTracker = [](SInt32, LView* view, LCommander*) -> CRectTracker* {
-      return new CRectTracker(view);
-    };
-    services.isValidCrop = [](const TArray<Rect>&, SInt16) -> Boolean { return true; };
-  }
-  ~StPlainTrackers() { CImageView::MultiCropServices() = CImageView::kDefaultMultiCropServices; }
-};
-
 class RoutingTest : public MainWindowTest {
  protected:
   CVellumixUI* BuildShown() {
@@ -106,6 +99,9 @@ class RoutingTest : public MainWindowTest {
     if (!ui) return nullptr;
     ui->Show();
     ui->Select();
+    // The start queued the film exposure's follow-up (2004), which nothing
+    // handles; the next idle time delivers it.
+    if (Queue().GetNextMessage() == 2004) Queue().DispatchMessage();
     ui::ClearReachedNotYetBuilt();
     return ui;
   }
@@ -157,39 +153,81 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
   Rect frame{0, 0, 10, 10};
   UInt32 filmSize = 2;
   char record[64] = {};  // stands for the thread's and the wizard's records
+  CImageView* view = CVellumixUITestAccess::MainView(ui);
+  ASSERT_NE(view, nullptr);
+  LPane* move = ui->FindPaneByID(Fcc("tMvI"));
+  ASSERT_NE(move, nullptr);
+  CInfoWindow* palette = CInfoWindow::GetInfoWindow();
+  ASSERT_NE(palette, nullptr);
+  const auto cap = [](TW_UINT32 id) { return UInt32(CCapMgr::GetCapValue(id, -1)); };
+  const auto state = [view] { return view->GetViewState(); };
+  // Inside the preview, where the rulers mark the pointer.
+  Point inside{};
+  const auto pointInside = [&] {
+    Rect bounds{};
+    view->CalcPortFrameRect(bounds);
+    inside = Point{SInt16(bounds.top + 20), SInt16(bounds.left + 30)};
+  };
   struct Row {
     const char* message;
     void* param;
     Reached reached;
+    // A built handler shows the route by what it leaves behind, from where
+    // the row starts; the operations still to come it reaches are named in
+    // order.
+    std::function<bool()> done = nullptr;
+    std::function<void()> before = nullptr;
   };
   const Row rows[] = {
-      {"PrvB", nullptr, {"CVellumixUI::InforWindow", "CVellumixUI::OnPreview"}},
+      {"PrvB", nullptr, {"CVellumixUI::OnPreview"}},
       {"Scan", nullptr, {"CVellumixUI::OnScan"}},
       // Clear asks first; answered no (below), it does nothing.
       {"Cler", nullptr, {}},
       {"ZomB", nullptr, {"CVellumixUI::OnZoomPreview"}},
       {"PCaB", nullptr, {"CVellumixUI::DoCancel"}},
       {"AuCr", nullptr, {"CVellumixUI::OnAutoCropTool"}},
-      {"Mirr", nullptr, {"CVellumixUI::OnMirrorTool"}},
-      {"NePo", nullptr, {"CVellumixUI::OnNegaPosiTool"}},
-      {"t 90", nullptr, {"CVellumixUI::OnRotateTool"}},
-      {"t270", nullptr, {"CVellumixUI::OnRotateTool"}},
-      {"tCrp", &on, {"CVellumixUI::SetViewState"}},
-      {"tMvI", &on, {"CVellumixUI::SetViewState"}},
-      {"tZom", &on, {"CVellumixUI::SetViewState"}},
-      {"tCrp", &off, {}},
-      {"tMvI", &off, {}},
-      {"tZom", &off, {}},
-      {"tRlr", &off, {"CVellumixUI::OnRulerTool"}},
-      {"tIfo", nullptr, {"CVellumixUI::OnSetInfoTool"}},
-      // The tool leaves thumbnail mode: the handlers hear 5305, no preview.
+      // The preview's tool bar: without a preview the store still follows.
+      {"Mirr", nullptr, {}, [&] { return cap(kCapMirror) == 1; }, [] { SetCap(kCapMirror, 0); }},
+      {"NePo",
+       nullptr,
+       {},
+       [&] { return cap(kCapNegaPosi) == 1; },
+       [] { SetCap(kCapNegaPosi, 0); }},
+      {"t 90",
+       nullptr,
+       {},
+       [&] { return cap(ICAP_ORIENTATION) == 1; },
+       [] { SetCap(ICAP_ORIENTATION, 0); }},
+      {"t270", nullptr, {}, [&] { return cap(ICAP_ORIENTATION) == 0; }},
+      {"tZom", &on, {}, [&] { return state() == viewState_Zoom; }},
+      {"tMvI", &on, {}, [&] { return state() == viewState_MoveImage; }},
+      {"tCrp", &on, {}, [&] { return state() == viewState_Crop; }},
+      // Turning a view tool off changes nothing.
+      {"tCrp", &off, {}, [&] { return state() == viewState_Crop; }},
+      {"tMvI", &off, {}, [&] { return state() == viewState_Crop; }},
+      {"tZom", &off, {}, [&] { return state() == viewState_Crop; }},
+      {"tRlr", &on, {}, [&] { return Access::Ruler(ui, 0) && Access::Ruler(ui, 1); }},
+      {"mSIV", scroll, {}},
+      {"mTIV",
+       &inside,
+       {},
+       [&] { return Access::Ruler(ui, 0) && Access::Ruler(ui, 0)->GetMouseMark() != -1; },
+       pointInside},
+      {"tRlr", &off, {}, [&] { return !Access::Ruler(ui, 0) && !Access::Ruler(ui, 1); }},
+      {"tIfo", nullptr, {}, [&] { return palette->IsVisible(); }, [&] { palette->Hide(); }},
+      // The tool turns thumbnail mode over, and the film exposure is
+      // forgotten on the way.
       {"ThuB",
        nullptr,
-       {"CVellumixUI::InforWindowTool", "CAdvMain::ResetAGSetting",
-        "CVellumixUI::UpdateControls"}},
-      {"mZom", nullptr, {"CVellumixUI::AdjustRulers"}},
-      {"mSIV", scroll, {"CVellumixUI::OnScrollImageView"}},
-      {"mTIV", &where, {"CVellumixUI::OnTrackImageView"}},
+       {"CVellumixUI::UpdateControls"},
+       [&] { return cap(kCapAutoGain) == 1 && cap(kCapMECount) == 100; },
+       [] {
+         SetCap(kCapSavedAutoGain, 0);
+         SetCap(kCapAutoGain, 0);
+         SetCap(kCapMECount, 50);
+       }},
+      // Nothing to move at a zoom of one.
+      {"mZom", nullptr, {}, [&] { return !move->IsEnabled(); }, [&] { move->Enable(); }},
       // The crop handlers: outside film thumbnail mode a drag and a click
       // tick no frame, a change updates the controls, and a click beside
       // the crop asks whether the output size is free.
@@ -204,7 +242,11 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       {"TFCd", &thumbnail, {}},
       {"ThSz", &frame, {}},  // frames kept as detected
       {"TmPg", nullptr, {}},
-      {"TmFs", &filmSize, {"CAdvImage::ListenToMessage"}},
+      {"TmFs",
+       &filmSize,
+       {},
+       [&] { return cap(kCapFilmSize) == 2; },
+       [] { SetCap(kCapFilmSize, 0); }},
       {"TmIm", record, {}},
       {"TmAb", nullptr, {"CVellumixUI::DeletePreview"}},
       {"CpFs", record, {}},
@@ -220,12 +262,15 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.message);
     const MessageT message = Code(r.message);
+    if (r.before) r.before();
     ui::ClearReachedNotYetBuilt();
     ui->ListenToMessage(message, r.param);
+    if (r.done) EXPECT_TRUE(r.done());
     // A handler built since reaches the later operations it calls: the row
-    // names the ones that show the route, in order; none reached means none.
-    const Reached& reached = ui::ReachedNotYetBuilt();
-    if (r.reached.empty()) {
+    // names the ones that show the route, in order; where it names none and
+    // has no mark of its own, none is reached.
+    const Reached reached = WithControlPassMarked(ui::ReachedNotYetBuilt());
+    if (r.reached.empty() && !r.done) {
       EXPECT_EQ(reached, r.reached);
     } else {
       auto at = reached.begin();
@@ -237,11 +282,20 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       }
     }
   }
+  auto* tabs = dynamic_cast<LControl*>(ui->FindPaneByID(CVellumixUI::kPageTabsID));
+  ASSERT_NE(tabs, nullptr);
+  {
+    StStopListener quiet(ui);
+    tabs->SetValue(2);
+  }
   ui::ClearReachedNotYetBuilt();
   ui->ListenToMessage(CVellumixUI::kPageTabsID, nullptr);
-  // The page switch tells the panel's corrections controller.
-  ASSERT_FALSE(ui::ReachedNotYetBuilt().empty());
-  EXPECT_EQ(ui::ReachedNotYetBuilt().front(), "CAdvImage::ListenToMessage");
+  // The page switch turns the window to the chosen page, then updates its
+  // controls.
+  EXPECT_FALSE(ui->IsSimpleMode());
+  const Reached switched = WithControlPassMarked(ui::ReachedNotYetBuilt());
+  EXPECT_NE(std::find(switched.begin(), switched.end(), "CVellumixUI::UpdateControls"),
+            switched.end());
   // The frame count is the window's own.
   SInt32 frames = 12;
   ui->ListenToMessage(Fcc("TmCt"), &frames);
@@ -345,9 +399,8 @@ TEST_F(RoutingTest, AMultiCropScanHandsItsRequestOverAndWaitsForTheScanToEnd) {
   SetCap(kCapMultiScanMode, 0);
   ui->HandleMessage(3103, 0, 0);
   EXPECT_EQ(Queue().GetMsgQCount(), 0u);
-  EXPECT_EQ(ui::ReachedNotYetBuilt(), Reached{"CAdvMain::OnResetMultipleCrop"});
+  EXPECT_FALSE(view->GetMultiCropMode());
   // Outside multi-crop mode nothing is left to release.
-  view->SetMultiCropMode(false, false);
   ui::ClearReachedNotYetBuilt();
   ui->HandleMessage(3103, 0, 0);
   EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
@@ -512,31 +565,30 @@ TEST_F(RoutingTest, CommandMinusBackToFullViewLeavesTheMoveTool) {
   ASSERT_NE(ui, nullptr);
   auto* move = dynamic_cast<LControl*>(ui->FindPaneByID(Fcc("tMvI")));
   LPane* zoom = ui->FindPaneByID(Fcc("tZom"));
+  CImageView* view = CVellumixUITestAccess::MainView(ui);
   ASSERT_NE(move, nullptr);
   ASSERT_NE(zoom, nullptr);
+  ASSERT_NE(view, nullptr);
   zoom->Enable();
   struct Row {
     const char* what;
     char key;
     SInt32 moveTool;
-    Reached reached;
+    EViewState state;
   };
   // Zooming out ends at the full view, zooming in leaves it: only the
   // first returns to the crop state.
   const Row rows[] = {
-      {"Command-minus, move tool on", '-', 1, {"CVellumixUI::SetViewState"}},
-      {"Command-minus, move tool off", '-', 0, {}},
-      {"Command-plus, move tool on", '+', 1, {}},
+      {"Command-minus, move tool on", '-', 1, viewState_Crop},
+      {"Command-minus, move tool off", '-', 0, viewState_MoveImage},
+      {"Command-plus, move tool on", '+', 1, viewState_MoveImage},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
+    view->SetViewState(viewState_MoveImage);
     move->SetValue(r.moveTool);
-    ui::ClearReachedNotYetBuilt();
     ui->HandleKeyPress(KeyEvent(r.key, cmdKey));
-    Reached reached;
-    for (const std::string& name : ui::ReachedNotYetBuilt())
-      if (name == "CVellumixUI::SetViewState") reached.push_back(name);
-    EXPECT_EQ(reached, r.reached);
+    EXPECT_EQ(view->GetViewState(), r.state);
   }
   // A disabled zoom tool zooms nothing.
   zoom->Disable();
@@ -610,6 +662,7 @@ TEST_F(RoutingTest, TheShieldHoldsClicksAndKeysBackBehindQueuedWork) {
       {"nothing queued: key", 0, &key, true},
       {"thumbnail check: content click", 2100, &content, true},
       {"crop release: key", 2001, &key, true},
+      {"film exposure follow-up: content click", 2004, &content, false},
       {"tone change: content click", kMsgToneChanged, &content, false},
       {"tone change: title-bar click", kMsgToneChanged, &title, true},
       {"tone change: key", kMsgToneChanged, &key, false},

@@ -17,6 +17,7 @@
 #include "core/mainwindow/CShield.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
+#include "core/mainwindow/tests/ControlPassMark.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "core/twain/CapabilityIds.h"
@@ -225,10 +226,14 @@ TEST_F(MainWindowTest, TheStatusTextsSitOnePixelBelowTheirPlaceInTheLayout) {
   }
 }
 
-// The stored image source as the simple page applies it at the start,
-// through the panel's controllers.
-std::vector<std::string> StoredSourceSteps() {
-  return {"CAdvImage::OnFilterUnSharp", "CAdvImage::OnFilterDescreen"};
+// The stored image source's correction switches, as the panel's controller
+// stores them when the start applies the source.
+struct SourceSwitches {
+  UInt32 unsharp, descreen;
+};
+SourceSwitches StoredSwitches() {
+  return {UInt32(CCapMgr::GetCapValue(kCapFilterUnsharp, -1)),
+          UInt32(CCapMgr::GetCapValue(kCapFilterDescreen, -1))};
 }
 
 std::string JoinNames(const std::vector<std::string>& names) {
@@ -248,12 +253,6 @@ void ExpectInOrder(const std::vector<std::string>& reached, const std::vector<st
   }
 }
 
-std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
 TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
   ASSERT_NE(Build(), nullptr);
   std::vector<std::string> reached;
@@ -261,14 +260,11 @@ TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
     if (name != "CVellumixUI::DrawFrame") reached.push_back(name);
   // The pages are made (from the last) before the window initialises them;
   // a first start has no settings, so simple mode. The advanced side does
-  // not agree to be left yet, so the page stays.
-  ExpectInOrder(reached, Join({{
-                                   "CVellumixUI::PreviewSetting",
-                               },
-                               StoredSourceSteps(),
-                               {
-                                   "CVellumixUI::UpdateControls",
-                               }}));
+  // not agree to be left yet, so the page stays. The stored source's
+  // corrections, built, come between the two; the next test checks what
+  // they store.
+  ExpectInOrder(WithControlPassMarked(reached),
+                {"CVellumixUI::PreviewSetting", "CVellumixUI::UpdateControls"});
 }
 
 // Initialising again with what the settings may ask for: each asked-for
@@ -278,8 +274,8 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
   const std::vector<std::string> before;
   // The simple page's start: the advanced side is asked to be left.
   const std::vector<std::string> simple = {"CVellumixUI::PreviewSetting"};
-  const std::vector<std::string> source = StoredSourceSteps();
-  auto join = Join;
+  // The glass source's switches, as the first start applied them.
+  const SourceSwitches glass = StoredSwitches();
   const std::vector<std::string> after = {
       "CVellumixUI::UpdateControls",
   };
@@ -290,23 +286,12 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
     std::vector<std::string> middle;  // from the mode to the crop check
   };
   const Row rows[] = {
-      {"advanced mode",
-       true,
-       false,
-       false,
-       0,
-       0,
-       0,
-       {"CAdvImage::Initialize", "CVellumixUI::PreviewSetting", "CAdvImage::OnFilterUnSharp",
-        "CAdvImage::OnFilterDescreen"}},
-      {"output size reset, kept crop, fixed ratio asked", false, true, false, 0, 2, 0,
-       join({simple, source})},
-      {"output size reset, crop after preview", false, true, false, 0, 1, 0,
-       join({simple, source})},
-      {"other language, a paper size chosen", false, false, true, 0, 0, 1, join({simple, source})},
-      {"other language, no paper size", false, false, true, 0, 0, 0, join({simple, source})},
-      {"other language on film", false, false, true, 1, 0, 1,
-       join({simple, {"CAdvMain::ResetAGSetting"}, source})},
+      {"advanced mode", true, false, false, 0, 0, 0, {"CVellumixUI::PreviewSetting"}},
+      {"output size reset, kept crop, fixed ratio asked", false, true, false, 0, 2, 0, simple},
+      {"output size reset, crop after preview", false, true, false, 0, 1, 0, simple},
+      {"other language, a paper size chosen", false, false, true, 0, 0, 1, simple},
+      {"other language, no paper size", false, false, true, 0, 0, 0, simple},
+      {"other language on film", false, false, true, 1, 0, 1, simple},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -316,6 +301,10 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
     SetCap(kCapPreviewCropType, row.cropType);
     SetCap(ICAP_SUPPORTEDSIZES, row.paperSize);
     CVellumixUITestAccess::SetStartFlags(w, row.advanced, row.resetOutputSize, row.localize);
+    // Switches and an exposure ratio the start must put right.
+    SetCap(kCapFilterUnsharp, glass.unsharp ? 0 : 1);
+    SetCap(kCapFilterDescreen, glass.descreen ? 0 : 1);
+    SetCap(kCapMECount, 50);
     ui::ClearReachedNotYetBuilt();
     // The window initialises before the interface is up (program state 0).
     iop->SetState(kStateNoUI);
@@ -323,7 +312,14 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
     std::vector<std::string> expected = before;
     expected.insert(expected.end(), row.middle.begin(), row.middle.end());
     expected.insert(expected.end(), after.begin(), after.end());
-    ExpectInOrder(ui::ReachedNotYetBuilt(), expected);
+    ExpectInOrder(WithControlPassMarked(ui::ReachedNotYetBuilt()), expected);
+    // The stored source's corrections are applied again, and the source
+    // forgets the film exposure.
+    if (row.lightPath == 0) {
+      EXPECT_EQ(StoredSwitches().unsharp, glass.unsharp);
+      EXPECT_EQ(StoredSwitches().descreen, glass.descreen);
+    }
+    EXPECT_EQ(CCapMgr::GetCapValue(kCapMECount, -1), 100u);
     // Both one-shot flags are spent.
     ui::ClearReachedNotYetBuilt();
     CVellumixUITestAccess::SetStartFlags(w, row.advanced, false, false);

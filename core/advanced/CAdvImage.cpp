@@ -7,7 +7,6 @@
 #include "core/film/CFImage.h"
 #include "core/image/CImage.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/tone/CAdvTone.h"
 #include "core/tone/CToneWindow.h"
 #include "core/twain/CIop.h"
@@ -32,14 +31,6 @@ CAdvImage::CAdvImage(CPageAdvanced* inPage) {
 CAdvImage::~CAdvImage() {
   sPageAdvanced = nullptr;
   sMainUI = nullptr;
-}
-
-// ---- Operations still to come ----
-
-void CAdvImage::GetPrefsData(SPrefsData&) { ui::NotYetBuilt("CAdvImage::GetPrefsData"); }
-void CAdvImage::OnPreferences() { ui::NotYetBuilt("CAdvImage::OnPreferences"); }
-void CAdvImage::OnApplyPreferences(SPrefsData const&) {
-  ui::NotYetBuilt("CAdvImage::OnApplyPreferences");
 }
 
 // ---- Corrections and device settings ----

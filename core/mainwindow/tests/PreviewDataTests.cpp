@@ -16,6 +16,7 @@
 #include "core/mainwindow/MainWindowRecords.h"
 #include "core/mainwindow/UserFiles.h"
 #include "core/mainwindow/tests/PreviewShown.h"
+#include "core/mainwindow/tests/ThumbnailTestSupport.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/uikit/CImageView.h"
@@ -292,6 +293,40 @@ TEST_F(PreviewData, ThreeFilmImagesShowTheirThirdsOfTheProgressThenTheWhole) {
   SetCap(ICAP_LIGHTPATH, 0);
   w->ImageProDlgCallBackSelf(120, 240, &record);
   EXPECT_EQ(bar->GetValue(), 7);
+  delete dialog;
+}
+
+class RenderFrames : public thumbtest::ThumbnailWindowTest {};
+
+TEST_F(RenderFrames, AllFramesWithoutProgressOrTheFocusedOneWithIt) {
+  useViews = true;
+  SThumbnail record;
+  for (int n = 1; n <= 3; ++n) {
+    auto* frame = new filmtest::TestFilmImage(Rect{0, 0, 120, 80});
+    std::vector<UInt8> rows(size_t(frame->GetRowBytes()) * 120, 0x60);
+    frame->SetRawData(0, 120, rows.data());
+    w->AddThumbnailImage(frame, record, false);
+  }
+  CThumbnailListView::SetSelect(2, false);
+  ASSERT_EQ(w->GetImageCount(), 3);
+  LWindow* dialog = LWindow::CreateWindow(CPreProgDialog::kLayoutID, w);
+  ASSERT_NE(dialog, nullptr);
+  auto* bar = dynamic_cast<LControl*>(dialog->FindPaneByID(Fcc("pPrg")));
+  ASSERT_NE(bar, nullptr);
+
+  int renders = 0;
+  CImage::SetProcessingCallback(&RenderCount::Proc, nullptr, &renders, 20);
+  w->HandleMessage(1000, 0, 1);
+  EXPECT_EQ(renders, 3);
+  EXPECT_EQ(bar->GetValue(), 0) << "no progress";
+
+  // The focused frame alone, its third of the bar shown.
+  w->Show();
+  w->HandleMessage(1000, 1, 0);
+  EXPECT_EQ(renders, 3) << "the progress route in place of the counter";
+  EXPECT_EQ(bar->GetValue(), 33);
+  EXPECT_EQ(CImage::GetProcessingCallbackLines(), 20u);
+  CImage::SetProcessingCallback(nullptr, nullptr, nullptr, 20);
   delete dialog;
 }
 

@@ -12,6 +12,7 @@
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/DriverFiles.h"
 #include "core/base/MessageQueue.h"
+#include "core/device/CScanner.h"
 #include "core/film/tests/support/FilmTestSupport.h"
 #include "core/mainwindow/MainWindowRecords.h"
 #include "core/mainwindow/UserFiles.h"
@@ -346,6 +347,9 @@ class FirstGamma : public PreviewData {
 
 TEST_F(FirstGamma, TheFilmExposureIsMeasuredOverTheCrop) {
   auto* film = new filmtest::TestFilmImage(Rect{0, 0, 200, 300});
+  tagsAgParameter measured;
+  std::memset(&measured, 0x3C, sizeof measured);
+  film->SetAGData(measured);
   Show(film);
   view->SetCropRect(TRect<double>(40, 30, 140, 90), false);
   TRect<double> crop;
@@ -355,11 +359,21 @@ TEST_F(FirstGamma, TheFilmExposureIsMeasuredOverTheCrop) {
   const Rect area = film->livePreviews[0];
   EXPECT_EQ((std::vector<int>{area.top, area.left, area.bottom, area.right}),
             (std::vector<int>{int(crop.top), int(crop.left), int(crop.bottom), int(crop.right)}));
+  tagsAgParameter handed;
+  std::memset(&handed, 0, sizeof handed);
+  iop->GetScanner()->GetDownloadAGData(&handed);
+  EXPECT_EQ(std::memcmp(&handed, &measured, sizeof handed), 0) << "the image's exposure record";
 
-  // With the exposure held for all images it comes from the exposure file.
+  // With the exposure held for all images it comes from the exposure file;
+  // without one the scanner gets an empty record.
+  FSSpec exposure{};
+  if (ui::UserFileLocation(ui::kExposureFileName, &exposure) == noErr) FSpDelete(&exposure);
   SetCap(kCapSavedAutoGain, 1);
   EXPECT_TRUE(w->SetDownload1stGamma());
   EXPECT_EQ(film->livePreviews.size(), 1u) << "not measured afresh";
+  iop->GetScanner()->GetDownloadAGData(&handed);
+  const tagsAgParameter empty{};
+  EXPECT_EQ(std::memcmp(&handed, &empty, sizeof handed), 0);
 }
 
 TEST_F(FirstGamma, NothingToComputeAnswersFalseAndTheScanGetsLinearCurves) {

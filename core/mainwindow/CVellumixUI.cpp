@@ -1193,24 +1193,6 @@ void CVellumixUI::CleanupPreview() { ui::NotYetBuilt("CVellumixUI::CleanupPrevie
 
 void CVellumixUI::DeletePreview() { ui::NotYetBuilt("CVellumixUI::DeletePreview"); }
 
-void CVellumixUI::SetPreviewData(UInt8, const FSSpec&) {
-  ui::NotYetBuilt("CVellumixUI::SetPreviewData");
-}
-
-void CVellumixUI::PreviewSetting() { ui::NotYetBuilt("CVellumixUI::PreviewSetting"); }
-
-void CVellumixUI::OnImageChanged(Boolean, Boolean) {
-  ui::NotYetBuilt("CVellumixUI::OnImageChanged");
-}
-
-void CVellumixUI::ImageProDlgCallBackSelf(unsigned long, unsigned long, void*) {
-  ui::NotYetBuilt("CVellumixUI::ImageProDlgCallBackSelf");
-}
-
-Boolean CVellumixUI::SetDownload1stGamma() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::SetDownload1stGamma");
-}
-
 void CVellumixUI::OnZoomPreview() { ui::NotYetBuilt("CVellumixUI::OnZoomPreview"); }
 
 Boolean CVellumixUI::IsFinalZoomMode(SInt8 inZoom) {
@@ -1248,38 +1230,10 @@ Boolean CVellumixUI::IsExecuteScan(unsigned long, unsigned long, CImage*) {
   return ui::NotYetBuilt<Boolean>("CVellumixUI::IsExecuteScan");
 }
 
-void CVellumixUI::GetScanFlowHeader(Boolean, SFlowHeader&) {
-  ui::NotYetBuilt("CVellumixUI::GetScanFlowHeader");
-}
-
-void* CVellumixUI::GetWindingParam() {
-  return ui::NotYetBuilt<void*>("CVellumixUI::GetWindingParam");
-}
-
 void CVellumixUI::DoMultiplePhoto() { ui::NotYetBuilt("CVellumixUI::DoMultiplePhoto"); }
 
 void CVellumixUI::OnApplyMultiWizard(const SMultiWizardData&) {
   ui::NotYetBuilt("CVellumixUI::OnApplyMultiWizard");
-}
-
-SInt16 CVellumixUI::SetScanGamma(UInt8) {
-  return ui::NotYetBuilt<SInt16>("CVellumixUI::SetScanGamma");
-}
-
-void CVellumixUI::GetInfoToMonitorGamma(double*, const SToneInfo*) {
-  ui::NotYetBuilt("CVellumixUI::GetInfoToMonitorGamma");
-}
-
-Boolean CVellumixUI::IsStadAvailable(CImageView*, UInt8, UInt8) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsStadAvailable");
-}
-
-Boolean CVellumixUI::IsInvalidStadArea(CImageView*) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsInvalidStadArea");
-}
-
-Boolean CVellumixUI::IsStadCropChanged(CImageView*, UInt8) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsStadCropChanged");
 }
 
 void CVellumixUI::SetThumbnailPreviewData(UInt8, const FSSpec&) {

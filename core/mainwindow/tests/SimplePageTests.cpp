@@ -280,7 +280,11 @@ TEST_F(SimplePageTest, WithoutTheWindowShownModeChangesDoNothing) {
 TEST_F(SimplePageTest, LeavingOnFilmKeepsTheGlassColourModeForLater) {
   SetCap(ICAP_LIGHTPATH, 0);
   SetCap(kCapColorMode, 1);
-  page->SetUIInfo(nullptr);  // saved light path 0, grey
+  SetCap(kCapFilterDescreen, 1);
+  SetCap(kCapFilterUnsharp, 0);
+  page->SetUIInfo(nullptr);  // saved light path 0, grey, descreen without unsharp
+  SetCap(kCapFilterDescreen, 0);
+  SetCap(kCapFilterUnsharp, 1);
   SetCap(ICAP_LIGHTPATH, 1);
   ASSERT_NE(CCapMgr::GetCapValue(kCapColorRefMode, -1), 1u);
   // The panel's output sizes, emptied: leaving builds them again.
@@ -292,9 +296,16 @@ TEST_F(SimplePageTest, LeavingOnFilmKeepsTheGlassColourModeForLater) {
   EXPECT_EQ(CCapMgr::GetCapValue(kCapColorRefMode, -1), 1u);
   EXPECT_EQ(CCapMgr::GetCapValue(kCapColorMode, -1), 3u) << "colour, 8 bits";
   EXPECT_GT(CountMenuItems(sizeMenu), 0);
-  for (const char* step : {"CAdvImage::OnFilterDescreen", "CAdvImage::OnFilterUnSharp",
-                           "CAdvMain::ApplyUnitsOtherImage"})
-    EXPECT_TRUE(Reached(step)) << step;
+  // The filters saved on entering come back; film has no descreen, so its
+  // popup shows off while the setting waits for the glass. Position 1 is on.
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapFilterDescreen, -1), 1u);
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapFilterUnsharp, -1), 0u);
+  LPane* descreen = w->GetPageAdvanced()->FindPaneByID(Fcc("moIr"));
+  LPane* unsharp = w->GetPageAdvanced()->FindPaneByID(Fcc("unSh"));
+  ASSERT_NE(descreen, nullptr);
+  ASSERT_NE(unsharp, nullptr);
+  EXPECT_EQ(descreen->GetValue(), 2);
+  EXPECT_EQ(unsharp->GetValue(), 2);
 }
 
 TEST_F(SimplePageTest, TheWizardsFilmChoiceEntersQuietlyWithItsSource) {

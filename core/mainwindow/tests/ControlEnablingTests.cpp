@@ -5,8 +5,8 @@
 
 #include "core/advanced/CPageAdvanced.h"
 #include "core/device/CScanner.h"
+#include "core/mainwindow/tests/ImageAreaPanes.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
-#include "core/mainwindow/tests/PaneInsets.h"
 #include "core/mainwindow/tests/PlainTrackers.h"
 #include "core/tone/ToneMessages.h"
 #include "core/twain/CapabilityIds.h"

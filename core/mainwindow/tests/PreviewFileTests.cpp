@@ -14,6 +14,7 @@
 #include "core/mainwindow/PreviewFile.h"
 #include "core/mainwindow/UserFiles.h"
 #include "core/mainwindow/tests/FilesTestAccess.h"
+#include "core/mainwindow/tests/ImageAreaPanes.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "core/twain/CapabilityIds.h"
@@ -240,10 +241,17 @@ TEST_F(PreviewFiles, ThePreviewOfTheLastSessionIsUsedOnce) {
   ShowPreview(NewPreview());
   w->SavePreviewImage(0);
   ASSERT_TRUE(w->PreviewImageFileExists(0));
+  // Rulers shown in inches; the loaded preview brings them to the units now set.
+  SetCap(kCapCustomUnits, 0);
+  w->OnRulerTool(true);
+  SetCap(kCapCustomUnits, 1);
+  ui::ClearReachedNotYetBuilt();
   w->LoadPreviewImage(0);
   EXPECT_FALSE(w->PreviewImageFileExists(0));
-  EXPECT_EQ(ui::ReachedNotYetBuilt(),
-            (Reached{"CVellumixUI::SetPreviewData", "CVellumixUI::AdjustRulers"}));
+  EXPECT_EQ(ui::ReachedNotYetBuilt(), (Reached{"CVellumixUI::SetPreviewData"}));
+  const std::vector<CRuler*> rulers = RulersInImageArea(w);
+  EXPECT_EQ(rulers.size(), 2u);
+  for (const CRuler* ruler : rulers) EXPECT_EQ(ruler->GetUnit(), rulerUnit_Centimeters);
   ui::ClearReachedNotYetBuilt();
   w->LoadPreviewImage(0);
   EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());

@@ -17,6 +17,7 @@
 #include "core/device/CScanner.h"
 #include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CSimItem.h"
+#include "core/mainwindow/tests/ImageAreaPanes.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/CMultiWizardWindow.h"
 #include "core/tone/CAdvTone.h"
@@ -477,10 +478,16 @@ TEST_F(SimplePageTest, UndoGoesOnWithoutRoomForTheToneTables) {
   ASSERT_NE(image, nullptr);
   CVellumixUITestAccess::SetPreview(w, image);
   CVellumixUITestAccess::SetZoom(w, 1);
+  SetCap(kCapCustomUnits, 0);
+  w->OnRulerTool(true);
+  SetCap(kCapCustomUnits, 1);
   vx::FailNextAllocations(1);
   w->DoUndo();
   EXPECT_FALSE(w->IsZoomInMode());
-  EXPECT_TRUE(Reached("CVellumixUI::AdjustRulers")) << "the preview is loaded again";
+  // The preview is loaded again: the rulers follow the units now set.
+  const std::vector<CRuler*> rulers = RulersInImageArea(w);
+  EXPECT_EQ(rulers.size(), 2u);
+  for (const CRuler* ruler : rulers) EXPECT_EQ(ruler->GetUnit(), rulerUnit_Centimeters);
 }
 
 // ---- Palette rows ----

@@ -14,7 +14,7 @@
 #include "core/film/tests/support/FilmTestSupport.h"
 #include "core/mainwindow/UserFiles.h"
 #include "core/mainwindow/tests/FilesTestAccess.h"
-#include "core/mainwindow/tests/PaneInsets.h"
+#include "core/mainwindow/tests/ImageAreaPanes.h"
 #include "core/mainwindow/tests/ThumbnailTestSupport.h"
 #include "core/tone/CAdvTone.h"
 #include "core/uikit/CIconDB.h"

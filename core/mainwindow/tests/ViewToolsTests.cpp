@@ -1,7 +1,7 @@
 // The preview's tool bar: the view tools, quarter turns and mirror, the
 // negative/positive reset, the information palette and the rulers.
+#include "core/mainwindow/tests/ImageAreaPanes.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
-#include "core/mainwindow/tests/PaneInsets.h"
 #include "core/mainwindow/tests/QueuedMessages.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/uikit/CInfoWindow.h"

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "core/twain/CapabilityIds.h"
 #include "core/uikit/CIconDB.h"
 #include "core/uikit/CVXEditText.h"
+#include "core/uikit/UUI.h"
 #include "platform/classlib/LControl.h"
 #include "platform/classlib/LMultiPanelView.h"
 #include "platform/classlib/LPopupButton.h"
@@ -197,7 +200,10 @@ TEST_F(AdvancedPageTest, TheDisclosureOfASectionClickedTwiceRestoresItsHeightAnd
   EXPECT_EQ(after.height, before.height);
   ExpectStacked();
 
-  // Expanding a section moves the ones below it down by its inner view.
+  // Expanding a section moves the ones below it down by its inner view; the
+  // film exposure section shows on film only.
+  Apply(1, kColorModeColor8);
+  ASSERT_TRUE(Shown(Section("Vie3")));
   const Rect film = Frame(Section("Vie3"));
   const Rect below = Frame(Section("Vie4"));
   page->OnExpandView(Section("Vie3"), 1);
@@ -236,7 +242,14 @@ TEST_F(AdvancedPageTest, TheSectionMaskFollowsTheSourceModeTypeAndColourSetting)
 
 TEST_F(AdvancedPageTest, ShowHideMessagesApplyEveryBitFirstAndThenOnlyWhatChanged) {
   ASSERT_NE(BuildPage(), nullptr);
-  EXPECT_EQ(page->GetSectionMask(), 0u);
+  // The window's first control pass already applied every bit of the mask.
+  EXPECT_EQ(page->GetSectionMask(),
+            CPageAdvanced::SectionMask(SInt32(CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1)),
+                                       SInt32(CCapMgr::GetCapValue(kCapColorSetting, -1)),
+                                       SInt32(CCapMgr::GetCapValue(kCapColorMode, -1)),
+                                       SInt32(CCapMgr::GetCapValue(kCapFilmType, -1))));
+  EXPECT_EQ(Hidden(), (std::vector<std::string>{"Vie5", "Vie3"})) << "glass, colour";
+  ExpectStacked();
   Apply(0, kColorModeBlackWhite);
   EXPECT_EQ(Hidden(), (std::vector<std::string>{"Vie6", "Vie7", "Vie8", "Vie9", "Vi10", "Vi11",
                                                 "Vie5", "Vie3"}));
@@ -356,61 +369,106 @@ class AdvancedInput : public AdvancedPageTest {
 
 TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
   SInt32 value = 2;
-  TRect<double> crop(10, 10, 60, 80);
+  SInt32 scale = 250;
+  // Three crops of different widths: each crop message shows its own size.
+  TRect<double> crops[] = {TRect<double>(10, 10, 60, 80), TRect<double>(10, 10, 110, 80),
+                           TRect<double>(10, 10, 160, 80)};
   int dummy = 0;
   SConfParam confirm{};  // no edit field: nothing to confirm
+  std::unique_ptr<CImage> frames[2];
+  multicroptest::TestThumbnailGrid grid(1, 2);
+  for (auto& frame : frames) {
+    frame = std::make_unique<CImage>(Rect{0, 0, 8, 8}, 300, 8, 3, 0, kImageFilm, 0);
+    grid.AddThumbnail(frame.get(), false);
+  }
+  auto* resolution = dynamic_cast<LPopupButton*>(w->FindPaneByID(PaneID("aRes")));
+  ASSERT_NE(resolution, nullptr);
+  const auto widthShown = [this] { return s->Caption(w, "aWiS"); };
+  std::string widthBefore;
+  size_t alertsBefore = 0;
   struct Broadcast {
     const char* message;
     void* param;
     bool thumbnails;
+    // A handler still standing in is the one operation reached; a built one
+    // is checked by what it leaves behind.
     std::vector<std::string> reached;
-    bool built = false;
+    std::function<void()> arrange = {}, check = {};
     int answer = 0;
   };
-  // A handler still standing in is the one operation reached; a built handler is
-  // checked by the later operations it reaches, in that order.
+  const auto multiCropLeft = [&] {
+    EXPECT_FALSE(w->GetImageView(true)->GetMultiCropMode());
+    EXPECT_EQ(resolution->GetMenuID(), 16030) << "the glass's resolutions";
+  };
+  const auto inMultiCrop = [&] {
+    w->GetImageView(true)->SetMultiCropMode(true, false);
+    resolution->SetMenuID(16012);
+  };
   const Broadcast broadcasts[] = {
       {"CrMd",
        &value,
        false,
-       {"CAdvImage::ListenToMessage", "CAdvImage::HandleMessage", "CVellumixUI::UpdateControls"},
-       true},
-      {"Reso",
-       &value,
-       false,
-       {"CAdvImage::ListenToMessage", "CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls"},
-       true},
+       {},
+       nullptr,
+       [&] {
+         EXPECT_EQ(CapOf(kCapColorMode), SInt32(*main->GetColorModeItems()->GetValue(2)));
+         EXPECT_EQ(s->Value(w, "aCMd"), 2);
+       }},
+      {"Reso", &value, false, {}, nullptr, [&] { EXPECT_EQ(s->Value(w, "aRes"), 2); }},
       // Without a preview the chosen output size is too big: the alert is answered.
       {"SOSz",
        &value,
        false,
-       {"CAdvImage::ListenToMessage", "CVellumixUI::GetPreviewScanArea",
-        "CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls"},
-       true,
+       {},
+       nullptr,
+       [&] { EXPECT_EQ(s->Alerts().size(), alertsBefore + 1); },
        1},
       {"ROsm", &dummy, false, {"CAdvMain::OnRebuildOutputSizeMenu"}},
-      {"MuCp", nullptr, false, {"CAdvMain::OnMultipleCrop"}},
-      {"MuCp", nullptr, true, {"CAdvMain::OnAllCheck"}},
-      {"RsMc", nullptr, false, {"CAdvMain::OnResetMultipleCrop"}},
-      {"RsMc", nullptr, true, {"CAdvMain::OnResetCheckAll", "CAdvMain::OnSelectFocus"}},
-      {"mEMC", nullptr, false, {"CAdvMain::OnEndMultiCrop"}},
-      {"mCCd", &crop, false, {"CVellumixUI::GetAvailableTools"}, true},
-      {"mDcs", &crop, false, {"CVellumixUI::GetAvailableTools"}, true},
-      {"mCCi", &crop, false, {"CVellumixUI::GetAvailableTools"}, true},
-      {"mOSI", nullptr, false, {"CVellumixUI::GetPreviewScanArea"}, true},
+      // Without a preview there is nothing to search: no alert, no multiple crop.
+      {"MuCp",
+       nullptr,
+       false,
+       {},
+       nullptr,
+       [&] {
+         EXPECT_EQ(s->Alerts().size(), alertsBefore);
+         EXPECT_FALSE(w->GetImageView(true)->GetMultiCropMode());
+       }},
+      {"MuCp",
+       nullptr,
+       true,
+       {},
+       nullptr,
+       [&] { EXPECT_TRUE(CThumbnailListView::IsSelect(1) && CThumbnailListView::IsSelect(2)); }},
+      {"RsMc", nullptr, false, {}, inMultiCrop, multiCropLeft},
+      {"RsMc",
+       nullptr,
+       true,
+       {},
+       nullptr,
+       [&] {
+         EXPECT_FALSE(CThumbnailListView::IsSelect(2));
+         SThumbnail focused;
+         ASSERT_TRUE(CThumbnailListView::GetFocusedThumbnail(focused, nullptr));
+         EXPECT_EQ(focused.number, 1);
+       }},
+      {"mEMC", nullptr, false, {}, inMultiCrop, multiCropLeft},
+      {"mCCd", &crops[0], false, {}, nullptr, [&] { EXPECT_NE(widthShown(), widthBefore); }},
+      {"mDcs", &crops[1], false, {}, nullptr, [&] { EXPECT_NE(widthShown(), widthBefore); }},
+      {"mCCi", &crops[2], false, {}, nullptr, [&] { EXPECT_NE(widthShown(), widthBefore); }},
+      {"mOSI", nullptr, false, {"CVellumixUI::GetPreviewScanArea"}},
       {"Unit",
        &value,
        false,
-       {"CAdvImage::ListenToMessage", "CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls"},
-       true},
-      {"ArrS", &value, false, {"CVellumixUI::GetAvailableTools"}, true},
-      {"PSiz",
-       &value,
-       false,
-       {"CAdvImage::ListenToMessage", "CAdvMain::OnResetMultipleCrop", "CVellumixUI::AdjustRulers",
-        "CVellumixUI::UpdateControls"},
-       true},
-      {"Prop", &value, false, {"CAdvImage::ListenToMessage"}, true},
+       {},
+       nullptr,
+       [&] {
+         EXPECT_EQ(CapOf(kCapCustomUnits), SInt32(kUnitCentimeters));
+         EXPECT_EQ(s->Value(w, "aUnt"), 2);
+       }},
+      {"ArrS", &scale, false, {}, nullptr, [&] { EXPECT_EQ(main->GetScaleValue(), 250); }},
+      {"PSiz", &value, false, {}, nullptr, [&] { EXPECT_EQ(s->Value(w, "aPSz"), 2); }},
+      {"Prop", &value, false, {}, nullptr, [&] { EXPECT_EQ(s->Value(w, "KPro"), 1); }},
       {"CoDc", &confirm, false, {}},
       {"Xyzw", &value, false, {}},
   };
@@ -418,11 +476,14 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
     SCOPED_TRACE(std::string(b.message) + (b.thumbnails ? " in film thumbnail mode" : ""));
     SetCap(ICAP_LIGHTPATH, b.thumbnails ? 1 : 0);
     SetCap(kCapThumbnail, b.thumbnails ? 1 : 0);
+    if (b.arrange) b.arrange();
+    widthBefore = widthShown();
+    alertsBefore = s->Alerts().size();
     ui::ClearReachedNotYetBuilt();
     if (b.answer) s->Answer(b.answer);
     main->ListenToMessage(PaneID(b.message), b.param);
-    if (b.built)
-      EXPECT_TRUE(ReachedInOrder(b.reached)) << ::testing::PrintToString(ui::ReachedNotYetBuilt());
+    if (b.check)
+      b.check();
     else
       EXPECT_EQ(ui::ReachedNotYetBuilt(), b.reached);
   }
@@ -431,36 +492,53 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
 
   CImageView* view = w->GetImageView(true);
   const auto viewWord = reinterpret_cast<unsigned long>(view);
+  auto* autoTone = dynamic_cast<LPopupButton*>(w->FindPaneByID(PaneID("auTs")));
+  ASSERT_NE(autoTone, nullptr);
   struct Queued {
     SInt32 id;
     unsigned long p1, p2;
     std::vector<std::string> reached;
     bool saves = false;  // the stale second preview file is replaced
     bool built = false;  // checked by the later operations reached, in order
+    std::function<void()> arrange = {}, check = {};  // a built handler, by what it leaves
   };
   const Queued queued[] = {
+      // The controls' pass rebuilds the automatic-tone popup: off only, without an image.
       {2000,
        MakeUInt32_(0, 1),
        viewWord,
-       {"CAdvMain::DoLivePreview", "CVellumixUI::UpdateControls"}},
-      {2001, viewWord, 0, {"CAdvMain::ExecuteReleaseCrop", "CVellumixUI::UpdateControls"}},
+       {},
+       false,
+       false,
+       [&] { autoTone->DeleteAllMenuItems(); },
+       [&] {
+         ASSERT_EQ(autoTone->GetMenuItemCount(), 1);
+         EXPECT_EQ(UUI::GetMenuItemRefCon(autoTone, 1), PaneID("miOF"));
+       }},
+      {2001,
+       viewWord,
+       0,
+       {},
+       false,
+       false,
+       [&] { view->SetCropRect(TRect<double>(10, 10, 60, 80), false); },
+       [&] {
+         TRect<double> crop;
+         view->GetCropRect(crop);
+         EXPECT_TRUE(crop.IsEmpty()) << "the crop is released";
+       }},
       {2010, 0, 0, {}},  // on the glass without a preview there is nothing to restore
       {2200, 1, MakeUInt32_(1, 1), {}, true},  // the second preview file is saved again
       {2200, 1, MakeUInt32_(1, 0), {}},
-      {2201, 0, 0, {"CAdvMain::HandleDummyImageProcessing"}},
+      {2201, 0, 0, {}},  // on the glass without a preview there is nothing to render
       {3100, 0, 0, {"CAdvMain::OnMakeCustomOutputSizeItem"}},
-      {3105,
-       MakeUInt32_(1, 1),
-       0,
-       {"CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls",
-        "CAdvMain::ApplyOtherImageforCustom"},
-       false,
-       true},
+      {3105, MakeUInt32_(1, 1), 0, {"CAdvMain::ApplyOtherImageforCustom"}, false, true},
       {1000, 0, 0, {}},
       {4003, 0, 0, {}},
   };
   for (const Queued& q : queued) {
     SCOPED_TRACE(q.id);
+    if (q.arrange) q.arrange();
     ui::ClearReachedNotYetBuilt();
     FSSpec saved{};
     const bool located = ui::UserFileLocation(ui::kPreviewFile1Name, &saved) == noErr ||
@@ -474,7 +552,9 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
     std::vector<UInt8> bytes;
     vx::files::ReadWholeFile(vx::PathFromFSSpec(saved), &bytes, 1024);
     EXPECT_EQ(bytes.empty(), q.saves);
-    if (q.built)
+    if (q.check)
+      q.check();
+    else if (q.built)
       EXPECT_TRUE(ReachedInOrder(q.reached)) << ::testing::PrintToString(ui::ReachedNotYetBuilt());
     else
       EXPECT_EQ(ui::ReachedNotYetBuilt(), q.reached);
@@ -504,11 +584,12 @@ TEST_F(AdvancedInput, CorrectionMemoriesKeepOneValuePerKindOfSourceAndFlipWithIt
   main->SetCurReMoveDustItem(kRemoveDustLow);
   main->SetCurGercCItem(EGercC(2));
   main->SetCurGercGItem(kGercGMiddle);
+  main->SetReMoveDustItem(1, kRemoveDustMiddle);  // the film's
   EXPECT_EQ(main->GetReMoveDustItem(2), 0u);
   Choose(2);  // film
   for (auto get : {&CAdvMain::GetReMoveDustItem, &CAdvMain::GetGercCItem, &CAdvMain::GetGercGItem})
     EXPECT_EQ((main->*get)(2), 1u);
-  EXPECT_TRUE(Reached("CAdvImage::OnRemoveDust"));
+  EXPECT_EQ(CapOf(kCapRemoveDust), SInt32(kRemoveDustMiddle)) << "the film's own is applied";
   main->SetCurReMoveDustItem(kRemoveDustHigh);
   Choose(1);
   EXPECT_EQ(main->GetReMoveDustItem(main->GetReMoveDustItem(2)), UInt32(kRemoveDustLow));
@@ -640,10 +721,12 @@ TEST_F(AdvancedInput, TheFilmSizeAlreadySetKeepsTheFrameAreaAndAnotherClearsIt) 
 TEST_F(AdvancedInput, TheFilmViewModeEntersThumbnailsOrRestoresTheWholeFilm) {
   SetCap(ICAP_LIGHTPATH, 1);
   SetCap(kCapThumbnail, 1);
+  w->DeletePreviewImage(1);
   // Without a strip preview there are no frames to show: the whole film is not restored.
   main->HandleMessage(2010, 0, 0);
   EXPECT_EQ(w->GetThumbnailListView(), nullptr);
-  EXPECT_FALSE(Reached("CAdvMain::ApplyStadProcessing"));
+  EXPECT_FALSE(Reached("CVellumixUI::IsStadAvailable"));
+  EXPECT_FALSE(w->PreviewImageFileExists(1));
 
   SetCap(kCapThumbnail, 0);
   CImage* film = new CImage(Rect{0, 0, 40, 60}, 300, 8, 3, 0, kImageFilm, 0);
@@ -653,9 +736,10 @@ TEST_F(AdvancedInput, TheFilmViewModeEntersThumbnailsOrRestoresTheWholeFilm) {
   ui::ClearReachedNotYetBuilt();
   main->HandleMessage(2010, 0, 0);
   EXPECT_EQ(view->GetImage(), film);
-  EXPECT_TRUE(Reached("CAdvMain::ApplyStadProcessing"));
-  EXPECT_TRUE(ReachedInOrder({"CVellumixUI::GetPreviewScanArea", "CAdvMain::ApplyStadProcessing"}))
-      << "the crop sizes are computed again";
+  EXPECT_TRUE(ReachedInOrder({"CVellumixUI::GetPreviewScanArea", "CVellumixUI::IsStadAvailable"}))
+      << "the crop sizes are computed again before the automatic tone is decided";
+  EXPECT_TRUE(w->PreviewImageFileExists(1)) << "the restored film is kept as the second preview";
+  w->DeletePreviewImage(1);
   EXPECT_FALSE(Reached("CVellumixUI::EnterThumbnailMode"));
 }
 

@@ -10,6 +10,7 @@
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/MessageQueue.h"
 #include "core/film/tests/support/FilmTestSupport.h"
+#include "core/mainwindow/tests/QueuedMessages.h"
 #include "core/mainwindow/tests/ThumbnailTestSupport.h"
 #include "core/uikit/CVXEditText.h"
 #include "core/uikit/UIGuards.h"
@@ -17,9 +18,6 @@
 #include "platform/classlib/UReanimator.h"
 
 namespace {
-
-using thumbtest::CountReached;
-using thumbtest::WasReached;
 
 class ExposureTest : public thumbtest::ThumbnailWindowTest {
  protected:
@@ -67,9 +65,20 @@ class ExposureTest : public thumbtest::ThumbnailWindowTest {
     UUI::SetValue(page, Fcc("maAr"), ratio);
     SetFieldText(std::to_string(ratio));
   }
+  // A film image that counts its renderings.
+  class RenderedFilm : public filmtest::TestFilmImage {
+   public:
+    using TestFilmImage::TestFilmImage;
+    OSErr ImageProcessing(long first, long end, unsigned char gamma,
+                          unsigned char partial) override {
+      ++renderings;
+      return TestFilmImage::ImageProcessing(first, end, gamma, partial);
+    }
+    int renderings = 0;
+  };
   // A film preview shown in the main view.
-  filmtest::TestFilmImage* FilmPreview() {
-    auto* preview = new filmtest::TestFilmImage(Rect{0, 0, 120, 160});
+  RenderedFilm* FilmPreview() {
+    auto* preview = new RenderedFilm(Rect{0, 0, 120, 160});
     CVellumixUITestAccess::SetPreview(w, preview);
     CVellumixUITestAccess::MainView(w)->SetImage(preview);
     return preview;
@@ -109,16 +118,19 @@ TEST_F(ExposureTest, TheRatioFieldTakesFiftyToTwoHundred) {
 
 TEST_F(ExposureTest, ConfirmingTheShownRatioRunsNoLivePreview) {
   SetCap(ICAP_LIGHTPATH, 1);
+  RenderedFilm* preview = FilmPreview();
   ShowRatio(120);
-  ui::ClearReachedNotYetBuilt();
   EXPECT_EQ(exposure->OnAutoGainEdit(true), 0);
-  EXPECT_FALSE(WasReached("CAdvMain::ExecuteLivePreview"));
-  EXPECT_FALSE(WasReached("CAdvMain::DoLivePreview"));
+  EXPECT_TRUE(preview->livePreviews.empty());
+  EXPECT_EQ(CountQueued(2000), 0);
   SetFieldText("130");
   EXPECT_EQ(exposure->OnAutoGainEdit(true), 0);
   EXPECT_EQ(Arrows(), 130);
   EXPECT_EQ(Ratio(), 130u);
-  EXPECT_TRUE(WasReached("CAdvMain::ExecuteLivePreview") || WasReached("CAdvMain::DoLivePreview"));
+  ASSERT_EQ(preview->livePreviews.size(), 1u) << "the shown image is exposed again at once";
+  EXPECT_EQ(preview->livePreviews[0].bottom, 120);
+  EXPECT_EQ(preview->livePreviews[0].right, 160);
+  CVellumixUITestAccess::MainView(w)->SetImage(nullptr);
 }
 
 TEST_F(ExposureTest, AutomaticExposureShowsOneHundredUnlessHeldWhileShown) {
@@ -158,7 +170,7 @@ TEST_F(ExposureTest, HeldExposureIgnoresTheArrowsWhileShown) {
 
 TEST_F(ExposureTest, HoldingTwiceHoldsOnceAndGivesEveryFilmImageTheRecord) {
   SetCap(ICAP_LIGHTPATH, 1);
-  filmtest::TestFilmImage* preview = FilmPreview();
+  RenderedFilm* preview = FilmPreview();
   tagsAgParameter measured{};
   measured.words[0] = 0x1234;
   preview->SetAGData(measured);
@@ -178,13 +190,13 @@ TEST_F(ExposureTest, HoldingTwiceHoldsOnceAndGivesEveryFilmImageTheRecord) {
   EXPECT_EQ(CVellumixUI::LoadAGData(preview, &stored, nullptr), noErr) << "the exposure file";
   EXPECT_EQ(stored.words[0], 0x1234);
   CVellumixUI::DeleteSaveAGFile();
-  EXPECT_EQ(CountReached("CAdvMain::ApplyStadProcessing"), 1);
+  // Automatic exposure without automatic tone: the image is rendered again.
+  EXPECT_EQ(preview->renderings, 1);
 
-  ui::ClearReachedNotYetBuilt();
   exposure->ListenToMessage(Fcc("GEts"), nullptr);
   EXPECT_EQ(preview->livePreviews.size(), 1u);
   EXPECT_NE(CVellumixUI::LoadAGData(preview, &stored, nullptr), noErr) << "not written again";
-  EXPECT_EQ(CountReached("CAdvMain::ApplyStadProcessing"), 1);
+  EXPECT_EQ(preview->renderings, 2);
   CVellumixUITestAccess::MainView(w)->SetImage(nullptr);
 }
 
@@ -213,10 +225,12 @@ TEST_F(ExposureTest, ResettingInThumbnailModeRetakesTheFocusedFrame) {
   SThumbnail record;
   w->AddThumbnailImage(new filmtest::TestFilmImage(Rect{0, 0, 60, 40}), record, false);
   CThumbnailListView::GetCurrentListView()->Focus(1, false);
-  ui::ClearReachedNotYetBuilt();
+  CImageView* frameView = w->GetIndImageView(1);
+  ASSERT_NE(frameView, nullptr);
+  frameView->SetViewState(viewState_Zoom);
   exposure->ListenToMessage(Fcc("ReSe"), nullptr);
   // The window's "TFCd" handler ran: the view state is the crop's again.
-  EXPECT_TRUE(WasReached("CVellumixUI::SetViewState"));
+  EXPECT_EQ(frameView->GetViewState(), viewState_Crop);
 }
 
 TEST_F(ExposureTest, TheFieldAndItsTargetingPostOnePendingExposure) {

@@ -269,6 +269,9 @@ TEST_F(ImageCorrectionTest, InitializeShowsTheStoredSettingsInOrder) {
   SetCap(kCapGercC, 2);
   SetCap(kCapGercG, 1);
   SetCap(kCapCalibEveryScan, 1);
+  SetCap(kCapAutoGain, 0);
+  SetCap(kCapSavedAutoGain, 0);
+  SetCap(kCapMECount, 140);
   c->Initialize();
   EXPECT_EQ(Value(Fcc("moIr")), 2);
   EXPECT_EQ(Value(Fcc("unSh")), 1);
@@ -276,12 +279,11 @@ TEST_F(ImageCorrectionTest, InitializeShowsTheStoredSettingsInOrder) {
   EXPECT_EQ(Value(Fcc("gerC")), 2);
   EXPECT_EQ(Value(Fcc("gerG")), 3);
   EXPECT_EQ(Value(Fcc("scCa")), 1);
-  // The film exposure comes between calibration and high quality.
-  std::vector<std::string> exposure;
-  for (const std::string& step : ui::ReachedNotYetBuilt())
-    if (step.rfind("CAdvImage::", 0) == 0) exposure.push_back(step);
-  EXPECT_EQ(exposure,
-            (std::vector<std::string>{"CAdvImage::OnAutoGain", "CAdvImage::OnSaveAGData"}));
+  // The stored manual exposure is applied first; then, shown and not held
+  // with no film image, the exposure is released to automatic at 100.
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapAutoGain, -1), 1u);
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapSavedAutoGain, -1), 0u);
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapMECount, -1), 100u);
 }
 
 }  // namespace

@@ -95,16 +95,23 @@ TEST_F(LivePreviewTest, QuickCropChangesOnOneViewLeaveOneRequestDelayedOnlyWitho
   EXPECT_EQ(CountQueued(2000), 1);
   EXPECT_TRUE(Reached("GetDblTime")) << "no crop: after the double-click time";
 
-  // A request pending for another frame runs at once; this one waits.
+  // A request pending for another frame runs at once on that frame; this one
+  // waits.
   Queue().RemoveMessage(-1, true);
-  CImageView* frame1 = reinterpret_cast<CImageView*>(0x1000);
-  Queue().PostMessage(main, 2000, 0x10000, Named(frame1), 600);
-  ui::ClearReachedNotYetBuilt();
+  SPaneInfo pane;
+  pane.width = 80;
+  pane.height = 60;
+  CImageView frame1(pane, SViewInfo{});
+  FilmDouble otherFilm;
+  frame1.SetImage(&otherFilm);
+  Queue().PostMessage(main, 2000, 0x10000, Named(&frame1), 600);
   main->ExecuteLivePreview();
-  EXPECT_TRUE(Reached("CAdvMain::HandleMessage"));
+  EXPECT_EQ(otherFilm.areas.size(), 1u);
+  EXPECT_TRUE(film->areas.empty());
   ASSERT_TRUE(Queue().ContainsMessage(2000, &p1, &p2));
   EXPECT_EQ(p2, Named(view));
   EXPECT_EQ(CountQueued(2000), 1);
+  frame1.SetImage(nullptr);
 
   // Locked: nothing is scheduled.
   Queue().RemoveMessage(-1, true);
@@ -172,7 +179,8 @@ TEST_F(LivePreviewTest, ForgettingTheExposureReexposesTheCurrentViewOnce) {
 TEST_F(LivePreviewTest, AClickLeavingNoCropReleasesItOnlyAfterTheDoubleClickTime) {
   CAdvMain* main = BuildWith(PreviewFromPng(PREVIEW_PNG, 150));
   ASSERT_NE(main, nullptr);
-  const TRect<double> crop(10, 10, 40, 30);
+  // Above the smallest crop (48 pixels at 300 dpi), which would enlarge it.
+  const TRect<double> crop(10, 10, 40, 40);
   view->SetCropRect(crop, false);
   main->StartReleaseCrop();
   main->StartReleaseCrop();

@@ -5,6 +5,7 @@
 
 #include "core/advanced/CPageAdvanced.h"
 #include "core/device/CScanner.h"
+#include "core/mainwindow/tests/ImageAreaPanes.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/mainwindow/tests/PlainTrackers.h"
 #include "core/tone/ToneMessages.h"
@@ -246,7 +247,10 @@ TEST_F(ControlEnablingTest, APassTellsTheSectionsAndToneWindowsAndSetsLabels) {
 
 TEST_F(ControlEnablingTest, TheAutoTonePopupIsRebuiltOnlyWhenAsked) {
   ASSERT_NE(BuildShown(), nullptr);
-  LPane* popup = UReanimator::CreateView(2006, w->GetPageAdvanced(), w)->FindPaneByID(Fcc("auTs"));
+  // The window rebuilds the first automatic-tone popup it holds: the page's
+  // own, made here with its section when the page has none yet.
+  if (!w->FindPaneByID(Fcc("auTs"))) UReanimator::CreateView(2006, w->GetPageAdvanced(), w);
+  LPane* popup = w->FindPaneByID(Fcc("auTs"));
   ASSERT_NE(popup, nullptr);
   auto* menu = dynamic_cast<LMenuController*>(popup);
   ASSERT_NE(menu, nullptr);
@@ -303,11 +307,9 @@ TEST_F(ControlEnablingTest, TheSmallPredicatesAndTheToolbarReset) {
   EXPECT_EQ(CCapMgr::GetCapValue(kCapNegaPosi, -1), 0u);
   EXPECT_FALSE(CVellumixUITestAccess::Preview(w)->GetNegaPosi());
   LPane* scroller = w->FindPaneByID(Fcc("ImgS"));
-  Rect frame;
-  scroller->CalcPortFrameRect(frame);
+  const Rect frame = InsetInImageArea(scroller);
   w->OnRulerTool(true);
-  Rect withRulers;
-  scroller->CalcPortFrameRect(withRulers);
+  const Rect withRulers = InsetInImageArea(scroller);
   EXPECT_EQ(withRulers.left - frame.left, 25) << "they were off";
 }
 

@@ -14,6 +14,7 @@
 #include "core/mainwindow/PreviewFile.h"
 #include "core/mainwindow/UserFiles.h"
 #include "core/mainwindow/tests/FilesTestAccess.h"
+#include "core/mainwindow/tests/ImageAreaPanes.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "core/twain/CapabilityIds.h"
@@ -240,6 +241,11 @@ TEST_F(PreviewFiles, ThePreviewOfTheLastSessionIsUsedOnce) {
   ShowPreview(NewPreview());
   w->SavePreviewImage(0);
   ASSERT_TRUE(w->PreviewImageFileExists(0));
+  // Rulers shown in inches; the loaded preview brings them to the units now set.
+  SetCap(kCapCustomUnits, 0);
+  w->OnRulerTool(true);
+  SetCap(kCapCustomUnits, 1);
+  ui::ClearReachedNotYetBuilt();
   w->LoadPreviewImage(0);
   EXPECT_FALSE(w->PreviewImageFileExists(0));
   EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
@@ -248,6 +254,10 @@ TEST_F(PreviewFiles, ThePreviewOfTheLastSessionIsUsedOnce) {
   preview.reset(CVellumixUITestAccess::Preview(w));
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(preview->GetWidth(), 8);
+  const std::vector<CRuler*> rulers = RulersInImageArea(w);
+  EXPECT_EQ(rulers.size(), 2u);
+  for (const CRuler* ruler : rulers) EXPECT_EQ(ruler->GetUnit(), rulerUnit_Centimeters);
+  ui::ClearReachedNotYetBuilt();
   w->LoadPreviewImage(0);
   EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
   w->DeletePreviewImage(0);  // a missing file is no error

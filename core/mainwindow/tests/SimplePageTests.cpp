@@ -17,6 +17,7 @@
 #include "core/device/CScanner.h"
 #include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CSimItem.h"
+#include "core/mainwindow/tests/ImageAreaPanes.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/CMultiWizardWindow.h"
 #include "core/tone/CAdvTone.h"
@@ -280,7 +281,11 @@ TEST_F(SimplePageTest, WithoutTheWindowShownModeChangesDoNothing) {
 TEST_F(SimplePageTest, LeavingOnFilmKeepsTheGlassColourModeForLater) {
   SetCap(ICAP_LIGHTPATH, 0);
   SetCap(kCapColorMode, 1);
-  page->SetUIInfo(nullptr);  // saved light path 0, grey
+  SetCap(kCapFilterDescreen, 1);
+  SetCap(kCapFilterUnsharp, 0);
+  page->SetUIInfo(nullptr);  // saved light path 0, grey, descreen without unsharp
+  SetCap(kCapFilterDescreen, 0);
+  SetCap(kCapFilterUnsharp, 1);
   SetCap(ICAP_LIGHTPATH, 1);
   ASSERT_NE(CCapMgr::GetCapValue(kCapColorRefMode, -1), 1u);
   // The panel's output sizes, emptied: leaving builds them again.
@@ -292,9 +297,16 @@ TEST_F(SimplePageTest, LeavingOnFilmKeepsTheGlassColourModeForLater) {
   EXPECT_EQ(CCapMgr::GetCapValue(kCapColorRefMode, -1), 1u);
   EXPECT_EQ(CCapMgr::GetCapValue(kCapColorMode, -1), 3u) << "colour, 8 bits";
   EXPECT_GT(CountMenuItems(sizeMenu), 0);
-  for (const char* step : {"CAdvImage::OnFilterDescreen", "CAdvImage::OnFilterUnSharp",
-                           "CAdvMain::ApplyUnitsOtherImage"})
-    EXPECT_TRUE(Reached(step)) << step;
+  // The filters saved on entering come back; film has no descreen, so its
+  // popup shows off while the setting waits for the glass. Position 1 is on.
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapFilterDescreen, -1), 1u);
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapFilterUnsharp, -1), 0u);
+  LPane* descreen = w->GetPageAdvanced()->FindPaneByID(Fcc("moIr"));
+  LPane* unsharp = w->GetPageAdvanced()->FindPaneByID(Fcc("unSh"));
+  ASSERT_NE(descreen, nullptr);
+  ASSERT_NE(unsharp, nullptr);
+  EXPECT_EQ(descreen->GetValue(), 2);
+  EXPECT_EQ(unsharp->GetValue(), 2);
 }
 
 TEST_F(SimplePageTest, TheWizardsFilmChoiceEntersQuietlyWithItsSource) {
@@ -466,10 +478,16 @@ TEST_F(SimplePageTest, UndoGoesOnWithoutRoomForTheToneTables) {
   ASSERT_NE(image, nullptr);
   CVellumixUITestAccess::SetPreview(w, image);
   CVellumixUITestAccess::SetZoom(w, 1);
+  SetCap(kCapCustomUnits, 0);
+  w->OnRulerTool(true);
+  SetCap(kCapCustomUnits, 1);
   vx::FailNextAllocations(1);
   w->DoUndo();
   EXPECT_FALSE(w->IsZoomInMode());
-  EXPECT_TRUE(Reached("CVellumixUI::AdjustRulers")) << "the preview is loaded again";
+  // The preview is loaded again: the rulers follow the units now set.
+  const std::vector<CRuler*> rulers = RulersInImageArea(w);
+  EXPECT_EQ(rulers.size(), 2u);
+  for (const CRuler* ruler : rulers) EXPECT_EQ(ruler->GetUnit(), rulerUnit_Centimeters);
 }
 
 // ---- Palette rows ----

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/MessageQueue.h"
 #include "core/mainwindow/tests/OnDisplay.h"
 #include "core/mainwindow/tests/ThumbnailTestSupport.h"
 #include "core/uikit/CVXTabsControl.h"
@@ -36,6 +37,12 @@ TEST_F(ThumbnailsOnDisplay, AClickOnTheSecondTabShowsFramesThirteenAndFourteen) 
   second->CalcPortFrameRect(frame);
   const Point middle = vx::xtest::WindowsOnServer::OnScreen(
       w, Point{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)});
+  // The window's shield drops clicks while a message waits, as the exposure
+  // follow-up queued when the panel started does until the next idle time.
+  ASSERT_TRUE(screen.PumpUntil([] {
+    CMessageSender* queue = CMessageSender::GetCurrentSender();
+    return !queue || queue->GetMsgQCount() == 0;
+  }));
   server_->Click(middle.h, middle.v);
   EXPECT_TRUE(screen.PumpUntil([&] { return panels->GetCurrentIndex() == 2; }));
 

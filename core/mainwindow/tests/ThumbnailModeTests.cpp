@@ -14,12 +14,14 @@
 #include "core/film/tests/support/FilmTestSupport.h"
 #include "core/mainwindow/UserFiles.h"
 #include "core/mainwindow/tests/FilesTestAccess.h"
+#include "core/mainwindow/tests/ImageAreaPanes.h"
 #include "core/mainwindow/tests/ThumbnailTestSupport.h"
 #include "core/tone/CAdvTone.h"
 #include "core/uikit/CIconDB.h"
 #include "core/uikit/CPreProgDialog.h"
 #include "core/uikit/UUI.h"
 #include "platform/classlib/LControl.h"
+#include "platform/classlib/LPopupButton.h"
 #include "platform/files/Files.h"
 
 namespace {
@@ -105,6 +107,9 @@ TEST_F(ThumbnailModeTest, TheToolOverAFilmPreviewEntersTheModeAndTellsThePanelOn
   SetCap(kCapThumbnail, 0);
   SetCap(kCapMirror, 1);
   UUI::SetValue(w, Fcc("tRlr"), 1);
+  LPane* scroller = w->FindPaneByID(Fcc("ImgS"));
+  ASSERT_NE(scroller, nullptr);
+  ASSERT_EQ(InsetInImageArea(scroller).left, 25) << "the rulers are on";
   CMessageSender* queue = CMessageSender::GetCurrentSender();
   ASSERT_NE(queue, nullptr);
   queue->RemoveMessage(2010, false);
@@ -114,7 +119,8 @@ TEST_F(ThumbnailModeTest, TheToolOverAFilmPreviewEntersTheModeAndTellsThePanelOn
   w->OnThumbnailTool();
   EXPECT_EQ(CCapMgr::GetCapValue(kCapThumbnail, -1), 1u);
   EXPECT_EQ(CCapMgr::GetCapValue(kCapMirror, -1), 0u) << "the window is reset";
-  EXPECT_EQ(CountReached("CVellumixUI::OnRulerTool"), 1);
+  EXPECT_EQ(InsetInImageArea(scroller).left, 0) << "the rulers went";
+  EXPECT_EQ(InsetInImageArea(scroller).top, 0);
   EXPECT_EQ(UUI::GetValue(w, Fcc("tRlr")), 0);
   EXPECT_EQ(preview->GetScale(), 100u);
   EXPECT_TRUE(w->IsThumbnailModeChanging());
@@ -274,6 +280,7 @@ TEST_F(ThumbnailModeTest, FocusMovingBringsTheFramesSettings) {
     ASSERT_TRUE(CThumbnailListView::GetImageValue(width, height, 2));
     ASSERT_EQ(width.GetValue(kUnitInches, 2, false), 9.0);
   }
+  w->SetViewState(viewState_Zoom);
   ui::ClearReachedNotYetBuilt();
   CMessageSender::GetCurrentSender()->PostMessage(page->GetAdvMain(), 2004, 0, 0, 0);
   auto* grid =
@@ -288,7 +295,8 @@ TEST_F(ThumbnailModeTest, FocusMovingBringsTheFramesSettings) {
   ASSERT_TRUE(CThumbnailListView::GetImageValue(width, height, 2));
   EXPECT_NE(width.GetValue(kUnitInches, 2, false), 9.0) << "the crop values follow";
   EXPECT_EQ(page->FindPaneByID(Fcc("aSca"))->GetUserCon(), 150) << "the frame's scale";
-  EXPECT_TRUE(WasReached("CVellumixUI::SetViewState")) << "not moved by a click";
+  ASSERT_NE(w->GetImageView(false), nullptr);
+  EXPECT_EQ(w->GetImageView(false)->GetViewState(), viewState_Crop) << "not moved by a click";
   EXPECT_FALSE(Queued(2004));
 
   // The focused frame is ticked by 2100; a zoomed one in its own cell.
@@ -314,10 +322,16 @@ TEST_F(ThumbnailModeTest, FilmViewHousekeepingClearsThePreviewAndTheView) {
   UUI::SetValue(w->GetPageAdvanced(), Fcc("KPro"), 1);
   SetScaleShown(w, "250");
   WritePreviewFiles();
+  // Left in multiple crop, its resolution menu capped.
+  view->SetMultiCropMode(true, false);
+  auto* resolution = dynamic_cast<LPopupButton*>(w->GetPageAdvanced()->FindPaneByID(Fcc("aRes")));
+  ASSERT_NE(resolution, nullptr);
+  resolution->SetMenuID(16012);
   ui::ClearReachedNotYetBuilt();
   w->SetFilmViewMode(true);
-  for (const char* operation : {"CVellumixUI::DeletePreview", "CAdvMain::OnResetMultipleCrop"})
-    EXPECT_TRUE(WasReached(operation)) << operation;
+  EXPECT_TRUE(WasReached("CVellumixUI::DeletePreview"));
+  EXPECT_FALSE(view->GetMultiCropMode());
+  EXPECT_EQ(resolution->GetMenuID(), 16002) << "the film's resolutions";
   EXPECT_TRUE(NoPreviewFiles());
   EXPECT_EQ(ScaleShown(), "100");
   EXPECT_EQ(UUI::GetValue(w->GetPageAdvanced(), Fcc("KPro")), 0) << "proportions not kept";

@@ -1,5 +1,6 @@
 // The preview's tool bar: the view tools, quarter turns and mirror, the
 // negative/positive reset, the information palette and the rulers.
+#include "core/mainwindow/tests/ImageAreaPanes.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/mainwindow/tests/QueuedMessages.h"
 #include "core/twain/CapabilityIds.h"
@@ -127,8 +128,7 @@ TEST_F(ViewToolsTest, RulersComeOnceAndGoWithTheScrollerInset) {
   ui->Show();
   LPane* scroller = ui->FindPaneByID(Fcc("ImgS"));
   ASSERT_NE(scroller, nullptr);
-  Rect before;
-  scroller->CalcPortFrameRect(before);
+  Rect before = InsetInImageArea(scroller);
 
   ui->OnRulerTool(true);
   CRuler* vertical = Access::Ruler(ui, 0);
@@ -139,8 +139,7 @@ TEST_F(ViewToolsTest, RulersComeOnceAndGoWithTheScrollerInset) {
   EXPECT_EQ(Access::Ruler(ui, 0), vertical);
   EXPECT_EQ(Access::Ruler(ui, 1), horizontal);
   EXPECT_TRUE(vertical->IsVisible());
-  Rect on;
-  scroller->CalcPortFrameRect(on);
+  const Rect on = InsetInImageArea(scroller);
   EXPECT_EQ(on.left - before.left, 25);
   EXPECT_EQ(on.top - before.top, 25);
   EXPECT_EQ(on.right, before.right);
@@ -154,12 +153,11 @@ TEST_F(ViewToolsTest, RulersComeOnceAndGoWithTheScrollerInset) {
   ui->OnRulerTool(false);
   EXPECT_EQ(Access::Ruler(ui, 0), nullptr);
   EXPECT_EQ(Access::Ruler(ui, 1), nullptr);
-  Rect off;
-  scroller->CalcPortFrameRect(off);
+  Rect off = InsetInImageArea(scroller);
   EXPECT_EQ(off.left, before.left);
   EXPECT_EQ(off.top, before.top);
   ui->OnRulerTool(false);
-  scroller->CalcPortFrameRect(off);
+  off = InsetInImageArea(scroller);
   EXPECT_EQ(off.left, before.left);
 }
 

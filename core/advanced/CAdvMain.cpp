@@ -277,15 +277,3 @@ void CAdvMain::AddOutputSizes(CPurposeItem* ioPurpose, UInt32 inMask, UInt32 inP
     ioPurpose->AddSubItem(size);
   }
 }
-void CAdvMain::SyncOutputSizeItem(CSimItem*) { ui::NotYetBuilt("CAdvMain::SyncOutputSizeItem"); }
-void CAdvMain::OnMakeCustomOutputSizeItem() {
-  ui::NotYetBuilt("CAdvMain::OnMakeCustomOutputSizeItem");
-}
-void CAdvMain::OnRebuildOutputSizeMenu(const SCustomItemData*) {
-  ui::NotYetBuilt("CAdvMain::OnRebuildOutputSizeMenu");
-}
-void CAdvMain::CheckOtherImageforCustom(CPurposeItem*, TArray<COutputSizeItem*>&,
-                                        TArray<COutputSizeItem*>&, TArray<UInt32>&) {
-  ui::NotYetBuilt("CAdvMain::CheckOtherImageforCustom");
-}
-void CAdvMain::ApplyOtherImageforCustom() { ui::NotYetBuilt("CAdvMain::ApplyOtherImageforCustom"); }

@@ -1,6 +1,7 @@
 #include "core/uikit/UIKitClasses.h"
 
 #include "core/advanced/CAdvScrollView.h"
+#include "core/mainwindow/CCustomItemWindow.h"
 #include "core/uikit/CFlatButton.h"
 #include "core/uikit/CFrameAttachment.h"
 #include "core/uikit/CImageScroller.h"
@@ -38,6 +39,7 @@ void RegisterUIKitClasses() {
   RegisterClassID_(CVXTabsControlImp, CVXTabsControlImp::class_ID);
   RegisterClass_(CSoundSelectionWindow);
   RegisterVXIconControl();
+  RegisterClass_(CCustomItemWindow);
   RegisterClass_(CSimpleList);
   RegisterClass_(CAdvScrollView);
   RegisterClass_(CVXWindow);

@@ -388,7 +388,7 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
         "CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls"},
        true,
        1},
-      {"ROsm", &dummy, false, {"CAdvMain::OnRebuildOutputSizeMenu"}},
+      {"ROsm", &dummy, false, {}, true},  // an unsaved result only tells the page
       {"MuCp", nullptr, false, {"CAdvMain::OnMultipleCrop"}},
       {"MuCp", nullptr, true, {"CAdvMain::OnAllCheck"}},
       {"RsMc", nullptr, false, {"CAdvMain::OnResetMultipleCrop"}},
@@ -448,12 +448,10 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
       {2200, 1, MakeUInt32_(1, 1), {}, true},  // the second preview file is saved again
       {2200, 1, MakeUInt32_(1, 0), {}},
       {2201, 0, 0, {"CAdvMain::HandleDummyImageProcessing"}},
-      {3100, 0, 0, {"CAdvMain::OnMakeCustomOutputSizeItem"}},
       {3105,
        MakeUInt32_(1, 1),
        0,
-       {"CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls",
-        "CAdvMain::ApplyOtherImageforCustom"},
+       {"CVellumixUI::AdjustRulers", "CVellumixUI::UpdateControls"},
        false,
        true},
       {1000, 0, 0, {}},

@@ -625,4 +625,32 @@ TEST_F(CustomSizePanel, SavedSizesBecomeThePurposesAndAreWrittenToTheSettings) {
   EXPECT_EQ(CustomNames(), (std::vector<std::string>{"Card", "Wide"}));
 }
 
+TEST_F(CustomSizePanel, KeepingPurposesInStepCopiesTheCustomSizesToPurposesOfTheSameKind) {
+  auto* given = dynamic_cast<CPurposeItem*>(CSimItem::FindItem(kPourTypePrint));
+  ASSERT_NE(given, nullptr);
+  // A second print purpose, as an edition of the interface may offer.
+  Str255 name;
+  ToPascal("Photo print", name);
+  new CPurposeItem(SSimItemDesc(0xA1000001, 0, name, 300U, 0U, 0U, 0));
+  ToPascal("Shared", name);
+  auto* shared = new COutputSizeItem(SSimItemDesc(0x47000001, 0, name, 4800.0, 3600.0, 0U, 0));
+  shared->SetPourType(kPourTypePrint);
+  given->AddSubItem(shared);
+  main->SyncOutputSizeItem(given);
+
+  CSimItem group;
+  CSimItem::FindItemByCategory(kSimPurposeCategory, &group);
+  int alike = 0, others = 0;
+  for (ArrayIndexT i = 1; i <= group.GetSubItemCount(); ++i) {
+    auto* other = dynamic_cast<CPurposeItem*>((*group.GetSubItems())[i]);
+    if (!other || other == given) continue;
+    const bool same = other->GetItemID() == given->GetItemID() || other->IsPrintItem();
+    SCOPED_TRACE(testing::Message() << std::hex << other->GetItemID());
+    EXPECT_EQ(other->FindSubItem(0x47000001) == shared, same);
+    (same ? alike : others)++;
+  }
+  EXPECT_GT(alike, 0);
+  EXPECT_GT(others, 0);
+}
+
 }  // namespace

@@ -475,25 +475,36 @@ TEST_F(CustomSize, DeletingTheSizeAddedLastLeavesNoChosenSize) {
 }
 
 TEST_F(CustomSize, ClosingBroadcastsOnceUnsavedAndEscapeClosesOnlyTheFrontDialog) {
-  Open(138, kUnitInches);
-  Add("Kept", "4", "3");
-  EventRecord escape{};
-  escape.what = keyDown;
-  escape.message = 27;
-  LWindow* other = LWindow::CreateWindow(138, iop);
-  other->Show();
-  s->Pump(1);
-  ASSERT_NE(UUI::FrontWindow(), dialog->GetMacWindow());
-  dialog->HandleKeyPress(escape);
-  EXPECT_EQ(result.count, 0) << "the dialog is not in front";
-  delete other;
-  s->Pump(1);
-  ASSERT_EQ(UUI::FrontWindow(), dialog->GetMacWindow());
-  EXPECT_TRUE(dialog->HandleKeyPress(escape));
-  dialog = nullptr;
-  ASSERT_EQ(result.count, 1);
-  EXPECT_EQ(result.saved, 0);
-  EXPECT_EQ(result.printNames, (std::vector<std::string>{"Kept"}));
+  struct Key {
+    const char* name;
+    UInt32 message;
+    EventModifiers modifiers;
+  };
+  const Key keys[] = {{"Escape", 27, 0}, {"Command-period", '.', cmdKey}};
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.name);
+    result.count = 0;
+    Open(138, kUnitInches);
+    Add("Kept", "4", "3");
+    EventRecord key{};
+    key.what = keyDown;
+    key.message = k.message;
+    key.modifiers = k.modifiers;
+    LWindow* other = LWindow::CreateWindow(138, iop);
+    other->Show();
+    s->Pump(1);
+    ASSERT_NE(UUI::FrontWindow(), dialog->GetMacWindow());
+    dialog->HandleKeyPress(key);
+    EXPECT_EQ(result.count, 0) << "the dialog is not in front";
+    delete other;
+    s->Pump(1);
+    ASSERT_EQ(UUI::FrontWindow(), dialog->GetMacWindow());
+    EXPECT_TRUE(dialog->HandleKeyPress(key));
+    dialog = nullptr;
+    ASSERT_EQ(result.count, 1);
+    EXPECT_EQ(result.saved, 0);
+    EXPECT_EQ(result.printNames, (std::vector<std::string>{"Kept"}));
+  }
 }
 
 TEST_F(CustomSize, TheSimpleLayoutListsOnlyTheSizesOfTheUnitsHandedIn) {

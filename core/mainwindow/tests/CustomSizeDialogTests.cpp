@@ -301,7 +301,7 @@ TEST_F(CustomSizeJapanese, AJapaneseInterfaceDropsDoubleByteSpacesToo) {
 }
 
 TEST_F(CustomSize, DefaultNamesCountUpFromTheBaseAndStartAgainWhenAllAreTaken) {
-  Open(139, kUnitPixels);
+  Open(138, kUnitPixels);
   Str255 name;
   dialog->GetDefaultName(name);
   EXPECT_EQ(Text(name), "My Size");
@@ -314,6 +314,13 @@ TEST_F(CustomSize, DefaultNamesCountUpFromTheBaseAndStartAgainWhenAllAreTaken) {
   // Ten screen sizes: the names up to -10 are taken, -11 is next.
   dialog->GetDefaultName(name);
   EXPECT_EQ(Text(name), "My Size-11");
+
+  // The print sizes take the rest: with all twenty taken the base is proposed again.
+  Destination(PrintDestination);
+  EXPECT_EQ(FieldText("Taru"), "My Size-11");
+  for (int n = 11; n <= 20; ++n) Add("My Size-" + std::to_string(n), "4", "3");
+  dialog->GetDefaultName(name);
+  EXPECT_EQ(Text(name), "My Size");
 }
 
 TEST_F(CustomSize, IdsTakeTheFirstFreeBitOfTheirDestination) {

@@ -164,11 +164,7 @@ void CAdvMain::GetCurrentItemID(unsigned long* outPurposeID, unsigned long* outO
 }
 
 void CAdvMain::SetBeforeItemID(COutputSizeItem* inItem) {
-  if (!inItem) {
-    mBeforeOutputSizeID = kDefaultOutputSizeItemID;
-    return;
-  }
-  ui::NotYetBuilt("CAdvMain::SetBeforeItemID(2)");
+  mBeforeOutputSizeID = inItem ? inItem->GetItemID() : kDefaultOutputSizeItemID;
 }
 
 UInt64 CAdvMain::GetAdvPurposeItemID() const {
@@ -198,9 +194,9 @@ COutputSizeItem* CAdvMain::ReturnAdvOutputSizeItem() {
   return dynamic_cast<COutputSizeItem*>(reinterpret_cast<CSimItem*>(refCon));
 }
 
-long CAdvMain::GetOutPutItemIndex(unsigned long) {
+long CAdvMain::GetOutPutItemIndex(unsigned long inID) {
   if (!mAdvPurposeItem) return 1;
-  return ui::NotYetBuilt<long>("CAdvMain::GetOutPutItemIndex");
+  return mAdvPurposeItem->GetIndex(long(inID));
 }
 
 // ---- Operations still to come ----
@@ -277,15 +273,3 @@ void CAdvMain::AddOutputSizes(CPurposeItem* ioPurpose, UInt32 inMask, UInt32 inP
     ioPurpose->AddSubItem(size);
   }
 }
-void CAdvMain::SyncOutputSizeItem(CSimItem*) { ui::NotYetBuilt("CAdvMain::SyncOutputSizeItem"); }
-void CAdvMain::OnMakeCustomOutputSizeItem() {
-  ui::NotYetBuilt("CAdvMain::OnMakeCustomOutputSizeItem");
-}
-void CAdvMain::OnRebuildOutputSizeMenu(const SCustomItemData*) {
-  ui::NotYetBuilt("CAdvMain::OnRebuildOutputSizeMenu");
-}
-void CAdvMain::CheckOtherImageforCustom(CPurposeItem*, TArray<COutputSizeItem*>&,
-                                        TArray<COutputSizeItem*>&, TArray<UInt32>&) {
-  ui::NotYetBuilt("CAdvMain::CheckOtherImageforCustom");
-}
-void CAdvMain::ApplyOtherImageforCustom() { ui::NotYetBuilt("CAdvMain::ApplyOtherImageforCustom"); }

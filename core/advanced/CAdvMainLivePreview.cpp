@@ -12,7 +12,6 @@
 #include "core/image/CImage.h"
 #include "core/image/ImageModules.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/multicrop/CMultiRectTracker.h"
 #include "core/multicrop/CThumbnailListView.h"
 #include "core/tone/CAdvTone.h"
@@ -24,6 +23,7 @@
 #include "core/uikit/UIGuards.h"
 #include "core/uikit/UUI.h"
 #include "platform/classlib/LPopupButton.h"
+#include "platform/events/Events.h"
 
 namespace {
 
@@ -48,9 +48,8 @@ void SetCap(TW_UINT32 inID, CapValue inValue) { CCapMgr::SetCapValue(inID, inVal
 bool OnFilm() { return CapOf(ICAP_LIGHTPATH) == 1; }
 bool FilmThumbnailMode() { return OnFilm() && CapOf(kCapThumbnail) != 0; }
 
-// The system's double-click time, in ticks. It comes with the platform's
-// event services, which this build reaches through a stand-in for now.
-UInt32 DoubleClickTicks() { return ui::NotYetBuilt<UInt32>("GetDblTime"); }
+// The system's double-click time, in ticks.
+UInt32 DoubleClickTicks() { return GetDblTime(); }
 
 CMessageSender* Queue() { return CMessageSender::GetCurrentSender(); }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/base/CImageValue.h"
+#include "core/base/ShowMessage.h"
 #include "core/uikit/CBalloon.h"
 #include "core/uikit/CVXWindow.h"
 #include "platform/MacTypes.h"
@@ -57,13 +58,6 @@ struct SCtmPurItemDesc {
 struct SDimImageValue {
   CImageValue width;
   CImageValue height;
-};
-
-// The parameter of the out-of-limits alert, in the units of the tested value.
-struct SCropErrorParam {
-  double minimum;
-  double maximum;
-  UInt32 units;
 };
 
 // Destinations, equal to the destination popup's positions.
@@ -151,4 +145,12 @@ class CCustomItemWindow : public CVXWindow, public LListener, public LBroadcaste
   UInt32 mUnitsPosition = 0;
   UInt32 mDestination = 0;
   UInt32 mResolution = 0;
+
+  // Helpers of the window's own. A list row carries its size's id (the
+  // row's value is 32 bits), which is unique within a destination.
+  TArray<COutputSizeItem*>& DestinationItems();
+  TArray<COutputSizeItem*>& OtherItems();
+  UInt32 DestinationPourType() const;
+  COutputSizeItem* SelectedSize();
+  void SetFieldKeyFilters(Boolean inDecimal);
 };

@@ -1,6 +1,7 @@
 #include "core/uikit/UIKitClasses.h"
 
 #include "core/advanced/CAdvScrollView.h"
+#include "core/mainwindow/CCustomItemWindow.h"
 #include "core/tone/CCurveEditView.h"
 #include "core/tone/CGammaView.h"
 #include "core/tone/CHistControl.h"
@@ -45,6 +46,7 @@ void RegisterUIKitClasses() {
   RegisterClassID_(CVXTabsControlImp, CVXTabsControlImp::class_ID);
   RegisterClass_(CSoundSelectionWindow);
   RegisterVXIconControl();
+  RegisterClass_(CCustomItemWindow);
   RegisterClass_(CSimpleList);
   RegisterClass_(CAdvScrollView);
   RegisterClass_(CVXWindow);

@@ -423,7 +423,7 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
        nullptr,
        [&] { EXPECT_EQ(s->Alerts().size(), alertsBefore + 1); },
        1},
-      {"ROsm", &dummy, false, {"CAdvMain::OnRebuildOutputSizeMenu"}},
+      {"ROsm", &dummy, false, {}},  // an unsaved result only tells the page
       // Without a preview there is nothing to search: no alert, no multiple crop.
       {"MuCp",
        nullptr,
@@ -531,8 +531,7 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
       {2200, 1, MakeUInt32_(1, 1), {}, true},  // the second preview file is saved again
       {2200, 1, MakeUInt32_(1, 0), {}},
       {2201, 0, 0, {}},  // on the glass without a preview there is nothing to render
-      {3100, 0, 0, {"CAdvMain::OnMakeCustomOutputSizeItem"}},
-      {3105, MakeUInt32_(1, 1), 0, {"CAdvMain::ApplyOtherImageforCustom"}, false, true},
+      {3105, MakeUInt32_(1, 1), 0, {}, false, true},
       {1000, 0, 0, {}},
       {4003, 0, 0, {}},
   };

@@ -117,17 +117,17 @@ TEST_F(AdvancedPanel, AnInputControllerOwnsItsFreeSizeCopiesAndLeavesTheRegister
   EXPECT_EQ(CAdvMain::sMainUI, nullptr);
 }
 
-TEST_F(AdvancedPanel, OperationsStillToComeAreDriverErrorsNeverSilentSuccesses) {
-  CAdvImage image(nullptr);
-  EXPECT_THROW(image.OnPreferences(), LException);
+TEST_F(AdvancedPanel, WithoutItsPurposeItemTheCustomSizeCommandOpensNothing) {
   ui::StNotYetBuiltTolerant tolerant;
   CAdvMain main(nullptr);
   ui::ClearReachedNotYetBuilt();
   ui::SetNotYetBuiltTolerant(false);
-  // The custom-size dialog is made by the main window's later work, asked
-  // for directly or through the queue.
-  EXPECT_THROW(main.HandleMessage(3100, 0, 0), LException);
-  EXPECT_THROW(main.OnMakeCustomOutputSizeItem(), LException);
+  // Asked for directly or through the queue: no dialog, no error.
+  EXPECT_NO_THROW(main.HandleMessage(3100, 0, 0));
+  EXPECT_NO_THROW(main.OnMakeCustomOutputSizeItem());
+  EXPECT_EQ(LWindow::FindWindowByID(138), nullptr);
+  EXPECT_EQ(LWindow::FindWindowByID(139), nullptr);
+  EXPECT_EQ(main.GetOutPutItemIndex(0x47000001), 1) << "no purpose item: the first place";
 }
 
 class AdvancedIds : public ::testing::Test {

@@ -13,6 +13,8 @@
 #include "core/twain/CapabilityIds.h"
 #include "core/uikit/CRectTracker.h"
 #include "platform/classlib/LPopupButton.h"
+#include "platform/events/Events.h"
+#include "platform/time/Ticks.h"
 
 namespace {
 
@@ -87,13 +89,24 @@ TEST_F(LivePreviewTest, QuickCropChangesOnOneViewLeaveOneRequestDelayedOnlyWitho
   ASSERT_TRUE(Queue().ContainsMessage(2000, &p1, &p2));
   EXPECT_EQ(p1, 0x10000ul);
   EXPECT_EQ(p2, Named(view));
-  EXPECT_FALSE(Reached("GetDblTime")) << "a crop: at once";
   EXPECT_TRUE(film->areas.empty()) << "deferred";
 
+  // With a crop the request is due at once; without one, after the
+  // double-click time.
+  vx::HoldClock(true);
+  Queue().DispatchMessage();
+  EXPECT_EQ(film->areas.size(), 1u) << "a crop: at once";
   view->SetCropRect(TRect<double>(), false);
   main->ExecuteLivePreview();
   EXPECT_EQ(CountQueued(2000), 1);
-  EXPECT_TRUE(Reached("GetDblTime")) << "no crop: after the double-click time";
+  vx::AdvanceClock(GetDblTime() - 1);
+  Queue().DispatchMessage();
+  EXPECT_EQ(film->areas.size(), 1u) << "no crop: not before the double-click time";
+  vx::AdvanceClock(1);
+  Queue().DispatchMessage();
+  EXPECT_EQ(film->areas.size(), 2u) << "no crop: after the double-click time";
+  vx::HoldClock(false);
+  film->areas.clear();
 
   // A request pending for another frame runs at once on that frame; this one
   // waits.

@@ -199,34 +199,4 @@ TEST(CustomItemWindow, TheDialogsCopiesOfTheSizesDieWithIt) {
   EXPECT_EQ(CSimItem::sSimItems.GetCount(), 0);
 }
 
-TEST_F(Store, OperationsStillToComeAreADriverErrorNamingThem) {
-  kit::TestSession session;
-  LHandleStream viewFields;
-  PutViewFields(viewFields);
-  CPageSimple page(&viewFields);
-  LHandleStream windowFields;
-  PutWindowFields(windowFields);
-  CCustomItemWindow dialog(&windowFields);
-  CImageValue width, height;
-
-  struct Call {
-    const char* name;
-    std::function<void()> run;
-  };
-  const std::vector<Call> calls = {
-      {"CCustomItemWindow::CheckRatioLimitsValue",
-       [&] { dialog.CheckRatioLimitsValue(width, height, kUnitPixels); }},
-      {"CCustomItemWindow::SaveB", [&] { dialog.SaveB(); }},
-  };
-  for (const Call& call : calls) {
-    try {
-      call.run();
-      ADD_FAILURE() << call.name << ": no error";
-    } catch (const LException& e) {
-      EXPECT_EQ(e.GetErrorCode(), ui::kErrNotYetBuilt) << call.name;
-      EXPECT_NE(std::string(e.what()).find(call.name), std::string::npos) << e.what();
-    }
-  }
-}
-
 }  // namespace

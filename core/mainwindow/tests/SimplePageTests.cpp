@@ -198,7 +198,6 @@ TEST_F(SimplePageTest, TheCustomSizeEntryFollowsOnlyAFilledMenu) {
   page->HandleMessage(kMsgRebuildSimpleOutputSize, MakeUInt32_(1, 0), 0);
   EXPECT_TRUE(main->GetSavedCrop().IsEmpty());
   EXPECT_FALSE(Reached("CVellumixUI::AppendCustomOutputSizeItem"));
-  EXPECT_TRUE(Reached("CAdvMain::ApplyOtherImageforCustom"));
 }
 
 TEST_F(SimplePageTest, TheRecordHoldsTheSavedSwitchesOnlyInSimpleMode) {

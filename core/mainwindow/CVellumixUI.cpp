@@ -1143,20 +1143,6 @@ void CVellumixUI::CheckEditText() {
   if (field && field->IsDirty()) field->Confirm(false);
 }
 
-void CVellumixUI::SetPreviewData(UInt8, const FSSpec&) {
-  ui::NotYetBuilt("CVellumixUI::SetPreviewData");
-}
-
-void CVellumixUI::PreviewSetting() { ui::NotYetBuilt("CVellumixUI::PreviewSetting"); }
-
-void CVellumixUI::OnImageChanged(Boolean, Boolean) {
-  ui::NotYetBuilt("CVellumixUI::OnImageChanged");
-}
-
-Boolean CVellumixUI::SetDownload1stGamma() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::SetDownload1stGamma");
-}
-
 void CVellumixUI::OnZoomPreview() { ui::NotYetBuilt("CVellumixUI::OnZoomPreview"); }
 
 Boolean CVellumixUI::IsFinalZoomMode(SInt8 inZoom) {
@@ -1194,38 +1180,10 @@ Boolean CVellumixUI::IsExecuteScan(unsigned long, unsigned long, CImage*) {
   return ui::NotYetBuilt<Boolean>("CVellumixUI::IsExecuteScan");
 }
 
-void CVellumixUI::GetScanFlowHeader(Boolean, SFlowHeader&) {
-  ui::NotYetBuilt("CVellumixUI::GetScanFlowHeader");
-}
-
-void* CVellumixUI::GetWindingParam() {
-  return ui::NotYetBuilt<void*>("CVellumixUI::GetWindingParam");
-}
-
 void CVellumixUI::DoMultiplePhoto() { ui::NotYetBuilt("CVellumixUI::DoMultiplePhoto"); }
 
 void CVellumixUI::OnApplyMultiWizard(const SMultiWizardData&) {
   ui::NotYetBuilt("CVellumixUI::OnApplyMultiWizard");
-}
-
-SInt16 CVellumixUI::SetScanGamma(UInt8) {
-  return ui::NotYetBuilt<SInt16>("CVellumixUI::SetScanGamma");
-}
-
-void CVellumixUI::GetInfoToMonitorGamma(double*, const SToneInfo*) {
-  ui::NotYetBuilt("CVellumixUI::GetInfoToMonitorGamma");
-}
-
-Boolean CVellumixUI::IsStadAvailable(CImageView*, UInt8, UInt8) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsStadAvailable");
-}
-
-Boolean CVellumixUI::IsInvalidStadArea(CImageView*) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsInvalidStadArea");
-}
-
-Boolean CVellumixUI::IsStadCropChanged(CImageView*, UInt8) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsStadCropChanged");
 }
 
 void CVellumixUI::SetThumbnailPreviewData(UInt8, const FSSpec&) {

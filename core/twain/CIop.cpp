@@ -298,6 +298,8 @@ OSErr CIop::Enable() {
     if (uiOff && !tpm::IsPermitted(kAskNotTWAINBridge, nullptr)) SetCapInt(CAP_INDICATORS, 0);
     if (!mParamHolder) mParamHolder = new COrvelParam;
     if (!CMessageSender::GetCurrentSender()) new CMessageSender;
+    // The gamma and masking tables every preview and scan looks up.
+    BuildScannerParam();
     SInt16 vRefNum = 0;
     SInt32 dirID = 0;
     if (kFindPrefDriverFolder(&vRefNum, &dirID, false) == noErr) {

@@ -15,6 +15,7 @@
 #include "core/device/ParamDB.h"
 #include "core/image/CImage.h"
 #include "core/image/UImage.h"
+#include "core/mainwindow/CVellumixUI.h"
 #include "core/twain/ButtonManagerHandOver.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
@@ -332,7 +333,10 @@ SInt16 CIop::MakeUIOffGammaInfo(GammaInfo* info, UInt8 preview) {
     info->userGamma[c] = mUserGamma;
     info->autoToneGamma[c] = tables && color ? tables + size_t(c) * kGammaTableEntries : tables;
   }
-  info->monitorGamma = kDefaultMonitorGamma;
+  // The master value of the default tone record: no window is there to ask.
+  double monitor[4] = {};
+  CVellumixUI::GetInfoToMonitorGamma(monitor, nullptr);
+  info->monitorGamma = monitor[0];
   return noErr;
 }
 

@@ -29,9 +29,5 @@ enum : SInt32 {
   kHookScanWidth = 10016,
 };
 
-// The monitor gamma of a scan without user interface: the main window's
-// setting is not there to ask, so the system's standard display gamma.
-constexpr double kDefaultMonitorGamma = 1.8;
-
 // The first-gamma and base-gamma kinds of the parameter database.
 constexpr UInt32 kGammaTableEntries = 65536;

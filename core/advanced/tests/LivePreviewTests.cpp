@@ -120,14 +120,17 @@ TEST_F(LivePreviewTest, ALivePreviewExposesTheCropOrTheWholeImageAndAFailureIsRe
   CAdvMain* main = BuildWith(film);
   ASSERT_NE(main, nullptr);
   view->SetCropRect(TRect<double>(10, 5, 40, 30), false);
+  // The interim tone model turns automatic tone off whichever way it goes.
+  SetCap(kCapStadProcessing, 1);
   EXPECT_EQ(main->DoLivePreview(nullptr, false, false), noErr);
   ASSERT_EQ(film->areas.size(), 1u);
   TRect<double> crop;
   view->GetCropRect(crop);
   EXPECT_EQ(TRect<double>(film->areas[0]), crop);
-  EXPECT_TRUE(Reached("CVellumixUI::IsStadAvailable")) << "automatic tone follows";
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapStadProcessing, -1), 0u) << "automatic tone follows";
 
   view->SetCropRect(TRect<double>(), false);
+  SetCap(kCapStadProcessing, 1);
   film->answer = -20001;
   ui::ClearReachedNotYetBuilt();
   EXPECT_EQ(main->DoLivePreview(nullptr, false, true), -20001);
@@ -138,7 +141,7 @@ TEST_F(LivePreviewTest, ALivePreviewExposesTheCropOrTheWholeImageAndAFailureIsRe
   ASSERT_TRUE(Queue().ContainsMessage(1800, &p1, &p2));
   EXPECT_EQ(SInt16(long(p1)), -20001);
   EXPECT_EQ(p2, 0xFFFFFFFFul);
-  EXPECT_FALSE(Reached("CVellumixUI::IsStadAvailable"));
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapStadProcessing, -1), 1u) << "no tone after a failure";
 
   // A glass image has no live preview.
   CVellumixUITestAccess::SetPreview(w, nullptr);

@@ -242,9 +242,12 @@ TEST_F(PreviewFiles, ThePreviewOfTheLastSessionIsUsedOnce) {
   ASSERT_TRUE(w->PreviewImageFileExists(0));
   w->LoadPreviewImage(0);
   EXPECT_FALSE(w->PreviewImageFileExists(0));
-  EXPECT_EQ(ui::ReachedNotYetBuilt(),
-            (Reached{"CVellumixUI::SetPreviewData", "CVellumixUI::AdjustRulers"}));
-  ui::ClearReachedNotYetBuilt();
+  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
+  // The window replaced its preview with the file's (and deleted the old).
+  preview.release();
+  preview.reset(CVellumixUITestAccess::Preview(w));
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->GetWidth(), 8);
   w->LoadPreviewImage(0);
   EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
   w->DeletePreviewImage(0);  // a missing file is no error

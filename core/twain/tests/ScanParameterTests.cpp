@@ -213,7 +213,8 @@ TEST_F(ScanParameters, UIOffGammaFromTheParameterDatabase) {
   ASSERT_NE(ar, nullptr);  // the reflective colour first-gamma tables
   EXPECT_EQ(ag, ar + kGammaTableEntries);
   EXPECT_NE(iop_.Scanner().mDownloadMasking, nullptr);
-  EXPECT_EQ(iop_.Scanner().GetMonitorGamma(), kDefaultMonitorGamma);
+  // The master value of the standard tone record.
+  EXPECT_EQ(iop_.Scanner().GetMonitorGamma(), 1.8);
   UInt16* second = iop_.Scanner().mSecondGamma[1];
   for (UInt32 i : {0u, 1000u, 40000u, 65535u}) EXPECT_EQ(second[i], r[ag[i]]) << i;
 

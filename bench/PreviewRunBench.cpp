@@ -29,6 +29,7 @@ class CVellumixUIPreviewRunTestAccess {
     ui->mRowsAccepted = true;
   }
   static void Restart(CVellumixUI* ui) { ui->mRowsShown = 0; }
+  static SInt16 RowsShown(CVellumixUI* ui) { return ui->mRowsShown; }
   static void Detach(CVellumixUI* ui) { ui->mScanner = nullptr; }
 };
 
@@ -88,6 +89,8 @@ void WindowShareOfABand(benchmark::State& state) {
         first = end;
         ui::ClearReachedNotYetBuilt();
       }
+      if (CVellumixUIPreviewRunTestAccess::RowsShown(window) == 0)
+        state.SkipWithError("the rows never reached the window");
       CVellumixUI::CloseProgressWindow();
       scanner.SetPreviewImage(nullptr);
       CVellumixUIPreviewRunTestAccess::Detach(window);

@@ -5,6 +5,7 @@
 // and is usable again.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,6 +104,51 @@ TEST_F(PreviewRoad, AFirstStartPreviewsTheChartAt75DpiBandByBand) {
   w->Activate();
   s->Pump(2);
   EXPECT_TRUE(s->MatchesGolden(w, "core/mainwindow/tests/golden/first_preview_of_the_chart"));
+}
+
+// The scanner goes away after the first band of a second preview: the run
+// ends in an error, the rows shown stay, the driver is to be closed and the
+// window is usable meanwhile.
+TEST_F(PreviewRoad, AScannerLostMidPreviewEndsTheRunAndMarksTheDriverForExit) {
+  SetCap(kCapPreviewCropType, 2);
+  SetCap(kCapPreviewType, 0);
+  ASSERT_NE(Build(), nullptr);
+  RowsHeard first(w, s.get());
+  for (int pass = 0; pass < 20000 && !first.Ended(); ++pass) {
+    s->Pump(1);
+    CThread::Yield();
+  }
+  ASSERT_TRUE(first.Ended());
+  for (int pass = 0; pass < 50 && LWindow::FindWindowByID(kProgressID); ++pass) s->Pump(1);
+  const size_t alerts = s->Alerts().size();
+
+  // The disconnect comes with the second band's rows.
+  class LoseScanner : public RowsHeard {
+   public:
+    using RowsHeard::RowsHeard;
+    void HandleMessage(SInt32 message, unsigned long p1, unsigned long p2) override {
+      RowsHeard::HandleMessage(message, p1, p2);
+      if (message == kMsgPreviewRows && bands.size() == 1) lose();
+    }
+    std::function<void()> lose;
+  } second(w, s.get());
+  second.lose = [&] { emu->DisconnectAt(1); };
+  s->Answer(1);
+  w->OnPreview(false);
+  for (int pass = 0; pass < 20000 && !second.Ended(); ++pass) {
+    s->Pump(1);
+    CThread::Yield();
+  }
+  ASSERT_TRUE(second.Ended());
+  ASSERT_GE(second.bands.size(), 2u);
+  EXPECT_NE(iop->GetScanner()->GetScanError(), noErr);
+  ASSERT_NE(Access::Preview(w), nullptr) << "the rows shown stay";
+  EXPECT_EQ(Access::RowsShown(w), long(second.bands[0].second));
+  EXPECT_TRUE(w->IsEnabled());
+  EXPECT_EQ(Access::RunFlags(w), 0u);
+  for (int pass = 0; pass < 50 && s->Alerts().size() == alerts; ++pass) s->Pump(1);
+  EXPECT_GT(s->Alerts().size(), alerts) << "the person is told";
+  EXPECT_TRUE(CIop::GetExitDriverFlag());
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/DriverFiles.h"
 #include "core/base/MessageQueue.h"
+#include "core/device/CScanner.h"
 #include "core/film/tests/support/FilmTestSupport.h"
 #include "core/mainwindow/MainWindowRecords.h"
 #include "core/mainwindow/UserFiles.h"
 #include "core/mainwindow/tests/PreviewShown.h"
+#include "core/mainwindow/tests/ThumbnailTestSupport.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/uikit/CImageView.h"
@@ -291,6 +293,40 @@ TEST_F(PreviewData, ThreeFilmImagesShowTheirThirdsOfTheProgressThenTheWhole) {
   EXPECT_EQ(LWindow::FindWindowByID(CPreProgDialog::kLayoutID), nullptr);
 }
 
+class RenderFrames : public thumbtest::ThumbnailWindowTest {};
+
+TEST_F(RenderFrames, AllFramesWithoutProgressOrTheFocusedOneWithIt) {
+  useViews = true;
+  SThumbnail record;
+  for (int n = 1; n <= 3; ++n) {
+    auto* frame = new filmtest::TestFilmImage(Rect{0, 0, 120, 80});
+    std::vector<UInt8> rows(size_t(frame->GetRowBytes()) * 120, 0x60);
+    frame->SetRawData(0, 120, rows.data());
+    w->AddThumbnailImage(frame, record, false);
+  }
+  CThumbnailListView::SetSelect(2, false);
+  ASSERT_EQ(w->GetImageCount(), 3);
+  LWindow* dialog = LWindow::CreateWindow(CPreProgDialog::kLayoutID, w);
+  ASSERT_NE(dialog, nullptr);
+  auto* bar = dynamic_cast<LControl*>(dialog->FindPaneByID(Fcc("pPrg")));
+  ASSERT_NE(bar, nullptr);
+
+  int renders = 0;
+  CImage::SetProcessingCallback(&RenderCount::Proc, nullptr, &renders, 20);
+  w->HandleMessage(1000, 0, 1);
+  EXPECT_EQ(renders, 3);
+  EXPECT_EQ(bar->GetValue(), 0) << "no progress";
+
+  // The focused frame alone, its third of the bar shown.
+  w->Show();
+  w->HandleMessage(1000, 1, 0);
+  EXPECT_EQ(renders, 3) << "the progress route in place of the counter";
+  EXPECT_EQ(bar->GetValue(), 33);
+  EXPECT_EQ(CImage::GetProcessingCallbackLines(), 20u);
+  CImage::SetProcessingCallback(nullptr, nullptr, nullptr, 20);
+  delete dialog;
+}
+
 class FirstGamma : public PreviewData {
  protected:
   void SetUp() override {
@@ -307,6 +343,9 @@ class FirstGamma : public PreviewData {
 
 TEST_F(FirstGamma, TheFilmExposureIsMeasuredOverTheCrop) {
   auto* film = new filmtest::TestFilmImage(Rect{0, 0, 200, 300});
+  tagsAgParameter measured;
+  std::memset(&measured, 0x3C, sizeof measured);
+  film->SetAGData(measured);
   Show(film);
   view->SetCropRect(TRect<double>(40, 30, 140, 90), false);
   TRect<double> crop;
@@ -316,11 +355,21 @@ TEST_F(FirstGamma, TheFilmExposureIsMeasuredOverTheCrop) {
   const Rect area = film->livePreviews[0];
   EXPECT_EQ((std::vector<int>{area.top, area.left, area.bottom, area.right}),
             (std::vector<int>{int(crop.top), int(crop.left), int(crop.bottom), int(crop.right)}));
+  tagsAgParameter handed;
+  std::memset(&handed, 0, sizeof handed);
+  iop->GetScanner()->GetDownloadAGData(&handed);
+  EXPECT_EQ(std::memcmp(&handed, &measured, sizeof handed), 0) << "the image's exposure record";
 
-  // With the exposure held for all images it comes from the exposure file.
+  // With the exposure held for all images it comes from the exposure file;
+  // without one the scanner gets an empty record.
+  FSSpec exposure{};
+  if (ui::UserFileLocation(ui::kExposureFileName, &exposure) == noErr) FSpDelete(&exposure);
   SetCap(kCapSavedAutoGain, 1);
   EXPECT_TRUE(w->SetDownload1stGamma());
   EXPECT_EQ(film->livePreviews.size(), 1u) << "not measured afresh";
+  iop->GetScanner()->GetDownloadAGData(&handed);
+  const tagsAgParameter empty{};
+  EXPECT_EQ(std::memcmp(&handed, &empty, sizeof handed), 0);
 }
 
 TEST_F(FirstGamma, NothingToComputeAnswersFalseAndTheScanGetsLinearCurves) {

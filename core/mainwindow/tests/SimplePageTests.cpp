@@ -667,11 +667,8 @@ TEST_F(SimplePageTest, ThePrintPurposeOffersFourBySixInches) {
   EXPECT_EQ(Text(shown), "Print");
 }
 
-// Off for now: on the glass the preview's scan area is not built yet and
-// answers an empty area, so every fixed size is refused as too big and the
-// page falls back to the free size; no preview image changes that. Turn it on
-// with the scan area, and regenerate the golden then (the window is larger).
-TEST_F(SimplePageTest, DISABLED_TheSimplePageForAPrintOfFourBySixInches) {
+// The simple page with a print of 4 x 6 inches chosen on the glass.
+TEST_F(SimplePageTest, TheSimplePageForAPrintOfFourBySixInches) {
   Choose(0x11000001);
   auto* purposes = dynamic_cast<LPopupButton*>(page->FindPaneByID(Fcc("sPps")));
   auto* sizes = dynamic_cast<LPopupButton*>(page->FindPaneByID(Fcc("sOsz")));

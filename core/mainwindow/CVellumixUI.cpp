@@ -627,8 +627,6 @@ Boolean CVellumixUI::HandleKeyPress(const EventRecord& inKeyEvent) {
   return LCommander::HandleKeyPress(inKeyEvent);
 }
 
-void CVellumixUI::SpendTime(const EventRecord&) { ui::NotYetBuilt("CVellumixUI::SpendTime"); }
-
 void CVellumixUI::HandleMessage(SInt32 inMessage, unsigned long inP1, unsigned long inP2) {
   CMessageSender* sender = CMessageSender::GetCurrentSender();
   switch (inMessage) {
@@ -1144,54 +1142,6 @@ void CVellumixUI::CheckEditText() {
   auto* field = dynamic_cast<CVXEditText*>(LCommander::GetTarget());
   if (field && field->IsDirty()) field->Confirm(false);
 }
-
-void CVellumixUI::OnPreview(Boolean) { ui::NotYetBuilt("CVellumixUI::OnPreview"); }
-
-void CVellumixUI::DoPreview(Boolean) { ui::NotYetBuilt("CVellumixUI::DoPreview"); }
-
-Rect CVellumixUI::GetPreviewScanArea() {
-  return ui::NotYetBuilt<Rect>("CVellumixUI::GetPreviewScanArea");
-}
-
-TRect<double> CVellumixUI::GetPreviewScanRect() {
-  return ui::NotYetBuilt<TRect<double>>("CVellumixUI::GetPreviewScanRect");
-}
-
-CImage* CVellumixUI::CreateNewImage(Rect, long, long) {
-  return ui::NotYetBuilt<CImage*>("CVellumixUI::CreateNewImage");
-}
-
-CPreProgDialog* CVellumixUI::CreateProgressWindow(Boolean, Boolean) {
-  return ui::NotYetBuilt<CPreProgDialog*>("CVellumixUI::CreateProgressWindow");
-}
-
-void CVellumixUI::CloseProgressWindow() { ui::NotYetBuilt("CVellumixUI::CloseProgressWindow"); }
-
-void CVellumixUI::ReadtoSetProgress() { ui::NotYetBuilt("CVellumixUI::ReadtoSetProgress"); }
-
-void CVellumixUI::DoCancel() { ui::NotYetBuilt("CVellumixUI::DoCancel"); }
-
-void CVellumixUI::ShowPreview(unsigned long, unsigned long) {
-  ui::NotYetBuilt("CVellumixUI::ShowPreview");
-}
-
-Boolean CVellumixUI::UnderPrescanProcessing(unsigned long, unsigned long) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::UnderPrescanProcessing");
-}
-
-Boolean CVellumixUI::ShowPreviewImage() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::ShowPreviewImage");
-}
-
-void CVellumixUI::FinishPreview(SInt16) { ui::NotYetBuilt("CVellumixUI::FinishPreview"); }
-
-Boolean CVellumixUI::CheckContinueIdling(SInt16) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::CheckContinueIdling");
-}
-
-void CVellumixUI::CleanupPreview() { ui::NotYetBuilt("CVellumixUI::CleanupPreview"); }
-
-void CVellumixUI::DeletePreview() { ui::NotYetBuilt("CVellumixUI::DeletePreview"); }
 
 void CVellumixUI::OnZoomPreview() { ui::NotYetBuilt("CVellumixUI::OnZoomPreview"); }
 

@@ -544,6 +544,13 @@ class CVellumixUI : public CVXWindow,
   // and the restoration level it showed last (the palette row follows).
   void RebuildAutoToneMenu(ControlFlag* inFlags, bool inReflectiveMultiCrop);
   UInt32 mLastGercCShown = 0;
+
+  // The preview run: the zoomed frame, the zoom restore crop and the
+  // resolution of a zoomed preview from the crop it zooms in on, and why the
+  // last preview image could not be made.
+  void PrepareZoomedPreview(const TRect<double>& inCrop);
+  OSErr mNewImageError = noErr;
+  friend class CVellumixUIPreviewRunTestAccess;
 };
 
 // Each raises one counter for its lifetime.

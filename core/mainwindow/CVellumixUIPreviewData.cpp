@@ -25,7 +25,6 @@
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/TwHelper.h"
 #include "core/uikit/CImageView.h"
-#include "core/uikit/CPreProgDialog.h"
 #include "platform/Exception.h"
 #include "platform/classlib/LWindow.h"
 
@@ -34,8 +33,6 @@ namespace {
 constexpr SInt32 kMsgPreviewAgain = 1001;
 // No handler: the advanced panel runs its image processing once more.
 constexpr SInt32 kMsgDummyImageProcessing = 2201;
-constexpr ResIDT kProgressDialogID = 209;
-constexpr PaneIDT kImageAreaID = Fcc("Imge");
 // A preview file whose image cannot be made.
 constexpr OSErr kErrNoImage = OSErr(0x6E696C50);  // 'nilP'
 constexpr UInt32 kRenderProgressRows = 40;
@@ -66,16 +63,6 @@ UInt32 ThresholdDefault() {
   const float value = UTwHelper::Fix32ToFloat(UTwHelper::UInt32ToFix32(word));
   return value > 0 ? UInt32(value) : 0;
 }
-
-CPreProgDialog* OpenProgressDialog() {
-  return dynamic_cast<CPreProgDialog*>(LWindow::FindWindowByID(kProgressDialogID));
-}
-
-// The index (from 1) of the image being rendered and the number of images.
-struct SRenderProgress {
-  SInt16 index;
-  SInt16 count;
-};
 
 }  // namespace
 
@@ -265,7 +252,9 @@ void CVellumixUI::OnImageChanged(Boolean inAllImages, Boolean inWithProgress) {
   CImageView* currentView = GetImageView(false);
   CImage* current = currentView ? currentView->GetImage() : nullptr;
   const long count = GetImageCount();
-  SRenderProgress progress{1, SInt16(count)};
+  // The image being rendered (from 1) over the number of images, packed as
+  // every caller of the progress packs it.
+  UInt32 progress = MakeUInt32_(1, UInt16(count));
   std::unique_ptr<TIPCallback<CVellumixUI>> callback;
   if (inWithProgress && IsVisible())
     callback = std::make_unique<TIPCallback<CVellumixUI>>(
@@ -281,46 +270,6 @@ void CVellumixUI::OnImageChanged(Boolean inAllImages, Boolean inWithProgress) {
   if (currentView) currentView->Refresh();
   if (CAdvTone* tone = mPageAdvanced ? mPageAdvanced->GetAdvTone() : nullptr)
     tone->UpdateHistogram(0);
-}
-
-void CVellumixUI::ImageProDlgCallBackSelf(unsigned long inDone, unsigned long inTotal,
-                                          void* ioRecord) {
-  if (!OnFilm() || mDisableImageProDlg.Get() != 0) return;
-  CPreProgDialog* dialog = OpenProgressDialog();
-  if (!dialog) {
-    HideAndShowThumbView(this, kImageAreaID);
-    dialog = CreateProgressWindow(false, true);
-    if (dialog) {
-      SetThumbnailProgress(dialog);
-      dialog->Show();
-      dialog->Select();
-      dialog->UpdatePort();
-    }
-  }
-  CIop* iop = CIop::GetIop();
-  auto* progress = static_cast<SRenderProgress*>(ioRecord);
-  if (progress) {
-    const long count = progress->count > 0 ? progress->count : 1;
-    const long step = 100 / count;
-    const long value =
-        (progress->index - 1) * step + (inTotal ? long(step * inDone / inTotal) : step);
-    if (dialog) dialog->SetProgress(value, 0, false);
-    if (iop) iop->GetWaitNextevent();
-    if (inDone != inTotal) return;
-    if (progress->index >= progress->count) {
-      if (CPreProgDialog* open = OpenProgressDialog()) {
-        open->SetProgress(100, 100, true);
-        CloseProgressWindow();
-      }
-      HideAndShowThumbView(this, kImageAreaID);
-    } else {
-      ++progress->index;
-    }
-    return;
-  }
-  if (dialog) dialog->SetProgress(long(inDone), inTotal, true);
-  if (iop) iop->GetWaitNextevent();
-  if (inDone == inTotal && OpenProgressDialog()) CloseProgressWindow();
 }
 
 Boolean CVellumixUI::SetDownload1stGamma() {

@@ -392,4 +392,10 @@ class CIop : public LCommander, public CMessageHandler {
   static CIop* sIop;
   static UInt8 sExitDriverFlag;
   static UInt8 sIsMultiSendMode;
+
+ public:
+  // The scanner's progress callback while its device sequence prepares a
+  // scan; the user data is the layout id of the progress window, which is
+  // shown once the work passes 1 percent.
+  static void ShowProgressFunc(SInt16 percent, void* windowID, UInt8* abort);
 };

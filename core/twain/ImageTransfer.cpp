@@ -5,6 +5,7 @@
 // end a cycle, and the progress of a scan.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -670,6 +671,22 @@ void CIop::ReportPhase(UInt32 phase, UInt32 done, UInt32 total) {
   if (CapUInt(CAP_INDICATORS) != 0) return;
   UInt32 values[3] = {phase, done, total};
   if (mNotify) mNotify(kNotifyPhase, values);
+}
+
+void CIop::ShowProgressFunc(SInt16 percent, void* windowID, UInt8*) {
+  const auto id = static_cast<PaneIDT>(reinterpret_cast<std::uintptr_t>(windowID));
+  LWindow* window = LWindow::FindWindowByID(id);
+  if (!window || window->IsVisible() || percent <= 1) return;
+  if (CIop* iop = GetIop()) {
+    if (LWindow* main = LWindow::FindWindowByID(iop->GetMainUIWindowID())) {
+      main->Select();
+      if (main->IsVisible()) main->UpdatePort();
+    }
+  }
+  window->Select();
+  window->Show();
+  window->Activate();
+  window->UpdatePort();
 }
 
 void CIop::CloseProgressWindow() {

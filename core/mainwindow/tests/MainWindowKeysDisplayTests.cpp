@@ -9,10 +9,12 @@
 #include <string>
 
 #include "core/base/DriverFiles.h"
+#include "core/base/MessageQueue.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/mainwindow/tests/OnDisplay.h"
+#include "core/mainwindow/tests/PreviewRunTestAccess.h"
 #include "core/twain/CapabilityIds.h"
 #include "platform/bytes/ByteOrder.h"
 #include "platform/display/tests/FrontEndAccess.h"
@@ -65,12 +67,25 @@ TEST_F(MainWindowKeysOnDisplay, ATypedKeyAndAClickReachTheWindow) {
   ASSERT_NE(Shown(ui), 0u);
   kit::Recorder heard(*ui);
   ui::ClearReachedNotYetBuilt();
+  previewtest::ScriptedScanner scanner;
+  CScanner* const device = CVellumixUIPreviewRunTestAccess::Scanner(ui);
+  CVellumixUIPreviewRunTestAccess::Scanner(ui) = &scanner;
   // Control is Command: the simple page's Preview button is clicked, and
   // says so in the advanced page's message.
   X().Key("1", true);
   EXPECT_TRUE(PumpUntil([&] {
     return std::find(heard.Messages().begin(), heard.Messages().end(), Fcc("PrvB")) !=
            heard.Messages().end();
+  }));
+  // The preview it started, cancelled before its first rows, ends before
+  // the next click can reach the window.
+  scanner.End(userCanceledErr);
+  CVellumixUIPreviewRunTestAccess::Scanner(ui) = device;
+  EXPECT_TRUE(ui->IsEnabled());
+  // The shield holds clicks back until the run's queued work is done.
+  EXPECT_TRUE(PumpUntil([] {
+    CMessageSender* queue = CMessageSender::GetCurrentSender();
+    return !queue || queue->GetMsgQCount() == 0;
   }));
   // The advanced band's Scan button, shown as advanced mode shows it.
   LPane* scan = ui->FindPaneByID(Fcc("Scan"));

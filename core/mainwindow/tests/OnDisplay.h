@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/classlib/LWindow.h"
 #include "platform/display/tests/FrontEndAccess.h"
 #include "platform/display/tests/XServer.h"
 #include "platform/events/Pump.h"
@@ -36,3 +37,13 @@ class OnDisplay : public Fixture {
  private:
   bool started_ = false;
 };
+
+// A click on the private server in the middle of a pane of a shown window.
+inline void ClickPaneOnServer(vx::xtest::XServer& inServer, LWindow* inWindow, PaneIDT inPane) {
+  Rect frame{};
+  inWindow->FindPaneByID(inPane)->CalcPortFrameRect(frame);
+  Point p{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)};
+  inWindow->PortToGlobalPoint(p);
+  const Point o = vx::xtest::ScreenOrigin();
+  inServer.Click(p.h + o.h, p.v + o.v);
+}

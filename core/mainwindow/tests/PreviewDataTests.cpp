@@ -29,11 +29,6 @@ namespace {
 
 CapValue CapNow(TW_UINT32 id) { return CCapMgr::GetCapValue(id, -1); }
 
-bool Reached(const std::string& operation) {
-  const auto& reached = ui::ReachedNotYetBuilt();
-  return std::find(reached.begin(), reached.end(), operation) != reached.end();
-}
-
 // A preview of the given size, class and resolution with some samples.
 CImage* NewImage(SInt16 height, SInt16 width, EImageClass imageClass = kImageReflective,
                  long resolution = 75) {
@@ -271,30 +266,31 @@ TEST_F(PreviewData, ThreeFilmImagesShowTheirThirdsOfTheProgressThenTheWhole) {
   ASSERT_NE(dialog, nullptr);
   auto* bar = dynamic_cast<LControl*>(dialog->FindPaneByID(Fcc("pPrg")));
   ASSERT_NE(bar, nullptr);
-  struct {
-    SInt16 index;
-    SInt16 count;
-  } record{1, 3};
+  // The image rendered (from 1) over the number of images.
+  UInt32 record = MakeUInt32_(1, 3);
   std::vector<long> shown;
   for (int image = 1; image <= 3; ++image)
     for (unsigned long rows : {0ul, 120ul, 240ul}) {
-      w->ImageProDlgCallBackSelf(rows, 240, &record);
-      shown.push_back(bar->GetValue());
+      const bool whole = image == 3 && rows == 240;
+      if (!whole) {
+        w->ImageProDlgCallBackSelf(rows, 240, &record);
+        shown.push_back(bar->GetValue());
+      }
     }
-  EXPECT_EQ(shown, (std::vector<long>{0, 16, 33, 33, 49, 66, 66, 82, 100}));
-  EXPECT_TRUE(Reached("CVellumixUI::CloseProgressWindow")) << "closed at the end";
+  EXPECT_EQ(shown, (std::vector<long>{0, 16, 33, 33, 49, 66, 66, 82}));
+  // The last step shows the whole bar and closes the dialog.
+  w->ImageProDlgCallBackSelf(240, 240, &record);
+  EXPECT_EQ(LWindow::FindWindowByID(CPreProgDialog::kLayoutID), nullptr) << "closed at the end";
 
   // Suppressed, or on the glass, nothing is shown.
-  record = {1, 3};
-  bar->SetValue(7);
+  record = MakeUInt32_(1, 3);
   {
     StDisableImageProDlg quiet(w);
     w->ImageProDlgCallBackSelf(120, 240, &record);
   }
   SetCap(ICAP_LIGHTPATH, 0);
   w->ImageProDlgCallBackSelf(120, 240, &record);
-  EXPECT_EQ(bar->GetValue(), 7);
-  delete dialog;
+  EXPECT_EQ(LWindow::FindWindowByID(CPreProgDialog::kLayoutID), nullptr);
 }
 
 class RenderFrames : public thumbtest::ThumbnailWindowTest {};

@@ -441,9 +441,11 @@ TEST_F(SimplePageTest, ClearAnsweredNoChangesNothing) {
                      reinterpret_cast<const unsigned char*>("\x02"
                                                             "37"),
                      false);
+  CVellumixUITestAccess::SetPreview(
+      w, new CImage(Rect{0, 0, 40, 60}, 75, 8, 3, 0, kImageReflective, 0));
   w->OnClear();
   EXPECT_EQ(s->Alerts().size(), 2u);
-  EXPECT_TRUE(Reached("CVellumixUI::DeletePreview"));
+  EXPECT_EQ(CVellumixUITestAccess::Preview(w), nullptr);
   Str255 scale;
   UUI::GetDescriptor(w->GetPageAdvanced(), Fcc("aSca"), scale);
   EXPECT_EQ(Text(scale), "100");
@@ -661,9 +663,8 @@ long EntryNamed(LPopupButton* popup, const std::string& name) {
   return 0;
 }
 
-// The print purpose and its 4 x 6 in size on the simple page. The preview's
-// scan area on the glass is not built yet and answers an empty area, so the
-// size is refused as too big: the person is told once.
+// The print purpose and its 4 x 6 in size on the simple page: the glass's
+// preview area holds it, so it is taken without a word.
 TEST_F(SimplePageTest, ThePrintPurposeOffersFourBySixInches) {
   Choose(0x11000001);
   auto* purposes = dynamic_cast<LPopupButton*>(page->FindPaneByID(Fcc("sPps")));
@@ -675,19 +676,16 @@ TEST_F(SimplePageTest, ThePrintPurposeOffersFourBySixInches) {
   page->OnPurposeItem(print, true, false, false, true, false);
   const long size = EntryNamed(sizes, "4 x 6 in");
   ASSERT_GT(size, 0);
-  s->Answer(1);
   sizes->SetValue(SInt32(size));
-  EXPECT_EQ(s->Alerts().size(), 1u);
+  EXPECT_TRUE(s->Alerts().empty());
+  EXPECT_EQ(sizes->GetValue(), size);
   Str255 shown;
   UUI::GetMenuInfoText(page, Fcc("sPps"), shown, 0);
   EXPECT_EQ(Text(shown), "Print");
 }
 
-// Off for now: on the glass the preview's scan area is not built yet and
-// answers an empty area, so every fixed size is refused as too big and the
-// page falls back to the free size; no preview image changes that. Turn it on
-// with the scan area, and regenerate the golden then (the window is larger).
-TEST_F(SimplePageTest, DISABLED_TheSimplePageForAPrintOfFourBySixInches) {
+// The simple page with a print of 4 x 6 inches chosen on the glass.
+TEST_F(SimplePageTest, TheSimplePageForAPrintOfFourBySixInches) {
   Choose(0x11000001);
   auto* purposes = dynamic_cast<LPopupButton*>(page->FindPaneByID(Fcc("sPps")));
   auto* sizes = dynamic_cast<LPopupButton*>(page->FindPaneByID(Fcc("sOsz")));

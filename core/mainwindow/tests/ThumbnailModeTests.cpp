@@ -200,7 +200,6 @@ TEST_F(ThumbnailModeTest, TheWorkersOtherMessagesReachTheirOperations) {
   const Row rows[] = {
       {Fcc("TmFs"), &outsideTable, {}},
       {Fcc("CpFs"), &detected, {}},
-      {Fcc("TmAb"), nullptr, {"CVellumixUI::DeletePreview"}},
   };
   SetCap(kCapFilmSize, 5);
   WritePreviewFiles();
@@ -216,6 +215,15 @@ TEST_F(ThumbnailModeTest, TheWorkersOtherMessagesReachTheirOperations) {
   EXPECT_EQ((std::vector<long>{area.left, area.top, area.right, area.bottom}),
             (std::vector<long>{expected.left, expected.top, expected.right, expected.bottom}))
       << "the frame-detection area";
+
+  // An aborted step throws the preview away with the detected frames.
+  ui::ClearReachedNotYetBuilt();
+  w->ListenToMessage(Fcc("TmAb"), nullptr);
+  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
+  EXPECT_EQ(CVellumixUITestAccess::Preview(w), nullptr);
+  const TRect<long> cleared = CVellumixUIFilesTestAccess::CapsArea(w);
+  EXPECT_EQ((std::vector<long>{cleared.left, cleared.top, cleared.right, cleared.bottom}),
+            (std::vector<long>{0, 0, 0, 0}));
   EXPECT_TRUE(NoPreviewFiles());
 }
 

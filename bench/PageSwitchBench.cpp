@@ -63,6 +63,7 @@ void PageSwitch(benchmark::State& state) {
     tabs->SetValue(to);
     window->UpdatePort();
   }
+  if (bool(window->IsAdvancedMode()) != (to == 2)) state.SkipWithError("the page did not turn");
   Access::SetPreview(window, nullptr, view);
   delete preview;
 }

@@ -1282,10 +1282,6 @@ Boolean CVellumixUI::IsStadCropChanged(CImageView*, UInt8) {
   return ui::NotYetBuilt<Boolean>("CVellumixUI::IsStadCropChanged");
 }
 
-void CVellumixUI::SetThumbnailPreviewData(UInt8, const FSSpec&) {
-  ui::NotYetBuilt("CVellumixUI::SetThumbnailPreviewData");
-}
-
 // ---- Output size, purpose and output resolution ----
 
 namespace {

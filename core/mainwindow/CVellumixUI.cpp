@@ -1186,10 +1186,6 @@ void CVellumixUI::OnApplyMultiWizard(const SMultiWizardData&) {
   ui::NotYetBuilt("CVellumixUI::OnApplyMultiWizard");
 }
 
-void CVellumixUI::SetThumbnailPreviewData(UInt8, const FSSpec&) {
-  ui::NotYetBuilt("CVellumixUI::SetThumbnailPreviewData");
-}
-
 // ---- Output size, purpose and output resolution ----
 
 namespace {

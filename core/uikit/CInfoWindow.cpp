@@ -194,6 +194,18 @@ void CInfoWindow::UpdateInfo(EInfoTag inTag) {
     one(inTag);
     return;
   }
+  // Drawn lines are laid out and shown once, at the end.
+  struct StRefreshingAll {
+    explicit StRefreshingAll(CInfoWindow* inWindow) : window(inWindow) {
+      if (!window) return;
+      window->mLines->Hide();
+      ++window->mRefreshingAll;
+    }
+    ~StRefreshingAll() {
+      if (window) window->FinishRefreshingAll();
+    }
+    CInfoWindow* window;
+  } refreshing(mLines && mDrawDisable.Get() <= 0 ? this : nullptr);
   for (const auto& group : sInfoTags)
     for (SInt16 k = 0; k < group.count; ++k) one(group.tags[k]);
 }
@@ -282,10 +294,7 @@ void CInfoWindow::SetInformation(EInfoTag inTag, ConstStringPtr inCaption, Const
     else
       separator->Hide();
   }
-  SDimension32 image;
-  mLines->GetImageSize(image);
-  mLines->ResizeImageTo(image.width, AdjustSubViews(mLines), true);
-  mLines->Show();
+  if (mRefreshingAll == 0) LayOutAndShowLines();
 }
 
 SInt32 CInfoWindow::AdjustSubViews(LView* /*inLines*/) {
@@ -472,4 +481,15 @@ void CInfoWindow::PutInfoStr(ConstStringPtr inCaption, ConstStringPtr inValue) {
   AdjustTextFrame(caption, captionHeight);
   AdjustTextFrame(value, valueHeight);
   ResizeWindowBy(0, SInt16(std::max(captionHeight, valueHeight) + 4));
+}
+
+void CInfoWindow::FinishRefreshingAll() {
+  if (--mRefreshingAll == 0) LayOutAndShowLines();
+}
+
+void CInfoWindow::LayOutAndShowLines() {
+  SDimension32 image;
+  mLines->GetImageSize(image);
+  mLines->ResizeImageTo(image.width, AdjustSubViews(mLines), true);
+  mLines->Show();
 }

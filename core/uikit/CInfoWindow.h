@@ -132,4 +132,10 @@ class CInfoWindow : public CVXWindow {
   Boolean mReady = true;
 
   static CInfoWindow* sInfoWindow;
+
+  // A refresh of every line lays the lines out and shows them once, at its
+  // end, rather than after each line.
+  SInt32 mRefreshingAll = 0;
+  void FinishRefreshingAll();
+  void LayOutAndShowLines();
 };

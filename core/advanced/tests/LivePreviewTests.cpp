@@ -92,18 +92,21 @@ TEST_F(LivePreviewTest, QuickCropChangesOnOneViewLeaveOneRequestDelayedOnlyWitho
   EXPECT_TRUE(film->areas.empty()) << "deferred";
 
   // With a crop the request is due at once; without one, after the
-  // double-click time.
+  // double-click time. Other work the requests queue is delivered as well.
+  const auto deliverDue = [] {
+    for (UInt32 n = Queue().GetMsgQCount(); n > 0; --n) Queue().DispatchMessage();
+  };
   vx::HoldClock(true);
-  Queue().DispatchMessage();
+  deliverDue();
   EXPECT_EQ(film->areas.size(), 1u) << "a crop: at once";
   view->SetCropRect(TRect<double>(), false);
   main->ExecuteLivePreview();
-  EXPECT_EQ(CountQueued(2000), 1);
   vx::AdvanceClock(GetDblTime() - 1);
-  Queue().DispatchMessage();
+  deliverDue();
   EXPECT_EQ(film->areas.size(), 1u) << "no crop: not before the double-click time";
+  ASSERT_TRUE(Queue().ContainsMessage(2000, nullptr, nullptr));
   vx::AdvanceClock(1);
-  Queue().DispatchMessage();
+  deliverDue();
   EXPECT_EQ(film->areas.size(), 2u) << "no crop: after the double-click time";
   vx::HoldClock(false);
   film->areas.clear();
@@ -195,9 +198,14 @@ TEST_F(LivePreviewTest, AClickLeavingNoCropReleasesItOnlyAfterTheDoubleClickTime
   // Above the smallest crop (48 pixels at 300 dpi), which would enlarge it.
   const TRect<double> crop(10, 10, 40, 40);
   view->SetCropRect(crop, false);
+  vx::HoldClock(true);
   main->StartReleaseCrop();
   main->StartReleaseCrop();
-  EXPECT_TRUE(Reached("GetDblTime"));
+  vx::AdvanceClock(GetDblTime() - 1);
+  for (UInt32 n = Queue().GetMsgQCount(); n > 0; --n) Queue().DispatchMessage();
+  EXPECT_TRUE(Queue().ContainsMessage(2001, nullptr, nullptr))
+      << "not due before the double-click time";
+  vx::HoldClock(false);
   EXPECT_EQ(CountQueued(2001), 1);
   unsigned long p1 = 0, p2 = 0;
   ASSERT_TRUE(Queue().ContainsMessage(2001, &p1, &p2));

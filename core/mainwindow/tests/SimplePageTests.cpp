@@ -452,9 +452,11 @@ TEST_F(SimplePageTest, ClearAnsweredNoChangesNothing) {
 }
 
 // Clear on the glass keeping the crop: the crop drawn before is what the view
-// shows after the output size is rebuilt. Off for now: the rebuild uses the
-// kept crop up without putting it back on the view, and whether it should
-// while the preview removal is still missing is not settled.
+// shows after the output size is rebuilt. Off for now: Clear keeps the crop as
+// the panel's saved crop, but the output-size rebuild that follows makes the
+// default crop, which empties the saved crop without a preview to put it on,
+// and the next preview saves the view's (empty) crop in its place; where the
+// kept crop should survive is not settled.
 TEST_F(SimplePageTest, DISABLED_ClearKeepsTheCropDrawn) {
   CVellumixUITestAccess::SetStartFlags(w, true, false, false);
   s->Answer(1);

@@ -48,9 +48,6 @@ constexpr SInt16 kErrDescreenAndUnsharp = -20006;
 constexpr SInt16 kErrCalibrationClearsPreview = -20028;
 constexpr SInt32 kCapNamedPreviewCrop = 1;  // 0x8032: the crop is kept after a preview
 
-CapValue CapOf(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
-void SetCap(TW_UINT32 inID, CapValue inValue) { CCapMgr::SetCapValue(inID, inValue, -1); }
-
 // The page's controls may be missing while its sections are not appended.
 void SetControl(LView* inView, PaneIDT inID, long inValue) {
   if (LPane* pane = inView ? inView->FindPaneByID(inID) : nullptr) pane->SetValue(SInt32(inValue));
@@ -63,7 +60,7 @@ long ControlValue(LView* inView, PaneIDT inID) {
 // Stores a setting and shows its position, without hearing the control.
 void StoreAndShow(LListener* inOwner, TW_UINT32 inCap, CapValue inValue, PaneIDT inPane,
                   long inPosition) {
-  SetCap(inCap, inValue);
+  SetCapNow(inCap, inValue);
   StStopListener quiet(inOwner);
   SetControl(CAdvImage::sPageAdvanced, inPane, inPosition);
 }
@@ -87,7 +84,7 @@ void UpdateControls(CVellumixUI* inUI) {
 // The on/off position of a Boolean capability; its position, or -1.
 template <class T>
 long PositionOf(const TItem<T>& inTable, TW_UINT32 inID) {
-  return inTable.GetIndex(T(CapOf(inID)));
+  return inTable.GetIndex(T(CapNow(inID)));
 }
 
 // Drops older re-renders and queues one.
@@ -155,10 +152,10 @@ void CAdvImage::Initialize() {
   OnFilterDescreen(PositionOf(CAdvMain::sOnOffItems, kCapFilterDescreen), true);
   OnFilterUnSharp(PositionOf(CAdvMain::sOnOffItems, kCapFilterUnsharp), true, false);
   OnRemoveDust(PositionOf(CAdvMain::sRemoveDustItems, kCapRemoveDust));
-  OnColorSetting(EColorSetting(CapOf(kCapColorSetting)));
+  OnColorSetting(EColorSetting(CapNow(kCapColorSetting)));
   OnCalibrateEveryScan(PositionOf(CAdvMain::sOnOffItems, kCapCalibEveryScan));
-  OnAutoGain(UInt8(CapOf(kCapAutoGain)), nullptr, false, false);
-  OnSaveAGData(UInt8(CapOf(kCapSavedAutoGain)), false);
+  OnAutoGain(UInt8(CapNow(kCapAutoGain)), nullptr, false, false);
+  OnSaveAGData(UInt8(CapNow(kCapSavedAutoGain)), false);
   OnHighQualityMode(
       static_cast<unsigned long>(PositionOf(CAdvMain::sOnOffItems, kCapHighQualityMode)));
   DoSetLampOffCount();
@@ -246,7 +243,7 @@ void CAdvImage::OnGercG(long inPosition) {
   const EGercG* value = CAdvMain::sGercGTableItems.GetValue(inPosition);
   if (!value) return;
   StDisableDrawInfo drawOnce(CInfoWindow::GetInfoWindow());
-  SetCap(kCapGercG, CapValue(*value));
+  SetCapNow(kCapGercG, CapValue(*value));
   SetControl(sPageAdvanced, Fcc("gerG"), inPosition);
   if (CAdvMain* main = AdvMain(sPageAdvanced)) main->SetCurGercGItem(*value);
   UpdateRow(Fcc("grcG"));
@@ -275,7 +272,7 @@ void CAdvImage::OnHighQualityMode(unsigned long inPosition) {
       StStopListener quiet(this);
       SetControl(sPageAdvanced, Fcc("hiQu"), long(inPosition));
     }
-    SetCap(kCapHighQualityMode, *value);
+    SetCapNow(kCapHighQualityMode, *value);
     CFImage::SetHQMode(*value != 0);
   }
   UpdateRow(Fcc("HihQ"));
@@ -284,8 +281,8 @@ void CAdvImage::OnHighQualityMode(unsigned long inPosition) {
 
 void CAdvImage::OnColorSetting(EColorSetting inSetting) {
   StDisableDrawInfo drawOnce(CInfoWindow::GetInfoWindow());
-  const auto old = EColorSetting(CapOf(kCapColorSetting));
-  SetCap(kCapColorSetting, CapValue(inSetting));
+  const auto old = EColorSetting(CapNow(kCapColorSetting));
+  SetCapNow(kCapColorSetting, CapValue(inSetting));
   UpdateRow(Fcc("ColS"));
   UpdateRow(Fcc("grcC"));
   UpdateControls(sMainUI);
@@ -298,7 +295,7 @@ void CAdvImage::OnColorSetting(EColorSetting inSetting) {
   CImage* current = sMainUI ? sMainUI->GetImage(false) : nullptr;
 
   if (inSetting != old && inSetting != kColorSettingColorSync) {
-    const bool thumbnails = CapOf(ICAP_LIGHTPATH) == 1 && CapOf(kCapThumbnail) != 0;
+    const bool thumbnails = CapNow(ICAP_LIGHTPATH) == 1 && CapNow(kCapThumbnail) != 0;
     if (thumbnails && current) {
       for (long n = 1; n <= count; ++n) {
         CImage* image = sMainUI->GetIndImage(n);
@@ -371,13 +368,13 @@ void CAdvImage::OnCalibration() {
   }
   if (main) main->SetSavedCrop(keep);
 
-  const CapValue afterPreview = CapOf(kCapPreviewCropType);
+  const CapValue afterPreview = CapNow(kCapPreviewCropType);
   sMainUI->ResetPreviewArea(true, true, afterPreview != kCapNamedPreviewCrop);
   if (main) main->SetUnitsFlag(kSetUnitsOfCapability);
-  if (afterPreview == 2 && CapOf(ICAP_LIGHTPATH) == 0 && sMainUI->IsRatioFixedMode()) {
+  if (afterPreview == 2 && CapNow(ICAP_LIGHTPATH) == 0 && sMainUI->IsRatioFixedMode()) {
     sMainUI->ResetOutputSizeItem(true, false, false, true);
   } else {
-    if (CapOf(ICAP_LIGHTPATH) == 1 && main) main->ResetSavedCrop();
+    if (CapNow(ICAP_LIGHTPATH) == 1 && main) main->ResetSavedCrop();
     sMainUI->ResetOutputSizeItem(false, false, false, false);
   }
   sMainUI->UpdateControls();
@@ -396,6 +393,6 @@ void CAdvImage::OnCalibration() {
 void CAdvImage::DoSetLampOffCount() {
   CScanner* scanner = CIop::GetIop() ? CIop::GetIop()->GetScanner() : nullptr;
   if (!scanner) return;
-  if (SInt16(scanner->SetLampOffCount(SInt32(CapOf(kCapLampOffCount)))) != 0)
+  if (SInt16(scanner->SetLampOffCount(SInt32(CapNow(kCapLampOffCount)))) != 0)
     CIop::SetExitDriverFlag(false);
 }

@@ -38,11 +38,6 @@ constexpr SInt16 kErrRatioOutOfRange = -20011;
 // The frames report their re-exposure every so many rows.
 constexpr UInt32 kHoldProgressRows = 40;
 
-CapValue Cap(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
-void SetCap(TW_UINT32 inID, UInt32 inValue) {
-  CCapMgr::SetCapValue(inID, CapValue(inValue), TWTY_UINT32);
-}
-
 bool InterfaceShown() {
   CIop* iop = CIop::GetIop();
   return iop && iop->GetState() != 0;
@@ -154,14 +149,14 @@ void CAdvImage::OnAutoGain(unsigned char inAutomatic, CImageView* inView,
   StDisableDrawInfo quietPalette(CInfoWindow::GetInfoWindow());
   CImageView* view = inView ? inView : (sMainUI ? sMainUI->GetImageView(false) : nullptr);
   CFImage* film = FilmImageOf(view);
-  const bool held = Cap(kCapSavedAutoGain) != 0;
-  SetCap(kCapAutoGain, inAutomatic);
+  const bool held = CapNow(kCapSavedAutoGain) != 0;
+  SetCapNow(kCapAutoGain, inAutomatic);
   if (!held && film) film->SetAGMode(inAutomatic != 0);
   {
     StStopListener quietSelf(this);
     SetControlValue(kManualBox, inAutomatic == 0 ? 1 : 0);
     const long ratio =
-        inAutomatic ? 100 : (film && !held ? film->GetMERatio() : long(Cap(kCapMECount)));
+        inAutomatic ? 100 : (film && !held ? film->GetMERatio() : long(CapNow(kCapMECount)));
     SetControlValue(kRatioArrows, ratio);
   }
   if (inUpdate) {
@@ -175,9 +170,9 @@ void CAdvImage::OnAutoGain(unsigned char inAutomatic, CImageView* inView,
 
 short CAdvImage::OnAutoGainSpin(long inRatio, CImage* inImage, CImageView* inView,
                                 unsigned char inLivePreview) {
-  if (InterfaceShown() && Cap(kCapSavedAutoGain) != 0) return 0;
+  if (InterfaceShown() && CapNow(kCapSavedAutoGain) != 0) return 0;
   StDisableDrawInfo quietPalette(CInfoWindow::GetInfoWindow());
-  const bool automatic = Cap(kCapAutoGain) != 0;
+  const bool automatic = CapNow(kCapAutoGain) != 0;
   {
     StStopListener quietSelf(this);
     SetNumberText(kRatioField, inRatio);
@@ -190,14 +185,14 @@ short CAdvImage::OnAutoGainSpin(long inRatio, CImage* inImage, CImageView* inVie
   }
   CImageView* view = inView ? inView : (sMainUI ? sMainUI->GetImageView(false) : nullptr);
   CFImage* film = FilmImageOf(view);
-  SetCap(kCapMECount, UInt32(inRatio));
-  if (!automatic && film && Cap(kCapSavedAutoGain) == 0) film->SetMERatio(inRatio);
+  SetCapNow(kCapMECount, UInt32(inRatio));
+  if (!automatic && film && CapNow(kCapSavedAutoGain) == 0) film->SetMERatio(inRatio);
   UpdateRow(Fcc("AuGa"));
   UpdateRow(Fcc("AuEt"));
 
   short status = 0;
   CAdvMain* advanced = sPageAdvanced ? sPageAdvanced->GetAdvMain() : nullptr;
-  if (inLivePreview && Cap(ICAP_LIGHTPATH) == 1 && advanced) {
+  if (inLivePreview && CapNow(ICAP_LIGHTPATH) == 1 && advanced) {
     if (inImage)
       status = short(advanced->DoLivePreview(view, false, true));
     else
@@ -227,7 +222,7 @@ UInt8 CAdvImage::OnAutoGainEdit(unsigned char inByUser) {
   if (inByUser) ShowMessage(kErrRatioOutOfRange);
   {
     StStopListener quietSelf(this);
-    SetNumberText(kRatioField, long(Cap(kCapMECount)));
+    SetNumberText(kRatioField, long(CapNow(kCapMECount)));
   }
   UpdateRow(Fcc("AuEt"));
   return 1;
@@ -240,9 +235,9 @@ void CAdvImage::OnConfirmDescriptor(SConfParam* ioParam) {
 
 void CAdvImage::SetAGToAllImage(const void* inAutoGain, unsigned char inLivePreview,
                                 unsigned char inRedraw) {
-  if (Cap(ICAP_LIGHTPATH) != 1 || !sMainUI) return;
+  if (CapNow(ICAP_LIGHTPATH) != 1 || !sMainUI) return;
   StDisableDrawInfo quietPalette(CInfoWindow::GetInfoWindow());
-  const bool held = Cap(kCapSavedAutoGain) != 0;
+  const bool held = CapNow(kCapSavedAutoGain) != 0;
   for (long n = 1, count = sMainUI->GetImageCount(); n <= count; ++n) {
     auto* film = dynamic_cast<CFImage*>(sMainUI->GetIndImage(n));
     if (!film) continue;
@@ -266,8 +261,8 @@ void CAdvImage::OnSaveAGData(unsigned char inHold, unsigned char inUpdate) {
   {
     StStopListener quietSelf(this);
     count = ui->GetImageCount();
-    const UInt8 old = Cap(kCapSavedAutoGain) != 0;
-    SetCap(kCapSavedAutoGain, inHold);
+    const UInt8 old = CapNow(kCapSavedAutoGain) != 0;
+    SetCapNow(kCapSavedAutoGain, inHold);
     if (count != 0) view = ui->GetImageView(false);
     film = FilmImageOf(view);
     if (InterfaceShown()) {
@@ -291,14 +286,14 @@ void CAdvImage::OnSaveAGData(unsigned char inHold, unsigned char inUpdate) {
         CVellumixUI::DeleteSaveAGFile();
         if (film && view) {
           SThumbnail focused;
-          if (Cap(kCapThumbnail) != 0) {
+          if (CapNow(kCapThumbnail) != 0) {
             if (CThumbnailListView::GetFocusedThumbnail(focused, nullptr))
               ui->OnThumbnailFocusChanged(focused);
           } else {
             OnAutoGain(film->GetAGMode(), view, false, false);
           }
         } else {
-          SetCap(kCapMECount, 100);
+          SetCapNow(kCapMECount, 100);
           OnAutoGain(true, nullptr, false, false);
         }
       }
@@ -327,7 +322,7 @@ void CAdvImage::OnSaveAGData(unsigned char inHold, unsigned char inUpdate) {
     }
   }
   SThumbnail focused;
-  if (Cap(kCapThumbnail) != 0 && CThumbnailListView::GetFocusedThumbnail(focused, nullptr)) {
+  if (CapNow(kCapThumbnail) != 0 && CThumbnailListView::GetFocusedThumbnail(focused, nullptr)) {
     StDisableUpdateControls noControls(ui);
     StDisableUpdate noUpdate(ui);
     ui->OnThumbnailFocusChanging(focused);

@@ -20,8 +20,6 @@ constexpr SInt16 kFilmCaptions = 17061;
 constexpr SInt16 kColorSettingTexts = 17011;
 constexpr SInt16 kOnOffTexts = 17012;  // 1 on, 2 off
 
-UInt32 CapU(TW_UINT32 inID) { return UInt32(CCapMgr::GetCapValue(inID, -1)); }
-
 void OnOff(unsigned char* outText, bool inOn) { ListItem(outText, kOnOffTexts, inOn ? 1 : 2); }
 
 }  // namespace
@@ -34,12 +32,12 @@ Boolean CAdvImage::GetInfo(EInfoTag inTag, unsigned char* outCaption, unsigned c
   if (!ui || !tone || tone->GetTargetImage(nullptr, nullptr) != ui->GetImage(false)) return false;
 
   CInfoWindow* palette = ui->GetInfoWindow();
-  const bool film = CapU(ICAP_LIGHTPATH) == 1;
-  const SInt32 mode = SInt32(CapU(kCapColorMode));
+  const bool film = CapNowU32(ICAP_LIGHTPATH) == 1;
+  const SInt32 mode = SInt32(CapNowU32(kCapColorMode));
   const bool blackWhite = mode == kColorModeBlackWhite;
-  const UInt32 colorSetting = CapU(kCapColorSetting);
-  const UInt32 filmType = CapU(kCapFilmType);
-  const bool manualExposure = CapU(kCapAutoGain) == 0;
+  const UInt32 colorSetting = CapNowU32(kCapColorSetting);
+  const UInt32 filmType = CapNowU32(kCapFilmType);
+  const bool manualExposure = CapNowU32(kCapAutoGain) == 0;
   auto hideWhen = [outHide](bool inHidden) { *outHide = inHidden ? kInfoHide : 0; };
   outCaption[0] = outValue[0] = 0;
 
@@ -92,7 +90,7 @@ Boolean CAdvImage::GetInfo(EInfoTag inTag, unsigned char* outCaption, unsigned c
       return true;
     case Fcc("SaAu"):
       ListItem(outCaption, kFilmCaptions, 24);
-      OnOff(outValue, CapU(kCapSavedAutoGain) != 0);
+      OnOff(outValue, CapNowU32(kCapSavedAutoGain) != 0);
       hideWhen(!film);
       UpdateRows(palette, {Fcc("AuGa"), Fcc("AuEt")});
       return true;
@@ -103,7 +101,7 @@ Boolean CAdvImage::GetInfo(EInfoTag inTag, unsigned char* outCaption, unsigned c
       return true;
     case Fcc("Cali"):
       ListItem(outCaption, kCaptions, 21);
-      OnOff(outValue, CapU(kCapCalibEveryScan) != 0);
+      OnOff(outValue, CapNowU32(kCapCalibEveryScan) != 0);
       hideWhen(CScanner::GetDeviceType(kDeviceField1) == 0);
       return true;
     case Fcc("ColS"):
@@ -112,7 +110,7 @@ Boolean CAdvImage::GetInfo(EInfoTag inTag, unsigned char* outCaption, unsigned c
       return true;
     case Fcc("SiCK"):
       ListItem(outCaption, kCaptions, 22);
-      OnOff(outValue, CapU(kCapSilentMode) != 0);
+      OnOff(outValue, CapNowU32(kCapSilentMode) != 0);
       hideWhen(CScanner::GetDeviceType(kDeviceField1) == 0);
       return true;
     default:

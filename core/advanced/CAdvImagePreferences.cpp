@@ -33,34 +33,32 @@ namespace {
 constexpr SInt32 kMsgApplyLampOffTime = 2002;
 constexpr int kToneWindowCount = 6;
 
-CapValue CapOf(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
-void SetCap(TW_UINT32 inID, CapValue inValue) { CCapMgr::SetCapValue(inID, inValue, -1); }
-Boolean FlagOf(TW_UINT32 inID) { return CapOf(inID) != 0; }
+Boolean FlagOf(TW_UINT32 inID) { return CapNow(inID) != 0; }
 
 // Records held by the store: it answers their address and copies a new one.
 template <class T>
 void CopyCap(TW_UINT32 inID, T& outRecord) {
-  if (CapValue address = CapOf(inID))
+  if (CapValue address = CapNow(inID))
     std::memcpy(&outRecord, reinterpret_cast<const void*>(address), sizeof outRecord);
 }
 template <class T>
 void SetCapRecord(TW_UINT32 inID, const T& inRecord) {
-  SetCap(inID, reinterpret_cast<CapValue>(&inRecord));
+  SetCapNow(inID, reinterpret_cast<CapValue>(&inRecord));
 }
 
-bool OnFilm() { return CapOf(ICAP_LIGHTPATH) == 1; }
-bool InFilmThumbnailMode() { return OnFilm() && CapOf(kCapThumbnail) != 0; }
+bool OnFilm() { return CapNow(ICAP_LIGHTPATH) == 1; }
+bool InFilmThumbnailMode() { return OnFilm() && CapNow(kCapThumbnail) != 0; }
 
 // The source profile in use: the glass's, or the film's by negative or
 // positive film.
 TW_UINT32 SourceProfileCap() {
   if (!OnFilm()) return kCapCMMInputBook;
-  return CapOf(ICAP_AUTOBRIGHT) != 0 ? kCapCMMInputNega : kCapCMMInputPosi;
+  return CapNow(ICAP_AUTOBRIGHT) != 0 ? kCapCMMInputNega : kCapCMMInputPosi;
 }
 
 // Writes a profile back when it differs; true when it did.
 bool StoreProfile(TW_UINT32 inID, const SCMMProfInfo& inProfile) {
-  const auto* stored = reinterpret_cast<const SCMMProfInfo*>(CapOf(inID));
+  const auto* stored = reinterpret_cast<const SCMMProfInfo*>(CapNow(inID));
   if (stored && EqualProfile(stored, &inProfile)) return false;
   SetCapRecord(inID, inProfile);
   return true;
@@ -83,15 +81,15 @@ void CAdvImage::GetPrefsData(SPrefsData& outData) {
   const bool hasSilentMode = CScanner::GetDeviceType(kDeviceField5) != 0;
 
   outData.isFilm = OnFilm();
-  outData.filmType = UInt32(CapOf(kCapFilmType));
-  outData.colorMode = EColorMode(CapOf(kCapColorMode));
+  outData.filmType = UInt32(CapNow(kCapFilmType));
+  outData.colorMode = EColorMode(CapNow(kCapColorMode));
   outData.colorDocument = FlagOf(kCapColorDocument);
-  outData.previewType = UInt32(CapOf(kCapPreviewType));
+  outData.previewType = UInt32(CapNow(kCapPreviewType));
   outData.autoToneAdjustment = FlagOf(kCapAutoToneAdjustment);
   outData.autoQuit = FlagOf(kCapAutoQuit);
-  outData.previewCropType = UInt32(CapOf(kCapPreviewCropType));
+  outData.previewCropType = UInt32(CapNow(kCapPreviewCropType));
   outData.whiteFrame = FlagOf(kCapWhiteFrame);
-  outData.lampOffCount = UInt32(CapOf(kCapLampOffCount));
+  outData.lampOffCount = UInt32(CapNow(kCapLampOffCount));
   // An unusable temporary folder is replaced by the default one first.
   if (CIop* iop = CIop::GetIop()) iop->GetFolderMdata(nullptr, nullptr);
   CopyCap(kCapTempSpec, outData.tempFolder);
@@ -104,17 +102,17 @@ void CAdvImage::GetPrefsData(SPrefsData& outData) {
   CopyCap(kCapSoundFileSpec, outData.soundFile);
   outData.highBitSettable = hasHighBit;
   outData.silentModeSettable = hasSilentMode;
-  outData.colorSetting = EColorSetting(CapOf(kCapColorSetting));
+  outData.colorSetting = EColorSetting(CapNow(kCapColorSetting));
   outData.monitorMatching = FlagOf(kCapMonitor);
   CopyCap(SourceProfileCap(), outData.sourceProfile);
   CopyCap(kCapCMMOutput, outData.targetProfile);
   outData.colorRestoration = FlagOf(kCapGercC);
   outData.silentMode = hasSilentMode && FlagOf(kCapSilentMode);
-  outData.thumbnailSizeType = UInt32(CapOf(kCapThumbnailSizeType));
+  outData.thumbnailSizeType = UInt32(CapNow(kCapThumbnailSizeType));
 
   // A zoomed film frame keeps its colours: "pBit" and the colour settings
   // cannot change under it.
-  if (outData.isFilm && CapOf(kCapThumbnail) == 0 && sMainUI && sMainUI->IsZoomInMode()) {
+  if (outData.isFilm && CapNow(kCapThumbnail) == 0 && sMainUI && sMainUI->IsZoomInMode()) {
     outData.highBitSettable = false;
     outData.colorLocked = true;
   }
@@ -144,30 +142,30 @@ void CAdvImage::OnApplyPreferences(SPrefsData const& inData) {
   bool changed = false;
 
   if (inData.changedMask & kPrefsAcceptedWithOK) {
-    SetCap(kCapColorDocument, inData.colorDocument);
-    SetCap(kCapPreviewType, inData.previewType);
-    SetCap(kCapSilentMode, inData.silentMode);
-    SetCap(kCapThumbnailSizeType, inData.thumbnailSizeType);
+    SetCapNow(kCapColorDocument, inData.colorDocument);
+    SetCapNow(kCapPreviewType, inData.previewType);
+    SetCapNow(kCapSilentMode, inData.silentMode);
+    SetCapNow(kCapThumbnailSizeType, inData.thumbnailSizeType);
     UpdateRow(Fcc("SiCK"));
 
     // The 16-bit modes come and go with "pBit"; a mode the new menu lacks
     // gives way to its first item.
-    const auto colorMode = EColorMode(CapOf(kCapColorMode));
+    const auto colorMode = EColorMode(CapNow(kCapColorMode));
     if (FlagOf(kCapApplyHighBit) != inData.applyHighBit) {
-      SetCap(kCapApplyHighBit, inData.applyHighBit);
+      SetCapNow(kCapApplyHighBit, inData.applyHighBit);
       if (main) {
         main->DoAdjustColorMenu(true);
         TItem<EColorMode>* items = main->GetColorModeItems();
-        if (items && items->GetIndex(EColorMode(CapOf(kCapColorMode))) == -1)
+        if (items && items->GetIndex(EColorMode(CapNow(kCapColorMode))) == -1)
           main->OnColorMode(1, true, false);
       }
       if (sMainUI) sMainUI->UpdateControls();
     }
 
-    const auto colorSetting = EColorSetting(CapOf(kCapColorSetting));
+    const auto colorSetting = EColorSetting(CapNow(kCapColorSetting));
     if (colorSetting != inData.colorSetting) changed = true;
-    const auto oldAutoTone = UInt8(CapOf(kCapAutoToneAdjustment));
-    SetCap(kCapAutoToneAdjustment, inData.autoToneAdjustment);
+    const auto oldAutoTone = UInt8(CapNow(kCapAutoToneAdjustment));
+    SetCapNow(kCapAutoToneAdjustment, inData.autoToneAdjustment);
 
     // A changed colour setting re-renders every image below; only then is
     // automatic tone left to it.
@@ -188,15 +186,15 @@ void CAdvImage::OnApplyPreferences(SPrefsData const& inData) {
     }
 
     if (tone) tone->UpdateHistogram(false);
-    SetCap(kCapAutoQuit, inData.autoQuit);
-    SetCap(kCapPreviewCropType, inData.previewCropType);
-    SetCap(kCapWhiteFrame, inData.whiteFrame);
+    SetCapNow(kCapAutoQuit, inData.autoQuit);
+    SetCapNow(kCapPreviewCropType, inData.previewCropType);
+    SetCapNow(kCapWhiteFrame, inData.whiteFrame);
     SetCapRecord(kCapTempSpec, inData.tempFolder);
 
     // Matching choices count only where colour matching applies.
     if (inData.colorSetting == kColorSettingColorSync && IsColorMode(colorMode)) {
       if (FlagOf(kCapMonitor) != inData.monitorMatching) {
-        SetCap(kCapMonitor, inData.monitorMatching);
+        SetCapNow(kCapMonitor, inData.monitorMatching);
         changed = true;
       }
       if (StoreProfile(SourceProfileCap(), inData.sourceProfile)) changed = true;
@@ -211,18 +209,18 @@ void CAdvImage::OnApplyPreferences(SPrefsData const& inData) {
       if (sPageAdvanced) UUI::UpdatePort(sPageAdvanced);
       if (CIop* iop = CIop::GetIop()) iop->SetCurrentProfile();
       OnColorSetting(inData.colorSetting);
-      if (IsGrayMode(colorMode)) SetCap(kCapTempGBWColorSetting, inData.colorSetting);
+      if (IsGrayMode(colorMode)) SetCapNow(kCapTempGBWColorSetting, inData.colorSetting);
     }
 
     if (CScanner::GetDeviceType(kDeviceField1) != 0) {
-      SetCap(kCapLampOffCount, inData.lampOffCount);
+      SetCapNow(kCapLampOffCount, inData.lampOffCount);
       if (CMessageSender* queue = CMessageSender::GetCurrentSender())
         queue->PostMessage(nullptr, kMsgApplyLampOffTime, 0, 0, 0);
     }
 
     // A new thumbnail size rebuilds the film thumbnails shown.
     CImage* current = sMainUI ? sMainUI->GetImage(false) : nullptr;
-    if (mPrefsThumbnailSize != UInt32(CapOf(kCapThumbnailSizeType)) && InFilmThumbnailMode() &&
+    if (mPrefsThumbnailSize != UInt32(CapNow(kCapThumbnailSizeType)) && InFilmThumbnailMode() &&
         current) {
       const auto fixed = SInt32(CCapMgr::GetCapDefaultValue(ICAP_THRESHOLD, TWTY_INT32));
       const SInt32 threshold = fixed < 0 ? 0 : fixed;
@@ -236,6 +234,6 @@ void CAdvImage::OnApplyPreferences(SPrefsData const& inData) {
 
   if (inData.changedMask != 0) {
     SetCapRecord(kCapSoundFileSpec, inData.soundFile);
-    SetCap(kCapTellToFinishSound, inData.finishSound);
+    SetCapNow(kCapTellToFinishSound, inData.finishSound);
   }
 }

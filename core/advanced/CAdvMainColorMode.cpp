@@ -53,7 +53,6 @@ EColorMode EightBitTwin(EColorMode inMode) {
   return inMode;
 }
 
-CapValue Cap(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
 UInt32 CapU32(TW_UINT32 inID) { return UInt32(CCapMgr::GetCapValue(inID, TWTY_UINT32)); }
 void SetCapU32(TW_UINT32 inID, UInt32 inValue) {
   CCapMgr::SetCapValue(inID, CapValue(inValue), TWTY_UINT32);
@@ -64,7 +63,7 @@ bool IsUIShown() {
   return iop && iop->GetState() != 0;
 }
 
-bool IsFilm() { return Cap(ICAP_LIGHTPATH) == 1; }
+bool IsFilm() { return CapNow(ICAP_LIGHTPATH) == 1; }
 
 CInfoWindow* Palette() { return CAdvMain::sMainUI ? CAdvMain::sMainUI->GetInfoWindow() : nullptr; }
 
@@ -125,14 +124,14 @@ void CAdvMain::DoAdjustColorMenu(unsigned char inFixMode) {
   const bool shown = popup && popup->IsVisible();
   if (shown) popup->Hide();
 
-  const bool sixteen = Cap(kCapApplyHighBit) != 0;
+  const bool sixteen = CapNow(kCapApplyHighBit) != 0;
   if (IsFilm())
     mColorModeItems = sixteen ? &sColoFilmColorModeItems : &sMultiColoFilmColorModeItems;
   else
     mColorModeItems = !sixteen || IsMultiCropView() ? &sStdColorModeItems : &sColorModeItems;
   SetPopupMenu(Page(), kColorModePopup, ColorModeMenuFor(mColorModeItems, IsCCD()));
   if (inFixMode) {
-    EColorMode mode = EColorMode(Cap(kCapColorMode));
+    EColorMode mode = EColorMode(CapNow(kCapColorMode));
     if (!sixteen && Is16Bit(mode)) {
       mode = EightBitTwin(mode);
       CCapMgr::SetCapValue(kCapColorMode, CapValue(UInt32(mode)), -1);
@@ -150,7 +149,7 @@ void CAdvMain::OnColorMode(long inPosition, unsigned char inWithProgress,
   StReadParamFile param;
   StStopListener quiet(this);
   StDisableDrawInfo noDraw(Palette());
-  const EColorMode oldMode = EColorMode(Cap(kCapColorMode));
+  const EColorMode oldMode = EColorMode(CapNow(kCapColorMode));
   long position = inPosition;
   // A position the table lacks takes the current mode's row, or its 8-bit
   // twin's, never a row outside the table.
@@ -165,12 +164,12 @@ void CAdvMain::OnColorMode(long inPosition, unsigned char inWithProgress,
   const EModeKind oldKind = KindOf(oldMode);
   const EModeKind newKind = KindOf(newMode);
   const bool film = IsFilm();
-  const CapValue grayColorSetting = film ? 0 : Cap(kCapTempGBWColorSetting);
+  const CapValue grayColorSetting = film ? 0 : CapNow(kCapTempGBWColorSetting);
   if (oldKind == kKindColor && newKind != kKindColor) {
-    CCapMgr::SetCapValue(kCapTempColorSetting, Cap(kCapColorSetting), -1);
+    CCapMgr::SetCapValue(kCapTempColorSetting, CapNow(kCapColorSetting), -1);
     CCapMgr::SetCapValue(kCapColorSetting, newKind == kKindGray ? grayColorSetting : 0, -1);
   } else if (oldKind != kKindColor && newKind == kKindColor) {
-    CCapMgr::SetCapValue(kCapColorSetting, Cap(kCapTempColorSetting), -1);
+    CCapMgr::SetCapValue(kCapColorSetting, CapNow(kCapTempColorSetting), -1);
   } else if (newKind != kKindColor) {
     CCapMgr::SetCapValue(kCapColorSetting, newKind == kKindGray ? grayColorSetting : 0, -1);
   }
@@ -184,7 +183,7 @@ void CAdvMain::OnColorMode(long inPosition, unsigned char inWithProgress,
 
   if (oldKind != newKind && sMainUI) {
     StDisableUpdateControls noControls(sMainUI);
-    const auto setting = EColorSetting(Cap(kCapColorSetting));
+    const auto setting = EColorSetting(CapNow(kCapColorSetting));
     const UInt32 threshold = UInt32(CCapMgr::GetCapDefaultValue(ICAP_THRESHOLD, TWTY_UINT32));
     SetCapU32(ICAP_THRESHOLD, threshold);
     CImage* current = sMainUI->GetImage(false);
@@ -199,7 +198,7 @@ void CAdvMain::OnColorMode(long inPosition, unsigned char inWithProgress,
       sender->RemoveMessage(1000, false);
     }
     bool livePreview = false;
-    if (Cap(kCapSavedAutoGain) != 0) {
+    if (CapNow(kCapSavedAutoGain) != 0) {
       ResetAGSetting(false, 1);
       livePreview = true;
     }
@@ -249,7 +248,7 @@ void CAdvMain::OnColorMode(long inPosition, unsigned char inWithProgress,
 }
 
 void CAdvMain::AdjustColorMode() {
-  OnColorMode(mColorModeItems->GetIndex(EColorMode(Cap(kCapColorMode))), true, false);
+  OnColorMode(mColorModeItems->GetIndex(EColorMode(CapNow(kCapColorMode))), true, false);
 }
 
 void CAdvMain::StatusColorMode() {
@@ -260,7 +259,7 @@ void CAdvMain::StatusColorMode() {
   const bool iconShown = icon && icon->IsVisible();
   if (textShown) text->Hide();
   if (iconShown) icon->Hide();
-  const EModeKind kind = KindOf(EColorMode(Cap(kCapColorMode)));
+  const EModeKind kind = KindOf(EColorMode(CapNow(kCapColorMode)));
   const long iconID = kind == kKindBlackWhite ? 20206 : kind == kKindGray ? 20205 : 20200;
   UIcons::SetIcon(sMainUI, Fcc("stCI"), iconID);
   Str255 chosen = {};
@@ -286,27 +285,27 @@ void CAdvMain::SetMultiCropModeColorType() {
   if (!popup) return;
   const bool wasBroadcasting = popup->IsBroadcasting();
   popup->StopBroadcasting();
-  popup->SetValue(SInt32(ColorModePosition(mColorModeItems, EColorMode(Cap(kCapColorMode)))));
+  popup->SetValue(SInt32(ColorModePosition(mColorModeItems, EColorMode(CapNow(kCapColorMode)))));
   if (wasBroadcasting) popup->StartBroadcasting();
 }
 
 void CAdvMain::SelectMultiCropModeColorType() {
-  if (Cap(ICAP_LIGHTPATH) == 0) SetMultiCropModeColorType();
+  if (CapNow(ICAP_LIGHTPATH) == 0) SetMultiCropModeColorType();
 }
 
 void CAdvMain::SetResolutionType(unsigned long inOldLightPath, unsigned long inOldFilmType) {
   const bool film = IsFilm();
-  const UInt32 filmType = UInt32(Cap(kCapFilmType));
-  const CapValue mode = Cap(kCapColorMode);
+  const UInt32 filmType = UInt32(CapNow(kCapFilmType));
+  const CapValue mode = CapNow(kCapColorMode);
   auto memoryOf = [](bool inFilm, UInt32 inType) {
     if (!inFilm) return TW_UINT32(kCapColorRefMode);
     return TW_UINT32(inType <= 1 ? kCapColorColorMode : kCapColorMonoMode);
   };
   CCapMgr::SetCapValue(memoryOf(inOldLightPath == 1, UInt32(inOldFilmType)), mode, -1);
-  const auto recalled = EColorMode(Cap(memoryOf(film, filmType)));
+  const auto recalled = EColorMode(CapNow(memoryOf(film, filmType)));
   OnColorMode(ColorModePosition(mColorModeItems, recalled), true, false);
   if (film && inOldLightPath != 1) {
-    const long size = sSupportedFilmSizeItems.GetIndex(UInt32(Cap(kCapFilmSize)));
+    const long size = sSupportedFilmSizeItems.GetIndex(UInt32(CapNow(kCapFilmSize)));
     OnFilmSize(size < 1 ? 1 : size, true);
   }
 }
@@ -355,7 +354,8 @@ void CAdvMain::OnResolution(long inPosition, unsigned char) {
   DrawCropSize(width, height);
   SetScaleMax();
   if (!sMainUI) return;
-  if (sMainUI->IsSimpleMode() && IsFilm() && Cap(kCapThumbnail) != 0) ScaleAdjust(nullptr, false);
+  if (sMainUI->IsSimpleMode() && IsFilm() && CapNow(kCapThumbnail) != 0)
+    ScaleAdjust(nullptr, false);
   const bool cropping = sMainUI->IsAvailableCropMode();
   if (cropping) {
     CImage* currentImage = sMainUI->GetImage(false);

@@ -38,9 +38,7 @@ constexpr UInt64 kLargeDataSize = 100ull << 20;
 constexpr SInt16 kErrCropSizeRange = -20011;
 constexpr SInt16 kErrLosePreview = -20016;
 
-UInt32 CapU(TW_UINT32 id) { return UInt32(CCapMgr::GetCapValue(id, TWTY_UINT32)); }
-
-bool IsFilmThumbnailMode() { return CapU(ICAP_LIGHTPATH) == 1 && CapU(kCapThumbnail) != 0; }
+bool IsFilmThumbnailMode() { return CapWhole(ICAP_LIGHTPATH) == 1 && CapWhole(kCapThumbnail) != 0; }
 
 short Decimals(UInt32 units) { return units == kUnitPixels ? 0 : 2; }
 
@@ -166,7 +164,7 @@ void CAdvMain::CalcCropSize(double inWidth, double inHeight, CImageValue* outWid
   CImage* image = view ? view->GetImage() : nullptr;
   const double preview = PreviewResolutionOf(view);
   const double output = inView && sMainUI ? double(sMainUI->GetOutputResolution(image))
-                                          : double(CapU(ICAP_XRESOLUTION));
+                                          : double(CapWhole(ICAP_XRESOLUTION));
   const long index = FrameIndexOf(view);
 
   double mw = 0, mh = 0;
@@ -175,8 +173,8 @@ void CAdvMain::CalcCropSize(double inWidth, double inHeight, CImageValue* outWid
     mw = ConvertRes_(area.Width(), preview, output);
     mh = ConvertRes_(area.Height(), preview, output);
   } else {
-    GetMaxAreaSize(EColorMode(CapU(kCapColorMode)), (unsigned long)output, &mw, &mh, nullptr, image,
-                   false);
+    GetMaxAreaSize(EColorMode(CapWhole(kCapColorMode)), (unsigned long)output, &mw, &mh, nullptr,
+                   image, false);
   }
   const CImageValue maxW = PixelValue(mw, output), maxH = PixelValue(mh, output);
 
@@ -220,7 +218,7 @@ UInt64 CAdvMain::GetCurrentImageSize(CImageValue const& inWidth, CImageValue con
   if (sMainUI) sMainUI->CalcPrintSize(inWidth, inHeight, kUnitPixels, pw, ph, inScale, inImage);
   const UInt64 w = pw > 0 ? UInt64(pw) : 0;
   const UInt64 h = ph > 0 ? UInt64(ph) : 0;
-  switch (CapU(kCapColorMode)) {
+  switch (CapWhole(kCapColorMode)) {
     case kColorModeBlackWhite:
       return (w + 7) / 8 * h;
     case kColorModeGray8:
@@ -276,11 +274,11 @@ void CAdvMain::DrawCropSize(CImageValue const& inWidth, CImageValue const& inHei
   CImage* image = sMainUI->GetImage(false);
   const bool freeSize = sMainUI->IsFreeItem(image);
   LView* page = Page();
-  if (freeSize) SetText(page, Fcc("aSca"), double(CapU(kCapScale)), 0, true);
+  if (freeSize) SetText(page, Fcc("aSca"), double(CapWhole(kCapScale)), 0, true);
   if (IgnoreDrawCropSize()) return;
 
   CImageView* view = sMainUI->GetImageView(false);
-  const UInt32 units = CapU(kCapCustomUnits);
+  const UInt32 units = CapWhole(kCapCustomUnits);
   const short d = Decimals(units);
   double cw = inWidth.GetValue(units, -1, true), ch = inHeight.GetValue(units, -1, true);
   if (IsTurned(view)) Swap_(cw, ch);
@@ -355,8 +353,8 @@ void CAdvMain::OnConfirmDescriptor(SConfParam* ioParam) {
 }
 
 UInt8 CAdvMain::OnImageSizeEdit(long inPaneID, unsigned char inByUser) {
-  const UInt32 units = CapU(kCapCustomUnits);
-  const UInt32 resolution = CapU(ICAP_XRESOLUTION);
+  const UInt32 units = CapWhole(kCapCustomUnits);
+  const UInt32 resolution = CapWhole(ICAP_XRESOLUTION);
   const short d = Decimals(units);
   const bool swapped = IsTurned(sMainUI ? sMainUI->GetImageView(false) : nullptr);
   const bool widthPane = inPaneID == long(Fcc("aWid"));
@@ -415,7 +413,7 @@ void CAdvMain::OnCropChanged(TRect<double> const& inCrop) {
       TRect<double> crop;
       view->GetCropRect(crop);
       view->GetImage()->SetSelectInfo(crop);
-      if (CapU(kCapThumbnail) != 0 && sMainUI->IsZoomInMode()) {
+      if (CapWhole(kCapThumbnail) != 0 && sMainUI->IsZoomInMode()) {
         double turned = 0, upright = 0;
         view->GetDimensionsRatio(turned, upright);
         for (long i = 1; i <= sMainUI->GetImageViewCount(); ++i) {
@@ -459,7 +457,7 @@ void CAdvMain::GetMaxAreaSize(EColorMode, unsigned long inResolution, double* ou
   UInt32 areaResolution = 0;
   TRect<UInt32> scanArea;
   CScanner* scanner = Scanner();
-  const bool film = CapU(ICAP_LIGHTPATH) == 1;
+  const bool film = CapWhole(ICAP_LIGHTPATH) == 1;
   if (scanner) {
     if (film) {
       scanner->GetFilmScanArea(&areaResolution, &scanArea);
@@ -476,7 +474,7 @@ void CAdvMain::GetMaxAreaSize(EColorMode, unsigned long inResolution, double* ou
   TRect<double> rect = area;
   if (film) {
     CImage* image = inImage ? inImage : (sMainUI ? sMainUI->GetImage(false) : nullptr);
-    if (CapU(kCapThumbnail) != 0 && image && !inWholeFilm) {
+    if (CapWhole(kCapThumbnail) != 0 && image && !inWholeFilm) {
       TRect<double> frame;
       GetContrastBounds<double>(short(image->GetResolution()), TRect<double>(image->GetBounds()),
                                 short(inResolution), frame);
@@ -486,7 +484,7 @@ void CAdvMain::GetMaxAreaSize(EColorMode, unsigned long inResolution, double* ou
     }
   } else {
     // A document size the table lacks has no size: the glass alone bounds.
-    const long position = mSupportedSizeItems->GetIndex(CapU(ICAP_SUPPORTEDSIZES));
+    const long position = mSupportedSizeItems->GetIndex(CapWhole(ICAP_SUPPORTEDSIZES));
     if (const SPaperSize* paper = mPaperSizeItems->GetValue(position)) {
       const double base = CScanner::GetDPI(kResPhysicalSize, 0);
       width = ConvertRes_(double(paper->width), base, double(inResolution));
@@ -506,11 +504,12 @@ void CAdvMain::GetMaxAreaSize(EColorMode, unsigned long inResolution, double* ou
 
 Boolean CAdvMain::CheckInputRange(unsigned char inWidthEntry, CImageValue& ioWidth,
                                   CImageValue& ioHeight) {
-  const UInt32 resolution = CapU(ICAP_XRESOLUTION);
-  const UInt32 units = CapU(kCapCustomUnits);
+  const UInt32 resolution = CapWhole(ICAP_XRESOLUTION);
+  const UInt32 units = CapWhole(kCapCustomUnits);
   const short d = Decimals(units);
   double mw = 0, mh = 0;
-  GetMaxAreaSize(EColorMode(CapU(kCapColorMode)), resolution, &mw, &mh, nullptr, nullptr, false);
+  GetMaxAreaSize(EColorMode(CapWhole(kCapColorMode)), resolution, &mw, &mh, nullptr, nullptr,
+                 false);
   const CImageValue maxW = PixelValue(mw, resolution), maxH = PixelValue(mh, resolution);
 
   double w = ioWidth.GetValue(units, -1, false), h = ioHeight.GetValue(units, -1, false);
@@ -555,7 +554,7 @@ Boolean CAdvMain::SetCropWH(unsigned char inWidthField, double inPixels, CImageV
   const bool mirror = view->GetMirror();
   CImage* image = view->GetImage();
   const double output = inView && sMainUI ? double(sMainUI->GetOutputResolution(image))
-                                          : double(CapU(ICAP_XRESOLUTION));
+                                          : double(CapWhole(ICAP_XRESOLUTION));
   const double preview = PreviewResolutionOf(view);
   const double len = ConvertRes_(inPixels, output, preview);
 
@@ -570,7 +569,7 @@ Boolean CAdvMain::SetCropWH(unsigned char inWidthField, double inPixels, CImageV
     bounds.right = bounds.left + ConvertRes_(w, output, preview);
     bounds.bottom = bounds.top + ConvertRes_(h, output, preview);
   } else {
-    GetMaxAreaSize(EColorMode(CapU(kCapColorMode)), (unsigned long)preview, nullptr, nullptr,
+    GetMaxAreaSize(EColorMode(CapWhole(kCapColorMode)), (unsigned long)preview, nullptr, nullptr,
                    &bounds, image, false);
   }
   if (crop.IsEmpty()) crop = bounds;
@@ -668,16 +667,16 @@ void CAdvMain::AdjustMaximumCrop(CImageValue const& inWidth, CImageValue const& 
   if (crop.IsEmpty()) return;
   const TRect<double> scan = sMainUI->GetPreviewScanRect();
   const double preview = PreviewResolutionOf(view);
-  const double output = double(CapU(ICAP_XRESOLUTION));
+  const double output = double(CapWhole(ICAP_XRESOLUTION));
   double mw = 0, mh = 0;
   if (sMainUI->IsZoomInMode()) {
     mw = ConvertRes_(scan.Width(), preview, output);
     mh = ConvertRes_(scan.Height(), preview, output);
   } else {
-    GetMaxAreaSize(EColorMode(CapU(kCapColorMode)), (unsigned long)output, &mw, &mh, nullptr,
+    GetMaxAreaSize(EColorMode(CapWhole(kCapColorMode)), (unsigned long)output, &mw, &mh, nullptr,
                    view->GetImage(), false);
   }
-  const UInt32 units = CapU(kCapCustomUnits);
+  const UInt32 units = CapWhole(kCapCustomUnits);
   const short d = Decimals(units);
   if (CImageValue::Compare(PixelValue(mw, output), inWidth, units, d, true) &&
       CImageValue::Compare(PixelValue(mh, output), inHeight, units, d, true)) {
@@ -692,7 +691,7 @@ Boolean CAdvMain::CorrectMinCropSize(double inWidth, double inHeight) {
   const double preview = PreviewResolutionOf(view);
   double minW = 0, minH = 0, mw = 0, mh = 0;
   MinCropAt(preview, minW, minH);
-  GetMaxAreaSize(EColorMode(CapU(kCapColorMode)), (unsigned long)preview, &mw, &mh, nullptr,
+  GetMaxAreaSize(EColorMode(CapWhole(kCapColorMode)), (unsigned long)preview, &mw, &mh, nullptr,
                  nullptr, false);
   const double r = Ratio(view);
   const bool turned = IsTurned(view);
@@ -737,12 +736,12 @@ void CAdvMain::SetAdjustResolutionCrop(CImageValue& ioWidth, CImageValue& ioHeig
   const double preview = PreviewResolutionOf(view);
   const long index = FrameIndexOf(view);
   const double output = inView && sMainUI ? double(sMainUI->GetOutputResolution(image))
-                                          : double(CapU(ICAP_XRESOLUTION));
+                                          : double(CapWhole(ICAP_XRESOLUTION));
   GetImageValue(ioWidth, ioHeight, index);
 
   TRect<double> bounds;
-  GetMaxAreaSize(EColorMode(CapU(kCapColorMode)), (unsigned long)preview, nullptr, nullptr, &bounds,
-                 image, false);
+  GetMaxAreaSize(EColorMode(CapWhole(kCapColorMode)), (unsigned long)preview, nullptr, nullptr,
+                 &bounds, image, false);
   double minW = 0, minH = 0;
   MinCropAt(preview, minW, minH);
 
@@ -858,7 +857,7 @@ void CAdvMain::ExpandRectSelf(TRect<double> inArea, TRect<double>& ioCrop) {
 Boolean CAdvMain::IsRemovableCropMode(COutputSizeItem* inItem) {
   const bool frames = IsFilmThumbnailMode();
   if (!frames && sMainUI && sMainUI->IsZoomInMode()) return false;
-  if (!frames && CapU(ICAP_LIGHTPATH) == 1) return false;
+  if (!frames && CapWhole(ICAP_LIGHTPATH) == 1) return false;
   return !inItem || inItem->IsFreeCropItem();
 }
 
@@ -869,14 +868,14 @@ Boolean CAdvMain::IsForceResetCrop(COutputSizeItem* inItem) {
   view->GetCropRect(crop);
   if (!crop.IsEmpty()) return false;
   const bool fixed = inItem && !inItem->IsFreeCropItem();
-  return fixed || (CapU(ICAP_LIGHTPATH) == 1 && CapU(kCapThumbnail) == 0);
+  return fixed || (CapWhole(ICAP_LIGHTPATH) == 1 && CapWhole(kCapThumbnail) == 0);
 }
 
 void CAdvMain::OnPaperSize(long inPosition, unsigned char inApply, unsigned char inResetTone,
                            unsigned char inClearCrop, unsigned char inConfirm) {
   if (inPosition == -1) return;
   StDisableDrawInfo noDraw(CInfoWindow::GetInfoWindow());
-  const long current = mSupportedSizeItems->GetIndex(CapU(ICAP_SUPPORTEDSIZES));
+  const long current = mSupportedSizeItems->GetIndex(CapWhole(ICAP_SUPPORTEDSIZES));
   if (inConfirm) {
     StStopListener deaf(this);
     if (inPosition != current && sMainUI && sMainUI->GetImage(false)) {

@@ -17,8 +17,6 @@ constexpr SInt16 kFilmCaptions = 17061;
 constexpr SInt16 kResolutionUnitList = 17008;
 constexpr char kDriverVersion[] = "10.0.4";
 
-UInt32 CapU(TW_UINT32 inID) { return UInt32(CCapMgr::GetCapValue(inID, -1)); }
-
 // The scanner's two strings from its opening: firmware revision, connection.
 void DriverInfo(bool inConnection, unsigned char* outText) {
   outText[0] = 0;
@@ -49,7 +47,7 @@ Boolean CAdvMain::GetInfo(EInfoTag inTag, unsigned char* outCaption, unsigned ch
   outCaption[0] = outValue[0] = 0;
   CVellumixUI* ui = sMainUI;
   CInfoWindow* palette = ui ? ui->GetInfoWindow() : nullptr;
-  const bool film = CapU(ICAP_LIGHTPATH) == 1;
+  const bool film = CapNowU32(ICAP_LIGHTPATH) == 1;
   const bool simple = ui && ui->IsSimpleMode();
   const bool noFilmImage = film && !(ui && ui->GetImage(false));
   const bool noFilmPreview = noFilmImage && !(ui && ui->IsPreviewPresent());
@@ -89,7 +87,7 @@ Boolean CAdvMain::GetInfo(EInfoTag inTag, unsigned char* outCaption, unsigned ch
     case Fcc("PSiz"):
       ListItem(outCaption, film ? kFilmCaptions : kCaptions, 7);
       MenuText(ui, film ? Fcc("aFSz") : Fcc("aPSz"), outValue);
-      hideWhen(film && CapU(kCapThumbnail) != 0);
+      hideWhen(film && CapNowU32(kCapThumbnail) != 0);
       return true;
     case Fcc("iWid"):
     case Fcc("iHei"): {

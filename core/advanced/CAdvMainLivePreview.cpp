@@ -42,11 +42,8 @@ constexpr ResIDT kMultiCropResolutionMenu = 16012;
 constexpr UInt32 kFilmUpperResolution = 2400;
 constexpr UInt32 kGlassUpperResolution = 300;
 
-CapValue CapOf(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
-void SetCap(TW_UINT32 inID, CapValue inValue) { CCapMgr::SetCapValue(inID, inValue, -1); }
-
-bool OnFilm() { return CapOf(ICAP_LIGHTPATH) == 1; }
-bool FilmThumbnailMode() { return OnFilm() && CapOf(kCapThumbnail) != 0; }
+bool OnFilm() { return CapNow(ICAP_LIGHTPATH) == 1; }
+bool FilmThumbnailMode() { return OnFilm() && CapNow(kCapThumbnail) != 0; }
 
 // The system's double-click time, in ticks.
 UInt32 DoubleClickTicks() { return GetDblTime(); }
@@ -218,7 +215,7 @@ void CAdvMain::ApplyStadProcessing(unsigned char inToneDisabled, CImageView* inV
     auto* film = dynamic_cast<CFImage*>(image);
     if (!film) return;
     automaticExposure =
-        CapOf(kCapSavedAutoGain) != 0 ? CapOf(kCapAutoGain) != 0 : film->GetAGMode() != 0;
+        CapNow(kCapSavedAutoGain) != 0 ? CapNow(kCapAutoGain) != 0 : film->GetAGMode() != 0;
   }
   if (inToneDisabled) return;
   CAdvTone* tone = ToneModel();
@@ -252,7 +249,7 @@ void CAdvMain::HandleDummyImageProcessing() {
   TRect<double> crop;
   view->GetCropRect(crop);
   image->SetSelectInfo(crop);
-  image->SetGERCC(EGercC(CapOf(kCapGercC)), false, false);
+  image->SetGERCC(EGercC(CapNow(kCapGercC)), false, false);
   if (CAdvTone* tone = ToneModel()) {
     StTargetImage aimed(tone, image, view);
     if (sMainUI->IsStadAvailable(view, true, true)) {
@@ -277,7 +274,7 @@ void CAdvMain::ResetAGSetting(unsigned char inLivePreview, long inGain) {
     StDisableLivePreview noLivePreview(this);
     CAdvImage* corrections = sPageAdvanced ? sPageAdvanced->GetAdvImage() : nullptr;
     if (corrections) corrections->OnSaveAGData(false, false);
-    SetCap(kCapMECount, 100);
+    SetCapNow(kCapMECount, 100);
     if (corrections) corrections->OnAutoGain(UInt8(inGain & 0xFF), nullptr, false, false);
   }
   if (inLivePreview) DoLivePreview(nullptr, false, false);
@@ -316,7 +313,7 @@ void CAdvMain::ExecuteReleaseCrop(CImageView* inView) {
       StDisableLivePreview noLivePreview(this);
       found->SetCropRect(TRect<double>(), true);
     }
-    if (OnFilm() && CapOf(kCapSavedAutoGain) == 0) {
+    if (OnFilm() && CapNow(kCapSavedAutoGain) == 0) {
       if (CMessageSender* queue = Queue()) {
         queue->RemoveMessage(kMsgHistogramRecalc, true);
         queue->RemoveMessage(kMsgToneHistogram, true);
@@ -349,11 +346,11 @@ void CAdvMain::OnMultipleCrop() {
     StDisableUpdateControls noControls(sMainUI);
     StDisableUpdate noUpdate(sMainUI);
 
-    const CapValue restoration = CapOf(kCapGercC);
-    SetCap(kCapGercC, 0);
+    const CapValue restoration = CapNow(kCapGercC);
+    SetCapNow(kCapGercC, 0);
     sMainUI->DoReset(true, true);
-    SetCap(kCapGercC, restoration);
-    if (CapOf(kCapPreviewCropType) == 1) {
+    SetCapNow(kCapGercC, restoration);
+    if (CapNow(kCapPreviewCropType) == 1) {
       TRect<double> crop;
       view->GetCropRect(crop);
       SetSavedCrop(crop);
@@ -362,7 +359,7 @@ void CAdvMain::OnMultipleCrop() {
     unsigned long documents = 0;
     image->DoSearchOnImage(&polygons, &documents);
     if (polygons.GetCount() > 1) {
-      if (CapOf(kCapSingleScanMode) != 0) {
+      if (CapNow(kCapSingleScanMode) != 0) {
         while (polygons.GetCount() > 1) polygons.RemoveItemsAt(1, 2);
         if (documents > 1) image->SetSkipAdjustImageFlag(true);
       } else {
@@ -425,7 +422,7 @@ void CAdvMain::OnResetMultipleCrop() {
     StDisableUpdateControls noControls(sMainUI);
     StDisableUpdate noUpdate(sMainUI);
     OnResolution(0, true);
-    if (image) image->SetGERCC(EGercC(CapOf(kCapGercC)), false, false);
+    if (image) image->SetGERCC(EGercC(CapNow(kCapGercC)), false, false);
     if (tone && image) {
       if (sMainUI->IsStadAvailable(view, true, true)) {
         tone->OnAutoTone();

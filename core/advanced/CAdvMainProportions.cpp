@@ -21,9 +21,7 @@ namespace {
 constexpr long kIconKeepOn = 20002;
 constexpr long kIconKeepOff = 20003;
 
-UInt32 CapU(TW_UINT32 id) { return UInt32(CCapMgr::GetCapValue(id, TWTY_UINT32)); }
-
-bool IsFilmThumbnailMode() { return CapU(ICAP_LIGHTPATH) == 1 && CapU(kCapThumbnail) != 0; }
+bool IsFilmThumbnailMode() { return CapWhole(ICAP_LIGHTPATH) == 1 && CapWhole(kCapThumbnail) != 0; }
 
 CImageView* CurrentView() {
   return CAdvMain::sMainUI ? CAdvMain::sMainUI->GetImageView(false) : nullptr;
@@ -52,7 +50,7 @@ void CAdvMain::KeepProportions(unsigned char inKeep, CImageView* inView, long in
     inView->SetDimensionsRatio(0, 0);
     CImageValue w, h;
     CalcCropSize(crop.Width(), crop.Height(), &w, &h, inView);
-    const UInt32 units = CapU(kCapCustomUnits);
+    const UInt32 units = CapWhole(kCapCustomUnits);
     const double cw = w.GetValue(units, -1, false), ch = h.GetValue(units, -1, false);
     if (cw > 0 && ch > 0) inView->SetDimensionsRatio(cw / ch, ch / cw);
     return;
@@ -189,7 +187,7 @@ Boolean CAdvMain::SetSimpleDefaultCrop(unsigned char inRedraw, CPurposeItem* inP
     sMainUI->GetNormalDefaultCrop(def);
     if (item->IsFreeCropItem()) {
       c = def;
-    } else if (CapU(ICAP_LIGHTPATH) == 1 && !frames && !zoomed) {
+    } else if (CapWhole(ICAP_LIGHTPATH) == 1 && !frames && !zoomed) {
       c = def;
       CropAfterAdjustingRatio(c, true, item, false);
     } else {

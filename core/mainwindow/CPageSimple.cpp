@@ -44,7 +44,6 @@ constexpr ResIDT kControlListID = 129;
 constexpr ResIDT kSwapIconID = 20400;
 constexpr ResIDT kCustomSizeTextListID = 17083;
 
-UInt32 CapU(TW_UINT32 inID) { return UInt32(CCapMgr::GetCapValue(inID, -1)); }
 void SetCapU(TW_UINT32 inID, UInt32 inValue) { CCapMgr::SetCapValue(inID, CapValue(inValue), -1); }
 
 bool IsFilmID(UInt32 inID) { return (inID & kSimEditionMask) == kFilmSource; }
@@ -228,16 +227,17 @@ void CPageSimple::EnterSimpleMode(Boolean inTakeFromAdvanced, unsigned long inSo
       // Only a check: the lamp stays as it is.
       CScanner* scanner = iop->GetScanner();
       ThrowIfNil_(scanner);
-      const OSErr err = scanner->ChangeTheLamp(CapU(ICAP_LIGHTPATH) != 0, CapU(kCapFilmType), true);
+      const OSErr err =
+          scanner->ChangeTheLamp(CapNowU32(ICAP_LIGHTPATH) != 0, CapNowU32(kCapFilmType), true);
       if (err != noErr) {
         ShowMessage(err, nullptr, false, true);
         CIop::SetExitDriverFlag(false);
         return;
       }
     }
-    mSavedDescreen = Boolean(CapU(kCapFilterDescreen));
-    mSavedUnsharp = Boolean(CapU(kCapFilterUnsharp));
-    mSavedColorMode = CapU(kCapColorMode);
+    mSavedDescreen = Boolean(CapNowU32(kCapFilterDescreen));
+    mSavedUnsharp = Boolean(CapNowU32(kCapFilterUnsharp));
+    mSavedColorMode = CapNowU32(kCapColorMode);
     mSourceItemID = GetSourceItemFromAdvToSim();
   }
   if (mSourceItemID == 0) mSourceItemID = kDefaultSourceID;
@@ -256,14 +256,14 @@ UInt32 CPageSimple::LeaveSimpleMode() {
   if (!iop || iop->GetState() == kStateNoUI) return 1;
   CAdvMain* main = AdvMain();
   CAdvImage* corrections = AdvImage();
-  const UInt32 lightPath = CapU(ICAP_LIGHTPATH);
+  const UInt32 lightPath = CapNowU32(ICAP_LIGHTPATH);
   // The glass's colour mode waits for the next reflective scan.
   if (lightPath == 1 && mSavedLightPath == 0) SetCapU(kCapColorRefMode, mSavedColorMode);
   corrections->OnFilterDescreen(OnOffPosition(mSavedDescreen), false);
   corrections->OnFilterUnSharp(OnOffPosition(mSavedUnsharp), false, false);
   if (sMainUI) {
     sMainUI->GetSavedSwapMode();
-    sMainUI->KeepScaleAsSaved(UInt16(CapU(kCapScale)));
+    sMainUI->KeepScaleAsSaved(UInt16(CapNowU32(kCapScale)));
   }
   // Colour on leaving; the glass keeps its other colour-8 mode when saved.
   const EColorMode mode = lightPath == 0 && mSavedColorMode == kColorModeColor8Alt
@@ -624,11 +624,11 @@ void CPageSimple::SetUIInfo(char* inRecord) {
     mSavedUnsharp = Boolean(info.unsharp & 0xFF);
     mSavedColorMode = info.colorMode;
   } else {
-    mSavedDescreen = Boolean(CapU(kCapFilterDescreen));
-    mSavedUnsharp = Boolean(CapU(kCapFilterUnsharp));
-    mSavedColorMode = CapU(kCapColorMode);
+    mSavedDescreen = Boolean(CapNowU32(kCapFilterDescreen));
+    mSavedUnsharp = Boolean(CapNowU32(kCapFilterUnsharp));
+    mSavedColorMode = CapNowU32(kCapColorMode);
   }
-  mSavedLightPath = CapU(ICAP_LIGHTPATH);
+  mSavedLightPath = CapNowU32(ICAP_LIGHTPATH);
 }
 
 // ---- Queries ----
@@ -679,7 +679,7 @@ void CPageSimple::SimpleToAdvanceIndex(long inPosition, long& outAdvancedPositio
 }
 
 UInt32 CPageSimple::GetSourceItemFromAdvToSim() {
-  if (CapU(ICAP_LIGHTPATH) == 1)
-    return CapU(ICAP_AUTOBRIGHT) != 0 ? kNegativeFilmSourceID : kPositiveFilmSourceID;
+  if (CapNowU32(ICAP_LIGHTPATH) == 1)
+    return CapNowU32(ICAP_AUTOBRIGHT) != 0 ? kNegativeFilmSourceID : kPositiveFilmSourceID;
   return kDefaultSourceID;
 }

@@ -170,10 +170,8 @@ constexpr SInt32 kMsgLivePreview = 2000;
 
 constexpr UInt32 kUnitsPixels = 5;
 
-CapValue Cap(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
-
 // Several film frames are shown as thumbnails.
-bool IsFilmThumbnailMode() { return Cap(ICAP_LIGHTPATH) == 1 && Cap(kCapThumbnail) != 0; }
+bool IsFilmThumbnailMode() { return CapNow(ICAP_LIGHTPATH) == 1 && CapNow(kCapThumbnail) != 0; }
 
 // A pane the window cannot work without; a layout without it is broken.
 template <class T>
@@ -659,7 +657,7 @@ void CVellumixUI::HandleMessage(SInt32 inMessage, unsigned long inP1, unsigned l
       break;
     }
     case kMsgWaitMultiCrop:
-      if (Cap(kCapMultiScanMode) != 0) {
+      if (CapNow(kCapMultiScanMode) != 0) {
         // Checked again at the next idle time.
         if (sender) sender->PostMessage(nullptr, kMsgWaitMultiCrop, 0, 0, 0);
       } else if (mMainView && mMainView->GetMultiCropMode() == 1 && mPreviewImage &&
@@ -668,7 +666,7 @@ void CVellumixUI::HandleMessage(SInt32 inMessage, unsigned long inP1, unsigned l
       }
       break;
     case kMsgShowToneWindows: {
-      const bool colour = Cap(kCapColorMode) != 0;
+      const bool colour = CapNow(kCapColorMode) != 0;
       for (int n = 0; n < int(sizeof(mToneWindows) / sizeof(mToneWindows[0])); ++n) {
         if (colour ? n >= kColourToneWindows : n != kThresholdToneWindow) continue;
         CToneWindow* tone = mToneWindows[n];
@@ -712,7 +710,7 @@ bool StateTag(CVellumixUI* inUI, PaneIDT inPaneID, SBalloonTip& outTip) {
       break;
     case Fcc("reDu"):
       list = kTagsAdjustList;
-      index = Cap(ICAP_LIGHTPATH) == 0 ? 5 : 6;
+      index = CapNow(ICAP_LIGHTPATH) == 0 ? 5 : 6;
       break;
     case Fcc("MuCp"):
       list = kTagsCropList;
@@ -898,7 +896,7 @@ void CVellumixUI::Initialize() {
 
   CAdvMain* advanced = mPageAdvanced->GetAdvMain();
   ThrowIfNil_(advanced);
-  const bool reflective = Cap(ICAP_LIGHTPATH) == 0;
+  const bool reflective = CapNow(ICAP_LIGHTPATH) == 0;
   if (mLocalizeAdjust) {
     LocalizeAdjustSetting();
     // The paper size of the other language's list falls back to "none".
@@ -906,7 +904,7 @@ void CVellumixUI::Initialize() {
       const TItem<UInt32>* sizes = advanced->GetSupportedSizeItems();
       const UInt32 none = 0;
       const long position = sizes->GetIndex(none);
-      if (sizes->GetIndex(UInt32(Cap(ICAP_SUPPORTEDSIZES))) != position)
+      if (sizes->GetIndex(UInt32(CapNow(ICAP_SUPPORTEDSIZES))) != position)
         advanced->OnPaperSize(position, 1, 1, 1, 0);
     }
   }
@@ -916,9 +914,9 @@ void CVellumixUI::Initialize() {
 
   if (mResetOutputSize) {
     advanced->SetUnitsFlag(kSetUnitsOfCapability);
-    const bool keep = Cap(kCapPreviewCropType) != 1;
+    const bool keep = CapNow(kCapPreviewCropType) != 1;
     if (keep) advanced->ResetSavedCrop();
-    const bool fixed = Cap(kCapPreviewCropType) == 2 && reflective && IsRatioFixedMode();
+    const bool fixed = CapNow(kCapPreviewCropType) == 2 && reflective && IsRatioFixedMode();
     if (fixed)
       ResetOutputSizeItem(1, keep, 0, 1);
     else
@@ -931,7 +929,7 @@ void CVellumixUI::Initialize() {
     view->GetCropRect(crop);
     const bool available = IsAvailableCropMode();
     if ((!mPreviewPresent && !available && !crop.IsEmpty()) ||
-        (Cap(kCapPreviewType) == 0 && Cap(kCapPreviewCropType) != 1))
+        (CapNow(kCapPreviewType) == 0 && CapNow(kCapPreviewCropType) != 1))
       view->SetCropRect(Rect{0, 0, 0, 0}, false);
     if (available && !GetImage(false)) {
       view->GetCropRect(crop);
@@ -939,7 +937,7 @@ void CVellumixUI::Initialize() {
     }
   }
 
-  if (Cap(ICAP_LIGHTPATH) == 1 && Cap(kCapSavedAutoGain) == 0 && !IsAvailableCropMode())
+  if (CapNow(ICAP_LIGHTPATH) == 1 && CapNow(kCapSavedAutoGain) == 0 && !IsAvailableCropMode())
     advanced->ResetAGSetting(0, 1);
 
   UpdateControls();
@@ -1017,12 +1015,12 @@ void CVellumixUI::LocalizeAdjustSetting() {
     if (image == GetImage(false)) advanced->ResetSavedCrop();
 
     const Boolean toneDisabled = tone && tone->AutoToneDisabled();
-    if (Cap(ICAP_LIGHTPATH) == 1 && Cap(kCapSavedAutoGain) == 0 && !IsFinalZoomMode(-1)) {
+    if (CapNow(ICAP_LIGHTPATH) == 1 && CapNow(kCapSavedAutoGain) == 0 && !IsFinalZoomMode(-1)) {
       if (CMessageSender* sender = CMessageSender::GetCurrentSender())
         sender->SendMessage(nullptr, kMsgLivePreview, MakeUInt32_(1, toneDisabled),
                             reinterpret_cast<unsigned long>(view));
     } else {
-      advanced->ApplyStadProcessing(toneDisabled, view, Cap(kCapGercC) != 0, 0);
+      advanced->ApplyStadProcessing(toneDisabled, view, CapNow(kCapGercC) != 0, 0);
       if (tone) tone->UpdateHistogram(0);
       RefreshImage(view);
     }
@@ -1063,7 +1061,7 @@ void CVellumixUI::CalcFrameRect(UInt8 inRefresh) {
   double w = double(long(mPreviewFrameRect.Width()));
   if (w <= 0 || h <= 0) return;  // no preview area yet: nothing to keep the shape of
   const SInt16 margin = mAdvancedMode ? sAdvancedTopMargin : sSimpleTopMargin;
-  const SInt16 orientation = SInt16(Cap(ICAP_ORIENTATION));
+  const SInt16 orientation = SInt16(CapNow(ICAP_ORIENTATION));
   if (orientation == 1 || orientation == 3) std::swap(w, h);
   const SInt16 roomW = SInt16(f.right - f.left - kSideMargins);
   const SInt16 roomH = SInt16(f.bottom - f.top - margin - kBottomMargin);
@@ -1147,7 +1145,7 @@ void CVellumixUI::OnZoomPreview() { ui::NotYetBuilt("CVellumixUI::OnZoomPreview"
 
 Boolean CVellumixUI::IsFinalZoomMode(SInt8 inZoom) {
   const bool zoomed = inZoom == -1 ? mZoomMode != 0 : inZoom != 0;
-  return zoomed && Cap(ICAP_LIGHTPATH) == TWLP_TRANSMISSIVE && Cap(kCapThumbnail) == 0;
+  return zoomed && CapNow(ICAP_LIGHTPATH) == TWLP_TRANSMISSIVE && CapNow(kCapThumbnail) == 0;
 }
 
 void CVellumixUI::GetCropAfterUndoZoom(TRect<double>& outCrop) {
@@ -1200,7 +1198,7 @@ constexpr double kSizeUnitsPerInch = 1200;  // fixed sizes but pixel ones
 TW_UINT32 ResolutionCapFor(bool inPrint, bool inScreen) {
   if (inPrint) return kCapPrintResolution;
   if (inScreen) return kCapScreenResolution;
-  return Cap(ICAP_LIGHTPATH) == 1 ? kCapFAUFreeResolution : kCapFreeResolution;
+  return CapNow(ICAP_LIGHTPATH) == 1 ? kCapFAUFreeResolution : kCapFreeResolution;
 }
 
 void SetResolutionCap(TW_UINT32 inID, unsigned long inDPI) {
@@ -1456,7 +1454,7 @@ void CVellumixUI::CalcPrintSize(const CImageValue& inCropWidth, const CImageValu
                                 unsigned long inUnits, double& outWidth, double& outHeight,
                                 unsigned long inScale, CImage* inImage) {
   if (GetOutputDimension(inUnits, outWidth, outHeight, inImage)) return;
-  const double scale = inScale ? double(inScale) : double(Cap(kCapScale));
+  const double scale = inScale ? double(inScale) : double(CapNow(kCapScale));
   outWidth = inCropWidth.GetValue(inUnits, -1, true) * scale / 100;
   outHeight = inCropHeight.GetValue(inUnits, -1, true) * scale / 100;
 }

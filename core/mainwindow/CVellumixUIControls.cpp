@@ -85,8 +85,6 @@ constexpr ResIDT kAutoToneItemsID = 17102;
 constexpr SInt32 kMsgSectionsFollow = 4003;
 constexpr EDefaultResMode kResScaleMode = EDefaultResMode(6);
 
-CapValue CapOf(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
-
 // Clears every bit of a mask in a word.
 void Clear(ControlFlag* ioFlags, int inWord, UInt32 inMask) { ioFlags->words[inWord] &= ~inMask; }
 bool IsSet(const ControlFlag* inFlags, int inWord, UInt32 inMask) {
@@ -148,16 +146,16 @@ void CVellumixUI::GetAvailableTools(ControlFlag* outFlags) {
   for (UInt32& word : outFlags->words) word = 0xFFFFFFFF;
   using F = ControlFlag;
 
-  const bool film = CapOf(ICAP_LIGHTPATH) == 1;
-  const bool thumbnails = film && CapOf(kCapThumbnail) != 0;
+  const bool film = CapNow(ICAP_LIGHTPATH) == 1;
+  const bool thumbnails = film && CapNow(kCapThumbnail) != 0;
   CImage* image = GetImage(false);
   CImageView* view = GetImageView(false);
   const bool multiCrop = mMainView && mMainView->GetMultiCropMode() && image;
   const long thumbnailMaximum = thumbnails ? GetThumbnailMaximum() : 0;
-  const bool exposureKept = film && CapOf(kCapSavedAutoGain) != 0;
-  const bool exposureKeptAuto = film && CapOf(kCapAutoGain) != 0;
-  const auto colorMode = SInt32(CapOf(kCapColorMode));
-  const auto colorSetting = SInt32(CapOf(kCapColorSetting));
+  const bool exposureKept = film && CapNow(kCapSavedAutoGain) != 0;
+  const bool exposureKeptAuto = film && CapNow(kCapAutoGain) != 0;
+  const auto colorMode = SInt32(CapNow(kCapColorMode));
+  const auto colorSetting = SInt32(CapNow(kCapColorSetting));
   const auto resolution = SInt32(CCapMgr::GetCapValue(ICAP_XRESOLUTION, TWTY_UINT32));
   const bool zoomed = mZoomMode != 0;
   const bool previewOnly = mPreviewPresent;
@@ -189,18 +187,18 @@ void CVellumixUI::GetAvailableTools(ControlFlag* outFlags) {
   }
   // 4
   CIop* iop = CIop::GetIop();
-  if (!iop || !iop->IsValidDescreen(UInt8(CapOf(kCapFilterDescreen)), true))
+  if (!iop || !iop->IsValidDescreen(UInt8(CapNow(kCapFilterDescreen)), true))
     Clear(outFlags, 2, F::descreen);
   if (iop) {
     const unsigned long descreen =
-        iop->IsValidDescreen(UInt8(CapOf(kCapFilterDescreen)), false) ? 1 : 0;
+        iop->IsValidDescreen(UInt8(CapNow(kCapFilterDescreen)), false) ? 1 : 0;
     SetPaneValue(PaneIn(this, Fcc("moIr")), PositionOf(CAdvMain::sOnOffItems, descreen));
   }
   // 5
   if (colorMode == 0) Clear(outFlags, 2, F::unsharpMask);
   // 6
   SetPaneValue(PaneIn(this, Fcc("reDu")),
-               PositionOf(CAdvMain::sRemoveDustItems, ERemoveDust(CapOf(kCapRemoveDust))));
+               PositionOf(CAdvMain::sRemoveDustItems, ERemoveDust(CapNow(kCapRemoveDust))));
   // 7
   if (image) {
     if (multiCrop) {
@@ -269,7 +267,7 @@ void CVellumixUI::GetAvailableTools(ControlFlag* outFlags) {
       Clear(outFlags, 2, F::saveExposure);
       if (!thumbnails && zoomed && previewOnly) Clear(outFlags, 2, F::resetExposure);
     }
-    if (CapOf(kCapSavedAutoGain) == 0) Clear(outFlags, 2, F::resetExposure);
+    if (CapNow(kCapSavedAutoGain) == 0) Clear(outFlags, 2, F::resetExposure);
     if (exposureKept) Clear(outFlags, 2, F::highQuality);
     if (exposureKept || !image) {
       Clear(outFlags, 2, F::autoExposure | F::exposureSetting);
@@ -290,13 +288,13 @@ void CVellumixUI::UpdateControlSelf(ControlFlag* inFlags) {
   using F = ControlFlag;
 
   // 1
-  const bool film = CapOf(ICAP_LIGHTPATH) == 1;
-  const auto colorMode = SInt32(CapOf(kCapColorMode));
+  const bool film = CapNow(ICAP_LIGHTPATH) == 1;
+  const auto colorMode = SInt32(CapNow(kCapColorMode));
   const bool reflectiveMultiCrop = !film && mMainView && mMainView->GetMultiCropMode();
-  const bool unsharp = CapOf(kCapFilterUnsharp) != 0;
-  const auto colorSetting = SInt32(CapOf(kCapColorSetting));
+  const bool unsharp = CapNow(kCapFilterUnsharp) != 0;
+  const auto colorSetting = SInt32(CapNow(kCapColorSetting));
   CImage* image = GetImage(false);
-  const bool thumbnails = film && CapOf(kCapThumbnail) != 0;
+  const bool thumbnails = film && CapNow(kCapThumbnail) != 0;
   LWindow* levels = LWindow::FindWindowByID(kLevelsWindowID);
 
   // 2: the advanced page shows or hides its sections first.
@@ -344,13 +342,14 @@ void CVellumixUI::UpdateControlSelf(ControlFlag* inFlags) {
   }
   // 10, 11
   const EGercC restoration =
-      IsSet(inFlags, 2, F::colorRestoration) ? EGercC(CapOf(kCapGercC)) : EGercC(0);
+      IsSet(inFlags, 2, F::colorRestoration) ? EGercC(CapNow(kCapGercC)) : EGercC(0);
   SetPaneValue(PaneIn(this, Fcc("gerC")), PositionOf(CAdvMain::sGercCTableItems, restoration));
   if (UInt32(restoration) != mLastGercCShown) {
     if (CInfoWindow* palette = CInfoWindow::GetInfoWindow()) palette->UpdateInfo(Fcc("grcC"));
     mLastGercCShown = UInt32(restoration);
   }
-  const EGercG grain = IsSet(inFlags, 2, F::grainCorrection) ? EGercG(CapOf(kCapGercG)) : EGercG(0);
+  const EGercG grain =
+      IsSet(inFlags, 2, F::grainCorrection) ? EGercG(CapNow(kCapGercG)) : EGercG(0);
   SetPaneValue(PaneIn(this, Fcc("gerG")), PositionOf(CAdvMain::sGercGTableItems, grain));
   // 12
   if (film && ((!image && !mPreviewPresent) || IgnoreSizeUpdate())) {
@@ -366,7 +365,7 @@ void CVellumixUI::UpdateControlSelf(ControlFlag* inFlags) {
   if (mEnableAutoToneMenu.Get() != 0) RebuildAutoToneMenu(inFlags, reflectiveMultiCrop);
   // 15
   const unsigned long highQuality =
-      film && CScanner::GetDeviceType(EDeviceType(6)) != 0 ? CapOf(kCapHighQualityMode) : 1;
+      film && CScanner::GetDeviceType(EDeviceType(6)) != 0 ? CapNow(kCapHighQualityMode) : 1;
   SetPaneValue(PaneIn(this, Fcc("hiQu")), PositionOf(CAdvMain::sOnOffItems, highQuality));
   // 16
   LPane* rulerButton = PaneIn(this, Fcc("tRlr"));
@@ -449,18 +448,18 @@ void CVellumixUI::RebuildAutoToneMenu(ControlFlag* inFlags, bool inReflectiveMul
 }
 
 Boolean CVellumixUI::IsAvailableGercC() {
-  if (!GetImage(false) || !IsColorMode(SInt32(CapOf(kCapColorMode))) ||
-      CapOf(kCapColorSetting) != 0)
+  if (!GetImage(false) || !IsColorMode(SInt32(CapNow(kCapColorMode))) ||
+      CapNow(kCapColorSetting) != 0)
     return false;
-  const bool reflective = CapOf(ICAP_LIGHTPATH) != 1;
+  const bool reflective = CapNow(ICAP_LIGHTPATH) != 1;
   return !(reflective && mMainView && mMainView->GetMultiCropMode());
 }
 
 Boolean CVellumixUI::IsResetTonetab() {
-  const bool autoTone = CapOf(kCapAutoToneAdjustment) != 0;
-  const bool userCurves = CapOf(kCapColorSetting) == 2;
-  if (CapOf(ICAP_LIGHTPATH) == 1) {
-    return (autoTone && CapOf(kCapAutoGain) != 0) || userCurves || CapOf(kCapThumbnail) != 0;
+  const bool autoTone = CapNow(kCapAutoToneAdjustment) != 0;
+  const bool userCurves = CapNow(kCapColorSetting) == 2;
+  if (CapNow(ICAP_LIGHTPATH) == 1) {
+    return (autoTone && CapNow(kCapAutoGain) != 0) || userCurves || CapNow(kCapThumbnail) != 0;
   }
   return autoTone || userCurves;
 }

@@ -29,11 +29,10 @@ namespace {
 constexpr SInt32 kMsgTickFilmFrame = 2100;
 constexpr SInt32 kMsgLivePreviewPending = 2000;
 
-UInt32 CapU(TW_UINT32 id) { return UInt32(CCapMgr::GetCapValue(id, TWTY_UINT32)); }
 void SetCapU(TW_UINT32 id, UInt32 value) { CCapMgr::SetCapValue(id, CapValue(value), TWTY_UINT32); }
 
-bool OnFilm() { return CapU(ICAP_LIGHTPATH) == 1; }
-bool InFilmThumbnails() { return OnFilm() && CapU(kCapThumbnail) != 0; }
+bool OnFilm() { return CapWhole(ICAP_LIGHTPATH) == 1; }
+bool InFilmThumbnails() { return OnFilm() && CapWhole(kCapThumbnail) != 0; }
 
 bool UIShown() {
   CIop* iop = CIop::GetIop();
@@ -73,9 +72,9 @@ void CVellumixUI::GetFilmSizeCrop(TRect<double>& outCrop) {
   if (crop.IsEmpty()) {
     const Rect32* frame = nullptr;
     if (CScanner::GetDeviceType(kDeviceField3) == 0)
-      frame =
-          sFilmSizeItems.GetValue(CAdvMain::sSupportedFilmSizeItems.GetIndex(CapU(kCapFilmSize)));
-    else if (CapU(kCapFilmType) == 0 || CapU(kCapFilmType) == 2)
+      frame = sFilmSizeItems.GetValue(
+          CAdvMain::sSupportedFilmSizeItems.GetIndex(CapWhole(kCapFilmSize)));
+    else if (CapWhole(kCapFilmType) == 0 || CapWhole(kCapFilmType) == 2)
       frame = sFilm35mmSleeveItems.GetValue(1);
     else
       frame = sFilm35mmMountItems.GetValue(1);
@@ -95,14 +94,14 @@ void CVellumixUI::Get35mmFilmDefaultCrop(TArray<TRect<double>>* outList, unsigne
   UInt32 dpi = 0;
   TRect<UInt32> area;
   mScanner->GetFilmScanArea(&dpi, &area);
-  const UInt32 size = CapU(kCapFilmSize);
+  const UInt32 size = CapWhole(kCapFilmSize);
   outList->RemoveAllItemsAfter(0);
   TItem<Rect32>* holder;
   if (CScanner::GetDeviceType(kDeviceField3) == 0)
     holder = size == 0 ? &sFilm35mmSleeveItems : size == 1 ? &sFilm35mmMountItems : &sFilmSizeItems;
   else
-    holder = CapU(kCapFilmType) == 0 || CapU(kCapFilmType) == 2 ? &sFilm35mmSleeveItems
-                                                                : &sFilm35mmMountItems;
+    holder = CapWhole(kCapFilmType) == 0 || CapWhole(kCapFilmType) == 2 ? &sFilm35mmSleeveItems
+                                                                        : &sFilm35mmMountItems;
   auto add = [&](const Rect32* r) {
     if (r) outList->AddItem(FromFilmArea(*r, dpi, area, double(inDPI)));
   };
@@ -143,7 +142,7 @@ Boolean CVellumixUI::InVaildCancelImageCrop() {
   CImageView* view = GetImageView(true);
   if (view && !view->IsEnabled()) view->Enable();
   if (GetImage(false) || mPreviewPresent || mZoomMode) return true;
-  if (!OnFilm() && CapU(kCapPreviewCropType) == 0) {
+  if (!OnFilm() && CapWhole(kCapPreviewCropType) == 0) {
     SetDefaultCrop(false);
     return false;
   }
@@ -198,7 +197,8 @@ void CVellumixUI::SetPaperSize(UInt8 inResetTone, UInt8 inResetThreshold, UInt8 
 
   double width = 0, height = 0;
   if (advanced) {
-    const long position = advanced->GetSupportedSizeItems()->GetIndex(CapU(ICAP_SUPPORTEDSIZES));
+    const long position =
+        advanced->GetSupportedSizeItems()->GetIndex(CapWhole(ICAP_SUPPORTEDSIZES));
     if (const SPaperSize* paper = advanced->GetPaperSizeItems()->GetValue(position)) {
       width = paper->width;
       height = paper->height;
@@ -215,7 +215,7 @@ void CVellumixUI::SetPaperSize(UInt8 inResetTone, UInt8 inResetThreshold, UInt8 
     advanced->OnCropChanged(crop);
     if (inResetOutputSize) {
       const bool adjust =
-          (CapU(kCapPreviewCropType) == 2 && !IsFreeItem(GetImage(false))) || mLocalizeAdjust;
+          (CapWhole(kCapPreviewCropType) == 2 && !IsFreeItem(GetImage(false))) || mLocalizeAdjust;
       advanced->SetUnitsFlag(kSetUnitsOfCapability);
       ResetOutputSizeItem(adjust, true, false, adjust);
     }
@@ -328,11 +328,12 @@ void CVellumixUI::OnCropChanged(TRect<double>) {
       if (IsStadAvailable(view, true, false) && IsInvalidStadArea(view) && tone &&
           !tone->AutoToneDisabled())
         tone->OnAutoToneReset();
-      if (OnFilm() && CapU(kCapSavedAutoGain) == 0 && !IsFinalZoomMode(-1)) {
+      if (OnFilm() && CapWhole(kCapSavedAutoGain) == 0 && !IsFinalZoomMode(-1)) {
         if (advanced) advanced->ExecuteLivePreview();
       } else {
         const bool disabled = tone && tone->AutoToneDisabled();
-        if (advanced) advanced->ApplyStadProcessing(disabled, view, CapU(kCapGercC) != 0, false);
+        if (advanced)
+          advanced->ApplyStadProcessing(disabled, view, CapWhole(kCapGercC) != 0, false);
         if (tone) tone->UpdateHistogram(false);
         view->Refresh();
       }

@@ -44,11 +44,10 @@ constexpr SInt32 kMsgLivePreview = 2000;
 constexpr Size kToneTableBytes = 0x20000;
 constexpr Size kToneTablesBytes = 3 * kToneTableBytes;
 
-UInt32 CapU(TW_UINT32 inID) { return UInt32(CCapMgr::GetCapValue(inID, -1)); }
 void SetCapU(TW_UINT32 inID, UInt32 inValue) { CCapMgr::SetCapValue(inID, CapValue(inValue), -1); }
 
-bool OnFilm() { return CapU(ICAP_LIGHTPATH) == 1; }
-bool InFilmThumbnailMode() { return OnFilm() && CapU(kCapThumbnail) != 0; }
+bool OnFilm() { return CapNowU32(ICAP_LIGHTPATH) == 1; }
+bool InFilmThumbnailMode() { return OnFilm() && CapNowU32(kCapThumbnail) != 0; }
 bool HasUserInterface() {
   CIop* iop = CIop::GetIop();
   return iop && iop->GetState() != kStateNoUI;
@@ -142,7 +141,7 @@ Boolean CVellumixUI::LeaveAdvanceMode() {
   if (ok && HasUserInterface()) {
     DoResetToolbar();
     SetUpItemResolution(UInt32(CCapMgr::GetCapValue(ICAP_XRESOLUTION, TWTY_UINT32)));
-    KeepScaleAsSaved(UInt16(CapU(kCapScale)));
+    KeepScaleAsSaved(UInt16(CapNowU32(kCapScale)));
   }
   return ok;
 }
@@ -229,7 +228,7 @@ void CVellumixUI::DoReset(UInt8 inResetTone, UInt8 inResetThreshold) {
   CAdvMain* advanced = mPageAdvanced ? mPageAdvanced->GetAdvMain() : nullptr;
   StDisableLivePreview noLivePreview(advanced);
   const UInt32 keptZoom = mZoomMode;
-  const EGercC restoration = EGercC(CapU(kCapGercC));
+  const EGercC restoration = EGercC(CapNowU32(kCapGercC));
 
   if (CImageView* view = GetImageView(false)) {
     view->ResetZoom(true);
@@ -316,21 +315,21 @@ void CVellumixUI::DoUndo() {
   if (tables) {
     if (mPreviewImage) {
       mPreviewImage->SetSTADGamma(reinterpret_cast<const UInt16*>(tables));
-      mPreviewImage->ApplySTADGamma(CapU(kCapStadProcessing) != 0, false);
+      mPreviewImage->ApplySTADGamma(CapNowU32(kCapStadProcessing) != 0, false);
     }
     DisposePtr(tables);
   }
 
   if (mPreviewImage) {
     mPreviewImage->DisableRefresh();
-    mPreviewImage->NegaPosiImage(CapU(kCapNegaPosi) != 0, false);
-    mPreviewImage->RotateImage(SInt32(CapU(ICAP_ORIENTATION)), false);
-    mPreviewImage->MirrorImage(CapU(kCapMirror) != 0, false, nullptr);
+    mPreviewImage->NegaPosiImage(CapNowU32(kCapNegaPosi) != 0, false);
+    mPreviewImage->RotateImage(SInt32(CapNowU32(ICAP_ORIENTATION)), false);
+    mPreviewImage->MirrorImage(CapNowU32(kCapMirror) != 0, false, nullptr);
     mPreviewImage->SetThreshold(SInt32(CCapMgr::GetCapValue(ICAP_THRESHOLD, TWTY_UINT32)), false);
-    mPreviewImage->SetGERCC(EGercC(CapU(kCapGercC)), false, true);
+    mPreviewImage->SetGERCC(EGercC(CapNowU32(kCapGercC)), false, true);
     mPreviewImage->EnableRefresh();
     if (mMainView) mMainView->SetImage(mPreviewImage);
-    mPreviewImage->SetUnits(long(CapU(kCapCustomUnits)));
+    mPreviewImage->SetUnits(long(CapNowU32(kCapCustomUnits)));
     if (CAdvTone* tone = mPageAdvanced ? mPageAdvanced->GetAdvTone() : nullptr) {
       tone->SetTargetImage(nullptr, mMainView);
       tone->OnCalcToneCurve(true);
@@ -339,8 +338,8 @@ void CVellumixUI::DoUndo() {
     ResetPreviewArea(true, true, true);
   }
   if (mMainView) {
-    mMainView->SetMirror(CapU(kCapMirror) != 0);
-    mMainView->SetRotate(long(CapU(ICAP_ORIENTATION)));
+    mMainView->SetMirror(CapNowU32(kCapMirror) != 0);
+    mMainView->SetRotate(long(CapNowU32(ICAP_ORIENTATION)));
   }
   CalcFrameRect(false);
   AdjustRulers(false);
@@ -364,8 +363,8 @@ void CVellumixUI::OnClear() {
 
   bool fixed = false;
   if (!OnFilm()) {
-    fixed = CapU(kCapPreviewCropType) == 2 && IsRatioFixedMode();
-    if (CapU(kCapPreviewCropType) == 1)
+    fixed = CapNowU32(kCapPreviewCropType) == 2 && IsRatioFixedMode();
+    if (CapNowU32(kCapPreviewCropType) == 1)
       advanced->SetSavedCrop(crop);
     else
       advanced->ResetSavedCrop();

@@ -38,9 +38,7 @@ constexpr OSErr kErrNoImage = OSErr(0x6E696C50);  // 'nilP'
 constexpr UInt32 kRenderProgressRows = 40;
 constexpr size_t kCurveEntries = 65536;
 
-CapValue Cap(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
-void SetCap(TW_UINT32 inID, UInt32 inValue) { CCapMgr::SetCapValue(inID, CapValue(inValue), -1); }
-bool OnFilm() { return Cap(ICAP_LIGHTPATH) == 1; }
+bool OnFilm() { return CapNow(ICAP_LIGHTPATH) == 1; }
 
 CFIop* FilmController() { return dynamic_cast<CFIop*>(CIop::GetIop()); }
 void ClearFilmScanInfo() {
@@ -70,7 +68,7 @@ void CVellumixUI::SetPreviewData(UInt8 inKind, const FSSpec& inFile) {
   const bool film = OnFilm();
   if (film) {
     ClearFilmScanInfo();
-    if (Cap(kCapThumbnail) != 0) {
+    if (CapNow(kCapThumbnail) != 0) {
       SetThumbnailPreviewData(inKind, inFile);
       return;
     }
@@ -136,11 +134,12 @@ void CVellumixUI::SetPreviewData(UInt8 inKind, const FSSpec& inFile) {
   const SCMMProfInfo* source = mScanner ? mScanner->GetCMProf(kProfileSource, true) : nullptr;
   const SCMMProfInfo* destination =
       mScanner ? mScanner->GetCMProf(kProfileDestination, true) : nullptr;
-  const EColorMode currentMode = EColorMode(Cap(kCapColorMode));
+  const EColorMode currentMode = EColorMode(CapNow(kCapColorMode));
   mPreviewImage->ConvertColor(currentMode, false);
   mPreviewImage->SetThreshold(SInt32(CCapMgr::GetCapValue(ICAP_THRESHOLD, TWTY_UINT32)), false);
-  mPreviewImage->SetColorSetting(EColorSetting(Cap(kCapColorSetting)), false, source, destination);
-  mPreviewImage->SetUnsharp(Cap(kCapFilterUnsharp) != 0, false);
+  mPreviewImage->SetColorSetting(EColorSetting(CapNow(kCapColorSetting)), false, source,
+                                 destination);
+  mPreviewImage->SetUnsharp(CapNow(kCapFilterUnsharp) != 0, false);
 
   if (inKind == 0) {
     SPrevData record = head;
@@ -153,11 +152,11 @@ void CVellumixUI::SetPreviewData(UInt8 inKind, const FSSpec& inFile) {
         mZoomMode = head.zoomMode;
         mZoomRestoreCrop =
             TRect<double>(head.zoomCrop[1], head.zoomCrop[0], head.zoomCrop[3], head.zoomCrop[2]);
-        SetCap(kCapNegaPosi, mPreviewImage->GetNegaPosi() ? 1 : 0);
-        SetCap(kCapMirror, mPreviewImage->GetMirror() ? 1 : 0);
-        SetCap(ICAP_ORIENTATION, UInt32(mPreviewImage->GetRotate()));
-        SetCap(kCapStadProcessing, mPreviewImage->IsStadMode() ? 1 : 0);
-        SetCap(kCapScale, mPreviewImage->GetScale());
+        SetCapNow(kCapNegaPosi, mPreviewImage->GetNegaPosi() ? 1 : 0);
+        SetCapNow(kCapMirror, mPreviewImage->GetMirror() ? 1 : 0);
+        SetCapNow(ICAP_ORIENTATION, UInt32(mPreviewImage->GetRotate()));
+        SetCapNow(kCapStadProcessing, mPreviewImage->IsStadMode() ? 1 : 0);
+        SetCapNow(kCapScale, mPreviewImage->GetScale());
         if (mMainView) {
           mMainView->SetImage(mPreviewImage);
           mMainView->SetRemovalCropMode(!mZoomMode && !film && !IsRatioFixedMode());
@@ -175,9 +174,9 @@ void CVellumixUI::SetPreviewData(UInt8 inKind, const FSSpec& inFile) {
     if (mPreviewImage->IsDirty()) {
       if (advanced && mMainView) mMainView->SetCropRect(advanced->GetSavedCrop(), false);
       if (mZoomMode && film) {
-        SetCap(kCapColorMode, UInt32(imageMode));
+        SetCapNow(kCapColorMode, UInt32(imageMode));
         mPreviewImage->ConvertColor(imageMode, false);
-        SetCap(kCapColorSetting, UInt32(imageSetting));
+        SetCapNow(kCapColorSetting, UInt32(imageSetting));
         mPreviewImage->SetColorSetting(imageSetting, false, source, destination);
         if (advanced) advanced->AdjustColorMode();
         if (tone) {
@@ -223,9 +222,9 @@ void CVellumixUI::SetPreviewData(UInt8 inKind, const FSSpec& inFile) {
 }
 
 void CVellumixUI::PreviewSetting() {
-  switch (UInt32(Cap(kCapPreviewType))) {
+  switch (UInt32(CapNow(kCapPreviewType))) {
     case 0:
-      SetCap(kCapNegaPosi, 0);
+      SetCapNow(kCapNegaPosi, 0);
       if (CMessageSender* sender = CMessageSender::GetCurrentSender())
         sender->PostMessage(this, kMsgPreviewAgain, 0, 0, 0);
       break;
@@ -233,7 +232,7 @@ void CVellumixUI::PreviewSetting() {
       LoadPreviewImage(0);
       break;
     case 2: {
-      SetCap(kCapNegaPosi, 0);
+      SetCapNow(kCapNegaPosi, 0);
       if (CAdvMain* advanced = mPageAdvanced ? mPageAdvanced->GetAdvMain() : nullptr)
         advanced->OnScaleArrow(100, true, false);
       const UInt32 threshold = ThresholdDefault();
@@ -282,7 +281,7 @@ Boolean CVellumixUI::SetDownload1stGamma() {
   if (!buffer) return false;
 
   tagsAgParameter record{};
-  if (!IsFinalZoomMode(-1) && Cap(kCapSavedAutoGain) == 0) {
+  if (!IsFinalZoomMode(-1) && CapNow(kCapSavedAutoGain) == 0) {
     // The exposure measured afresh over the crop.
     if (!filmImage) return false;
     TRect<double> crop;

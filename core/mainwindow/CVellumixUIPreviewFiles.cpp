@@ -29,8 +29,6 @@
 
 namespace {
 
-CapValue CapNow(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
-
 // The exposure file: the auto-gain record, three first-gamma curves, then the
 // flattened film image to the end of the file.
 constexpr size_t kAGRecordBytes = sizeof(tagsAgParameter);

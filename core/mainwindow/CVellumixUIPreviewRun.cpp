@@ -69,11 +69,7 @@ constexpr MessageT kCloseKeyMessage = 814;
 constexpr long kSoundLimitTicks = 300;
 constexpr long kTableEntries = 65536;
 
-CapValue Cap(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
-void SetCap(TW_UINT32 inID, UInt32 inValue) {
-  CCapMgr::SetCapValue(inID, CapValue(inValue), TWTY_UINT32);
-}
-bool OnFilm() { return Cap(ICAP_LIGHTPATH) == 1; }
+bool OnFilm() { return CapNow(ICAP_LIGHTPATH) == 1; }
 
 CMessageSender* Queue() { return CMessageSender::GetCurrentSender(); }
 void RemoveQueued(SInt32 inMessage) {
@@ -142,7 +138,7 @@ CFImage* MakeFilmImage(const Rect& inBounds, long inResolution, long inBitsPerSa
 void CVellumixUI::OnPreview(Boolean inZoom) {
   if (OnFilm()) {
     if (!inZoom) mPartialFilm = false;
-    if (GetImage(false) && Cap(kCapThumbnail) != 0) {
+    if (GetImage(false) && CapNow(kCapThumbnail) != 0) {
       if (DialogAlert(kAlertNewPreview, kNewPreviewDialogID, nullptr) != 1) return;
     } else if (IsFinalZoomMode(SInt8(inZoom))) {
       CIop* iop = CIop::GetIop();
@@ -152,7 +148,7 @@ void CVellumixUI::OnPreview(Boolean inZoom) {
         if (mScanner)
           mScanner->SetDownload1stGamma(tables, tables + kTableEntries, tables + 2 * kTableEntries);
       }
-      if (Cap(kCapSavedAutoGain) == 0) SaveAGData(nullptr);
+      if (CapNow(kCapSavedAutoGain) == 0) SaveAGData(nullptr);
     }
     mRunFlags = 1;
   }
@@ -167,7 +163,7 @@ void CVellumixUI::DoPreview(Boolean inZoom) {
   StStopListener quietTone(tone);
 
   const bool film = OnFilm();
-  CapValue orientation = Cap(ICAP_ORIENTATION);
+  CapValue orientation = CapNow(ICAP_ORIENTATION);
   if (mMainView) mMainView->ResetZoom(true);
   TRect<double> crop;
   if (mZoomMode)
@@ -181,7 +177,7 @@ void CVellumixUI::DoPreview(Boolean inZoom) {
       StDisableUpdate noUpdate(this);
       StDisableUpdateControls noControls(this);
       mZoomMode = 0;
-      const CapValue cropPreference = Cap(kCapPreviewCropType);
+      const CapValue cropPreference = CapNow(kCapPreviewCropType);
       if (!film && cropPreference == 2 && IsRatioFixedMode()) ResetOutputSizeItem(1, 1, 0, 1);
       // The crop survives the new preview only on the glass with preference 1.
       const UInt8 clearCrop = !film && cropPreference == 1 ? 0 : 1;
@@ -189,7 +185,7 @@ void CVellumixUI::DoPreview(Boolean inZoom) {
         advanced->SetSavedCrop(crop);
       DeletePreviewImage(1);
       ResetPreviewArea(IsResetTonetab(), 0, clearCrop);
-      orientation = Cap(ICAP_ORIENTATION);
+      orientation = CapNow(ICAP_ORIENTATION);
     }
     if (advanced) {
       CImageValue width, height;
@@ -230,15 +226,15 @@ void CVellumixUI::DoPreview(Boolean inZoom) {
 
     // Set up while the preview thread fills it; nothing is rendered yet.
     mRowsShown = 0;
-    image->ConvertColor(EColorMode(Cap(kCapColorMode)), false);
-    image->MirrorImage(mZoomMode && Cap(kCapMirror) != 0, false, nullptr);
-    image->NegaPosiImage(mZoomMode && Cap(kCapNegaPosi) != 0, false);
-    image->SetThreshold(SInt32(UInt32(Cap(ICAP_THRESHOLD))), false);
-    image->SetColorSetting(EColorSetting(Cap(kCapColorSetting)), false,
+    image->ConvertColor(EColorMode(CapNow(kCapColorMode)), false);
+    image->MirrorImage(mZoomMode && CapNow(kCapMirror) != 0, false, nullptr);
+    image->NegaPosiImage(mZoomMode && CapNow(kCapNegaPosi) != 0, false);
+    image->SetThreshold(SInt32(CapWhole(ICAP_THRESHOLD)), false);
+    image->SetColorSetting(EColorSetting(CapNow(kCapColorSetting)), false,
                            mScanner ? mScanner->GetCMProf(kProfileSource, true) : nullptr,
                            mScanner ? mScanner->GetCMProf(kProfileDestination, true) : nullptr);
-    image->SetUnsharp(Cap(kCapFilterUnsharp) != 0, false);
-    image->SetUnits(long(Cap(kCapCustomUnits)));
+    image->SetUnsharp(CapNow(kCapFilterUnsharp) != 0, false);
+    image->SetUnits(long(CapNow(kCapCustomUnits)));
     SetDefalutItemID(image);
     if (tone) {
       StTargetImage target(tone, image, mMainView);
@@ -272,7 +268,7 @@ Rect CVellumixUI::GetPreviewScanArea() {
 }
 
 TRect<double> CVellumixUI::GetPreviewScanRect() {
-  if (OnFilm() && Cap(kCapThumbnail) != 0) {
+  if (OnFilm() && CapNow(kCapThumbnail) != 0) {
     CImage* image = GetImage(false);
     return image ? TRect<double>(image->GetBounds()) : TRect<double>();
   }
@@ -294,16 +290,17 @@ CImage* CVellumixUI::CreateNewImage(Rect inBounds, long inResolution, long inRot
     if (film) {
       CFImage* filmImage = ui::MakeFilmImage(inBounds, inResolution, bits, samples, inRotation,
                                              IsFinalZoomMode(-1) ? kImageFilm2 : kImageFilm);
-      const CapValue filmType = Cap(kCapFilmType);
+      const CapValue filmType = CapNow(kCapFilmType);
       filmImage->SetIsNegativeFilm(filmType == 0 || filmType == 2);
       image = filmImage;
     } else {
       image = new CImage(inBounds, inResolution, bits, samples, inRotation, kImageReflective, 0);
     }
-    image->SetGERCC(EGercC(Cap(kCapGercC)), false, true);
+    image->SetGERCC(EGercC(CapNow(kCapGercC)), false, true);
     if (film) {
-      if (Cap(kCapThumbnail) != 0) image->DisableRefresh();
-      if (Cap(kCapSavedAutoGain) != 0 || IsFinalZoomMode(-1)) LoadAGData(image, nullptr, nullptr);
+      if (CapNow(kCapThumbnail) != 0) image->DisableRefresh();
+      if (CapNow(kCapSavedAutoGain) != 0 || IsFinalZoomMode(-1))
+        LoadAGData(image, nullptr, nullptr);
     }
   } catch (const std::bad_alloc&) {
     mNewImageError = MemError() != noErr ? MemError() : OSErr(memFullErr);
@@ -404,10 +401,10 @@ Boolean CVellumixUI::UnderPrescanProcessing(unsigned long inFirstRow, unsigned l
     mPreviewImage = scanned;
     if (mMainView) mMainView->SetImage(nullptr);
     if (!mZoomMode) {
-      SetCap(kCapMirror, 0);
-      SetCap(kCapNegaPosi, 0);
+      SetCapNow(kCapMirror, 0);
+      SetCapNow(kCapNegaPosi, 0);
     }
-    if (mMainView) mMainView->SetMirror(mZoomMode && (Cap(kCapMirror) & 0xFF) != 0);
+    if (mMainView) mMainView->SetMirror(mZoomMode && (CapNow(kCapMirror) & 0xFF) != 0);
   }
   if (rows != mRowsShown && mPreviewImage) {
     if (mMainView) {
@@ -445,8 +442,8 @@ void CVellumixUI::FinishPreview(SInt16 inError) {
   CAdvTone* tone = mPageAdvanced ? mPageAdvanced->GetAdvTone() : nullptr;
   if (advanced) advanced->SetUnitsFlag(kSetUnitsOfImage);
   const bool film = OnFilm();
-  const bool thumbnails = Cap(kCapThumbnail) != 0;
-  const bool heldExposure = Cap(kCapSavedAutoGain) != 0;
+  const bool thumbnails = CapNow(kCapThumbnail) != 0;
+  const bool heldExposure = CapNow(kCapSavedAutoGain) != 0;
   const bool failed = inError != noErr && inError != userCanceledErr;
   bool livePreview = false;
   {
@@ -469,7 +466,7 @@ void CVellumixUI::FinishPreview(SInt16 inError) {
             view->SetRemovalCropMode(
                 advanced->IsRemovableCropMode(GetOutputSizeItem(nullptr, nullptr)));
           if (reflective) {
-            if (Cap(kCapPreviewCropType) == 0) {
+            if (CapNow(kCapPreviewCropType) == 0) {
               view->StopBroadcasting();
               SetDefaultCrop(0);
               view->SetCropRect(Rect{0, 0, 0, 0}, false);
@@ -491,7 +488,7 @@ void CVellumixUI::FinishPreview(SInt16 inError) {
           mCropSettingGuard = false;
           view->SetRemovalCropMode(false);
           if (mPreviewImage) {
-            mPreviewImage->ApplySTADGamma((Cap(kCapStadProcessing) & 0xFF) != 0, reflective);
+            mPreviewImage->ApplySTADGamma((CapNow(kCapStadProcessing) & 0xFF) != 0, reflective);
             if (reflective) view->Refresh();
           }
         }
@@ -509,9 +506,9 @@ void CVellumixUI::FinishPreview(SInt16 inError) {
       }
 
       if ((GetImage(false) || mPreviewPresent) && inError == noErr &&
-          Cap(kCapTellToFinishSound) != 0) {
+          CapNow(kCapTellToFinishSound) != 0) {
         FSSpec sound{};
-        if (const CapValue address = Cap(kCapSoundFileSpec))
+        if (const CapValue address = CapNow(kCapSoundFileSpec))
           std::memcpy(&sound, reinterpret_cast<const void*>(address), sizeof sound);
         if (mSoundThread && sound.name[0] != 0 && mSoundSuppress != 1) {
           mSoundThread->SetPlayInfo(sound, kSoundLimitTicks);
@@ -558,7 +555,7 @@ Boolean CVellumixUI::CheckContinueIdling(SInt16 inError) {
   const SInt16 error = mScanner ? mScanner->GetScanError() : inError;
   const bool failed = error != noErr && error != userCanceledErr;
   const bool filmRun = (mRunFlags & 1) != 0 && (mRunFlags & 2) == 0;
-  const bool thumbnails = Cap(kCapThumbnail) != 0;
+  const bool thumbnails = CapNow(kCapThumbnail) != 0;
 
   if (!failed && filmRun) {
     tagsAgParameter record{};
@@ -664,7 +661,7 @@ void CVellumixUI::DeletePreview() {
   StDisableUpdate noUpdate(this);
   mCapsArea = TRect<long>();
   if (mCapsResults) mCapsResults->RemoveAllItemsAfter(0);
-  if (Cap(kCapSavedAutoGain) == 0) {
+  if (CapNow(kCapSavedAutoGain) == 0) {
     if (CAdvMain* advanced = OutputAdvMain()) advanced->ResetAGSetting(0, 1);
   }
 }

@@ -30,8 +30,7 @@ constexpr size_t kCurveEntries = 65536;
 // over on missing tables.
 constexpr OSErr kErrNoBaseGamma = -20084;
 
-CapValue Cap(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
-bool OnFilm() { return Cap(ICAP_LIGHTPATH) == 1; }
+bool OnFilm() { return CapNow(ICAP_LIGHTPATH) == 1; }
 
 CAdvTone* ToneOf(CPageAdvanced* inPage) { return inPage ? inPage->GetAdvTone() : nullptr; }
 
@@ -40,22 +39,22 @@ CAdvTone* ToneOf(CPageAdvanced* inPage) { return inPage ? inPage->GetAdvTone() :
 void CVellumixUI::GetScanFlowHeader(Boolean inPreview, SFlowHeader& outHeader) {
   UInt32 kind = kFlowFinal;
   if (inPreview) kind = IsFinalZoomMode(-1) ? kFlowFinalZoom : kFlowPreview;
-  const UInt32 setting = UInt32(Cap(kCapColorSetting));
+  const UInt32 setting = UInt32(CapNow(kCapColorSetting));
   if (setting == 1 || setting == 2) kind += setting;
   outHeader.kind = kind;
   outHeader.film = OnFilm() ? 1 : 0;
-  outHeader.mode = FlowModeBit(SInt32(Cap(kCapColorMode)));
+  outHeader.mode = FlowModeBit(SInt32(CapNow(kCapColorMode)));
 }
 
 void* CVellumixUI::GetWindingParam() {
   CParamDB* db = CParamDB::GetDB();
   if (!db) return nullptr;
   SPDBHeader key;
-  key.id = SInt16(Cap(ICAP_LIGHTPATH));
+  key.id = SInt16(CapNow(ICAP_LIGHTPATH));
   UInt8 negative = 0;
   if (key.id == 1) {
-    negative = UInt8(Cap(ICAP_AUTOBRIGHT) != 0);
-    if (Cap(kCapThumbnail) != 0) {
+    negative = UInt8(CapNow(ICAP_AUTOBRIGHT) != 0);
+    if (CapNow(kCapThumbnail) != 0) {
       if (auto* film = dynamic_cast<CFImage*>(GetImage(false)))
         negative = film->IsNegativeFilm() ? 1 : 0;
     }
@@ -67,7 +66,7 @@ void* CVellumixUI::GetWindingParam() {
 
 SInt16 CVellumixUI::SetScanGamma(UInt8 inPreview) {
   try {
-    const EColorMode mode = EColorMode(Cap(kCapColorMode));
+    const EColorMode mode = EColorMode(CapNow(kCapColorMode));
     CImage* image = GetImage(false);
     const bool film = OnFilm();
     const bool noPreview = !inPreview && !film && !image;
@@ -96,7 +95,7 @@ SInt16 CVellumixUI::SetScanGamma(UInt8 inPreview) {
     SPDBHeader key;
     key.id = SInt16(film ? 1 : 0);
     key.value = IsColorMode(mode) ? 2 : 1;
-    key.mode = UInt8(Cap(ICAP_AUTOBRIGHT));
+    key.mode = UInt8(CapNow(ICAP_AUTOBRIGHT));
     key.flags = noPreview ? kPDBGamma2 : kPDBGamma1;
     auto* base = static_cast<UInt16*>(db ? db->GetData(key) : nullptr);
     if (!base) ThrowOSErr_(kErrNoBaseGamma);
@@ -117,9 +116,9 @@ SInt16 CVellumixUI::SetScanGamma(UInt8 inPreview) {
     if (iop) iop->SetDownloadGammaAndMasking(&info);
 
     if (!inPreview && scanner) {
-      const bool restore = image && Cap(kCapGercC) != 0;
+      const bool restore = image && CapNow(kCapGercC) != 0;
       scanner->SetGercC(restore ? image->GetGERCCInfo() : nullptr);
-      scanner->SetGercG(EGercG(Cap(kCapGercG)));
+      scanner->SetGercG(EGercG(CapNow(kCapGercG)));
     }
   } catch (const LException& e) {
     const SInt16 code = SInt16(e.GetErrorCode());
@@ -150,13 +149,13 @@ Boolean CVellumixUI::IsStadAvailable(CImageView* inView, UInt8 inCheckSwitch, UI
     auto* filmImage = dynamic_cast<CFImage*>(image);
     if (!filmImage) return false;
     const bool autoExposure =
-        Cap(kCapSavedAutoGain) != 0 ? Cap(kCapAutoGain) != 0 : filmImage->GetAGMode() != 0;
+        CapNow(kCapSavedAutoGain) != 0 ? CapNow(kCapAutoGain) != 0 : filmImage->GetAGMode() != 0;
     if (!autoExposure && inCheckSwitch) return false;
   }
-  if (Cap(kCapColorSetting) != 0) return false;
-  if (Cap(kCapColorMode) == kColorModeBlackWhite) return false;
+  if (CapNow(kCapColorSetting) != 0) return false;
+  if (CapNow(kCapColorMode) == kColorModeBlackWhite) return false;
   if (!film && view->GetMultiCropMode()) return true;
-  if (Cap(kCapAutoToneAdjustment) == 0 && inCheckSwitch) return false;
+  if (CapNow(kCapAutoToneAdjustment) == 0 && inCheckSwitch) return false;
   if (inCheckArea && !view->GetMultiCropMode() && IsInvalidStadArea(view)) return false;
   return true;
 }

@@ -46,11 +46,6 @@ constexpr UInt32 kPourPrint = 0xA0000001;
 constexpr UInt32 kPourScreen = 0xA3000002;
 constexpr SInt32 kMsgRebuildOutputSize = 3105;
 
-CapValue CapNow(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
-void SetCapNow(TW_UINT32 inID, SInt32 inValue) {
-  CCapMgr::SetCapValue(inID, static_cast<CapValue>(static_cast<UInt32>(inValue)), -1);
-}
-
 // Keeps the current resource file across a call.
 class StKeepResFile {
  public:

@@ -31,8 +31,6 @@ namespace {
 
 constexpr OSErr kErrNoBaseImage = OSErr(0x61737274);  // "asrt"
 
-UInt32 CapU(TW_UINT32 inID) { return UInt32(CCapMgr::GetCapValue(inID, -1)); }
-
 UInt32 ReserveWord(const SPrevData& inHead, int inIndex) {
   UInt32 word = 0;
   std::memcpy(&word, inHead.reserve + 4 * inIndex, sizeof word);
@@ -49,15 +47,15 @@ CFImage* FilmImageOf(std::unique_ptr<CImage>& ioImage) {
 }  // namespace
 
 void CVellumixUI::SetThumbnailPreviewData(UInt8, const FSSpec& inFile) {
-  if (CapU(ICAP_LIGHTPATH) != 1 || CapU(kCapThumbnail) == 0) return;
+  if (CapNowU32(ICAP_LIGHTPATH) != 1 || CapNowU32(kCapThumbnail) == 0) return;
   ui::SPreviewFileContents file;
   if (OSErr err = ui::ReadPreviewFile(inFile, SIZE_MAX, &file)) ThrowOSErr_(err);
   if (file.head.leadingImage == 0 || file.images.empty()) ThrowOSErr_(kErrNoBaseImage);
   for (std::unique_ptr<CImage>& image : file.images) FilmImageOf(image);
 
   const UInt32 checkState = ReserveWord(file.head, 2);
-  const auto mode = EColorMode(CapU(kCapColorMode));
-  const auto setting = EColorSetting(CapU(kCapColorSetting));
+  const auto mode = EColorMode(CapNowU32(kCapColorMode));
+  const auto setting = EColorSetting(CapNowU32(kCapColorSetting));
   const bool hostSetPixelType = CCapMgr::GetAppSettingFlag(ICAP_PIXELTYPE);
   EColorMode lastMode = kColorModeColor8;
   CAdvMain* advanced = OutputAdvMain();

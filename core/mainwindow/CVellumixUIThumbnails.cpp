@@ -49,12 +49,7 @@ constexpr long kIconThumbOffAdvanced = 20322;
 constexpr long kIconThumbOnSimple = 20510;
 constexpr long kIconThumbOffSimple = 20512;
 
-CapValue Cap(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
-void SetCap(TW_UINT32 inID, UInt32 inValue) {
-  CCapMgr::SetCapValue(inID, CapValue(inValue), TWTY_UINT32);
-}
-
-bool InThumbnailMode() { return Cap(ICAP_LIGHTPATH) == 1 && Cap(kCapThumbnail) != 0; }
+bool InThumbnailMode() { return CapNow(ICAP_LIGHTPATH) == 1 && CapNow(kCapThumbnail) != 0; }
 
 CMessageSender* Queue() { return CMessageSender::GetCurrentSender(); }
 void RemoveQueued(SInt32 inMessage) {
@@ -63,12 +58,12 @@ void RemoveQueued(SInt32 inMessage) {
 
 // The current colour settings applied to an image without rendering.
 void ApplyColourSettings(CImage* inImage, CScanner* inScanner) {
-  inImage->ConvertColor(EColorMode(Cap(kCapColorMode)), false);
-  inImage->SetColorSetting(EColorSetting(Cap(kCapColorSetting)), false,
+  inImage->ConvertColor(EColorMode(CapNow(kCapColorMode)), false);
+  inImage->SetColorSetting(EColorSetting(CapNow(kCapColorSetting)), false,
                            inScanner ? inScanner->GetCMProf(kProfileSource, true) : nullptr,
                            inScanner ? inScanner->GetCMProf(kProfileDestination, true) : nullptr);
-  inImage->SetUnsharp(Cap(kCapFilterUnsharp) != 0, false);
-  inImage->SetGERCC(EGercC(Cap(kCapGercC)), false, true);
+  inImage->SetUnsharp(CapNow(kCapFilterUnsharp) != 0, false);
+  inImage->SetGERCC(EGercC(CapNow(kCapGercC)), false, true);
 }
 
 TRect<double> ViewCrop(CImageView* inView) {
@@ -118,7 +113,7 @@ void CVellumixUI::OnThumbnailTool() {
 
   CIop* iop = CIop::GetIop();
   const bool interfaceUp = iop && iop->GetState() != 0;
-  UInt8 newMode = Cap(kCapThumbnail) != 0;
+  UInt8 newMode = CapNow(kCapThumbnail) != 0;
   if (interfaceUp) newMode = !newMode;
   if (mScanner) {
     mScanner->SetThumbnailMode(newMode);
@@ -132,12 +127,12 @@ void CVellumixUI::OnThumbnailTool() {
     if (newMode == 0) {
       SaveThumbnailCheck();
       CMessageHandler::SendToAll(kMsgHideEyedroppers, 0, 0);
-      SetCap(kCapThumbnail, 0);
+      SetCapNow(kCapThumbnail, 0);
       image = GetImage(true);
       {
         StDisableRefresh noRefresh(image);
         if (tone) tone->SetTargetImage(image, GetImageView(true));
-        if (Cap(kCapSavedAutoGain) == 0) {
+        if (CapNow(kCapSavedAutoGain) == 0) {
           StDisableLivePreview noLive(advanced);
           if (advanced) advanced->ResetAGSetting(false, 1);
         }
@@ -145,7 +140,7 @@ void CVellumixUI::OnThumbnailTool() {
       }
       if (image) {
         ApplyColourSettings(image, mScanner);
-        if (Cap(kCapSavedAutoGain) != 0)
+        if (CapNow(kCapSavedAutoGain) != 0)
           if (auto* film = dynamic_cast<CFImage*>(image)) {
             film->SetAGMode(true);
             film->SetMERatio(100);
@@ -168,13 +163,13 @@ void CVellumixUI::OnThumbnailTool() {
       image = mPreviewImage;
       std::optional<StTargetImage> target;
       if (tone) target.emplace(tone, image, GetImageView(true));
-      SetCap(kCapThumbnail, 1);
+      SetCapNow(kCapThumbnail, 1);
       {
         StDisableRefresh noRefresh(image);
         StDisableLivePreview noLive(advanced);
         DoReset(true, true);
         if (tone) tone->ToneAllReset();
-        if (Cap(kCapSavedAutoGain) == 0 && advanced) advanced->ResetAGSetting(false, 1);
+        if (CapNow(kCapSavedAutoGain) == 0 && advanced) advanced->ResetAGSetting(false, 1);
         SetPaneValue(this, Fcc("tRlr"), 0);
         OnRulerTool(false);
       }
@@ -191,7 +186,7 @@ void CVellumixUI::OnThumbnailTool() {
     SetFilmViewMode(false);
     if (image) {
       image->SetScale(100);
-      SetCap(kCapScale, image->GetScale());
+      SetCapNow(kCapScale, image->GetScale());
       if (advanced) advanced->IgnoreUpdateScale(true);
       const unsigned char hundred[] = {3, '1', '0', '0'};
       const unsigned char empty[] = {0};
@@ -223,11 +218,11 @@ void CVellumixUI::EnterThumbnailMode(UInt8 inRebuild) {
   if (CPreProgDialog* dialog = CreateProgressWindow(false, true)) SetThumbnailProgress(dialog);
 
   CImage* preview = mPreviewImage;
-  if (Cap(kCapSavedAutoGain) != 1) SetCap(kCapMECount, 100);
+  if (CapNow(kCapSavedAutoGain) != 1) SetCapNow(kCapMECount, 100);
   auto* film = dynamic_cast<CFImage*>(preview);
   if (film) {
     film->SetMERatio(100);
-    film->SetIsNegativeFilm(Cap(ICAP_AUTOBRIGHT) != 0);
+    film->SetIsNegativeFilm(CapNow(ICAP_AUTOBRIGHT) != 0);
   }
   ApplyColourSettings(preview, mScanner);
   preview->RotateImage(0, false);
@@ -258,17 +253,17 @@ void CVellumixUI::StartThumbnail() {
   SThumbnailParam param;
   std::memset(&param, 0, sizeof param);
   param.image = mPreviewImage;
-  const UInt8 colour = Cap(kCapColorMode) != 0;
-  const bool descreen = colour && Cap(ICAP_LIGHTPATH) == 0 && Cap(kCapFilterDescreen) != 0;
-  const bool dust = colour && Cap(kCapRemoveDust) != 3;
-  CScanner::GetRealScanRes(Cap(ICAP_LIGHTPATH) == 1, false, UInt32(Cap(ICAP_XRESOLUTION)), descreen,
+  const UInt8 colour = CapNow(kCapColorMode) != 0;
+  const bool descreen = colour && CapNow(ICAP_LIGHTPATH) == 0 && CapNow(kCapFilterDescreen) != 0;
+  const bool dust = colour && CapNow(kCapRemoveDust) != 3;
+  CScanner::GetRealScanRes(CapNow(ICAP_LIGHTPATH) == 1, false, CapWhole(ICAP_XRESOLUTION), descreen,
                            dust, param.xResolution, param.yResolution);
   param.flags[0] = 1;
-  param.flags[1] = UInt8(Cap(kCapUIOffMode) & 0xFF);
-  param.flags[2] = Cap(kCapThumbnail) == 0;
+  param.flags[1] = UInt8(CapNow(kCapUIOffMode) & 0xFF);
+  param.flags[2] = CapNow(kCapThumbnail) == 0;
   param.flags[3] = 0;
   param.progress = thumbnails ? progress : nullptr;
-  param.detectFilmType[0] = Cap(kCapUIOffMode) != 0 && !CCapMgr::GetAppSettingFlag(kCapFilmType);
+  param.detectFilmType[0] = CapNow(kCapUIOffMode) != 0 && !CCapMgr::GetAppSettingFlag(kCapFilmType);
   worker->SetThumbnailParam(param);
   worker->Resume();
 }
@@ -301,7 +296,7 @@ void CVellumixUI::SetCapsResult(SCapsResult* inResult) {
 }
 
 void CVellumixUI::ThumbnailSize(Rect& ioRect) {
-  const CapValue preference = Cap(kCapThumbnailSizeType);
+  const CapValue preference = CapNow(kCapThumbnailSizeType);
   if (preference == 1) return;
   const long percent = preference == 0 ? 105 : 95;
   const long width = ioRect.right - ioRect.left;
@@ -343,21 +338,21 @@ void CVellumixUI::SetThumbnailImage(const SThumbnailInfo& inInfo) {
     if (red && green && blue) image->SetToneCurve(red, green, blue, false);
     if (histRed && histGreen && histBlue) image->SetHistCurve(histRed, histGreen, histBlue);
   }
-  CFImage::SetHQMode(UInt8(Cap(kCapHighQualityMode) & 0xFF) != 0);
+  CFImage::SetHQMode(UInt8(CapNow(kCapHighQualityMode) & 0xFF) != 0);
   if (auto* film = dynamic_cast<CFImage*>(image)) {
     film->SetAGMode(true);
     film->SetMERatio(100);
   }
-  image->SetUnits(long(Cap(kCapCustomUnits)));
+  image->SetUnits(long(CapNow(kCapCustomUnits)));
   SetDefalutItemID(image);
-  if (Cap(kCapSavedAutoGain) != 0 && dynamic_cast<CFImage*>(GetImage(true)))
+  if (CapNow(kCapSavedAutoGain) != 0 && dynamic_cast<CFImage*>(GetImage(true)))
     LoadAGData(image, nullptr, nullptr);
 
   SThumbnail record;
   record.view = nullptr;
   record.number = 0;
   AddThumbnailImage(image, record, false);
-  if (Cap(kCapSavedAutoGain) == 0) {
+  if (CapNow(kCapSavedAutoGain) == 0) {
     if (corrections) corrections->OnAutoGain(1, record.view, true, false);
   } else {
     image->ImageProcessing(0, image->GetImageHeight(), true, true);
@@ -475,7 +470,7 @@ void CVellumixUI::OnThumbnailFocusChanged(const SThumbnail& inThumbnail) {
     }
   }
   const UInt8 automatic =
-      Cap(kCapSavedAutoGain) != 0 ? Cap(kCapAutoGain) != 0 : film->GetAGMode() != 0;
+      CapNow(kCapSavedAutoGain) != 0 ? CapNow(kCapAutoGain) != 0 : film->GetAGMode() != 0;
   if (corrections) corrections->OnAutoGain(automatic, inThumbnail.view, false, false);
 
   RemoveQueued(CAdvImage::kMsgExposurePending);
@@ -550,9 +545,9 @@ void CVellumixUI::SetThumbnailView() {
   };
   if (CScanner::GetDeviceType(kDeviceField3) != 0) {
     redrawCropSize();
-  } else if (Cap(ICAP_LIGHTPATH) == 1) {
+  } else if (CapNow(ICAP_LIGHTPATH) == 1) {
     SetPaneValue(this, Fcc("aFSz"),
-                 CAdvMain::sSupportedFilmSizeItems.GetIndex((unsigned long)Cap(kCapFilmSize)));
+                 CAdvMain::sSupportedFilmSizeItems.GetIndex((unsigned long)CapNow(kCapFilmSize)));
     if (!InThumbnailMode()) redrawCropSize();
   }
 }

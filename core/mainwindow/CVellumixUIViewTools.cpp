@@ -33,9 +33,7 @@ constexpr double kDefaultPreviewDPI = 67.0;
 constexpr SInt32 kMsgImageChanged = 1000;
 constexpr SInt32 kMsgImageRerender = 1103;
 
-CapValue CapOf(TW_UINT32 inID) { return CCapMgr::GetCapValue(inID, -1); }
-
-bool FilmThumbnailMode() { return CapOf(ICAP_LIGHTPATH) == 1 && CapOf(kCapThumbnail) != 0; }
+bool FilmThumbnailMode() { return CapNow(ICAP_LIGHTPATH) == 1 && CapNow(kCapThumbnail) != 0; }
 
 void PressButton(LView* inView, PaneIDT inID) {
   if (auto* button = dynamic_cast<LControl*>(inView ? inView->FindPaneByID(inID) : nullptr))
@@ -125,14 +123,14 @@ void CVellumixUI::OnMirrorTool() {
     return;
   }
   StDisableLivePreview noLivePreview(AdvMainOf(this));
-  CCapMgr::SetCapValue(kCapMirror, CapOf(kCapMirror) ? 0 : 1, -1);
+  CCapMgr::SetCapValue(kCapMirror, CapNow(kCapMirror) ? 0 : 1, -1);
   DoMirror(0);
 }
 
 void CVellumixUI::DoMirror(UInt8 inRedrawFrame) {
   if (!mPreviewImage) return;
-  SInt32 rotation = SInt32(CapOf(ICAP_ORIENTATION));
-  const bool mirror = CapOf(kCapMirror) != 0;
+  SInt32 rotation = SInt32(CapNow(ICAP_ORIENTATION));
+  const bool mirror = CapNow(kCapMirror) != 0;
   mPreviewImage->MirrorImage(mirror, true, &rotation);
   if (mMainView) mMainView->SetMirror(mirror);
   {
@@ -155,7 +153,7 @@ void CVellumixUI::OnNegaPosiTool() {
     image->NegaPosiImage(!image->GetNegaPosi(), true);
     RefreshFocusedThumbnail(mZoomMode, mThumbnailListView);
   } else {
-    const bool inverted = CapOf(kCapNegaPosi) == 0;
+    const bool inverted = CapNow(kCapNegaPosi) == 0;
     CCapMgr::SetCapValue(kCapNegaPosi, inverted ? 1 : 0, -1);
     if (mPreviewImage) mPreviewImage->NegaPosiImage(inverted, true);
     if (mMainView) mMainView->Refresh();
@@ -195,13 +193,13 @@ void CVellumixUI::OnRotateTool(Boolean inForward) {
     }
     return;
   }
-  const SInt32 rotation = (SInt32(CapOf(ICAP_ORIENTATION)) + (inForward ? 1 : 3)) % 4;
+  const SInt32 rotation = (SInt32(CapNow(ICAP_ORIENTATION)) + (inForward ? 1 : 3)) % 4;
   CCapMgr::SetCapValue(ICAP_ORIENTATION, CapValue(rotation), -1);
   DoRotate(1);
 }
 
 void CVellumixUI::DoRotate(UInt8 inRedrawFrame) {
-  const SInt32 rotation = SInt32(CapOf(ICAP_ORIENTATION));
+  const SInt32 rotation = SInt32(CapNow(ICAP_ORIENTATION));
   if (mPreviewImage) {
     mPreviewImage->RotateImage(rotation, true);
     if (mMainView) mMainView->SetImage(mPreviewImage);
@@ -308,7 +306,7 @@ void CVellumixUI::MakeRulers() {
 
 void CVellumixUI::AdjustRulers(Boolean inRedraw) {
   ERulerUnits unit = rulerUnit_Pixels;
-  const CapValue units = CapOf(kCapCustomUnits);
+  const CapValue units = CapNow(kCapCustomUnits);
   if (units == 0) unit = rulerUnit_Inches;
   if (units == 1) unit = rulerUnit_Centimeters;
 
@@ -321,7 +319,7 @@ void CVellumixUI::AdjustRulers(Boolean inRedraw) {
   const double previewDPI = mPreviewDPI ? double(mPreviewDPI) : kDefaultPreviewDPI;
   double widthInches = double(mPreviewFrameRect.Width()) / previewDPI;
   double heightInches = double(mPreviewFrameRect.Height()) / previewDPI;
-  const CapValue rotation = CapOf(ICAP_ORIENTATION);
+  const CapValue rotation = CapNow(ICAP_ORIENTATION);
   if (rotation == 1 || rotation == 3) std::swap(widthInches, heightInches);
   const double horizontalDPI = widthInches > 0 ? double(imageSize.width) / zoom / widthInches : 0.0;
   const double verticalDPI =

@@ -136,3 +136,12 @@ class CCapMgr : public TArray<CCapability*> {
  private:
   static CCapMgr* sCurrentCapMgr;
 };
+
+// Short forms of the current value, for the windows' many reads and writes.
+// As stored: a fixed-point capability answers its fixed-point word, an
+// extended one its item's address.
+inline CapValue CapNow(TW_UINT32 id) { return CCapMgr::GetCapValue(id, -1); }
+inline UInt32 CapNowU32(TW_UINT32 id) { return UInt32(CCapMgr::GetCapValue(id, -1)); }
+inline void SetCapNow(TW_UINT32 id, CapValue value) { CCapMgr::SetCapValue(id, value, -1); }
+// A fixed-point capability (resolution, threshold) as a whole number.
+inline UInt32 CapWhole(TW_UINT32 id) { return UInt32(CCapMgr::GetCapValue(id, TWTY_UINT32)); }

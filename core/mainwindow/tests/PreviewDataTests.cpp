@@ -27,8 +27,6 @@
 
 namespace {
 
-CapValue CapNow(TW_UINT32 id) { return CCapMgr::GetCapValue(id, -1); }
-
 // A preview of the given size, class and resolution with some samples.
 CImage* NewImage(SInt16 height, SInt16 width, EImageClass imageClass = kImageReflective,
                  long resolution = 75) {

@@ -148,6 +148,16 @@ TEST_F(PreviewRun, StartsWithTheWindowDisabledAndThePreviewFrameSnappedToTheScan
   EXPECT_TRUE(w->PreviewImageFileExists(1));
 }
 
+// The threshold is held in fixed point; the image takes it as a whole level.
+TEST_F(PreviewRun, TheImageItFillsTakesTheThresholdAsAWholeLevel) {
+  CCapMgr::SetCapValue(ICAP_THRESHOLD, 100, TWTY_UINT32);
+  ASSERT_GT(Start(), 0);
+  CImage* image = nullptr;
+  scanner.GetPreviewImage(&image);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetThreshold(), 100);
+}
+
 TEST_F(PreviewRun, TheScanAreaCoversWholePixelsOfTheBasicResolutionFromTheTruncatedOrigin) {
   struct Case {
     TRect<double> frame;  // left, top, right, bottom

@@ -11,6 +11,7 @@
 #include "core/advanced/CAdvMain.h"
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/MessageQueue.h"
+#include "core/device/CScanner.h"
 #include "core/film/tests/support/FilmTestSupport.h"
 #include "core/mainwindow/UserFiles.h"
 #include "core/mainwindow/tests/FilesTestAccess.h"
@@ -152,12 +153,21 @@ TEST_F(ThumbnailModeTest, TheStepRunsTheWorkerWhoseFramesFillTheGrid) {
   CVellumixUIThumbnailTestAccess::SetWorker(w, worker);
   filmtest::TestFilmImage* preview = FilmPreview();
   SetCap(kCapUIOffMode, 0x0102);
+  CCapMgr::SetCapValue(ICAP_XRESOLUTION, 600, TWTY_UINT32);
   preview->DisableRefresh();
 
   w->EnterThumbnailMode(false);
   ASSERT_EQ(worker->params.size(), 1u);
   const SThumbnailParam& param = worker->params[0];
   EXPECT_EQ(param.image, preview);
+  // The frames are made at the scan's real resolution for 600 dpi (held in
+  // fixed point by the store).
+  const bool dust =
+      CCapMgr::GetCapValue(kCapColorMode, -1) != 0 && CCapMgr::GetCapValue(kCapRemoveDust, -1) != 3;
+  UInt32 x = 0, y = 0;
+  CScanner::GetRealScanRes(1, false, 600, false, dust, x, y);
+  EXPECT_EQ(param.xResolution, x);
+  EXPECT_EQ(param.yResolution, y);
   EXPECT_EQ(std::vector<int>(param.flags, param.flags + 4), (std::vector<int>{1, 2, 0, 0}));
   EXPECT_EQ(worker->resumes, 1);
   EXPECT_EQ(CVellumixUIThumbnailTestAccess::RunFlags(w), 2u);

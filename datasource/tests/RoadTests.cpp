@@ -33,6 +33,10 @@ constexpr TW_UINT32 kHostId = 1;
 constexpr TW_UINT32 kSourceId = 2;
 constexpr uint16_t kShadedWhite = 64000;
 
+// The tone curve of the default settings (neutral brightness and contrast,
+// master gamma 1.8) on a 16-bit sample, truncated as the source's table is.
+double DefaultTone(uint16_t v) { return std::floor(65535 * std::pow(v / 65535.0, 1 / 1.8)); }
+
 // The manager's one waiting message, and every notification in order.
 TW_UINT16 gWaiting = MSG_NULL;
 std::vector<TW_UINT16> gNotified;
@@ -254,8 +258,12 @@ class Road : public ::testing::Test {
     }
     return sum / n;
   }
+  // softTone: the scanner's tables are linear and the source lays the
+  // default tone curve on the samples itself, as it does for 16-bit colour;
+  // 8-bit samples get that curve from the scanner's tables, which the
+  // reference already passes through.
   double ReferenceMean(int dpi, int x0, int y0, int x1, int y1, int channel, int channels,
-                       int bytes) {
+                       int bytes, bool softTone = false) {
     VxEmuReference q{uint16_t(dpi),
                      uint16_t(dpi),
                      x0,
@@ -268,7 +276,7 @@ class Road : public ::testing::Test {
     EXPECT_EQ(emu->Reference(&q, ref.data(), uint32_t(ref.size())), ref.size());
     double sum = 0;
     for (size_t i = size_t(channels == 3 ? channel : 0); i < ref.size(); i += channels) {
-      sum += bytes == 1 ? ref[i] >> 8 : ref[i];
+      sum += bytes == 1 ? ref[i] >> 8 : softTone ? DefaultTone(ref[i]) : ref[i];
     }
     return sum / double(q.pixels * q.lines);
   }
@@ -371,6 +379,11 @@ TEST_F(Road, TheChartArrivesThroughTheSourceAsItsCurvesPredict) {
   };
   const std::filesystem::path temporary =
       std::filesystem::path(std::getenv("TMPDIR")) / ("vellumix-" + std::to_string(getuid()));
+  // The 8-bit colour patches: 16-bit colour gets its tone curve in software
+  // where 8-bit colour gets it from the scanner, once either way, so the two
+  // agree within 2 levels of 255 (they differ by less than one); a curve laid
+  // on twice or not at all moves light tones by ten levels or more.
+  std::vector<double> colour8;
   for (const auto& m : modes) {
     SCOPED_TRACE(m.what);
     ASSERT_EQ(Open(), TWRC_SUCCESS);
@@ -394,9 +407,16 @@ TEST_F(Road, TheChartArrivesThroughTheSourceAsItsCurvesPredict) {
         for (int c = 0; c < m.channels; ++c) {
           const double got =
               ScanMean(img, kDpi, kLeft, kTop, x0, y0, x1, y1, c, m.channels, m.bytes);
-          const double want = ReferenceMean(kDpi, x0, y0, x1, y1, c, m.channels, m.bytes);
+          const double want =
+              ReferenceMean(kDpi, x0, y0, x1, y1, c, m.channels, m.bytes, m.bytes == 2);
           EXPECT_NEAR(got, want, m.tolerance)
               << "row " << row << " patch " << k << " channel " << c;
+          const size_t patch = size_t((row * 12 + k) * 3 + c);
+          if (m.channels == 3 && m.bytes == 1) colour8.push_back(got);
+          if (m.bytes == 2 && patch < colour8.size()) {
+            EXPECT_NEAR(got / 257, colour8[patch], 2)
+                << "row " << row << " patch " << k << " channel " << c;
+          }
         }
       }
     }
@@ -646,7 +666,7 @@ TEST_F(Road, FortyEightBitColourArrivesAsASixteenBitTiffFile) {
       const int y0 = (row ? 3840 : 2640) + 240, y1 = y0 + 480;
       for (int c = 0; c < 3; ++c) {
         EXPECT_NEAR(ScanMean(img, kDpi, kLeft, kTop, x0, y0, x1, y1, c, 3, 2),
-                    ReferenceMean(kDpi, x0, y0, x1, y1, c, 3, 2), 14 * 257)
+                    ReferenceMean(kDpi, x0, y0, x1, y1, c, 3, 2, true), 14 * 257)
             << "row " << row << " patch " << k << " channel " << c;
       }
     }

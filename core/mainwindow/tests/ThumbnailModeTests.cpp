@@ -335,9 +335,15 @@ TEST_F(ThumbnailModeTest, FilmViewHousekeepingClearsThePreviewAndTheView) {
   auto* resolution = dynamic_cast<LPopupButton*>(w->GetPageAdvanced()->FindPaneByID(Fcc("aRes")));
   ASSERT_NE(resolution, nullptr);
   resolution->SetMenuID(16012);
-  ui::ClearReachedNotYetBuilt();
+  // A zoomed preview shown, which the housekeeping throws away.
+  view->SetImage(FilmPreview());
+  CVellumixUITestAccess::SetPreviewPresent(w, true);
+  CVellumixUITestAccess::SetZoom(w, 1);
   w->SetFilmViewMode(true);
-  EXPECT_TRUE(WasReached("CVellumixUI::DeletePreview"));
+  EXPECT_EQ(CVellumixUITestAccess::Preview(w), nullptr);
+  EXPECT_EQ(view->GetImage(), nullptr);
+  EXPECT_FALSE(w->IsPreviewPresent());
+  EXPECT_EQ(w->IsZoomInMode(), 0u);
   EXPECT_FALSE(view->GetMultiCropMode());
   EXPECT_EQ(resolution->GetMenuID(), 16002) << "the film's resolutions";
   EXPECT_TRUE(NoPreviewFiles());

@@ -27,9 +27,7 @@
 namespace {
 
 using Reached = std::vector<std::string>;
-using thumbtest::CountReached;
 using thumbtest::ThumbnailWindowTest;
-using thumbtest::WasReached;
 
 class ThumbnailModeTest : public ThumbnailWindowTest {
  protected:
@@ -254,13 +252,8 @@ TEST_F(ThumbnailModeTest, DetectedFramesAreSizedByThePreference) {
                        Case{1, Rect{10, 20, 90, 120}}}) {
     SCOPED_TRACE(c.preference);
     SetCap(kCapThumbnailSizeType, SInt32(c.preference));
-    ui::ClearReachedNotYetBuilt();
     Rect frame{10, 20, 90, 120};
     w->ListenToMessage(Fcc("ThSz"), &frame);
-    if (WasReached("CVellumixUI::GetPreviewScanArea")) {
-      // The preview scan area comes with the preview road.
-      continue;
-    }
     EXPECT_EQ(
         (std::vector<int>{frame.top, frame.left, frame.bottom, frame.right}),
         (std::vector<int>{c.expected.top, c.expected.left, c.expected.bottom, c.expected.right}));

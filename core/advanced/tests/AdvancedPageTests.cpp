@@ -550,7 +550,22 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
       {2200, 1, MakeUInt32_(1, 1), {}, true},  // the second preview file is saved again
       {2200, 1, MakeUInt32_(1, 0), {}},
       {2201, 0, 0, {}},  // on the glass without a preview there is nothing to render
-      {3105, MakeUInt32_(1, 1), 0, {}, false, true},
+      // The output-size menu is built again after the custom sizes changed.
+      {3105,
+       MakeUInt32_(1, 1),
+       0,
+       {},
+       false,
+       false,
+       [&] { main->GetAdvOutputSizeMenuPtr()->DeleteAllMenuItems(); },
+       [&] {
+         LPopupButton* sizes = main->GetAdvOutputSizeMenuPtr();
+         const SInt16 count = CountMenuItems(sizes->GetMacMenuH());
+         ASSERT_GT(count, 1);
+         Str255 text{};
+         GetMenuItemText(sizes->GetMacMenuH(), count, text);
+         EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "Custom Size...");
+       }},
       {1000, 0, 0, {}},
       {4003, 0, 0, {}},
   };

@@ -18,6 +18,7 @@
 #include "core/base/ShowMessage.h"
 #include "core/device/CScanner.h"
 #include "core/mainwindow/UserFiles.h"
+#include "core/mainwindow/tests/CropTestAccess.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "core/tone/tests/support/ToneTestSupport.h"
@@ -386,6 +387,7 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
   const auto widthShown = [this] { return s->Caption(w, "aWiS"); };
   std::string widthBefore;
   size_t alertsBefore = 0;
+  TRect<double> frameBefore;
   struct Broadcast {
     const char* message;
     void* param;
@@ -415,13 +417,20 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
          EXPECT_EQ(s->Value(w, "aCMd"), 2);
        }},
       {"Reso", &value, false, {}, nullptr, [&] { EXPECT_EQ(s->Value(w, "aRes"), 2); }},
-      // Without a preview the chosen output size is too big: the alert is answered.
+      // On a preview frame smaller than the chosen output size the size is
+      // too big: the alert is answered.
       {"SOSz",
        &value,
        false,
        {},
-       nullptr,
-       [&] { EXPECT_EQ(s->Alerts().size(), alertsBefore + 1); },
+       [&] {
+         frameBefore = CVellumixUICropTestAccess::PreviewFrame(w);
+         CVellumixUICropTestAccess::SetPreviewFrame(w, TRect<double>(0, 0, 10, 10));
+       },
+       [&] {
+         EXPECT_EQ(s->Alerts().size(), alertsBefore + 1);
+         CVellumixUICropTestAccess::SetPreviewFrame(w, frameBefore);
+       },
        1},
       {"ROsm", &dummy, false, {}},  // an unsaved result only tells the page
       // Without a preview there is nothing to search: no alert, no multiple crop.
@@ -456,7 +465,17 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
       {"mCCd", &crops[0], false, {}, nullptr, [&] { EXPECT_NE(widthShown(), widthBefore); }},
       {"mDcs", &crops[1], false, {}, nullptr, [&] { EXPECT_NE(widthShown(), widthBefore); }},
       {"mCCi", &crops[2], false, {}, nullptr, [&] { EXPECT_NE(widthShown(), widthBefore); }},
-      {"mOSI", nullptr, false, {"CVellumixUI::GetPreviewScanArea"}},
+      // The crop is turned at its top left with the output size.
+      {"mOSI",
+       nullptr,
+       false,
+       {},
+       [&] { w->GetImageView(false)->SetCropRect(TRect<double>(10, 10, 60, 80), false); },
+       [&] {
+         TRect<double> crop;
+         w->GetImageView(false)->GetCropRect(crop);
+         EXPECT_EQ(crop, TRect<double>(10, 10, 80, 60));
+       }},
       {"Unit",
        &value,
        false,
@@ -531,7 +550,22 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
       {2200, 1, MakeUInt32_(1, 1), {}, true},  // the second preview file is saved again
       {2200, 1, MakeUInt32_(1, 0), {}},
       {2201, 0, 0, {}},  // on the glass without a preview there is nothing to render
-      {3105, MakeUInt32_(1, 1), 0, {}, false, true},
+      // The output-size menu is built again after the custom sizes changed.
+      {3105,
+       MakeUInt32_(1, 1),
+       0,
+       {},
+       false,
+       false,
+       [&] { main->GetAdvOutputSizeMenuPtr()->DeleteAllMenuItems(); },
+       [&] {
+         LPopupButton* sizes = main->GetAdvOutputSizeMenuPtr();
+         const SInt16 count = CountMenuItems(sizes->GetMacMenuH());
+         ASSERT_GT(count, 1);
+         Str255 text{};
+         GetMenuItemText(sizes->GetMacMenuH(), count, text);
+         EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "Custom Size...");
+       }},
       {1000, 0, 0, {}},
       {4003, 0, 0, {}},
   };
@@ -724,7 +758,7 @@ TEST_F(AdvancedInput, TheFilmViewModeEntersThumbnailsOrRestoresTheWholeFilm) {
   // Without a strip preview there are no frames to show: the whole film is not restored.
   main->HandleMessage(2010, 0, 0);
   EXPECT_EQ(w->GetThumbnailListView(), nullptr);
-  EXPECT_FALSE(Reached("CVellumixUI::IsStadAvailable"));
+  EXPECT_EQ(w->GetImageView(false)->GetImage(), nullptr);
   EXPECT_FALSE(w->PreviewImageFileExists(1));
 
   SetCap(kCapThumbnail, 0);
@@ -732,14 +766,17 @@ TEST_F(AdvancedInput, TheFilmViewModeEntersThumbnailsOrRestoresTheWholeFilm) {
   CVellumixUITestAccess::SetPreview(w, film);
   CImageView* view = w->GetImageView(false);
   view->SetCropRect(TRect<double>(4, 4, 30, 50), false);
+  const Str255 stale = {5, 's', 't', 'a', 'l', 'e'};
+  UUI::SetDescriptor(w, PaneID("aWiS"), stale, false);
+  ASSERT_EQ(s->Caption(w, "aWiS"), "stale");
   ui::ClearReachedNotYetBuilt();
   main->HandleMessage(2010, 0, 0);
   EXPECT_EQ(view->GetImage(), film);
-  EXPECT_TRUE(ReachedInOrder({"CVellumixUI::GetPreviewScanArea", "CVellumixUI::IsStadAvailable"}))
-      << "the crop sizes are computed again before the automatic tone is decided";
+  const std::string width = s->Caption(w, "aWiS");
+  EXPECT_FALSE(width.empty() || width == "stale") << "the crop sizes are computed again";
   EXPECT_TRUE(w->PreviewImageFileExists(1)) << "the restored film is kept as the second preview";
   w->DeletePreviewImage(1);
-  EXPECT_FALSE(Reached("CVellumixUI::EnterThumbnailMode"));
+  EXPECT_EQ(w->GetThumbnailListView(), nullptr) << "the whole film stays";
 }
 
 // Entering thumbnails needs the film frames found on the strip, which the

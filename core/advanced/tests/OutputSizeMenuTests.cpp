@@ -9,6 +9,7 @@
 #include "core/advanced/AdvItems.h"
 #include "core/advanced/tests/AdvMainTestAccess.h"
 #include "core/mainwindow/CSimItem.h"
+#include "core/mainwindow/tests/CropTestAccess.h"
 #include "core/uikit/CImageView.h"
 
 namespace {
@@ -95,13 +96,17 @@ TEST_F(MenuTest, TheCustomSizeCommandOpensTheDialogFromTheQueueAndKeepsTheSize) 
   CVellumixUITestAccess::SetPreview(w, nullptr);
 }
 
-// Without a preview area no fixed size fits; each is refused for the view.
+// On a preview frame smaller than A4 and Letter neither fits; each is refused
+// for the view.
 TEST_F(MenuTest, ASizeThatDoesNotFitIsRefusedAndThePreviousOrTheFreeSizeComesBack) {
   BuildMenu();
   CImageView* view = CVellumixUITestAccess::MainView(w);
   CImage image(Rect{0, 0, 8, 8}, 300, 8, 3, 0, kImageReflective, 0);
   view->SetImage(&image);
   CVellumixUITestAccess::SetPreview(w, &image);
+  auto* a4 = dynamic_cast<COutputSizeItem*>(purpose->FindSubItem(long(kA4)));
+  EXPECT_FALSE(main->IsInvalidOutputSizeItem(a4, false, nullptr)) << "A4 fits the glass";
+  CVellumixUICropTestAccess::SetPreviewFrame(w, TRect<double>(0, 0, 100, 100));
   const long free = w->FindItemFromSimID(popup, kFree);
   for (UInt32 previous : {kFree, kLetter}) {
     SCOPED_TRACE(previous);
@@ -113,8 +118,7 @@ TEST_F(MenuTest, ASizeThatDoesNotFitIsRefusedAndThePreviousOrTheFreeSizeComesBac
     EXPECT_EQ(image.GetOutItemID(), kFree);
     EXPECT_EQ(main->GetUnitsFlag(), UInt32(kSetUnitsOfCapability)) << "refused for the view";
   }
-  EXPECT_TRUE(main->IsInvalidOutputSizeItem(
-      dynamic_cast<COutputSizeItem*>(purpose->FindSubItem(long(kA4))), false, nullptr));
+  EXPECT_TRUE(main->IsInvalidOutputSizeItem(a4, false, nullptr));
   EXPECT_FALSE(main->IsInvalidOutputSizeItem(
       dynamic_cast<COutputSizeItem*>(purpose->FindSubItem(long(kFree))), false, nullptr));
   EXPECT_FALSE(main->IsInvalidOutputSizeItem(nullptr, false, nullptr));

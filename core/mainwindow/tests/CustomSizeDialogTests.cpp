@@ -15,6 +15,7 @@
 #include "core/advanced/CPageAdvanced.h"
 #include "core/mainwindow/CCustomItemWindow.h"
 #include "core/mainwindow/CSimItem.h"
+#include "core/mainwindow/tests/CropTestAccess.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/uikit/CSimpleList.h"
@@ -608,11 +609,14 @@ TEST_F(CustomSizePanel, SavedSizesBecomeThePurposesAndAreWrittenToTheSettings) {
   Add("Card", "4", "3");
   Destination(ScreenDestination);
   Add("Wide", "1600", "400");
-  // Without a preview the added size does not fit the scan area: the
-  // panel says so and keeps the free size.
+  // On a preview frame smaller than the added size it does not fit the scan
+  // area: the panel says so and keeps the free size.
+  const TRect<double> frame = CVellumixUICropTestAccess::PreviewFrame(w);
+  CVellumixUICropTestAccess::SetPreviewFrame(w, TRect<double>(0, 0, 10, 10));
   s->Answer(1);
   dialog->SaveB();
   EXPECT_EQ(LastAlert(), "This output size does not fit the scan area.");
+  CVellumixUICropTestAccess::SetPreviewFrame(w, frame);
   dialog = nullptr;
   s->Pump(2);
   EXPECT_EQ(CustomNames(), (std::vector<std::string>{"Card", "Wide"}));

@@ -28,9 +28,7 @@
 namespace {
 
 using Reached = std::vector<std::string>;
-using thumbtest::CountReached;
 using thumbtest::ThumbnailWindowTest;
-using thumbtest::WasReached;
 
 class ThumbnailModeTest : public ThumbnailWindowTest {
  protected:
@@ -264,13 +262,8 @@ TEST_F(ThumbnailModeTest, DetectedFramesAreSizedByThePreference) {
                        Case{1, Rect{10, 20, 90, 120}}}) {
     SCOPED_TRACE(c.preference);
     SetCap(kCapThumbnailSizeType, SInt32(c.preference));
-    ui::ClearReachedNotYetBuilt();
     Rect frame{10, 20, 90, 120};
     w->ListenToMessage(Fcc("ThSz"), &frame);
-    if (WasReached("CVellumixUI::GetPreviewScanArea")) {
-      // The preview scan area comes with the preview road.
-      continue;
-    }
     EXPECT_EQ(
         (std::vector<int>{frame.top, frame.left, frame.bottom, frame.right}),
         (std::vector<int>{c.expected.top, c.expected.left, c.expected.bottom, c.expected.right}));
@@ -345,9 +338,15 @@ TEST_F(ThumbnailModeTest, FilmViewHousekeepingClearsThePreviewAndTheView) {
   auto* resolution = dynamic_cast<LPopupButton*>(w->GetPageAdvanced()->FindPaneByID(Fcc("aRes")));
   ASSERT_NE(resolution, nullptr);
   resolution->SetMenuID(16012);
-  ui::ClearReachedNotYetBuilt();
+  // A zoomed preview shown, which the housekeeping throws away.
+  view->SetImage(FilmPreview());
+  CVellumixUITestAccess::SetPreviewPresent(w, true);
+  CVellumixUITestAccess::SetZoom(w, 1);
   w->SetFilmViewMode(true);
-  EXPECT_TRUE(WasReached("CVellumixUI::DeletePreview"));
+  EXPECT_EQ(CVellumixUITestAccess::Preview(w), nullptr);
+  EXPECT_EQ(view->GetImage(), nullptr);
+  EXPECT_FALSE(w->IsPreviewPresent());
+  EXPECT_EQ(w->IsZoomInMode(), 0u);
   EXPECT_FALSE(view->GetMultiCropMode());
   EXPECT_EQ(resolution->GetMenuID(), 16002) << "the film's resolutions";
   EXPECT_TRUE(NoPreviewFiles());

@@ -25,24 +25,6 @@ using vx::xtest::PollUntil;
 
 class CustomSizeOnDisplay : public OnDisplay<MainWindowTest> {
  protected:
-  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    return PollUntil(
-        done, [] { kit::Pump(); }, timeoutMs);
-  }
-  bool Shown(LWindow* window) {
-    return PumpUntil([&] {
-      const unsigned long id = vx::xtest::NativeWindow(window->GetMacWindow());
-      return id != 0 && server_->IsMapped(id);
-    });
-  }
-  void ClickPane(LWindow* window, PaneIDT pane) {
-    Rect frame{};
-    window->FindPaneByID(pane)->CalcPortFrameRect(frame);
-    Point p{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)};
-    window->PortToGlobalPoint(p);
-    const Point o = vx::xtest::ScreenOrigin();
-    server_->Click(p.h + o.h, p.v + o.v);
-  }
   // Replaces a field's text as the user does: a click into it, the old
   // text selected and typed over.
   void TypeInto(LWindow* window, PaneIDT pane, const std::string& text) {

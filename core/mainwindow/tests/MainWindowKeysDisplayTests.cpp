@@ -31,26 +31,6 @@ using vx::xtest::XServer;
 
 class MainWindowKeysOnDisplay : public OnDisplay<MainWindowTest> {
  protected:
-  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    return PollUntil(
-        done, [] { kit::Pump(); }, timeoutMs);
-  }
-  unsigned long Shown(LWindow* window) {
-    unsigned long id = 0;
-    PumpUntil([&] {
-      id = vx::xtest::NativeWindow(window->GetMacWindow());
-      return id != 0 && server_->IsMapped(id);
-    });
-    return id;
-  }
-  void ClickPane(LWindow* window, PaneIDT pane) {
-    Rect frame{};
-    window->FindPaneByID(pane)->CalcPortFrameRect(frame);
-    Point p{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)};
-    window->PortToGlobalPoint(p);
-    const Point o = vx::xtest::ScreenOrigin();
-    server_->Click(p.h + o.h, p.v + o.v);
-  }
   static bool Reached(const char* operation) {
     const auto& reached = ui::ReachedNotYetBuilt();
     return std::find(reached.begin(), reached.end(), operation) != reached.end();

@@ -32,16 +32,6 @@ class PreviewRunOnDisplay : public OnDisplay<MainWindowTest> {
     if (w && deviceScanner_) Access::Scanner(w) = deviceScanner_;
     OnDisplay<MainWindowTest>::TearDown();
   }
-  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    return PollUntil(
-        done, [] { kit::Pump(); }, timeoutMs);
-  }
-  bool Mapped(LWindow* window) {
-    return PumpUntil([&] {
-      const unsigned long id = vx::xtest::NativeWindow(window->GetMacWindow());
-      return id != 0 && server_->IsMapped(id);
-    });
-  }
   // Starts a preview and lets the device work report its masking step, which
   // shows the dialog.
   LWindow* StartShown() {
@@ -50,7 +40,7 @@ class PreviewRunOnDisplay : public OnDisplay<MainWindowTest> {
     if (!progress) return nullptr;
     EXPECT_FALSE(progress->IsVisible()) << "hidden until the device work reports progress";
     scanner.ReportStep(3);
-    return Mapped(progress) ? progress : nullptr;
+    return Shown(progress) ? progress : nullptr;
   }
   long Height() {
     CImage* image = nullptr;
@@ -73,7 +63,7 @@ TEST_F(PreviewRunOnDisplay, TheBarGrowsBandByBandAndCancelEndsTheNextPreview) {
   SetCap(kCapPreviewCropType, 2);
   UseScriptedScanner();
   w->Show();
-  ASSERT_TRUE(Mapped(w));
+  ASSERT_TRUE(Shown(w));
 
   LWindow* progress = StartShown();
   ASSERT_NE(progress, nullptr);

@@ -332,30 +332,47 @@ TEST_F(RoutingTest, TheMoveToolIsDisabledAtAZoomOfExactlyOne) {
 TEST_F(RoutingTest, EveryQueuedMessageReachesItsHandlerAndTheRestDoNothing) {
   CVellumixUI* ui = BuildShown();
   ASSERT_NE(ui, nullptr);
+  CScanner* scanner = CVellumixUITestAccess::Scanner(ui);
+  ASSERT_NE(scanner, nullptr);
+  const auto runImage = [scanner] {
+    CImage* image = nullptr;
+    scanner->GetPreviewImage(&image);
+    return image;
+  };
+  constexpr ResIDT kProgressID = 209;
   struct Row {
     SInt32 message;
     bool rowsAccepted;
-    Reached reached;
+    // What the built handler leaves behind, from where the row starts.
+    std::function<bool()> done;
   };
+  const auto none = [] { return true; };
   const Row rows[] = {
-      {1000, false, {"CVellumixUI::OnImageChanged"}},
-      {1103, false, {"CVellumixUI::OnImageChanged"}},
-      {1001, false, {"CVellumixUI::OnPreview"}},
-      {2100, false, {}},
-      {10000, false, {}},
-      {10000, true, {"CVellumixUI::ShowPreview"}},
-      {11000, false, {"CVellumixUI::CloseProgressWindow"}},
-      {1102, false, {}},
-      {0, false, {}},
+      // Re-rendering without an image to render.
+      {1000, false, [&] { return ui->GetImage(false) == nullptr; }},
+      {1103, false, [&] { return ui->GetImage(false) == nullptr; }},
+      // The preview starts: the scanner fills a new image behind the
+      // progress dialog.
+      {1001, false, [&] { return runImage() && LWindow::FindWindowByID(kProgressID); }},
+      {2100, false, none},
+      // Rows come in only while the window takes them; then the run's image
+      // becomes the preview.
+      {10000, false, [&] { return CVellumixUITestAccess::Preview(ui) != runImage(); }},
+      {10000, true, [&] { return CVellumixUITestAccess::Preview(ui) == runImage(); }},
+      {11000, false, [&] { return !LWindow::FindWindowByID(kProgressID); }},
+      {1102, false, none},
+      {0, false, none},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.message);
     Access::SetRowsAccepted(ui, r.rowsAccepted);
     ui::ClearReachedNotYetBuilt();
     ui->HandleMessage(r.message, 0, 1);
-    EXPECT_EQ(ui::ReachedNotYetBuilt(), r.reached);
+    EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
+    EXPECT_TRUE(r.done());
     EXPECT_EQ(Queue().GetMsgQCount(), 0u);
   }
+  // The run goes on: the window ends it when it goes.
   Access::SetRowsAccepted(ui, false);
 }
 
@@ -464,7 +481,15 @@ TEST_F(RoutingTest, RememberedToneWindowsComeBackByColourModeThenThePreviewFollo
   EXPECT_TRUE(Queue().ContainsMessage(1001, nullptr, nullptr));
   s->PumpTicks(2);
   EXPECT_FALSE(Queue().ContainsMessage(1001, nullptr, nullptr));
-  EXPECT_EQ(ui::ReachedNotYetBuilt(), Reached{"CVellumixUI::OnPreview"});
+  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
+  // The preview has started: the scanner fills the run's image and the
+  // window waits for its rows.
+  CImage* run = nullptr;
+  CVellumixUITestAccess::Scanner(ui)->GetPreviewImage(&run);
+  EXPECT_NE(run, nullptr);
+  EXPECT_FALSE(ui->IsEnabled());
+  // The window ends the run when it goes, which takes the clock's ticks.
+  s->HoldClock(false);
   for (int n = 0; n < 6; ++n) {
     Access::SetToneWindow(ui, n, nullptr);
     delete tones[n];

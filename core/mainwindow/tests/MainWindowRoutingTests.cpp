@@ -161,6 +161,23 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
   ASSERT_NE(palette, nullptr);
   const auto cap = [](TW_UINT32 id) { return UInt32(CCapMgr::GetCapValue(id, -1)); };
   const auto state = [view] { return view->GetViewState(); };
+  // Without a preview the control pass leaves Clear and Zoom disabled.
+  LPane* clear = ui->FindPaneByID(Fcc("Cler"));
+  LPane* zoom = ui->FindPaneByID(Fcc("ZomB"));
+  ASSERT_NE(clear, nullptr);
+  ASSERT_NE(zoom, nullptr);
+  const auto enableClearAndZoom = [clear, zoom] {
+    clear->Enable();
+    zoom->Enable();
+  };
+  const auto controlPass = [clear, zoom] { return !clear->IsEnabled() && !zoom->IsEnabled(); };
+  CScanner* scanner = CVellumixUITestAccess::Scanner(ui);
+  ASSERT_NE(scanner, nullptr);
+  const auto runImage = [scanner] {
+    CImage* image = nullptr;
+    scanner->GetPreviewImage(&image);
+    return image;
+  };
   // Inside the preview, where the rulers mark the pointer.
   Point inside{};
   const auto pointInside = [&] {
@@ -179,12 +196,10 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
     std::function<void()> before = nullptr;
   };
   const Row rows[] = {
-      {"PrvB", nullptr, {"CVellumixUI::OnPreview"}},
       {"Scan", nullptr, {"CVellumixUI::OnScan"}},
       // Clear asks first; answered no (below), it does nothing.
       {"Cler", nullptr, {}},
       {"ZomB", nullptr, {"CVellumixUI::OnZoomPreview"}},
-      {"PCaB", nullptr, {"CVellumixUI::DoCancel"}},
       {"AuCr", nullptr, {"CVellumixUI::OnAutoCropTool"}},
       // The preview's tool bar: without a preview the store still follows.
       {"Mirr", nullptr, {}, [&] { return cap(kCapMirror) == 1; }, [] { SetCap(kCapMirror, 0); }},
@@ -219,9 +234,10 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       // forgotten on the way.
       {"ThuB",
        nullptr,
-       {"CVellumixUI::UpdateControls"},
-       [&] { return cap(kCapAutoGain) == 1 && cap(kCapMECount) == 100; },
-       [] {
+       {},
+       [&] { return cap(kCapAutoGain) == 1 && cap(kCapMECount) == 100 && controlPass(); },
+       [&] {
+         enableClearAndZoom();
          SetCap(kCapSavedAutoGain, 0);
          SetCap(kCapAutoGain, 0);
          SetCap(kCapMECount, 50);
@@ -232,7 +248,7 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       // tick no frame, a change updates the controls, and a click beside
       // the crop asks whether the output size is free.
       {"mCCi", &crop, {}},
-      {"mCCd", &crop, {"CVellumixUI::UpdateControls"}},
+      {"mCCd", &crop, {}, controlPass, enableClearAndZoom},
       {"mCVw", nullptr, {}},
       {"mNRc", &outside, {}},
       {"mNRc", &onCrop, {}},
@@ -248,7 +264,12 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
        [&] { return cap(kCapFilmSize) == 2; },
        [] { SetCap(kCapFilmSize, 0); }},
       {"TmIm", record, {}},
-      {"TmAb", nullptr, {"CVellumixUI::DeletePreview"}},
+      // The film frames' abort deletes the preview.
+      {"TmAb",
+       nullptr,
+       {},
+       [&] { return CVellumixUITestAccess::Preview(ui) == nullptr; },
+       [&] { CVellumixUITestAccess::SetPreview(ui, PreviewFromPng(PREVIEW_PNG, 150)); }},
       {"CpFs", record, {}},
       {"MlWi", record, {"CVellumixUI::OnApplyMultiWizard"}},
       // Without the histogram and final-review windows.
@@ -256,6 +277,9 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       {"mPSL", &crop, {}},
       {"mSPx", &where, {}},
       {"mDcs", &crop, {}},
+      // A preview starts with the window disabled, and Cancel ends it.
+      {"PrvB", nullptr, {}, [&] { return runImage() != nullptr && !ui->IsEnabled(); }},
+      {"PCaB", nullptr, {}, [&] { return scanner->GetScanError() == userCanceledErr; }},
       {"none", nullptr, {}},
   };
   s->Answer(2);
@@ -289,13 +313,12 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
     tabs->SetValue(2);
   }
   ui::ClearReachedNotYetBuilt();
+  enableClearAndZoom();
   ui->ListenToMessage(CVellumixUI::kPageTabsID, nullptr);
   // The page switch turns the window to the chosen page, then updates its
   // controls.
   EXPECT_FALSE(ui->IsSimpleMode());
-  const Reached switched = WithControlPassMarked(ui::ReachedNotYetBuilt());
-  EXPECT_NE(std::find(switched.begin(), switched.end(), "CVellumixUI::UpdateControls"),
-            switched.end());
+  EXPECT_TRUE(controlPass());
   // The frame count is the window's own.
   SInt32 frames = 12;
   ui->ListenToMessage(Fcc("TmCt"), &frames);

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/base/CThread.h"
 #include "core/base/DriverFiles.h"
 #include "core/base/MessageQueue.h"
+#include "core/device/CPreviewThread.h"
 #include "core/device/CScanner.h"
 #include "core/image/CImage.h"
 #include "core/image/CropPolygon.h"
@@ -132,6 +134,20 @@ class RoutingTest : public MainWindowTest {
 
   // The controller's queue.
   static CMessageSender& Queue() { return *CMessageSender::GetCurrentSender(); }
+
+  // Ends a preview a click started as its Cancel would once the run is under
+  // way, so the next case starts from an idle window.
+  void CancelRun(CVellumixUI* ui) {
+    CScanner* scanner = CVellumixUITestAccess::Scanner(ui);
+    CThread* thread = scanner ? scanner->GetPreviewThread() : nullptr;
+    if (!thread || thread->GetState() == kStoppedThreadState) return;
+    CThread::Yield(thread);
+    ui->ListenToMessage(Fcc("PCaB"), nullptr);
+    scanner->WaitThreadClosed(true);
+    for (int pass = 0; pass < 20 && LWindow::FindWindowByID(kProgressID); ++pass) s->Pump(1);
+    ASSERT_TRUE(ui->IsEnabled());
+  }
+  static constexpr ResIDT kProgressID = 209;
 
  private:
   ControllerRelay* relay_ = nullptr;
@@ -362,7 +378,6 @@ TEST_F(RoutingTest, EveryQueuedMessageReachesItsHandlerAndTheRestDoNothing) {
     scanner->GetPreviewImage(&image);
     return image;
   };
-  constexpr ResIDT kProgressID = 209;
   struct Row {
     SInt32 message;
     bool rowsAccepted;
@@ -556,8 +571,12 @@ TEST_F(RoutingTest, KeysClickTheirButtonsOnlyInTheirScannerStates) {
     Boolean used;
     std::vector<MessageT> clicks;
   };
+  // The preview a click starts takes the keyboard target from the advanced
+  // page's field, which says so ("BTgt") before the recorder, listening
+  // after the window, hears the click. Each run is cancelled after its case.
+  const std::vector<MessageT> fromField = {Fcc("BTgt"), Fcc("PrvB")};
   const Row rows[] = {
-      {"Escape during a preview", char(0x1B), 0, kPreview, true, true, {Fcc("PrvB")}},
+      {"Escape during a preview", char(0x1B), 0, kPreview, true, true, fromField},
       {"Command-period during a preview", '.', cmdKey, kPreview, true, true, {Fcc("PrvB")}},
       {"Escape while idle", char(0x1B), 0, kIdle, true, false, {}},
       {"Escape during a scan", char(0x1B), 0, kScan, true, false, {}},
@@ -579,6 +598,7 @@ TEST_F(RoutingTest, KeysClickTheirButtonsOnlyInTheirScannerStates) {
     const EventRecord key = KeyEvent(r.key, r.modifiers);
     EXPECT_EQ(ui->HandleKeyPress(key), r.used);
     EXPECT_EQ(heard.Messages(), r.clicks);
+    CancelRun(ui);
     if (r.state != kIdle) scanner->CScanner::FinishScan();
   }
   Access::SetAdvancedMode(ui, false);
@@ -735,9 +755,11 @@ TEST_F(RoutingTest, ATypedKeyIsHeldBackWhileWorkIsQueued) {
     SInt32 queued;
     std::vector<MessageT> clicks;
   };
+  // The preview the key starts takes the keyboard target from the advanced
+  // page's field, which says so before the recorder hears the click.
   const Row rows[] = {
       {kMsgToneChanged, {}},
-      {2100, {Fcc("PrvB")}},
+      {2100, {Fcc("BTgt"), Fcc("PrvB")}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.queued);
@@ -747,6 +769,7 @@ TEST_F(RoutingTest, ATypedKeyIsHeldBackWhileWorkIsQueued) {
     s->Pump(2);
     EXPECT_EQ(heard.Messages(), r.clicks);
     Queue().RemoveMessage(-1, true);
+    CancelRun(ui);
   }
   Access::SetAdvancedMode(ui, false);
 }

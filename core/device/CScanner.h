@@ -192,6 +192,7 @@ class CScanner {
   bool IsPreScan() const { return mPreScan != 0; }
   bool IsFAUMode() const { return mScanInfo.film != 0; }
   CScanThread* GetScanThread() const { return mScanThread; }
+  CPreviewThread* GetPreviewThread() const { return mPreviewThread; }
   CImageBuffer* GetImageBuffer() const { return mImageBuffer; }
   void SetThumbnailMode(UInt8 mode) { mThumbnailMode = mode; }
   void SetScanCallbackProc(ScanCallbackProc proc, void* data);

@@ -197,6 +197,7 @@ CVellumixUI::CVellumixUI(LStream* inStream) : CVXWindow(inStream) {
 }
 
 CVellumixUI::~CVellumixUI() {
+  EndPreviewRun();
   sMainUI = nullptr;
   CPageSimple::sMainUI = nullptr;
   CPageAdvanced::sMainUI = nullptr;

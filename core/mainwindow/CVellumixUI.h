@@ -234,6 +234,8 @@ class CVellumixUI : public CVXWindow,
   void FinishPreview(SInt16 inError);
   Boolean CheckContinueIdling(SInt16 inError);
   void CleanupPreview();
+  // Ends a preview still running and takes its image back from the scanner.
+  void EndPreviewRun();
   void DeletePreview();
 
   // Preview data and re-rendering.

@@ -379,6 +379,29 @@ void CVellumixUI::DoCancel() {
   FlushEvents(mDownMask, 0);
 }
 
+void CVellumixUI::EndPreviewRun() {
+  if (!mScanner) return;
+  CThread* thread = mScanner->GetPreviewThread();
+  if (thread && thread->GetState() != kStoppedThreadState) {
+    // The preview thread still fills the run's image: it may not draw into
+    // a window on its way out, nor write into the image once it is gone.
+    mRowsAccepted = false;
+    CThread::Yield(thread);  // a run not begun yet would clear the cancel below
+    mScanner->SetScanError(userCanceledErr);
+    mScanner->WaitThreadClosed(true);
+  }
+  CImage* scanned = nullptr;
+  mScanner->GetPreviewImage(&scanned);
+  if (!scanned) return;
+  // The scanner must not keep an image that goes with the window.
+  mScanner->SetPreviewImage(nullptr);
+  // A run's image the window never took is nobody else's.
+  bool kept = scanned == mPreviewImage;
+  for (long n = 1, count = GetImageCount(); n <= count && !kept; ++n)
+    kept = GetIndImage(n) == scanned;
+  if (!kept) delete scanned;
+}
+
 void CVellumixUI::ShowPreview(unsigned long inFirstRow, unsigned long inEndRow) {
   StDisableDrawInfo quietPalette(mInfoWindow);
   if (mScanner && mScanner->GetScanError() != noErr) {

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/base/CThread.h"
 #include "core/base/DriverFiles.h"
 #include "core/base/MessageQueue.h"
+#include "core/device/CPreviewThread.h"
 #include "core/device/CScanner.h"
 #include "core/image/CImage.h"
 #include "core/image/CropPolygon.h"
@@ -133,6 +135,20 @@ class RoutingTest : public MainWindowTest {
   // The controller's queue.
   static CMessageSender& Queue() { return *CMessageSender::GetCurrentSender(); }
 
+  // Ends a preview a click started as its Cancel would once the run is under
+  // way, so the next case starts from an idle window.
+  void CancelRun(CVellumixUI* ui) {
+    CScanner* scanner = CVellumixUITestAccess::Scanner(ui);
+    CThread* thread = scanner ? scanner->GetPreviewThread() : nullptr;
+    if (!thread || thread->GetState() == kStoppedThreadState) return;
+    CThread::Yield(thread);
+    ui->ListenToMessage(Fcc("PCaB"), nullptr);
+    scanner->WaitThreadClosed(true);
+    for (int pass = 0; pass < 20 && LWindow::FindWindowByID(kProgressID); ++pass) s->Pump(1);
+    ASSERT_TRUE(ui->IsEnabled());
+  }
+  static constexpr ResIDT kProgressID = 209;
+
  private:
   ControllerRelay* relay_ = nullptr;
 };
@@ -161,6 +177,23 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
   ASSERT_NE(palette, nullptr);
   const auto cap = [](TW_UINT32 id) { return UInt32(CCapMgr::GetCapValue(id, -1)); };
   const auto state = [view] { return view->GetViewState(); };
+  // Without a preview the control pass leaves Clear and Zoom disabled.
+  LPane* clear = ui->FindPaneByID(Fcc("Cler"));
+  LPane* zoom = ui->FindPaneByID(Fcc("ZomB"));
+  ASSERT_NE(clear, nullptr);
+  ASSERT_NE(zoom, nullptr);
+  const auto enableClearAndZoom = [clear, zoom] {
+    clear->Enable();
+    zoom->Enable();
+  };
+  const auto controlPass = [clear, zoom] { return !clear->IsEnabled() && !zoom->IsEnabled(); };
+  CScanner* scanner = CVellumixUITestAccess::Scanner(ui);
+  ASSERT_NE(scanner, nullptr);
+  const auto runImage = [scanner] {
+    CImage* image = nullptr;
+    scanner->GetPreviewImage(&image);
+    return image;
+  };
   // Inside the preview, where the rulers mark the pointer.
   Point inside{};
   const auto pointInside = [&] {
@@ -179,12 +212,10 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
     std::function<void()> before = nullptr;
   };
   const Row rows[] = {
-      {"PrvB", nullptr, {"CVellumixUI::OnPreview"}},
       {"Scan", nullptr, {"CVellumixUI::OnScan"}},
       // Clear asks first; answered no (below), it does nothing.
       {"Cler", nullptr, {}},
       {"ZomB", nullptr, {"CVellumixUI::OnZoomPreview"}},
-      {"PCaB", nullptr, {"CVellumixUI::DoCancel"}},
       {"AuCr", nullptr, {"CVellumixUI::OnAutoCropTool"}},
       // The preview's tool bar: without a preview the store still follows.
       {"Mirr", nullptr, {}, [&] { return cap(kCapMirror) == 1; }, [] { SetCap(kCapMirror, 0); }},
@@ -219,9 +250,10 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       // forgotten on the way.
       {"ThuB",
        nullptr,
-       {"CVellumixUI::UpdateControls"},
-       [&] { return cap(kCapAutoGain) == 1 && cap(kCapMECount) == 100; },
-       [] {
+       {},
+       [&] { return cap(kCapAutoGain) == 1 && cap(kCapMECount) == 100 && controlPass(); },
+       [&] {
+         enableClearAndZoom();
          SetCap(kCapSavedAutoGain, 0);
          SetCap(kCapAutoGain, 0);
          SetCap(kCapMECount, 50);
@@ -232,7 +264,7 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       // tick no frame, a change updates the controls, and a click beside
       // the crop asks whether the output size is free.
       {"mCCi", &crop, {}},
-      {"mCCd", &crop, {"CVellumixUI::UpdateControls"}},
+      {"mCCd", &crop, {}, controlPass, enableClearAndZoom},
       {"mCVw", nullptr, {}},
       {"mNRc", &outside, {}},
       {"mNRc", &onCrop, {}},
@@ -248,7 +280,12 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
        [&] { return cap(kCapFilmSize) == 2; },
        [] { SetCap(kCapFilmSize, 0); }},
       {"TmIm", record, {}},
-      {"TmAb", nullptr, {"CVellumixUI::DeletePreview"}},
+      // The film frames' abort deletes the preview.
+      {"TmAb",
+       nullptr,
+       {},
+       [&] { return CVellumixUITestAccess::Preview(ui) == nullptr; },
+       [&] { CVellumixUITestAccess::SetPreview(ui, PreviewFromPng(PREVIEW_PNG, 150)); }},
       {"CpFs", record, {}},
       {"MlWi", record, {"CVellumixUI::OnApplyMultiWizard"}},
       // Without the histogram and final-review windows.
@@ -256,6 +293,9 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       {"mPSL", &crop, {}},
       {"mSPx", &where, {}},
       {"mDcs", &crop, {}},
+      // A preview starts with the window disabled, and Cancel ends it.
+      {"PrvB", nullptr, {}, [&] { return runImage() != nullptr && !ui->IsEnabled(); }},
+      {"PCaB", nullptr, {}, [&] { return scanner->GetScanError() == userCanceledErr; }},
       {"none", nullptr, {}},
   };
   s->Answer(2);
@@ -289,13 +329,12 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
     tabs->SetValue(2);
   }
   ui::ClearReachedNotYetBuilt();
+  enableClearAndZoom();
   ui->ListenToMessage(CVellumixUI::kPageTabsID, nullptr);
   // The page switch turns the window to the chosen page, then updates its
   // controls.
   EXPECT_FALSE(ui->IsSimpleMode());
-  const Reached switched = WithControlPassMarked(ui::ReachedNotYetBuilt());
-  EXPECT_NE(std::find(switched.begin(), switched.end(), "CVellumixUI::UpdateControls"),
-            switched.end());
+  EXPECT_TRUE(controlPass());
   // The frame count is the window's own.
   SInt32 frames = 12;
   ui->ListenToMessage(Fcc("TmCt"), &frames);
@@ -332,30 +371,46 @@ TEST_F(RoutingTest, TheMoveToolIsDisabledAtAZoomOfExactlyOne) {
 TEST_F(RoutingTest, EveryQueuedMessageReachesItsHandlerAndTheRestDoNothing) {
   CVellumixUI* ui = BuildShown();
   ASSERT_NE(ui, nullptr);
+  CScanner* scanner = CVellumixUITestAccess::Scanner(ui);
+  ASSERT_NE(scanner, nullptr);
+  const auto runImage = [scanner] {
+    CImage* image = nullptr;
+    scanner->GetPreviewImage(&image);
+    return image;
+  };
   struct Row {
     SInt32 message;
     bool rowsAccepted;
-    Reached reached;
+    // What the built handler leaves behind, from where the row starts.
+    std::function<bool()> done;
   };
+  const auto none = [] { return true; };
   const Row rows[] = {
-      {1000, false, {"CVellumixUI::OnImageChanged"}},
-      {1103, false, {"CVellumixUI::OnImageChanged"}},
-      {1001, false, {"CVellumixUI::OnPreview"}},
-      {2100, false, {}},
-      {10000, false, {}},
-      {10000, true, {"CVellumixUI::ShowPreview"}},
-      {11000, false, {"CVellumixUI::CloseProgressWindow"}},
-      {1102, false, {}},
-      {0, false, {}},
+      // Re-rendering without an image to render.
+      {1000, false, [&] { return ui->GetImage(false) == nullptr; }},
+      {1103, false, [&] { return ui->GetImage(false) == nullptr; }},
+      // The preview starts: the scanner fills a new image behind the
+      // progress dialog.
+      {1001, false, [&] { return runImage() && LWindow::FindWindowByID(kProgressID); }},
+      {2100, false, none},
+      // Rows come in only while the window takes them; then the run's image
+      // becomes the preview.
+      {10000, false, [&] { return CVellumixUITestAccess::Preview(ui) != runImage(); }},
+      {10000, true, [&] { return CVellumixUITestAccess::Preview(ui) == runImage(); }},
+      {11000, false, [&] { return !LWindow::FindWindowByID(kProgressID); }},
+      {1102, false, none},
+      {0, false, none},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.message);
     Access::SetRowsAccepted(ui, r.rowsAccepted);
     ui::ClearReachedNotYetBuilt();
     ui->HandleMessage(r.message, 0, 1);
-    EXPECT_EQ(ui::ReachedNotYetBuilt(), r.reached);
+    EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
+    EXPECT_TRUE(r.done());
     EXPECT_EQ(Queue().GetMsgQCount(), 0u);
   }
+  // The run goes on: the window ends it when it goes.
   Access::SetRowsAccepted(ui, false);
 }
 
@@ -464,7 +519,15 @@ TEST_F(RoutingTest, RememberedToneWindowsComeBackByColourModeThenThePreviewFollo
   EXPECT_TRUE(Queue().ContainsMessage(1001, nullptr, nullptr));
   s->PumpTicks(2);
   EXPECT_FALSE(Queue().ContainsMessage(1001, nullptr, nullptr));
-  EXPECT_EQ(ui::ReachedNotYetBuilt(), Reached{"CVellumixUI::OnPreview"});
+  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
+  // The preview has started: the scanner fills the run's image and the
+  // window waits for its rows.
+  CImage* run = nullptr;
+  CVellumixUITestAccess::Scanner(ui)->GetPreviewImage(&run);
+  EXPECT_NE(run, nullptr);
+  EXPECT_FALSE(ui->IsEnabled());
+  // The window ends the run when it goes, which takes the clock's ticks.
+  s->HoldClock(false);
   for (int n = 0; n < 6; ++n) {
     Access::SetToneWindow(ui, n, nullptr);
     delete tones[n];
@@ -508,8 +571,12 @@ TEST_F(RoutingTest, KeysClickTheirButtonsOnlyInTheirScannerStates) {
     Boolean used;
     std::vector<MessageT> clicks;
   };
+  // The preview a click starts takes the keyboard target from the advanced
+  // page's field, which says so ("BTgt") before the recorder, listening
+  // after the window, hears the click. Each run is cancelled after its case.
+  const std::vector<MessageT> fromField = {Fcc("BTgt"), Fcc("PrvB")};
   const Row rows[] = {
-      {"Escape during a preview", char(0x1B), 0, kPreview, true, true, {Fcc("PrvB")}},
+      {"Escape during a preview", char(0x1B), 0, kPreview, true, true, fromField},
       {"Command-period during a preview", '.', cmdKey, kPreview, true, true, {Fcc("PrvB")}},
       {"Escape while idle", char(0x1B), 0, kIdle, true, false, {}},
       {"Escape during a scan", char(0x1B), 0, kScan, true, false, {}},
@@ -531,6 +598,7 @@ TEST_F(RoutingTest, KeysClickTheirButtonsOnlyInTheirScannerStates) {
     const EventRecord key = KeyEvent(r.key, r.modifiers);
     EXPECT_EQ(ui->HandleKeyPress(key), r.used);
     EXPECT_EQ(heard.Messages(), r.clicks);
+    CancelRun(ui);
     if (r.state != kIdle) scanner->CScanner::FinishScan();
   }
   Access::SetAdvancedMode(ui, false);
@@ -687,9 +755,11 @@ TEST_F(RoutingTest, ATypedKeyIsHeldBackWhileWorkIsQueued) {
     SInt32 queued;
     std::vector<MessageT> clicks;
   };
+  // The preview the key starts takes the keyboard target from the advanced
+  // page's field, which says so before the recorder hears the click.
   const Row rows[] = {
       {kMsgToneChanged, {}},
-      {2100, {Fcc("PrvB")}},
+      {2100, {Fcc("BTgt"), Fcc("PrvB")}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.queued);
@@ -699,6 +769,7 @@ TEST_F(RoutingTest, ATypedKeyIsHeldBackWhileWorkIsQueued) {
     s->Pump(2);
     EXPECT_EQ(heard.Messages(), r.clicks);
     Queue().RemoveMessage(-1, true);
+    CancelRun(ui);
   }
   Access::SetAdvancedMode(ui, false);
 }

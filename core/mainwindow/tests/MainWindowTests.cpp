@@ -8,6 +8,7 @@
 
 #include "core/advanced/CAdvMain.h"
 #include "core/advanced/CPageAdvanced.h"
+#include "core/base/MessageQueue.h"
 #include "core/base/Values.h"
 #include "core/device/CScanner.h"
 #include "core/film/CThumbnailThread.h"
@@ -17,7 +18,6 @@
 #include "core/mainwindow/CShield.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
-#include "core/mainwindow/tests/ControlPassMark.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "core/twain/CapabilityIds.h"
@@ -105,11 +105,11 @@ TEST_F(MainWindowTest, AnOperationStillToComeIsADriverErrorInTheProduct) {
   ASSERT_NE(Build(), nullptr);
   ui::SetNotYetBuiltTolerant(false);
   try {
-    w->IsStadAvailable(nullptr, 0, 0);
+    w->OnAutoCropTool();
     FAIL() << "no error";
   } catch (const LException& e) {
     EXPECT_EQ(e.GetErrorCode(), ui::kErrNotYetBuilt);
-    EXPECT_NE(std::string(e.what()).find("CVellumixUI::IsStadAvailable"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("CVellumixUI::OnAutoCropTool"), std::string::npos);
   }
   ui::SetNotYetBuiltTolerant(true);
 }
@@ -242,56 +242,48 @@ std::string JoinNames(const std::vector<std::string>& names) {
   return all;
 }
 
-// The steps still standing in come in this order; built steps reach their
-// own later operations in between.
-void ExpectInOrder(const std::vector<std::string>& reached, const std::vector<std::string>& steps) {
-  auto at = reached.begin();
-  for (const std::string& step : steps) {
-    at = std::find(at, reached.end(), step);
-    ASSERT_NE(at, reached.end()) << step << " not reached in order: " << JoinNames(reached);
-    ++at;
-  }
+// Without a preview the control pass leaves Clear and Zoom disabled.
+bool ControlPassRan(CVellumixUI* ui) {
+  LPane* clear = ui->FindPaneByID(kit::PaneID("Cler"));
+  LPane* zoom = ui->FindPaneByID(kit::PaneID("ZomB"));
+  return clear && zoom && !clear->IsEnabled() && !zoom->IsEnabled();
+}
+void EnableClearAndZoom(CVellumixUI* ui) {
+  for (const char* id : {"Cler", "ZomB"})
+    if (LPane* pane = ui->FindPaneByID(kit::PaneID(id))) pane->Enable();
 }
 
-TEST_F(MainWindowTest, InitializingReachesEachLaterStepInOrder) {
+CMessageSender& Queue() { return *CMessageSender::GetCurrentSender(); }
+
+TEST_F(MainWindowTest, InitializingTakesThePreviewSettingAndUpdatesTheControls) {
   ASSERT_NE(Build(), nullptr);
-  std::vector<std::string> reached;
-  for (const std::string& name : ui::ReachedNotYetBuilt())
-    if (name != "CVellumixUI::DrawFrame") reached.push_back(name);
-  // The pages are made (from the last) before the window initialises them;
-  // a first start has no settings, so simple mode. The advanced side does
-  // not agree to be left yet, so the page stays. The stored source's
-  // corrections, built, come between the two; the next test checks what
-  // they store.
-  ExpectInOrder(WithControlPassMarked(reached),
-                {"CVellumixUI::PreviewSetting", "CVellumixUI::UpdateControls"});
+  // The test settings keep the last preview, and there is none stored:
+  // nothing is queued, and the control pass has set the controls for a
+  // window without a preview. An at-once preview is checked below.
+  EXPECT_EQ(CCapMgr::GetCapValue(kCapPreviewType, -1), 1u);
+  EXPECT_FALSE(Queue().ContainsMessage(1001, nullptr, nullptr));
+  EXPECT_EQ(w->GetImage(false), nullptr);
+  EXPECT_TRUE(ControlPassRan(w));
 }
 
 // Initialising again with what the settings may ask for: each asked-for
 // step reaches its later operations in place, the others nothing.
 TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
   ASSERT_NE(Build(), nullptr);
-  const std::vector<std::string> before;
-  // The simple page's start: the advanced side is asked to be left.
-  const std::vector<std::string> simple = {"CVellumixUI::PreviewSetting"};
   // The glass source's switches, as the first start applied them.
   const SourceSwitches glass = StoredSwitches();
-  const std::vector<std::string> after = {
-      "CVellumixUI::UpdateControls",
-  };
   struct Row {
     const char* name;
     bool advanced, resetOutputSize, localize;
     SInt32 lightPath, cropType, paperSize;
-    std::vector<std::string> middle;  // from the mode to the crop check
   };
   const Row rows[] = {
-      {"advanced mode", true, false, false, 0, 0, 0, {"CVellumixUI::PreviewSetting"}},
-      {"output size reset, kept crop, fixed ratio asked", false, true, false, 0, 2, 0, simple},
-      {"output size reset, crop after preview", false, true, false, 0, 1, 0, simple},
-      {"other language, a paper size chosen", false, false, true, 0, 0, 1, simple},
-      {"other language, no paper size", false, false, true, 0, 0, 0, simple},
-      {"other language on film", false, false, true, 1, 0, 1, simple},
+      {"advanced mode", true, false, false, 0, 0, 0},
+      {"output size reset, kept crop, fixed ratio asked", false, true, false, 0, 2, 0},
+      {"output size reset, crop after preview", false, true, false, 0, 1, 0},
+      {"other language, a paper size chosen", false, false, true, 0, 0, 1},
+      {"other language, no paper size", false, false, true, 0, 0, 0},
+      {"other language on film", false, false, true, 1, 0, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -305,14 +297,21 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
     SetCap(kCapFilterUnsharp, glass.unsharp ? 0 : 1);
     SetCap(kCapFilterDescreen, glass.descreen ? 0 : 1);
     SetCap(kCapMECount, 50);
+    // What the preview setting and the control pass put right.
+    Queue().RemoveMessage(-1, true);
+    SetCap(kCapPreviewType, 0);
+    SetCap(kCapNegaPosi, 1);
+    EnableClearAndZoom(w);
     ui::ClearReachedNotYetBuilt();
     // The window initialises before the interface is up (program state 0).
     iop->SetState(kStateNoUI);
     w->Initialize();
-    std::vector<std::string> expected = before;
-    expected.insert(expected.end(), row.middle.begin(), row.middle.end());
-    expected.insert(expected.end(), after.begin(), after.end());
-    ExpectInOrder(WithControlPassMarked(ui::ReachedNotYetBuilt()), expected);
+    EXPECT_TRUE(ui::ReachedNotYetBuilt().empty()) << JoinNames(ui::ReachedNotYetBuilt());
+    // An at-once preview is queued with the negative turned off, then the
+    // controls follow.
+    EXPECT_TRUE(Queue().ContainsMessage(1001, nullptr, nullptr));
+    EXPECT_EQ(CCapMgr::GetCapValue(kCapNegaPosi, -1), 0u);
+    EXPECT_TRUE(ControlPassRan(w));
     // The stored source's corrections are applied again, and the source
     // forgets the film exposure.
     if (row.lightPath == 0) {

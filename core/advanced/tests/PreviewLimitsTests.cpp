@@ -1,16 +1,20 @@
-// What the panel's scale limit does once a preview shows: a free-size image
-// above the scale's resolution limit is scaled back to 100 %, where cropping
-// is available.
+// What the panel's scale limit and the simple page's swap button do once a
+// preview shows: a free-size image above the scale's resolution limit is
+// scaled back to 100 %, and the swap button is offered only for a fixed size
+// that fits the preview, where cropping is available.
 
 #include <gtest/gtest.h>
 
 #include "core/advanced/tests/AdvMainTestAccess.h"
+#include "core/mainwindow/CPageSimple.h"
+#include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/tests/CropTestAccess.h"
 #include "core/uikit/CImageView.h"
 
 namespace {
 
 constexpr UInt32 kFree = 0x4B000001;
+constexpr UInt32 kA4 = 0x43000100;
 
 class PreviewLimits : public PanelTest {
  protected:
@@ -43,7 +47,7 @@ class PreviewLimits : public PanelTest {
     popup->SetValue(w->FindItemFromSimID(popup, id));
   }
 
-  CImage image{Rect{0, 0, 3600, 2600}, 300, 8, 3, 0, kImageReflective, 0};
+  CImage image{Rect{0, 0, 3000, 2400}, 300, 8, 3, 0, kImageReflective, 0};
   CImageView* view = nullptr;
 };
 
@@ -78,6 +82,50 @@ TEST_F(PreviewLimits, AFreeSizeImageAboveTheLimitsResolutionIsScaledTo100) {
     main->SetScaleMax();
     EXPECT_EQ(image.GetScale(), c.after);
     CVellumixUITestAccess::SetPreview(w, &image);
+  }
+}
+
+TEST_F(PreviewLimits, TheSwapButtonIsOfferedForAFixedSizeThatFitsWhereCroppingIsAvailable) {
+  CPageSimple* simple = w->GetPageSimple();
+  ASSERT_NE(simple, nullptr);
+  LPane* swap = simple->FindPaneByID(Fcc("sAsp"));
+  ASSERT_NE(swap, nullptr);
+  struct Case {
+    const char* name;
+    UInt32 id;
+    TRect<double> frame;
+    bool film, enabled, refused;
+  };
+  // The size is tried turned (the swap flag the button asks with): a square
+  // frame holds A4 both ways.
+  const TRect<double> glass(0, 0, 3600, 3600);
+  const Case cases[] = {
+      {"A4 on the glass", kA4, glass, false, true, false},
+      {"the free size", kFree, glass, false, false, false},
+      // 100 x 100 preview pixels hold no A4 at 100 %: refused, the free size
+      // comes back.
+      {"A4 on a small preview", kA4, TRect<double>(0, 0, 100, 100), false, false, true},
+      {"A4 on film without a preview", kA4, glass, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetValue(ICAP_LIGHTPATH, 0);
+    CVellumixUITestAccess::SetPreview(w, &image);
+    view->SetImage(&image);
+    CVellumixUICropTestAccess::SetPreviewFrame(w, c.frame);
+    Choose(c.id);
+    if (c.film) {
+      SetValue(ICAP_LIGHTPATH, 1);
+      view->SetImage(nullptr);
+      CVellumixUITestAccess::SetPreview(w, nullptr);
+      CVellumixUITestAccess::SetPreviewPresent(w, false);
+      ASSERT_FALSE(w->IsAvailableCropMode());
+    }
+    s->Answer(1);  // a refusal's alert
+    main->OnCommonOutputSizeItem(w->FindItemFromSimID(popup, c.id), false, false, nullptr, popup,
+                                 false, false, false);
+    EXPECT_EQ(bool(swap->IsEnabled()), c.enabled);
+    EXPECT_EQ(!Shown().empty(), c.refused) << "the refusal is shown";
   }
 }
 

@@ -1,7 +1,8 @@
 // What the panel's scale limit and the simple page's swap button do once a
 // preview shows: a free-size image above the scale's resolution limit is
-// scaled back to 100 %, and the swap button is offered only for a fixed size
-// that fits the preview, where cropping is available.
+// scaled back to 100 %, the swap button is offered only for a fixed size
+// that fits the preview, where cropping is available, and a size the menu
+// lacks falls back to the free size with its default crop.
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,26 @@ TEST_F(PreviewLimits, TheSwapButtonIsOfferedForAFixedSizeThatFitsWhereCroppingIs
                                  false, false, false);
     EXPECT_EQ(bool(swap->IsEnabled()), c.enabled);
     EXPECT_EQ(!Shown().empty(), c.refused) << "the refusal is shown";
+  }
+}
+
+TEST_F(PreviewLimits, AMissingSizeFallsBackToTheFreeSizeAndTheDefaultCrop) {
+  CVellumixUICropTestAccess::SetPreviewFrame(w, TRect<double>(0, 0, 2400, 3000));
+  // On the glass the free size's default is no crop at all.
+  TRect<double> def;
+  w->GetNormalDefaultCrop(def);
+  const TRect<double> dragged = R(10, 20, 110, 220);
+  ASSERT_NE(def, dragged);
+  for (bool missing : {false, true}) {
+    SCOPED_TRACE(missing);
+    Choose(kFree);
+    view->SetCropRect(dragged, false);
+    if (missing) main->SetCurrentOutputSizeItemID(0x43999999);
+    main->BuildPurposeItem(false, false, false, false, false);
+    EXPECT_EQ(main->GetCurrentOutputSizeItemID(), kFree);
+    TRect<double> crop;
+    view->GetCropRect(crop);
+    EXPECT_EQ(crop, missing ? def : dragged) << "only a missing size resets the crop";
   }
 }
 

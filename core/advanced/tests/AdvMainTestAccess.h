@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <string>
 
+#include "core/advanced/AdvItems.h"
 #include "core/advanced/CAdvMain.h"
 #include "core/advanced/CPageAdvanced.h"
 #include "core/base/MessageFormat.h"
+#include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/uikit/UUI.h"
@@ -48,6 +50,17 @@ class PanelTest : public MainWindowTest {
     page = w->GetPageAdvanced();
     ui::ClearReachedNotYetBuilt();
   }
+  // The panel's advanced output-size menu on the window's popup, built from
+  // the advanced purposes; the panel reads its current size there.
+  void BuildOutputSizeMenu() {
+    purpose = dynamic_cast<CPurposeItem*>(main->CreateSimItems(sAdvPurposeItemDesc, 3));
+    popup = dynamic_cast<LPopupButton*>(w->FindPaneByID(Fcc("SOSz")));
+    ASSERT_NE(purpose, nullptr);
+    ASSERT_NE(popup, nullptr);
+    CAdvMainScaleTestAccess::SetPurpose(main, purpose);
+    CAdvMainScaleTestAccess::SetPopup(main, popup);
+    main->BuildPurposeItem(true, false, true, false, false);
+  }
   std::string Text(LView* view, const char* pane) {
     Str255 text = {};
     UUI::GetDescriptor(view, Code(pane), text);
@@ -77,6 +90,8 @@ class PanelTest : public MainWindowTest {
 
   CAdvMain* main = nullptr;
   LView* page = nullptr;
+  CPurposeItem* purpose = nullptr;  // after BuildOutputSizeMenu
+  LPopupButton* popup = nullptr;
 
  private:
   size_t seenAlerts_ = 0;

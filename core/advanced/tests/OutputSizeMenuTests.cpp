@@ -22,14 +22,8 @@ class MenuTest : public PanelTest {
  protected:
   void BuildMenu() {
     BuildPanel();
-    purpose = dynamic_cast<CPurposeItem*>(main->CreateSimItems(sAdvPurposeItemDesc, 3));
-    ASSERT_NE(purpose, nullptr);
+    BuildOutputSizeMenu();
     ASSERT_EQ(purpose->GetItemID(), 0xA0000008u);
-    popup = dynamic_cast<LPopupButton*>(w->FindPaneByID(Fcc("SOSz")));
-    ASSERT_NE(popup, nullptr);
-    CAdvMainScaleTestAccess::SetPurpose(main, purpose);
-    CAdvMainScaleTestAccess::SetPopup(main, popup);
-    main->BuildPurposeItem(true, false, true, false, false);
     ui::ClearReachedNotYetBuilt();
   }
   long Count() { return CountMenuItems(popup->GetMacMenuH()); }
@@ -42,9 +36,6 @@ class MenuTest : public PanelTest {
     for (SInt32 i = 1; i <= items.GetCount(); ++i) count += items[i]->GetItemID() == 0;
     return count;
   }
-
-  CPurposeItem* purpose = nullptr;
-  LPopupButton* popup = nullptr;
 };
 
 TEST_F(MenuTest, TheMenuListsEachGroupClosedByASeparatorThenTheCustomSizeCommand) {

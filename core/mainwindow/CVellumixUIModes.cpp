@@ -262,13 +262,13 @@ void CVellumixUI::DoReset(UInt8 inResetTone, UInt8 inResetThreshold) {
     }
     if (image->GetRotate() != rotation || image->GetNegaPosi() || image->GetMirror() ||
         (inResetThreshold && UInt32(image->GetThreshold()) != threshold)) {
-      {
-        StDisableRefresh noRefresh(image);
-        image->NegaPosiImage(false, false);
-        image->RotateImage(rotation, false);
-        image->MirrorImage(false, false, nullptr);
-        image->SetThreshold(SInt32(threshold), false);
-      }
+      // Turning the view broadcasts its crop, whose handlers render the
+      // image; it is rendered once below instead.
+      StDisableRefresh noRefresh(image);
+      image->NegaPosiImage(false, false);
+      image->RotateImage(rotation, false);
+      image->MirrorImage(false, false, nullptr);
+      image->SetThreshold(SInt32(threshold), false);
       view->SetMirror(false);
       view->SetRotate(rotation);
       changed = true;

@@ -85,17 +85,8 @@ TEST_F(MainWindowOnDisplay, TheServerShowsTheWindowAndAClickOnTheSecondTabReache
 // shows the kit's pixels each time.
 TEST_F(MainWindowOnDisplay, ClicksOnTheTurnAndRulerButtonsReachThePreview) {
   ASSERT_NE(Build(), nullptr);
-  // The window's first choices are the free size, which the rulers need;
-  // the preview was scanned with them.
-  CPurposeItem* purpose = w->GetPurposeItem(nullptr, false);
-  COutputSizeItem* size = w->GetOutputSizeItem(nullptr, nullptr);
-  ASSERT_NE(purpose, nullptr);
-  ASSERT_NE(size, nullptr);
-  ASSERT_TRUE(size->IsFreeCropItem());
-  CImage* image = PreviewFromPng(PREVIEW_PNG, 150);
+  CImage* image = FreeCropPreview(PREVIEW_PNG);
   ASSERT_NE(image, nullptr);
-  image->SetPurItemID(purpose->GetItemID());
-  image->SetOutItemID(size->GetItemID(), false);
   CVellumixUITestAccess::SetPreview(w, image);
   CImageView* view = CVellumixUITestAccess::MainView(w);
   ASSERT_NE(view, nullptr);

@@ -17,6 +17,7 @@
 
 #include "core/base/Values.h"
 #include "core/image/CImage.h"
+#include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
 #include "core/twain/CIop.h"
@@ -128,6 +129,22 @@ class MainWindowTest : public ::testing::Test {
     }
     image->SetRawData(0, long(png.height()), raw.data());
     return image.release();
+  }
+
+  // A PNG as a preview scanned with the window's first choices:
+  // the free output size, which the rulers need.
+  CImage* FreeCropPreview(const std::string& png) {
+    CPurposeItem* purpose = w ? w->GetPurposeItem(nullptr, false) : nullptr;
+    COutputSizeItem* size = w ? w->GetOutputSizeItem(nullptr, nullptr) : nullptr;
+    if (!purpose || !size || !size->IsFreeCropItem()) {
+      ADD_FAILURE() << "the window's first output size is not the free one";
+      return nullptr;
+    }
+    CImage* image = PreviewFromPng(png, 150);
+    if (!image) return nullptr;
+    image->SetPurItemID(purpose->GetItemID());
+    image->SetOutItemID(size->GetItemID(), false);
+    return image;
   }
 
   static void SetCap(TW_UINT32 id, SInt32 value) {

@@ -16,6 +16,7 @@
 #include "bench/FrameworkWindows.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
+#include "core/mainwindow/tests/HostIdentity.h"
 #include "core/twain/CIop.h"
 #include "core/twain/TpmEntry.h"
 #include "core/twain/TwainProtocol.h"
@@ -46,7 +47,7 @@ class MainWindowOnScanner {
     setenv("VELLUMIX_DISPLAY", "off", 1);
     mWindows = new FrameworkWindows(state, VX_CORE_RESOURCES);
     if (!mWindows->Ready()) return;
-    TW_IDENTITY source = Identity(7, "Quillect 7100R");
+    TW_IDENTITY source = HostIdentity(7, "Quillect 7100R");
     if (sTPM.Open(source) != 0) {
       state.SkipWithError("the source did not open");
       return;
@@ -77,23 +78,13 @@ class MainWindowOnScanner {
   CVellumixUI* Window() const { return mWindow; }
 
  private:
-  static TW_IDENTITY Identity(TW_UINT32 id, const char* product) {
-    TW_IDENTITY i{};
-    i.Id = id;
-    i.ProtocolMajor = 1;
-    i.ProtocolMinor = 9;
-    std::strncpy(i.Manufacturer, "ORVEL", sizeof(TW_STR32) - 1);
-    std::strncpy(i.ProductFamily, "Quillect", sizeof(TW_STR32) - 1);
-    std::strncpy(i.ProductName, product, sizeof(TW_STR32) - 1);
-    return i;
-  }
   TW_UINT16 Call(TW_UINT16 dat, TW_UINT16 msg, void* data) {
     return sTPM.Dispatch(&mHost, DG_CONTROL, dat, msg, static_cast<char*>(data));
   }
 
   vx::StBaton mTurn;  // the application's turn, as the host's triplets take it
   ui::StNotYetBuiltTolerant mTolerant;
-  TW_IDENTITY mHost = Identity(1, "Scanning App");
+  TW_IDENTITY mHost = HostIdentity(1, "Scanning App");
   std::string mHome;
   FrameworkWindows* mWindows = nullptr;
   bool mOpened = false;

@@ -20,6 +20,7 @@
 #include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/NotYetBuilt.h"
+#include "core/mainwindow/tests/HostIdentity.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/TpmEntry.h"
@@ -180,16 +181,6 @@ class MainWindowTest : public ::testing::Test {
   TW_UINT16 Call(TW_UINT16 dat, TW_UINT16 msg, void* data) {
     return sTPM.Dispatch(&host_, DG_CONTROL, dat, msg, static_cast<char*>(data));
   }
-  static TW_IDENTITY Identity(TW_UINT32 id, const char* product) {
-    TW_IDENTITY i{};
-    i.Id = id;
-    i.ProtocolMajor = 1;
-    i.ProtocolMinor = 9;
-    std::strncpy(i.Manufacturer, "ORVEL", sizeof(TW_STR32) - 1);
-    std::strncpy(i.ProductFamily, "Quillect", sizeof(TW_STR32) - 1);
-    std::strncpy(i.ProductName, product, sizeof(TW_STR32) - 1);
-    return i;
-  }
-  TW_IDENTITY source_ = Identity(7, "Quillect 7100R");
-  TW_IDENTITY host_ = Identity(1, "Scanning App");
+  TW_IDENTITY source_ = HostIdentity(7, "Quillect 7100R");
+  TW_IDENTITY host_ = HostIdentity(1, "Scanning App");
 };

@@ -666,7 +666,7 @@ long EntryNamed(LPopupButton* popup, const std::string& name) {
 }
 
 // The print purpose and its 4 x 6 in size on the simple page: the glass's
-// preview area holds it, so it is taken without a word.
+// preview area holds it, so it is taken without a word, and the page shows it.
 TEST_F(SimplePageTest, ThePrintPurposeOffersFourBySixInches) {
   Choose(0x11000001);
   auto* purposes = dynamic_cast<LPopupButton*>(page->FindPaneByID(Fcc("sPps")));
@@ -681,24 +681,6 @@ TEST_F(SimplePageTest, ThePrintPurposeOffersFourBySixInches) {
   sizes->SetValue(SInt32(size));
   EXPECT_TRUE(s->Alerts().empty());
   EXPECT_EQ(sizes->GetValue(), size);
-  Str255 shown;
-  UUI::GetMenuInfoText(page, Fcc("sPps"), shown, 0);
-  EXPECT_EQ(Text(shown), "Print");
-}
-
-// The simple page with a print of 4 x 6 inches chosen on the glass.
-TEST_F(SimplePageTest, TheSimplePageForAPrintOfFourBySixInches) {
-  Choose(0x11000001);
-  auto* purposes = dynamic_cast<LPopupButton*>(page->FindPaneByID(Fcc("sPps")));
-  auto* sizes = dynamic_cast<LPopupButton*>(page->FindPaneByID(Fcc("sOsz")));
-  ASSERT_NE(purposes, nullptr);
-  ASSERT_NE(sizes, nullptr);
-  const long print = EntryNamed(purposes, "Print");
-  ASSERT_GT(print, 0);
-  page->OnPurposeItem(print, true, false, false, true, false);
-  const long size = EntryNamed(sizes, "4 x 6 in");
-  ASSERT_GT(size, 0);
-  sizes->SetValue(SInt32(size));
   Str255 shown;
   UUI::GetMenuInfoText(page, Fcc("sPps"), shown, 0);
   EXPECT_EQ(Text(shown), "Print");

@@ -14,6 +14,7 @@
 #include "core/uikit/CVXWindow.h"
 #include "platform/classlib/LBroadcaster.h"
 
+class CCurveEditView;
 class CVellumixUI;
 
 class CToneWindow : public CVXWindow, public LListener {
@@ -56,6 +57,10 @@ class CBriContWindow : public CToneWindow, public CMessageHandler, public CBallo
   static constexpr ClassIDT class_ID = Fcc("BrCn");
   explicit CBriContWindow(LStream* inStream);
   void HandleMessage(SInt32 message, unsigned long p1, unsigned long p2) override;
+
+  // The stored values of a channel (master, red, green, blue).
+  SInt32 GetBrightness(short channel) const;
+  SInt32 GetContrast(short channel) const;
 };
 
 class CGammaWindow : public CToneWindow, public CMessageHandler, public CBalloonHandler {
@@ -63,6 +68,9 @@ class CGammaWindow : public CToneWindow, public CMessageHandler, public CBalloon
   static constexpr ClassIDT class_ID = Fcc("Gama");
   explicit CGammaWindow(LStream* inStream);
   void HandleMessage(SInt32 message, unsigned long p1, unsigned long p2) override;
+
+  // The stored gamma of a channel, two decimals.
+  double GetGamma(short channel) const;
 };
 
 class CHistWindow : public CToneWindow, public CMessageHandler, public CBalloonHandler {
@@ -72,6 +80,12 @@ class CHistWindow : public CToneWindow, public CMessageHandler, public CBalloonH
   void HandleMessage(SInt32 message, unsigned long p1, unsigned long p2) override;
   void OnPointChanging(Point* point);
   void OnPointSelected(const TRect<double>& area);
+
+  // The stored points of a channel.
+  UInt32 GetBlackPoint(short channel) const;
+  UInt32 GetMiddlePoint(short channel) const;
+  UInt32 GetWhitePoint(short channel) const;
+  UInt32 GetGrayPoint(short channel) const;
 };
 
 class CToneCurveWindow : public CToneWindow, public CMessageHandler, public CBalloonHandler {
@@ -79,6 +93,11 @@ class CToneCurveWindow : public CToneWindow, public CMessageHandler, public CBal
   static constexpr ClassIDT class_ID = Fcc("TCrv");
   explicit CToneCurveWindow(LStream* inStream);
   void HandleMessage(SInt32 message, unsigned long p1, unsigned long p2) override;
+
+  // The curve editor holding the four channels' points; the preset menu's
+  // value of a channel.
+  CCurveEditView* GetCurveEditView() const;
+  UInt16 GetPresetChoice(short channel) const;
 };
 
 class CHalftoneWindow : public CToneWindow, public CMessageHandler, public CBalloonHandler {

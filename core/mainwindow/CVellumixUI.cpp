@@ -1169,22 +1169,6 @@ void CVellumixUI::HandleZoom() { ui::NotYetBuilt("CVellumixUI::HandleZoom"); }
 
 void CVellumixUI::OnDoubleClick(Point*) { ui::NotYetBuilt("CVellumixUI::OnDoubleClick"); }
 
-void CVellumixUI::OnScan() { ui::NotYetBuilt("CVellumixUI::OnScan"); }
-
-Boolean CVellumixUI::CheckScanSetting() {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::CheckScanSetting");
-}
-
-Boolean CVellumixUI::IsExecuteScan(unsigned long, unsigned long, CImage*) {
-  return ui::NotYetBuilt<Boolean>("CVellumixUI::IsExecuteScan");
-}
-
-void CVellumixUI::DoMultiplePhoto() { ui::NotYetBuilt("CVellumixUI::DoMultiplePhoto"); }
-
-void CVellumixUI::OnApplyMultiWizard(const SMultiWizardData&) {
-  ui::NotYetBuilt("CVellumixUI::OnApplyMultiWizard");
-}
-
 // ---- Output size, purpose and output resolution ----
 
 namespace {

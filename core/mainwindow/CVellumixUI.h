@@ -553,6 +553,15 @@ class CVellumixUI : public CVXWindow,
   void PrepareZoomedPreview(const TRect<double>& inCrop);
   OSErr mNewImageError = noErr;
   friend class CVellumixUIPreviewRunTestAccess;
+
+  // The scan start's roads after the checks, and the film frames it hands
+  // over: the zoomed frame's crop taken back into its grid, and the ticked
+  // frames' records (false when one is refused; large when one reaches the
+  // data-size question).
+  void ScanMultiCrop(CImageView* inView, UInt32 inResolution);
+  void ScanSingle(CImageView* inView, CImage* inImage, UInt32 inResolution);
+  void TakeZoomedFrameCrop();
+  bool CollectTickedFrames(TArray<SFMultiInfo>& outFrames, bool& outLarge);
 };
 
 // Each raises one counter for its lifetime.

@@ -9,3 +9,5 @@ LStream* Refuse(LStream*) { ThrowMultiCropUnavailable(); }
 CMultiWizardWindow::CMultiWizardWindow(LStream* inStream) : CVXWindow(Refuse(inStream)) {}
 
 CMultiWizardWindow::~CMultiWizardWindow() = default;
+
+void CMultiWizardWindow::InitializeSetting() { ThrowMultiCropUnavailable(); }

@@ -22,4 +22,15 @@ class CMultiWizardWindow : public CVXWindow {
   // Throws kErrMultiCropUnavailable.
   explicit CMultiWizardWindow(LStream* inStream);
   ~CMultiWizardWindow() override;
+
+  // Sets the wizard's controls from the settings before it is shown; throws
+  // kErrMultiCropUnavailable.
+  void InitializeSetting();
+};
+
+// What the wizard broadcasts ("MlWi") when it closes.
+struct SMultiWizardData {
+  UInt8 returnToMain;  // the wizard closes back to the main window
+  UInt8 apply;         // the choice goes to the simple page
+  SMultiParam choice;
 };

@@ -73,7 +73,9 @@ TEST_F(MainWindowKeysOnDisplay, ATypedKeyAndAClickReachTheWindow) {
   scan->Show();
   ASSERT_TRUE(PumpUntil([&] { return scan->IsVisible(); }));
   ClickPane(ui, Fcc("Scan"));
-  EXPECT_TRUE(PumpUntil([] { return Reached("CVellumixUI::OnScan"); }));
+  EXPECT_TRUE(PumpUntil([] {
+    return std::find(notified().begin(), notified().end(), kNotifyScan) != notified().end();
+  }));
 }
 
 // The window settings: Control-W typed into the window saves them, and the

@@ -201,6 +201,14 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
     view->CalcPortFrameRect(bounds);
     inside = Point{SInt16(bounds.top + 20), SInt16(bounds.left + 30)};
   };
+  // The scan is handed over to the controller; the window is made usable
+  // again for the rows that follow.
+  const auto scanHandedOver = [&] {
+    const bool sent = std::count(notified().begin(), notified().end(), kNotifyScan) == 1;
+    ui->SetDisableUI(false);
+    ui->Show();
+    return sent;
+  };
   struct Row {
     const char* message;
     void* param;
@@ -212,7 +220,7 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
     std::function<void()> before = nullptr;
   };
   const Row rows[] = {
-      {"Scan", nullptr, {"CVellumixUI::OnScan"}},
+      {"Scan", nullptr, {}, scanHandedOver},
       // Clear asks first; answered no (below), it does nothing.
       {"Cler", nullptr, {}},
       {"ZomB", nullptr, {"CVellumixUI::OnZoomPreview"}},
@@ -287,7 +295,7 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
        [&] { return CVellumixUITestAccess::Preview(ui) == nullptr; },
        [&] { CVellumixUITestAccess::SetPreview(ui, PreviewFromPng(PREVIEW_PNG, 150)); }},
       {"CpFs", record, {}},
-      {"MlWi", record, {"CVellumixUI::OnApplyMultiWizard"}},
+      {"MlWi", record, {}},
       // Without the histogram and final-review windows.
       {"mPCi", &where, {}},
       {"mPSL", &crop, {}},
@@ -598,6 +606,8 @@ TEST_F(RoutingTest, KeysClickTheirButtonsOnlyInTheirScannerStates) {
     const EventRecord key = KeyEvent(r.key, r.modifiers);
     EXPECT_EQ(ui->HandleKeyPress(key), r.used);
     EXPECT_EQ(heard.Messages(), r.clicks);
+    // The scan it starts leaves the window disabled for the transfer.
+    if (r.clicks == std::vector<MessageT>{Fcc("Scan")}) ui->SetDisableUI(false);
     CancelRun(ui);
     if (r.state != kIdle) scanner->CScanner::FinishScan();
   }

@@ -174,7 +174,6 @@ class ScanStart : public ScanStartBase<MainWindowTest> {
   void Again() {
     relay->commands.clear();
     asked.clear();
-    s->Answer(1);
     w->SetDisableUI(false);
     w->Show();
   }
@@ -419,7 +418,7 @@ class FilmFramesScan : public ScanStartBase<thumbtest::ThumbnailWindowTest> {
     if (HasFatalFailure()) return;
     Prepare();
     if (HasFatalFailure()) return;
-    grid = new multicroptest::TestThumbnailGrid(1, 3);
+    grid = MakeFrames();
     for (int n = 1; n <= 3; ++n) {
       images.push_back(Frame());
       grid->AddThumbnail(images.back(), false);
@@ -427,6 +426,9 @@ class FilmFramesScan : public ScanStartBase<thumbtest::ThumbnailWindowTest> {
                                         CImageValue(300, 300, kUnitPixels), n);
     }
     relay->takeMultiScan = true;
+  }
+  virtual multicroptest::TestThumbnailGrid* MakeFrames() {
+    return new multicroptest::TestThumbnailGrid(1, 3);
   }
   // Listed, the grid goes with the others at the end.
   multicroptest::TestThumbnailGrid* grid = nullptr;
@@ -480,6 +482,50 @@ TEST_F(FilmFramesScan, TheControllersRefusalIsShownAndTheWindowStays) {
   EXPECT_EQ(s->Alerts().size(), 1u);
   EXPECT_TRUE(w->IsVisible());
   EXPECT_TRUE(w->IsEnabled());
+}
+
+// The frames in views, and frame 2 zoomed: its copy in the one-cell list
+// carries the tick and the crop the person gave it there.
+class ZoomedFrameScan : public FilmFramesScan {
+ protected:
+  multicroptest::TestThumbnailGrid* MakeFrames() override {
+    SPaneInfo pane;
+    pane.width = 300;
+    pane.height = 100;
+    return new multicroptest::ViewGrid(pane, 1, 3, true, true);
+  }
+};
+
+TEST_F(ZoomedFrameScan, TheZoomedCopysTickAndCropGoToItsFrame) {
+  CImage copy(Rect{0, 0, 20, 30}, 75, 8, 3, 0, kImageReflective, 0);
+  SPaneInfo pane;
+  pane.width = 120;
+  pane.height = 80;
+  CImageView zoomedView(pane, SViewInfo{});
+  zoomedView.SetImage(&copy);
+  const TRect<double> crop(4, 2, 24, 16);
+  zoomedView.SetCropRect(crop, false);
+  multicroptest::TestThumbnailGrid zoomList(1, 1, false, true);
+  zoomList.AddThumbnail(&copy, false);
+  zoomList.cells[0].number = 2;
+  zoomList.cells[0].view = &zoomedView;
+  zoomList.SetCheck(1, true);
+  CVellumixUIThumbnailTestAccess::SetZoomList(w, &zoomList);
+  CVellumixUITestAccess::SetZoom(w, 1);
+  EXPECT_FALSE(w->CheckScanSetting());
+  CVellumixUITestAccess::SetZoom(w, 0);
+  CVellumixUIThumbnailTestAccess::SetZoomList(w, nullptr);
+
+  SThumbnail frame;
+  ASSERT_TRUE(CThumbnailListView::GetIndThumbnail(2, frame, nullptr));
+  TRect<double> taken;
+  frame.view->GetCropRect(taken);
+  EXPECT_EQ(taken, crop);
+  ASSERT_EQ(relay->frames.size(), 1u);
+  EXPECT_EQ(relay->frames[0].image, images[1]);
+  // The crop's 20 x 14 preview pixels at 300 output dpi.
+  EXPECT_EQ(relay->frames[0].width.GetPx(-1, false), 80.0);
+  EXPECT_EQ(relay->frames[0].height.GetPx(-1, false), 56.0);
 }
 
 TEST_F(ScanStart, WithoutTheWizardThePaletteAndTheWindowComeBack) {

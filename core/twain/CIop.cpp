@@ -268,6 +268,7 @@ OSErr CIop::Enable() {
   try {
     mState = kStateNoUI;
     mCloseAsked = 0;
+    sExitDriverFlag = 0;  // a close decided in the last session is done with
     SetRegisterClass();
     CVXWindow::Initialize();
     if (!mBMHold) {

@@ -276,7 +276,8 @@ TEST_F(WindowedHostTest, ShowingTheWindowAgainAnswersWhetherItIsInFront) {
 }
 
 TEST_F(WindowedHostTest, AfterTheTransferTheWindowComesBackOrTheSourceAsksToClose) {
-  for (SInt32 closeAfterScan : {0, 1}) {
+  // The close of the first session is not carried into the next.
+  for (SInt32 closeAfterScan : {1, 0}) {
     SCOPED_TRACE(closeAfterScan ? "close after the scan" : "keep the window");
     HostNotifications().clear();
     PrepareGreyImage();

@@ -59,7 +59,7 @@ class WindowedHostTest : public ::testing::Test {
       vx::StBaton turn;
       session_ = std::make_unique<kit::TestSession>();
     }
-    tpm::SetControllerMaker(maker_);
+    tpm::SetControllerMaker(MakeController);
     ASSERT_EQ(sTPM.Open(source_), 0);
     TW_IDENTITY ds{};
     ASSERT_EQ(Call(DAT_IDENTITY, MSG_OPENDS, &ds), TWRC_SUCCESS);
@@ -161,7 +161,16 @@ class WindowedHostTest : public ::testing::Test {
     EXPECT_TRUE(window->ProcessCommand(kCmdScan, nullptr));
   }
 
-  CIop* (*maker_)(CIop::NotifyProcPtr) = MakeController;
+  // Opens the source again, for another host or with another model.
+  void Reopen(CIop* (*maker)(CIop::NotifyProcPtr), const TW_IDENTITY& host) {
+    sTPM.Close();
+    host_ = host;
+    tpm::SetControllerMaker(maker);
+    ASSERT_EQ(sTPM.Open(source_), 0);
+    TW_IDENTITY ds{};
+    ASSERT_EQ(Call(DAT_IDENTITY, MSG_OPENDS, &ds), TWRC_SUCCESS);
+  }
+
   std::unique_ptr<kit::TestSession> session_;
 
  private:
@@ -210,12 +219,7 @@ TEST_F(WindowedHostTest, TheWindowOpensInFrontOfTheHostsDialogAndDisablingLeaves
 }
 
 TEST_F(WindowedHostTest, AWindowThatCannotBeBuiltFailsTheEnableWithTheMemoryMessage) {
-  maker_ = MakeNoLayout;
-  sTPM.Close();
-  tpm::SetControllerMaker(maker_);
-  ASSERT_EQ(sTPM.Open(Identity(7, "ORVEL", "Quillect", "Quillect 7100R")), 0);
-  TW_IDENTITY ds{};
-  ASSERT_EQ(Call(DAT_IDENTITY, MSG_OPENDS, &ds), TWRC_SUCCESS);
+  Reopen(MakeNoLayout, Identity(1, "Someone", "Scanning", "Scanning App"));
   ItemCount groups = 0;
   size_t alerts = 0;
   {
@@ -308,6 +312,25 @@ TEST_F(WindowedHostTest, AfterTheTransferTheWindowComesBackOrTheSourceAsksToClos
       EXPECT_EQ(HostMessages(), std::vector<TW_UINT16>{MSG_XFERREADY});
     }
     ASSERT_EQ(UserInterface(MSG_DISABLEDS), TWRC_SUCCESS);
+  }
+}
+
+TEST_F(WindowedHostTest, AnAdobeHostsDocumentWindowIsActiveAgainWhenTheWindowCloses) {
+  for (bool adobe : {false, true}) {
+    SCOPED_TRACE(adobe ? "Adobe host" : "other host");
+    Reopen(MakeController, adobe ? Identity(1, "Adobe", "Photo", "Adobe")
+                                 : Identity(1, "Someone", "Scanning", "Scanning App"));
+    WindowRef document = nullptr;
+    {
+      vx::StBaton turn;
+      document = HostWindow(kDocumentWindowClass);
+      ActivateWindow(document, false);
+    }
+    ASSERT_EQ(UserInterface(MSG_ENABLEDS), TWRC_SUCCESS);
+    ASSERT_EQ(UserInterface(MSG_DISABLEDS), TWRC_SUCCESS);
+    vx::StBaton turn;
+    EXPECT_EQ(IsWindowActive(document), adobe);
+    DisposeWindow(document);
   }
 }
 

@@ -36,12 +36,16 @@ const UInt8* IdentityBytes() {
 }
 
 const UInt16* IdentityWords() {
-  static const auto* table = [] {
-    auto* t = new std::array<UInt16, kCurveEntries>;
-    for (long i = 0; i < kCurveEntries; ++i) (*t)[size_t(i)] = UInt16(i);
-    return t;
-  }();
-  return table->data();
+  // Kept with the library, not on the heap (a host that unloads the source
+  // would lose it each time), and made in place (no copy on a worker's
+  // small stack).
+  static const struct Table {
+    UInt16 words[kCurveEntries];
+    Table() {
+      for (long i = 0; i < kCurveEntries; ++i) words[i] = UInt16(i);
+    }
+  } table;
+  return table.words;
 }
 
 bool IsColorToneMode() { return IsColorMode(SInt32(CCapMgr::GetCapValue(kCapColorMode, -1))); }

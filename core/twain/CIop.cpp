@@ -268,6 +268,7 @@ OSErr CIop::Enable() {
   try {
     mState = kStateNoUI;
     mCloseAsked = 0;
+    sExitDriverFlag = 0;  // a close decided in the last session is done with
     SetRegisterClass();
     CVXWindow::Initialize();
     if (!mBMHold) {
@@ -421,6 +422,7 @@ void CIop::Idle() {
   event.when = TickCount();
   CThread::Yield();
   if (sExitDriverFlag) {
+    if (LWindow* window = LWindow::FindWindowByID(GetMainUIWindowID())) window->Hide();
     if (!mCloseAsked) ExitDriver();
     return;
   }
@@ -437,6 +439,7 @@ void CIop::FinishTransferCycle() {
     sExitDriverFlag = 1;
     return;
   }
+  ShowMainWindowAgain();
   SetCapInt(CAP_XFERCOUNT, -1);
 }
 
@@ -496,41 +499,6 @@ void CIop::GetWaitNextevent() {
   WaitNextEvent(kAllButHighLevel, &event, 0, nullptr);
   dispatcher->DispatchEvent(event);
   if (event.what != nullEvent && !IsDsEvent(&event)) ProcessCommand(kCmdHostEvent, &event);
-}
-
-// The user interface.
-
-// The main window is not part of this build: the source runs without user
-// interface only, and says so when a host asks for the window.
-namespace {
-void SayNoMainWindow() {
-  std::fprintf(stderr,
-               "Quillect 7100R: the scanner's own window is not part of this build; "
-               "enable the source without its user interface\n");
-}
-}  // namespace
-
-Boolean CIop::OpenUserInterface() {
-  SayNoMainWindow();
-  mState = kStateUIFailed;
-  return false;
-}
-
-OSErr CIop::ShowUserInterface() {
-  SayNoMainWindow();
-  mState = kStateUIFailed;
-  return kNotAvailable;
-}
-
-void CIop::CloseUserInterface() {
-  if (!sIop) return;
-  mState = kStateUIFailed;
-  ScanThreadClosed();
-  for (WindowRef w = FrontWindow(); w;) {
-    WindowRef next = GetNextWindow(w);
-    if (LWindow* window = LWindow::FetchWindowObject(w)) window->DoClose();
-    w = next;
-  }
 }
 
 // Commands and notifications.

@@ -22,6 +22,7 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventRecord.h"
 #include "platform/files/Files.h"
+#include "platform/windowmgr/Windows.h"
 
 class CIconDB;
 class CImage;
@@ -398,4 +399,19 @@ class CIop : public LCommander, public CMessageHandler {
   // scan; the user data is the layout id of the progress window, which is
   // shown once the work passes 1 percent.
   static void ShowProgressFunc(SInt16 percent, void* windowID, UInt8* abort);
+
+  // The window group that keeps the driver's windows in front of the host's
+  // movable-modal windows while the user interface is up: made when the
+  // main window opens, released when it closes. Null while there is none.
+  void CreateAppModalWindowGroup();
+  void DisposeAppModalWindowGroup();
+  WindowGroupRef GetAppModalWindowGroup() const { return mAppModalGroup; }
+  // Asks every driver window to close itself.
+  void CloseVXWindow();
+
+ private:
+  // After a transfer: the main window in front, shown and enabled.
+  void ShowMainWindowAgain();
+
+  WindowGroupRef mAppModalGroup = nullptr;
 };

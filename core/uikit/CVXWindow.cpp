@@ -125,7 +125,14 @@ void CVXWindow::Initialize() {
   SendWindowGroupBehind(sMainWindowGroup, sFloatingWindowGroup);
 }
 
-void CVXWindow::Terminate() { sClickInContent = false; }
+void CVXWindow::Terminate() {
+  sClickInContent = false;
+  // A disabled source leaves no group behind: each enable makes its own.
+  for (WindowGroupRef* group : {&sMainWindowGroup, &sFloatingWindowGroup}) {
+    if (*group) ReleaseWindowGroup(*group);
+    *group = nullptr;
+  }
+}
 
 Boolean CVXWindow::IsClickContent() { return sClickInContent; }
 

@@ -44,6 +44,7 @@ class CVXWindow : public LWindow {
 
   // Makes the two driver groups; each call replaces the previous ones.
   static void Initialize();
+  // Releases the two groups (their windows go to the groups' parents).
   static void Terminate();
   // Handles at most one pending event, waiting at most 0.001 s for it. Long
   // operations call it to keep the screen alive.

@@ -604,25 +604,27 @@ TEST_F(Road, AStoppedTransferEndsItsScanAndTheNextScanIsRight) {
   EXPECT_EQ(Close(), TWRC_SUCCESS);
 }
 
-// The window is not part of this build: enabling with it, or enabling it
-// alone, is refused with a condition that says so, and the source stays
-// open: the host sets, enables without the window, disables and closes.
-TEST_F(Road, ARefusedEnableLeavesTheSourceOpen) {
-  for (TW_UINT16 msg : {TW_UINT16(MSG_ENABLEDS), TW_UINT16(MSG_ENABLEDSUIONLY)}) {
-    SCOPED_TRACE(msg == MSG_ENABLEDS ? "MSG_ENABLEDS with the window" : "MSG_ENABLEDSUIONLY");
-    ASSERT_EQ(Open(), TWRC_SUCCESS);
-    TW_USERINTERFACE ui{1, 0, nullptr};
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Call(DG_CONTROL, DAT_USERINTERFACE, msg, &ui), TWRC_FAILURE);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("enable the source without its user interface"), std::string::npos) << said;
-    EXPECT_EQ(Condition(), TWCC_OPERATIONERROR) << "the source has said why";
-    EXPECT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_GRAY), TWRC_SUCCESS);
-    ASSERT_EQ(Enable(), TWRC_SUCCESS);
-    EXPECT_TRUE(WaitFor(MSG_XFERREADY));
-    EXPECT_EQ(Disable(), TWRC_SUCCESS);
-    EXPECT_EQ(Close(), TWRC_SUCCESS);
-  }
+// Enabled with its window, the source opens it without a word on stderr (no
+// missing operation, no alert) and announces nothing until the person
+// scans; disabled, it scans without the window. Showing the window alone
+// while none is open is refused, and the source stays open.
+TEST_F(Road, TheWindowOpensForAHostAndARefusedShowLeavesTheSourceOpen) {
+  ASSERT_EQ(Open(), TWRC_SUCCESS);
+  TW_USERINTERFACE ui{1, 0, nullptr};
+  EXPECT_EQ(Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, &ui), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_OPERATIONERROR);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+  for (int i = 0; i < 50; ++i) Turn();
+  EXPECT_EQ(gWaiting, MSG_NULL) << "announced " << gWaiting;
+  EXPECT_EQ(Disable(), TWRC_SUCCESS);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_GRAY), TWRC_SUCCESS);
+  ASSERT_EQ(Enable(), TWRC_SUCCESS);
+  EXPECT_TRUE(WaitFor(MSG_XFERREADY));
+  EXPECT_EQ(Disable(), TWRC_SUCCESS);
+  EXPECT_EQ(Close(), TWRC_SUCCESS);
 }
 
 // A second opening by the same host is out of sequence and leaves the open

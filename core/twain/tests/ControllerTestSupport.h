@@ -187,14 +187,19 @@ inline std::vector<TW_UINT16> HostMessages() {
   return m;
 }
 
+// Every test starts with the same small image and nothing heard.
+inline void ResetScanPlanAndRecords() {
+  TestController::sPlan = FakeScanner::Plan{};
+  TestController::sPlan.width = 40;
+  TestController::sPlan.rows = 30;
+  gNotified.clear();
+  HostNotifications().clear();
+}
+
 class ControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TestController::sPlan = FakeScanner::Plan{};
-    TestController::sPlan.width = 40;
-    TestController::sPlan.rows = 30;
-    gNotified.clear();
-    HostNotifications().clear();
+    ResetScanPlanAndRecords();
     tpm::SetControllerMaker(MakeController);
     ASSERT_EQ(sTPM.Open(source), 0);
   }

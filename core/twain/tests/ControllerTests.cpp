@@ -130,12 +130,6 @@ TEST_F(ControllerTest, DisablingReleasesTheTabParts) {
   EXPECT_FALSE(UVXDrawingUtils::IsLoaded());
 }
 
-TEST_F(ControllerTest, TheWindowIsRefusedWithAClearFailure) {
-  ASSERT_EQ(Open(), TWRC_SUCCESS);
-  EXPECT_EQ(Enable(1), TWRC_FAILURE);
-  EXPECT_EQ(gController->GetState(), kStateUIFailed);
-}
-
 // Commands and notifications.
 
 TEST_F(ControllerTest, CommandsBecomeNotifications) {

@@ -553,6 +553,13 @@ class CVellumixUI : public CVXWindow,
   void PrepareZoomedPreview(const TRect<double>& inCrop);
   OSErr mNewImageError = noErr;
   friend class CVellumixUIPreviewRunTestAccess;
+
+  // The zoomed preview: whether the Zoom button's title offers undoing the
+  // zoom, setting that title, and the resolution of a normal preview.
+  bool ZoomButtonOffersUndo();
+  void SetZoomButtonTitle(SInt16 inItem);
+  UInt32 NormalPreviewDPI();
+  friend class CVellumixUIZoomTestAccess;
 };
 
 // Each raises one counter for its lifetime.

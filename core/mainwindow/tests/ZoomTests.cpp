@@ -240,6 +240,38 @@ TEST_F(ZoomRoad, SwitchingToSimpleModeUndoesTheZoomFirst) {
   EXPECT_EQ(Preview()->GetResolution(), 75);
 }
 
+// The scanner lost after the first band of a zoomed run: the person is told,
+// the driver is to be closed, and the rows shown are the zoomed ones at the
+// resolution the window holds.
+TEST_F(ZoomRoad, AScannerLostMidZoomEndsInAnErrorWithTheZoomedRowsKept) {
+  view->SetCropRect(R(100, 150, 300, 250), false);
+  w->UpdateControls();
+  const size_t alerts = s->Alerts().size();
+  class LoseScanner : public CMessageHandler {
+   public:
+    explicit LoseScanner(EmulatorAccess& emu) : emu_(emu) {}
+    void HandleMessage(SInt32 message, unsigned long, unsigned long end) override {
+      if (message == kMsgPreviewRows && end != 0 && bands++ == 0) emu_->DisconnectAt(1);
+    }
+    int bands = 0;
+
+   private:
+    EmulatorAccess& emu_;
+  } lose(emu);
+  s->Answer(1);  // the alert's OK
+  RunUntilEnded([&] { ClickZoom(); });
+  EXPECT_NE(iop->GetScanner()->GetScanError(), noErr);
+  for (int pass = 0; pass < 50 && s->Alerts().size() == alerts; ++pass) s->Pump(1);
+  EXPECT_GT(s->Alerts().size(), alerts);
+  EXPECT_TRUE(CIop::GetExitDriverFlag());
+  EXPECT_TRUE(w->IsEnabled());
+  ASSERT_NE(Preview(), nullptr);
+  EXPECT_NE(w->IsZoomInMode(), 0u);
+  EXPECT_EQ(UInt32(Preview()->GetResolution()), Access::DPI(w));
+  EXPECT_EQ(view->GetImage(), Preview());
+  CIop::SetExitDriverFlag(false);
+}
+
 // A frame's one-cell grid: its cell carries the frame's number, and focusing
 // it leaves the listed grids' focus where it is.
 class ZoomCellGrid : public multicroptest::ViewGrid {

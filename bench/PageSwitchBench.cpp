@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/MainWindowOnScanner.h"
+#include "bench/MegapixelPreview.h"
 #include "core/image/CImage.h"
 #include "core/uikit/CImageView.h"
 #include "core/uikit/CInfoWindow.h"
@@ -28,16 +29,8 @@ class CVellumixUIFilesTestAccess {
 
 namespace {
 
+using bench::MegapixelPreview;
 using Access = CVellumixUIFilesTestAccess;
-
-// 1,000 x 1,000 pixels of 24-bit colour, as a glass preview holds them.
-CImage* MegapixelPreview() {
-  auto* preview = new CImage(Rect{0, 0, 1000, 1000}, 75, 8, 3, 0, kImageReflective, 0);
-  std::vector<UInt8> rows(size_t(preview->GetRowBytes()) * 1000);
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = UInt8(i * 13 + (i >> 12));
-  preview->SetRawData(0, 1000, rows.data());
-  return preview;
-}
 
 void PageSwitch(benchmark::State& state) {
   const auto to = SInt32(state.range(0));

@@ -1142,8 +1142,6 @@ void CVellumixUI::CheckEditText() {
   if (field && field->IsDirty()) field->Confirm(false);
 }
 
-void CVellumixUI::OnZoomPreview() { ui::NotYetBuilt("CVellumixUI::OnZoomPreview"); }
-
 Boolean CVellumixUI::IsFinalZoomMode(SInt8 inZoom) {
   const bool zoomed = inZoom == -1 ? mZoomMode != 0 : inZoom != 0;
   return zoomed && CapNow(ICAP_LIGHTPATH) == TWLP_TRANSMISSIVE && CapNow(kCapThumbnail) == 0;
@@ -1164,10 +1162,6 @@ void CVellumixUI::GetCropAfterUndoZoom(TRect<double>& outCrop) {
   outCrop.right = outCrop.left + width;
   outCrop.bottom = outCrop.top + height;
 }
-
-void CVellumixUI::HandleZoom() { ui::NotYetBuilt("CVellumixUI::HandleZoom"); }
-
-void CVellumixUI::OnDoubleClick(Point*) { ui::NotYetBuilt("CVellumixUI::OnDoubleClick"); }
 
 // ---- Output size, purpose and output resolution ----
 

@@ -562,6 +562,13 @@ class CVellumixUI : public CVXWindow,
   void ScanSingle(CImageView* inView, CImage* inImage, UInt32 inResolution);
   void TakeZoomedFrameCrop();
   bool CollectTickedFrames(TArray<SFMultiInfo>& outFrames, bool& outLarge);
+
+  // The zoomed preview: whether the Zoom button's title offers undoing the
+  // zoom, setting that title, and the resolution of a normal preview.
+  bool ZoomButtonOffersUndo();
+  void SetZoomButtonTitle(SInt16 inItem);
+  UInt32 NormalPreviewDPI();
+  friend class CVellumixUIZoomTestAccess;
 };
 
 // Each raises one counter for its lifetime.

@@ -94,6 +94,10 @@ void CVellumixUI::SetPreviewData(UInt8 inKind, const FSSpec& inFile) {
     if (mMainView && mMainView->GetImage() == mPreviewImage) mMainView->SetImage(nullptr);
     if (tone && tone->GetTargetImage(nullptr, nullptr) == mPreviewImage)
       tone->SetTargetImage(nullptr, nullptr);
+    // The last run's image: the scanner must not keep it once it is gone.
+    CImage* held = nullptr;
+    if (mScanner) mScanner->GetPreviewImage(&held);
+    if (held && held == mPreviewImage) mScanner->SetPreviewImage(nullptr);
     delete mPreviewImage;
   }
   mPreviewImage = contents.images.front().release();

@@ -34,7 +34,6 @@
 #include "core/image/CImage.h"
 #include "core/mainwindow/CVellumixUI.h"
 #include "core/mainwindow/FilmImageMaker.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/tone/CAdvTone.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
@@ -725,8 +724,4 @@ void CVellumixUI::ImageProDlgCallBackSelf(unsigned long inDone, unsigned long in
   if (dialog) dialog->SetProgress(long(inDone), inTotal, true);
   PassOneEvent();
   if (last) CloseProgressWindow();
-}
-
-void CVellumixUI::PrepareZoomedPreview(const TRect<double>&) {
-  ui::NotYetBuilt("CVellumixUI::PrepareZoomedPreview");
 }

@@ -189,6 +189,13 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
   const auto controlPass = [clear, zoom] { return !clear->IsEnabled() && !zoom->IsEnabled(); };
   CScanner* scanner = CVellumixUITestAccess::Scanner(ui);
   ASSERT_NE(scanner, nullptr);
+  TRect<double> cropBefore;
+  const auto keepCrop = [&] { view->GetCropRect(cropBefore); };
+  const auto cropKept = [&] {
+    TRect<double> now;
+    view->GetCropRect(now);
+    return now == cropBefore;
+  };
   const auto runImage = [scanner] {
     CImage* image = nullptr;
     scanner->GetPreviewImage(&image);
@@ -223,7 +230,12 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       {"Scan", nullptr, {}, scanHandedOver},
       // Clear asks first; answered no (below), it does nothing.
       {"Cler", nullptr, {}},
-      {"ZomB", nullptr, {"CVellumixUI::OnZoomPreview"}},
+      // Without a crop there is nothing to zoom in on.
+      {"ZomB",
+       nullptr,
+       {},
+       [&] { return ui->IsZoomInMode() == 0; },
+       [&] { view->SetCropRect(TRect<double>(), false); }},
       {"AuCr", nullptr, {"CVellumixUI::OnAutoCropTool"}},
       // The preview's tool bar: without a preview the store still follows.
       {"Mirr", nullptr, {}, [&] { return cap(kCapMirror) == 1; }, [] { SetCap(kCapMirror, 0); }},
@@ -276,8 +288,9 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       {"mCVw", nullptr, {}},
       {"mNRc", &outside, {}},
       {"mNRc", &onCrop, {}},
-      {"mDbl", &where, {"CVellumixUI::OnDoubleClick"}},
-      {"TFDc", &where, {"CVellumixUI::OnDoubleClick"}},
+      // A double click acts on film only: the crop stays.
+      {"mDbl", &where, {}, cropKept, keepCrop},
+      {"TFDc", &where, {}, cropKept, keepCrop},
       {"TFCi", &thumbnail, {}},
       {"TFCd", &thumbnail, {}},
       {"ThSz", &frame, {}},  // frames kept as detected

@@ -395,22 +395,18 @@ TEST_F(ExposureFile, WithoutAFileNothingIsTakenAndAFinalZoomIsUndone) {
   struct Row {
     UInt32 zoom;
     SInt32 held;
-    std::vector<std::string> reached;
   };
-  // Undoing the zoom is the one step still to come; the release is seen in
-  // the held flag.
-  const Row rows[] = {
-      {1, 0, {"CVellumixUI::OnZoomPreview"}},
-      {0, 1, {}},
-      {0, 0, {}},
-  };
+  // The release is seen in the held flag.
+  const Row rows[] = {{1, 0}, {0, 1}, {0, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.zoom << " " << row.held);
     CVellumixUITestAccess::SetZoom(w, row.zoom);
+    w->UpdateControls();  // the Zoom button offers undoing a zoom
     SetCap(kCapSavedAutoGain, row.held);
     ui::ClearReachedNotYetBuilt();
     w->LoadAGAndApplyImage(&film, false, false);
-    EXPECT_EQ(ui::ReachedNotYetBuilt(), row.reached);
+    EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
+    EXPECT_EQ(w->IsZoomInMode(), 0u);
     EXPECT_EQ(SInt32(CCapMgr::GetCapValue(kCapSavedAutoGain, -1)), 0);
   }
   CVellumixUITestAccess::SetZoom(w, 0);

@@ -188,6 +188,9 @@ UInt32 InitializeScanner() {
 
   if (poweredOn || Interface().gInitCount == 0) {
     InitSharedValue();
+    // The lamps went out with the power: a warm-up begun before starts over.
+    ResetWarmUpState();
+    ResetWarmUpChecksState();
     // A carriage that never left home is locked (179); one that never came
     // back timed out (176).
     if (!detect_carriage_unlock()) return FailInner(kDevStatusCarriageTimeout);

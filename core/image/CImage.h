@@ -438,4 +438,11 @@ class CImage {
   void WhitenUnsetRows(long endRow);
   // The raw rows, whole up to endRow (a part image's base whole).
   Ptr RawRowsTo(long endRow);
+
+ public:
+  // The registered creators, taken and put back whole: a program that opens
+  // and closes the driver many times in one process (the window's tests)
+  // gives each opening the registrations it started with.
+  static TArray<SImageCreator> SaveCreators() { return Creators(); }
+  static void RestoreCreators(const TArray<SImageCreator>& inSaved) { Creators() = inSaved; }
 };

@@ -74,6 +74,8 @@ class MainWindowTest : public ::testing::Test {
     emu->Configure(EmulatorSettings());
     notified().clear();
     HostNotifications().clear();
+    // The image classes are the process's: each test gets back those it met.
+    savedCreators_ = CImage::SaveCreators();
     turn_ = std::make_unique<vx::StBaton>();
     // The driver's resources, with the test's own over them.
     s = std::make_unique<kit::TestSession>("mainwindow_layouts.rsrc");
@@ -99,6 +101,7 @@ class MainWindowTest : public ::testing::Test {
     s.reset();
     turn_.reset();
     unsetenv("VELLUMIX_EMULATOR");
+    CImage::RestoreCreators(savedCreators_);
   }
 
   // Builds the window as opening the user interface will; the operations
@@ -181,6 +184,7 @@ class MainWindowTest : public ::testing::Test {
   TW_UINT16 Call(TW_UINT16 dat, TW_UINT16 msg, void* data) {
     return sTPM.Dispatch(&host_, DG_CONTROL, dat, msg, static_cast<char*>(data));
   }
+  TArray<SImageCreator> savedCreators_;
   TW_IDENTITY source_ = HostIdentity(7, "Quillect 7100R");
   TW_IDENTITY host_ = HostIdentity(1, "Scanning App");
 };

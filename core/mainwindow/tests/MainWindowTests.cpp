@@ -376,7 +376,7 @@ TEST_F(MainWindowTest, WithoutAFilmUnitThereIsNoFilmFrameWorker) {
   EXPECT_EQ(CVellumixUITestAccess::ThumbnailThread(w), nullptr);
   EXPECT_NE(CVellumixUITestAccess::SoundThread(w), nullptr);
   // No maker for stored film images either (the image classes are the
-  // process's: ctest runs this test alone).
+  // process's, put back after each test).
   Rect bounds{0, 0, 2, 2};
   CImage plain(bounds, 75, 8, 1, 0, kImageReflective, 0);
   std::vector<char> film(plain.Flatten(nullptr));

@@ -96,7 +96,7 @@ class PreviewFiles : public MainWindowTest {
     MainWindowTest::SetUp();
     ASSERT_NE(Build(), nullptr);
     // The image classes are the process's, the first maker of a class
-    // stays: ctest runs each test alone.
+    // stays; the fixture puts them back at the end.
     CImage::Register(kImageClassTag, &CImage::CreateImage);
     CImage::Register(kFilmImageClassTag, &ExposureFilm::Create);
     ui::ClearReachedNotYetBuilt();

@@ -74,7 +74,7 @@ class ThumbnailRestore : public thumbtest::ThumbnailWindowTest {
   void SetUp() override {
     ThumbnailWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    // The image classes are the process's: ctest runs each test alone.
+    // The image classes are the process's: the fixture puts them back.
     CImage::Register(kImageClassTag, &CImage::CreateImage);
     CImage::Register(kFilmImageClassTag, &FlatFilm::Make);
     // Not there yet: the location is made all the same.

@@ -190,6 +190,16 @@ TEST(Script, PlaysClicksAndKeysOnAWindow) {
       << "the click, then Return pressing the default button";
 }
 
+// Typed text reaches the field a click made the target, a key at a time.
+TEST(Script, TypesIntoTheClickedField) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  LWindow* w = LWindow::CreateWindow(1112, s.Top());
+  w->Show();
+  EXPECT_EQ(Played("click 1112 'Empt'\ntype \"300 dpi\"\n", nullptr), "");
+  EXPECT_EQ(s.Caption(w, "Empt"), "300 dpi");
+  EXPECT_EQ(s.Caption(w, "Trts"), "Scan");
+}
+
 // A move comes after the events before it have been handled, and leaves the
 // mouse there with the button up.
 TEST(Script, AMoveFollowsTheClicksBeforeIt) {

@@ -65,4 +65,8 @@ class CMessageSender : public LPeriodical {
   TArray<SMessageParam> mQueue;
   Boolean mDispatching = false;
   static CMessageSender* sCurrent;
+
+ public:
+  // Messages still to deliver keep a script's idle line waiting.
+  bool HasQueuedWork() const override { return mQueue.GetCount() > 0; }
 };

@@ -7,6 +7,7 @@
 #include "platform/classlib/LEventDispatcher.h"
 #include "platform/classlib/LPeriodical.h"
 #include "platform/classlib/LWindow.h"
+#include "platform/classlib/Script.h"
 #include "platform/classlib/StDialogHandler.h"
 #include "platform/windowmgr/ClassLibraryHooks.h"
 
@@ -36,6 +37,7 @@ struct Registration {
     hooks.handleStandardControlEvent = kit::HandleStandardControlEvent;
     hooks.sessionEnding = SessionEnding;
     hooks.answerDialogAlone = kit::AnswerDialogAlone;
+    hooks.playScript = kit::Script::Turn;
     kit::SetClassLibraryHooks(hooks);
   }
 } gRegistration;

@@ -37,4 +37,9 @@ class LPeriodical {
   UInt32 repeatInterval_ = 0;
   UInt32 lastIdle_ = 0;
   UInt32 lastRepeat_ = 0;
+
+ public:
+  // Work it holds for a later pass (a delayed message): a script waiting
+  // for idle waits until no periodical holds any.
+  virtual bool HasQueuedWork() const { return false; }
 };

@@ -48,6 +48,7 @@ bool Pump() {
   Session& s = TheSession();
   unsigned long answers = s.answers;
   if (const FrontEnd* front = PassFrontEnd()) front->beginPass();
+  if (auto play = ClassLibrary().playScript) play();
   UInt32 now = TickCount();
   FireTimers(now);
 

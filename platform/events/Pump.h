@@ -1,5 +1,6 @@
 // The pump: nothing in the kit runs unless the host, a test or a loop of the
-// driver pumps. One pass of kit::Pump:
+// driver pumps. One pass of kit::Pump (after the script being played, if
+// any, has played its next lines: platform/classlib/Script.h):
 //   1. fires the event-loop timers that are due (each at most once);
 //   2. takes at most one event from the queue and sends it to the
 //      dispatcher target (CarbonEvents.h), which ends in the standard

@@ -115,6 +115,8 @@ struct OpaqueDialogPtr {
 
 namespace kit {
 
+class Script;
+
 struct ClassRegistration {
   void* (*creator)(LStream*) = nullptr;
   int kind = 0;  // kit::ClassKind
@@ -188,6 +190,12 @@ struct Session {
   std::vector<OpaqueMenuRef*> menuList;  // front first; not owned
   std::vector<PopupRecord> popups;
   long beeps = 0;
+
+  // The script the pump plays (platform/classlib/Script.h), and the one the
+  // environment names, read on the first pass.
+  Script* script = nullptr;
+  std::shared_ptr<Script> environmentScript;
+  bool scriptRead = false;
 };
 
 Session& TheSession();

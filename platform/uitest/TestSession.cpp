@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "platform/classlib/LStdControls.h"
+#include "platform/classlib/Script.h"
 #include "platform/classlib/URegistrar.h"
 #include "platform/events/Events.h"
 #include "platform/events/Input.h"
@@ -57,12 +58,6 @@ std::string Describe(PaneIDT id) {
   return s + "'";
 }
 
-bool IsInside(LPane* pane, LPane* container) {
-  for (LPane* p = pane; p; p = p->GetSuperView())
-    if (p == container) return true;
-  return false;
-}
-
 }  // namespace
 
 Recorder::Recorder(LView& view) { ListenToAll(this, &view); }
@@ -104,35 +99,11 @@ LPane* TestSession::Find(LWindow* window, PaneIDT pane) {
 }
 
 bool TestSession::Click(LWindow* window, PaneIDT id, EventModifiers modifiers) {
-  LPane* pane = Find(window, id);
-  if (!pane) return false;
-  if (!window->IsVisible()) {
-    ADD_FAILURE() << "click on " << Describe(id) << ": the window is hidden";
-    return false;
-  }
-  if (!pane->IsVisible() || !pane->IsEnabled()) {
-    ADD_FAILURE() << "click on " << Describe(id) << ": the pane is "
-                  << (pane->IsVisible() ? "disabled" : "hidden");
-    return false;
-  }
-  Rect r;
-  if (!pane->GetRevealedRect(r)) {
-    ADD_FAILURE() << "click on " << Describe(id) << ": no part of it is revealed";
-    return false;
-  }
-  Point port{static_cast<SInt16>((r.top + r.bottom) / 2),
-             static_cast<SInt16>((r.left + r.right) / 2)};
-  Point global = port;
-  window->PortToGlobalPoint(global);
-  WindowRef hit = nullptr;
-  if (FindWindow(global, &hit) != inContent || hit != window->GetMacWindow()) {
-    ADD_FAILURE() << "click on " << Describe(id) << ": another window covers it";
-    return false;
-  }
-  LPane* deepest = window->FindDeepSubPaneContaining(port.h, port.v);
-  if (!IsInside(deepest, pane)) {
-    ADD_FAILURE() << "click on " << Describe(id) << ": pane " << Describe(deepest->GetPaneID())
-                  << " covers it";
+  if (!Find(window, id)) return false;
+  Point global;
+  std::string why;
+  if (!PaneClickPoint(window, id, nullptr, global, &why)) {
+    ADD_FAILURE() << "click on " << Describe(id) << ": " << why;
     return false;
   }
   Input::Click(global, modifiers);

@@ -49,6 +49,9 @@ struct ClassLibraryHooks {
   // The product's answer to a modal dialog that no person can answer: the
   // pane id of the button pressed, or kCloseDialog (Responder.h).
   SInt32 (*answerDialogAlone)(LWindow* dialog) = nullptr;
+
+  // A pass begins: the script being played plays its next lines.
+  void (*playScript)() = nullptr;
 };
 
 void SetClassLibraryHooks(const ClassLibraryHooks& hooks);

@@ -1,8 +1,8 @@
 // twscan: runs TWAIN triplets against a data source, as a host and its source
 // manager would, and prints each answer by name.
 //
-//   twscan --ds PATH [STEP ...] [--no-ui] [--xfer memory|native|file]
-//          [--out FILE] [--keep-pict]
+//   twscan --ds PATH [STEP ...] [--ui [--ui-script FILE] | --no-ui]
+//          [--xfer memory|native|file] [--out FILE] [--keep-pict]
 //
 // Steps run in the order given:
 //   --identity --open --status --close
@@ -13,9 +13,19 @@
 //                      shorthands for --cap; the area is in 1/2400 inch
 // The source is opened before the first setting when no --open came first.
 // --out FILE scans after the steps (the source is opened first when no step
-// did): it enables the source (--no-ui: without its window), waits for the
+// did). With --no-ui it enables the source without its window, waits for the
 // transfer-ready message, transfers the image (--xfer, memory by default),
-// ends the transfer, waits for the close request, disables and closes. The
+// ends the transfer, waits for the close request, disables and closes. With
+// --ui (the default) the source shows its window and twscan waits, for as
+// long as it takes, for a person or a script at the window: each
+// transfer-ready message brings one image, written to FILE, then FILE with
+// "-2", "-3" before its extension; the close request disables and closes
+// the source. --ui-script FILE has the interface kit in the source play the
+// script at the window (VELLUMIX_KIT_SCRIPT, its outcome in the file
+// VELLUMIX_KIT_SCRIPT_OUTCOME names); without a display (DISPLAY or
+// WAYLAND_DISPLAY, and VELLUMIX_DISPLAY not "off") --ui needs one. The run
+// fails when the script fails or does not end, when no image came, or when
+// a triplet failed. The
 // image is written as PNG, or TIFF when FILE ends in .tif or .tiff. A native
 // or file transfer is negotiated (ICAP_XFERMECH, and ICAP_IMAGEFILEFORMAT)
 // before the first setting, as the depth the source offers follows it. A
@@ -43,7 +53,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -51,7 +63,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,8 +74,13 @@
 #include "tools/devscan/PngWriter.h"
 #include "tools/twscan/PictReader.h"
 #include "tools/twscan/TiffReader.h"
+#include "tools/twscan/WindowRun.h"
 
 namespace {
+
+using twscan::NumberedOutput;
+using twscan::ParseScriptOutcome;
+using twscan::ScriptOutcome;
 
 // The identity of this host, and the Id a manager would give the source.
 constexpr TW_UINT32 kHostId = 1;
@@ -95,8 +114,13 @@ TW_IDENTITY MakeHostIdentity() {
 }
 
 TW_IDENTITY gHost = MakeHostIdentity();
-// The manager's one waiting message for this host.
-TW_UINT16 gWaiting = MSG_NULL;
+// The manager's one waiting message for this host. The source may notify
+// from a thread of its own (its pump, while the window is up).
+std::atomic<TW_UINT16> gWaiting{MSG_NULL};
+// How long a window's session may stay quiet once its script has ended.
+constexpr auto kAfterScript = std::chrono::seconds(5);
+// Between two idle turns while the window is up: a person's pace.
+constexpr auto kIdleTurn = std::chrono::milliseconds(2);
 
 std::string Field(const char (&text)[34]) { return std::string(text, strnlen(text, sizeof text)); }
 
@@ -465,8 +489,7 @@ class Session {
   // Enables, transfers one image and ends the cycle as a host does.
   bool Scan(bool showUI, const std::string& xfer, const std::string& out, bool keepPict) {
     if (!open_ && !Open()) return false;
-    Image img;
-    img.pixelFlavor = static_cast<uint16_t>(CapValue(ICAP_PIXELFLAVOR));
+    const auto flavor = static_cast<uint16_t>(CapValue(ICAP_PIXELFLAVOR));
     if (!showUI) {
       // The source's progress comes to this host.
       entry_(&gHost, DG_CONTROL, kDatHostProc, kMsgSetPhaseProgress,
@@ -481,9 +504,62 @@ class Session {
     }
     enabled_ = true;
     if (!WaitFor(MSG_XFERREADY)) return false;
+    bool transferred = TransferImage(flavor, xfer, out, keepPict);
+    // A source without its window asks to be closed once the host is done
+    // with an image it described.
+    if (!showUI && !noImageInfo_) WaitFor(MSG_CLOSEDSREQ);
+    Disable();
+    return transferred;
+  }
 
+  // Enables with the window and takes every image the person or the script
+  // asks for, until the source asks to be closed.
+  bool ScanThroughWindow(const std::string& xfer, const std::string& out, bool keepPict,
+                         const std::string& outcome) {
+    if (!open_ && !Open()) return false;
+    const auto flavor = static_cast<uint16_t>(CapValue(ICAP_PIXELFLAVOR));
+    gWaiting = MSG_NULL;
+    TW_USERINTERFACE ui{1, 0, nullptr};
+    if (Call("MSG_ENABLEDS", DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) != TWRC_SUCCESS) {
+      return false;
+    }
+    enabled_ = true;
+    int images = 0;
+    bool written = true;
+    TW_UINT16 message;
+    while ((message = WaitForWindow(outcome)) == MSG_XFERREADY) {
+      written = TransferImage(flavor, xfer, NumberedOutput(out, ++images), keepPict) && written;
+    }
+    Disable();
+    bool ok = message == MSG_CLOSEDSREQ && written;
+    if (!outcome.empty()) {
+      const ScriptOutcome o = ReadOutcome(outcome);
+      if (o.state != ScriptOutcome::Done) {
+        std::fprintf(
+            stderr, "twscan: the window's script %s\n",
+            o.state == ScriptOutcome::Failed ? ("failed: " + o.reason).c_str() : "did not end");
+        ok = false;
+      }
+    }
+    if (images == 0) {
+      std::fprintf(stderr, "twscan: no image came from the window\n");
+      ok = false;
+    }
+    return ok;
+  }
+
+  // After MSG_XFERREADY: the image's information, its transfer, the end of
+  // the transfer and the file.
+  bool TransferImage(uint16_t flavor, const std::string& xfer, const std::string& out,
+                     bool keepPict) {
+    Image img;
+    img.pixelFlavor = flavor;
     TW_IMAGEINFO info{};
-    if (Call("MSG_GET image info", DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) {
+    noImageInfo_ =
+        Call("MSG_GET image info", DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS;
+    if (noImageInfo_) {
+      TW_PENDINGXFERS pending{};
+      Call("MSG_ENDXFER", DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
       return false;
     }
     img.width = uint32_t(std::max<TW_INT32>(info.ImageWidth, 0));
@@ -516,9 +592,6 @@ class Session {
     }
     if (!error.empty()) std::fprintf(stderr, "twscan: %s\n", error.c_str());
     if (transferred) std::printf("written: %s\n", out.c_str());
-    // A source without its window asks to be closed once the host is done.
-    if (!showUI) WaitFor(MSG_CLOSEDSREQ);
-    Disable();
     return transferred;
   }
 
@@ -560,6 +633,45 @@ class Session {
     }
     std::fprintf(stderr, "twscan: no %s from the source\n", TwainMessageName(message).c_str());
     return false;
+  }
+
+  static ScriptOutcome ReadOutcome(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseScriptOutcome(text.str());
+  }
+
+  // The next transfer-ready or close request, however long the person
+  // takes; MSG_NULL when the script failed, or ended and the source stayed
+  // quiet.
+  TW_UINT16 WaitForWindow(const std::string& outcome) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point never = Clock::time_point::max();
+    Clock::time_point ended = never, checked = Clock::now();
+    for (;;) {
+      const TW_UINT16 message = gWaiting.exchange(MSG_NULL);
+      if (message == MSG_XFERREADY || message == MSG_CLOSEDSREQ) {
+        std::printf("message: %s\n", TwainMessageName(message).c_str());
+        std::fflush(stdout);
+        return message;
+      }
+      EventTurn();
+      if (gWaiting != MSG_NULL) continue;
+      std::this_thread::sleep_for(kIdleTurn);
+      const Clock::time_point now = Clock::now();
+      if (outcome.empty() || now - checked < std::chrono::milliseconds(50)) continue;
+      checked = now;
+      const ScriptOutcome o = ReadOutcome(outcome);
+      if (o.state == ScriptOutcome::Failed) return MSG_NULL;
+      if (o.state == ScriptOutcome::Done && ended == never) ended = now;
+      if (ended != never && now - ended > kAfterScript) {
+        std::fprintf(stderr,
+                     "twscan: the window's script ended; the source did not ask to be "
+                     "closed\n");
+        return MSG_NULL;
+      }
+    }
   }
 
   uint32_t CapValue(TW_UINT16 id) {
@@ -789,15 +901,19 @@ class Session {
   TW_IDENTITY source_{};
   bool open_ = false;
   bool enabled_ = false;
+  bool noImageInfo_ = false;  // the last image came without its description
 };
 
 const char kUsage[] =
     "usage: twscan --ds PATH [--identity] [--open] [--status] [--close]\n"
     "              [--cap NAME=VALUE] [--get NAME] [--res DPI]\n"
     "              [--pixeltype bw|gray|rgb] [--bitdepth N] [--area L,T,W,H]\n"
-    "              [--no-ui] [--xfer memory|native|file] [--out FILE] [--keep-pict]\n"
+    "              [--ui [--ui-script FILE] | --no-ui] [--xfer memory|native|file]\n"
+    "              [--out FILE] [--keep-pict]\n"
     "  steps run in the order given; --out scans after them into FILE, a PNG file\n"
-    "  (.png or no extension) or a TIFF file (.tif, .tiff); the area is in 1/2400 inch\n";
+    "  (.png or no extension) or a TIFF file (.tif, .tiff); the area is in 1/2400 inch;\n"
+    "  --ui (the default) scans through the source's window, each image to FILE, then\n"
+    "  FILE with -2, -3 before its extension; --ui-script plays FILE at the window\n";
 
 // A fault in the arguments: what is wrong, then the usage.
 int Usage(const std::string& error) {
@@ -848,6 +964,36 @@ bool CheckOutput(const std::string& out, bool pict, std::string& error) {
   return true;
 }
 
+// The rule of the display front end: a display named, and not turned off.
+bool HasDisplay() {
+  auto named = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  const char* off = std::getenv("VELLUMIX_DISPLAY");
+  return (named("DISPLAY") || named("WAYLAND_DISPLAY")) && !(off && std::strcmp(off, "off") == 0);
+}
+
+// Has the interface kit in the source play the script, and report its
+// outcome to a file of this run's own (empty until the script ends).
+bool PrepareScript(const std::string& script, std::string& outcome, std::string& error) {
+  char* absolute = realpath(script.c_str(), nullptr);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/twscan-script-XXXXXX";
+  const int fd = absolute ? mkstemp(name.data()) : -1;
+  if (fd < 0) {
+    error = (absolute ? name + ": " : script + ": ") + std::strerror(errno);
+    std::free(absolute);
+    return false;
+  }
+  close(fd);
+  outcome = name;
+  setenv("VELLUMIX_KIT_SCRIPT", absolute, 1);
+  setenv("VELLUMIX_KIT_SCRIPT_OUTCOME", outcome.c_str(), 1);
+  std::free(absolute);
+  return true;
+}
+
 }  // namespace
 
 // The source manager's entry as the source sees it: the source announces a
@@ -866,8 +1012,8 @@ extern "C" TW_UINT16 DSM_Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32
 }
 
 int main(int argc, char** argv) {
-  std::string ds, xfer = "memory", out;
-  bool showUI = true, keepPict = false;
+  std::string ds, xfer = "memory", out, uiScript;
+  bool showUI = true, keepPict = false, uiNamed = false;
   std::vector<Step> steps;
   std::string error;
   auto capStep = [&](const char* name, const std::string& value) {
@@ -883,9 +1029,9 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    static const char* const kWithValue[] = {"--ds",   "--cap",       "--get",
-                                             "--res",  "--pixeltype", "--bitdepth",
-                                             "--area", "--xfer",      "--out"};
+    static const char* const kWithValue[] = {"--ds",        "--cap",      "--get",  "--res",
+                                             "--pixeltype", "--bitdepth", "--area", "--xfer",
+                                             "--out",       "--ui-script"};
     bool wantsValue = std::find_if(std::begin(kWithValue), std::end(kWithValue),
                                    [&](const char* w) { return arg == w; }) != std::end(kWithValue);
     if (wantsValue && i + 1 >= argc) return Usage(arg + " needs a value");
@@ -933,6 +1079,11 @@ int main(int argc, char** argv) {
       steps.push_back(s);
     } else if (arg == "--no-ui") {
       showUI = false;
+    } else if (arg == "--ui") {
+      uiNamed = true;
+    } else if (arg == "--ui-script") {
+      uiScript = argv[++i];
+      if (uiScript.empty()) return Usage("--ui-script needs a file name");
     } else if (arg == "--xfer") {
       xfer = argv[++i];
       if (xfer != "memory" && xfer != "native" && xfer != "file")
@@ -950,6 +1101,28 @@ int main(int argc, char** argv) {
   if (steps.empty() && out.empty()) return Usage("nothing to do: no step and no --out");
   if (keepPict && xfer != "file") return Usage("--keep-pict keeps a file transfer's picture");
   if (!out.empty() && !CheckOutput(out, keepPict, error)) return Usage(error);
+  if (!showUI && (uiNamed || !uiScript.empty()))
+    return Usage(std::string(uiNamed ? "--ui" : "--ui-script") + " and --no-ui");
+  if (!uiScript.empty() && !std::ifstream(uiScript).good())
+    return Usage("--ui-script " + uiScript + ": cannot be read");
+  // Nobody could answer the window: it needs a person on a display or a
+  // script.
+  if (!out.empty() && showUI && uiScript.empty() && !HasDisplay())
+    return Usage(
+        "the window needs a display (DISPLAY or WAYLAND_DISPLAY) or --ui-script FILE; "
+        "--no-ui scans without it");
+  std::string outcome;
+  if (!uiScript.empty() && !PrepareScript(uiScript, outcome, error)) {
+    std::fprintf(stderr, "twscan: %s\n", error.c_str());
+    return 2;
+  }
+  // The outcome file goes however the run ends.
+  struct RemoveOutcome {
+    const std::string& path;
+    ~RemoveOutcome() {
+      if (!path.empty()) std::remove(path.c_str());
+    }
+  } removeOutcome{outcome};
   if (!out.empty() && xfer != "memory") {
     // The transfer comes first: the depths the source offers follow it.
     std::vector<Step> transfer;
@@ -1007,7 +1180,10 @@ int main(int argc, char** argv) {
     }
     if (!ok) break;
   }
-  if (ok && !out.empty()) ok = session.Scan(showUI, xfer, out, keepPict);
+  if (ok && !out.empty()) {
+    ok = showUI ? session.ScanThroughWindow(xfer, out, keepPict, outcome)
+                : session.Scan(false, xfer, out, keepPict);
+  }
   session.Finish();
   std::fflush(stdout);
   dlclose(handle);

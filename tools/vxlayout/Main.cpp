@@ -10,7 +10,7 @@
 // the view's size, the view hearing the controls of its 'RidL' N. A layout naming a
 // class that is not registered fails with the class's name. With
 // --events the clicks, drags, moves, keys and pump passes of the file
-// (EventScript.h) are played on the window first; with --image a PNG is
+// (platform/classlib/Script.h) are played on the window first; with --image a PNG is
 // the preview image of every preview pane (PreviewImage.h). With --show the
 // window is shown on the real display instead (Show.h). --res may be given
 // more than once: the layout's file last, the files it draws with (the
@@ -30,13 +30,13 @@
 #include "platform/classlib/LException.h"
 #include "platform/classlib/LStdControls.h"
 #include "platform/classlib/LWindow.h"
+#include "platform/classlib/Script.h"
 #include "platform/classlib/UReanimator.h"
 #include "platform/events/Pump.h"
 #include "platform/events/Session.h"
 #include "platform/quickdraw/Png.h"
 #include "platform/resources/Resources.h"
 #include "platform/time/Ticks.h"
-#include "tools/vxlayout/EventScript.h"
 #include "tools/vxlayout/PreviewImage.h"
 #include "tools/vxlayout/Show.h"
 
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   if (show && !events.empty()) return Usage("--events is for --out, not --show");
   if (show && !vxlayout::CanShow()) return 1;
 
-  std::vector<vxlayout::EventStep> steps;
+  std::vector<kit::ScriptLine> steps;
   if (!events.empty()) {
     std::ifstream in(events, std::ios::binary);
     if (!in) {
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
     std::string error;
-    if (!vxlayout::ParseEventScript(text.str(), steps, &error)) {
+    if (!kit::Script::Parse(text.str(), steps, &error)) {
       std::fprintf(stderr, "vxlayout: %s: %s\n", events.c_str(), error.c_str());
       return 1;
     }
@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
     window->UpdatePort();
     std::string error;
     WindowRef shown = window->GetMacWindow();
-    if (!vxlayout::RunEventScript(steps, window, &error)) {
+    kit::Script script(std::move(steps));
+    if (!script.Run(window, &error)) {
       std::fprintf(stderr, "vxlayout: %s: %s\n", events.c_str(), error.c_str());
       return 1;
     }

@@ -230,12 +230,10 @@ void CGammaWindow::ListenToMessage(MessageT message, void* param) {
 
 void CGammaWindow::LoadToneInfo(const SToneInfo& info, bool withChannel) {
   if (withChannel) mActiveChannel = UInt16(ToneChannel(long(info.gammaChannel)));
-  for (short channel = 0; channel < 4; ++channel) {
-    mInverse[channel] = info.inverseGamma[channel];
-    mGamma[channel] = info.gamma[channel];
-  }
+  // The inverses follow from the gammas; a gamma with no inverse keeps the
+  // channel as it was.
   for (short channel = 0; channel < 4; ++channel)
-    SetGamma(channel, mGamma[channel], false, true, true);
+    SetGamma(channel, info.gamma[channel], false, true, true);
   UpdateGammaControls(short(mActiveChannel));
   if (withChannel) ShowChannel(short(mActiveChannel));
 }

@@ -347,6 +347,24 @@ TEST(GammaWindow, ArrowsStepAHundredthWithinTheRange) {
   EXPECT_TRUE(k.s.Alerts().empty());
 }
 
+TEST(GammaWindow, ARecordSetsEachChannelFromItsGamma) {
+  ToneWindows k;
+  auto* w = k.Make<CGammaWindow>(1004);
+  ASSERT_NE(w, nullptr);
+  SToneInfo info = Frame::DefaultRecord();
+  info.gammaChannel = 1;
+  info.gamma[1] = 2.2;
+  info.inverseGamma[1] = 0.1;  // derived again, not taken
+  info.gamma[2] = 0.0;         // no inverse: the channel stays
+  w->HandleMessage(kMsgSetToneInfo, reinterpret_cast<unsigned long>(&info), 1);
+  EXPECT_DOUBLE_EQ(w->GetGamma(1), 2.2);
+  EXPECT_DOUBLE_EQ(w->GetInverseGamma(1), 0.45);
+  EXPECT_DOUBLE_EQ(w->GetGamma(2), 1.0);
+  EXPECT_EQ(Frame::Value(w, "Chnl"), 2);
+  EXPECT_EQ(Frame::Value(w, "TnGa"), 220);
+  EXPECT_EQ(Frame::Text(w, "TnSG"), "0.45");
+}
+
 TEST(GammaWindow, ResetAndAChannelOfItsOwn) {
   ToneWindows k;
   auto* w = k.Make<CGammaWindow>(1004);

@@ -5,6 +5,7 @@
 #include "core/tone/CCurveEditView.h"
 #include "core/tone/CGammaView.h"
 #include "core/tone/CHistControl.h"
+#include "core/tone/CToneWindow.h"
 #include "core/tone/CVXSlider.h"
 #include "core/uikit/CFlatButton.h"
 #include "core/uikit/CFrameAttachment.h"
@@ -51,4 +52,7 @@ void RegisterUIKitClasses() {
   RegisterClass_(CAdvScrollView);
   RegisterClass_(CVXWindow);
   RegisterClass_(CVXSlider);
+  RegisterClass_(CBriContWindow);
+  RegisterClass_(CGammaWindow);
+  RegisterClass_(CToneCurveWindow);
 }

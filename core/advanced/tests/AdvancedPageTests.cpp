@@ -21,6 +21,7 @@
 #include "core/mainwindow/tests/CropTestAccess.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/tests/support/MultiCropTestSupport.h"
+#include "core/tone/CToneWindow.h"
 #include "core/tone/tests/support/ToneTestSupport.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
@@ -341,6 +342,31 @@ TEST_F(AdvancedPageTest, ToneButtonsOpenTheirWindowsAndAnAlertStaysInFront) {
   for (int n = 0; n < 6; ++n)
     EXPECT_EQ(w->GetToneWindow(n),
               LWindow::FindWindowByID(std::vector<short>{1003, 1004, 1005, 1006, 1008, 1007}[n]));
+}
+
+// The brightness and contrast, gamma and tone-curve windows are the driver's
+// own; hidden, one hands the keyboard back to the main window's first
+// commander.
+TEST_F(AdvancedPageTest, TheDriversToneWindowsComeUpAndGiveTheKeyboardBackWhenHidden) {
+  ASSERT_NE(BuildPage(), nullptr);
+  EXPECT_NE(dynamic_cast<CBriContWindow*>(LWindow::FindWindowByID(1003)), nullptr);
+  EXPECT_NE(dynamic_cast<CGammaWindow*>(LWindow::FindWindowByID(1004)), nullptr);
+  auto* curve = dynamic_cast<CToneCurveWindow*>(LWindow::FindWindowByID(1006));
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(w->GetToneWindow(3), curve);
+
+  w->Show();
+  w->Select();
+  page->ListenToMessage(PaneID("TnCv"), nullptr);
+  ASSERT_TRUE(curve->IsVisible());
+  ASSERT_TRUE(w->IsActive());
+  ASSERT_GT(w->GetSubCommanders().GetCount(), 0);
+  LCommander* first = w->GetSubCommanders()[1];
+  curve->SetLatentVisible(true);
+  curve->Hide();
+  EXPECT_TRUE(curve->GetLatentVisible()) << "kept for the main window to reopen it";
+  EXPECT_EQ(curve->GetSuperCommander(), first);
+  EXPECT_EQ(LCommander::GetTarget(), first);
 }
 
 // ---- Input controller ----

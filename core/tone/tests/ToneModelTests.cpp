@@ -137,10 +137,7 @@ TEST(ToneModel, WhatNeedsToneWindowsOrFilesAnswersTheToneToolsError) {
   const std::pair<const char*, std::function<void()>> calls[] = {
       {"ToSa", [&] { tone.ListenToMessage(Fcc("ToSa"), nullptr); }},
       {"ToLo", [&] { tone.ListenToMessage(Fcc("ToLo"), nullptr); }},
-      {"brightness and contrast", [] { CBriContWindow window(nullptr); }},
-      {"gamma", [] { CGammaWindow window(nullptr); }},
       {"levels", [] { CHistWindow window(nullptr); }},
-      {"tone curve", [] { CToneCurveWindow window(nullptr); }},
       {"threshold", [] { CHalftoneWindow window(nullptr); }},
       {"final review", [] { CAfterHistWindow window(nullptr); }},
       {"load a changed record", [&] { tone.SetToneInfo(changed, 0, 1); }},

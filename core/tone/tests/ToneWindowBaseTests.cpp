@@ -1,6 +1,5 @@
 // The tone window base: binding to the model, the latent flag the main window
-// reopens windows by, the common controls, and the tone tools' error where
-// a window would need what this build lacks.
+// reopens windows by, and the common controls, each skipped when missing.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -56,21 +55,22 @@ TEST(ToneWindowBase, BindsToTheModelAndKeepsTheLatentFlagUntilShownOrClosed) {
   EXPECT_EQ(window->resets, 1);
 }
 
-TEST(ToneWindowBase, ExpandAndToneModeNeedTheToneWindowsUnlessThePaneIsMissing) {
+TEST(ToneWindowBase, CommonPanesAreSkippedWhenMissing) {
   Windows k;
   auto full = k.Make(3900);
   auto bare = k.Make(3901);
   EXPECT_TRUE(full->IsViewExpanded());
   EXPECT_FALSE(bare->IsViewExpanded());
-  EXPECT_EQ(vx::ThrownCode([&] { full->ExpandView(false); }), kErrToneToolsUnavailable);
-  EXPECT_EQ(vx::ThrownCode([&] { full->ListenToMessage(Fcc("vExp"), nullptr); }),
-            kErrToneToolsUnavailable);
-  EXPECT_EQ(vx::ThrownCode([&] { full->ChangeToneMode(1); }), kErrToneToolsUnavailable);
+  // Without a part to fold the expand control only keeps the state.
+  EXPECT_EQ(vx::ThrownCode([&] { full->ExpandView(false); }), noErr);
+  EXPECT_FALSE(full->IsViewExpanded());
   EXPECT_EQ(vx::ThrownCode([&] {
               bare->ExpandView(true);
               bare->ChangeToneMode(0);
+              bare->ListenToMessage(Fcc("vExp"), nullptr);
             }),
             noErr);
+  EXPECT_FALSE(bare->IsViewExpanded());
 }
 
 }  // namespace

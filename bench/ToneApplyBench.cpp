@@ -2,7 +2,8 @@
 // tone model collects the changed settings, makes the six 16-bit curves,
 // stores them with the record in the image and renders it again. Figures:
 // the whole apply (within 50 ms), the six curves alone, and the re-render
-// alone (within one 60 Hz frame, 16.7 ms).
+// alone (within one 60 Hz frame, 16.7 ms). Each step changes a brightness
+// and a gamma, so the gamma-only curves are made again too.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -31,9 +32,11 @@ class PreviewWindow : public CToneMainWindow {
   void GetWindowSettings(SToneInfo& info) override {
     CToneMainWindow::GetWindowSettings(info);
     info.brightness[kToneMaster] = brightness;
+    info.gamma[kToneMaster] = gamma;
   }
   CImage* image;
   SInt32 brightness = 128;
+  double gamma = 1.8;
 };
 
 std::unique_ptr<CImage> MegapixelPreview() {
@@ -55,8 +58,12 @@ struct Setup {
     CCapMgr::SetCapValue(kCapColorMode, kColorModeColor8, -1);
     tone.OnCalcToneCurve(1);
   }
-  // Every step a brightness the cache has not seen last.
-  void Step() { window.brightness = window.brightness == 140 ? 141 : 140; }
+  // Every step a brightness and a gamma the cache has not seen last: all six
+  // curves are made again.
+  void Step() {
+    window.brightness = window.brightness == 140 ? 141 : 140;
+    window.gamma = window.gamma == 2.0 ? 2.1 : 2.0;
+  }
 };
 
 void WholeApply(benchmark::State& state) {

@@ -499,9 +499,9 @@ Boolean CImage::AdaptiveGammaGenerate(TRect<double>* area, unsigned char evenWhe
   // Neutral curves instead of automatic tone.
   UseSTADGamma(false);
   mStadDirty = true;
-  if (!mBaseGamma[0] || !mBaseGamma[1] || !mBaseGamma[2]) {
-    Get2ndBaseGamma(&mBaseGamma[0], &mBaseGamma[1], &mBaseGamma[2]);
-  }
+  // Asked again: the base gamma lies in the parameter database's file slot,
+  // which the analysis's masking may have loaded another file into.
+  Get2ndBaseGamma(&mBaseGamma[0], &mBaseGamma[1], &mBaseGamma[2]);
   if (sSTADGamma) {
     for (int c = 0; c < 3; ++c) {
       if (mBaseGamma[c]) std::memcpy(sSTADGamma + c * kGammaCurveEntries, mBaseGamma[c], kGammaCurveBytes);

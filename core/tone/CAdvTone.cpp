@@ -1,20 +1,23 @@
 #include "core/tone/CAdvTone.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "core/base/ColorModes.h"
+#include "core/base/MemoryBlocks.h"
 #include "core/base/MessageQueue.h"
 #include "core/image/CImage.h"
+#include "core/mainwindow/CVellumixUI.h"
+#include "core/tone/CCurveEditView.h"
 #include "core/tone/ToneMessages.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/uikit/UIGuards.h"
 #include "platform/classlib/LException.h"
+#include "platform/memory/Memory.h"
 
 CPageAdvanced* CAdvTone::sPageAdvanced = nullptr;
 CVellumixUI* CAdvTone::sMainUI = nullptr;
@@ -22,17 +25,15 @@ CVellumixUI* CAdvTone::sMainUI = nullptr;
 namespace {
 
 constexpr long kCurveEntries = 0x10000;
-enum { kFullRed, kFullGreen, kFullBlue, kHistRed, kHistGreen, kHistBlue, kNeutral };
-
-CToneMainWindow* sToneMainWindow = nullptr;
+constexpr UInt32 kCurveBytes = kCurveEntries * sizeof(UInt16);
 
 const UInt8* IdentityBytes() {
-  static const auto table = [] {
-    std::array<UInt8, 256> t{};
-    for (int i = 0; i < 256; ++i) t[size_t(i)] = UInt8(i);
+  static const auto* table = [] {
+    static UInt8 t[256];
+    for (int i = 0; i < 256; ++i) t[i] = UInt8(i);
     return t;
   }();
-  return table.data();
+  return table;
 }
 
 const UInt16* IdentityWords() {
@@ -50,38 +51,110 @@ const UInt16* IdentityWords() {
 
 bool IsColorToneMode() { return IsColorMode(SInt32(CCapMgr::GetCapValue(kCapColorMode, -1))); }
 
+// A 16-bit table from kNewPtr, freed when it goes.
+struct StCurveBlock {
+  UInt16* table = reinterpret_cast<UInt16*>(kNewPtrUncleared(kCurveBytes));
+  StCurveBlock() = default;
+  StCurveBlock(const StCurveBlock&) = delete;
+  StCurveBlock& operator=(const StCurveBlock&) = delete;
+  ~StCurveBlock() { kDisposePtr(table); }
+};
+
+// Brightness, contrast, gamma, the four level tables, the point counts and
+// every used point; the curve tables are not compared.
+bool SameSettings(const SToneSettings& a, const SToneSettings& b) {
+  const SToneParam &p = a.param, &q = b.param;
+  for (int c = 0; c < kToneChannels; ++c) {
+    if (p.brightness[c] != q.brightness[c] || p.contrast[c] != q.contrast[c] ||
+        p.gamma[c] != q.gamma[c] || p.black[c] != q.black[c] || p.middle[c] != q.middle[c] ||
+        p.white[c] != q.white[c] || p.grayBalance[c] != q.grayBalance[c] ||
+        a.pointCount[c] != b.pointCount[c])
+      return false;
+    for (int i = 0; i < a.pointCount[c]; ++i)
+      if (a.points[c][i].h != b.points[c][i].h || a.points[c][i].v != b.points[c][i].v)
+        return false;
+  }
+  return true;
+}
+
+// A stored gamma the curve maths can take: a number from 0.1 to 10.0 once
+// rounded to the two decimals the gamma window keeps.
+bool UsableGamma(double gamma) {
+  if (!std::isfinite(gamma)) return false;
+  const double hundredths = std::round(gamma * 100);
+  return hundredths >= 10 && hundredths <= 1000;
+}
+
+// The record's gammas lie on 4-byte boundaries: read as copies.
+bool UsableGammas(const SToneInfo& info) {
+  double gamma[kToneChannels];
+  std::memcpy(gamma, &info.gamma, sizeof gamma);
+  return std::all_of(std::begin(gamma), std::end(gamma), UsableGamma);
+}
+
+// The settings a record holds, at most 15 points per channel.
+void SettingsOfRecord(const SToneInfo& info, SToneSettings& settings) {
+  SToneParam& p = settings.param;
+  UImage::GetDefaultParam(&p);
+  for (int c = 0; c < kToneChannels; ++c) {
+    p.brightness[c] = UInt32(info.brightness[c]);
+    p.contrast[c] = UInt32(info.contrast[c]);
+    p.gamma[c] = info.gamma[c];
+    p.black[c] = info.black[c];
+    p.middle[c] = info.middle[c];
+    p.white[c] = info.white[c];
+    p.grayBalance[c] = info.gray[c];
+    const SInt16 count = std::clamp<SInt16>(info.pointCount[c], 0, kToneMaxCurvePoints);
+    settings.pointCount[c] = count;
+    std::fill(std::begin(settings.points[c]), std::end(settings.points[c]), Point{0, 0});
+    std::copy_n(info.points[c], count, settings.points[c]);
+  }
+}
+
 }  // namespace
 
 void ThrowToneToolsUnavailable() {
   throw LException(kErrToneToolsUnavailable, "the tone windows are not available");
 }
 
-void CAdvTone::SetToneMainWindow(CToneMainWindow* window) { sToneMainWindow = window; }
-
-CToneMainWindow* CAdvTone::GetToneMainWindow() { return sToneMainWindow; }
-
 CAdvTone::CAdvTone(CPageAdvanced* page) {
-  for (auto& curve : mCurves) {
-    curve.reset(new (std::nothrow) UInt16[kCurveEntries]);
-    ThrowIfMemFail_(curve.get());
+  for (UInt16*& curve : mCurves) {
+    curve = reinterpret_cast<UInt16*>(kNewPtr(kCurveBytes));
+    if (!curve) {
+      const OSErr err = MemError();
+      for (UInt16* made : mCurves) kDisposePtr(made);
+      ThrowOSErr_(err ? err : memFullErr);
+    }
   }
-  UImage::GetDefaultParam(&mDefaultParam);
-  SToneParam param;
-  GetToneParam(param, kCurveEntries);
-  UImage::MakeToneCurve(param, mCurves[kNeutral].get(), nullptr, nullptr, kCurveEntries,
-                        sToneMainWindow ? sToneMainWindow->GetWindingParam() : nullptr);
-  for (int c = kFullRed; c < kNeutral; ++c)
-    std::copy_n(mCurves[kNeutral].get(), kCurveEntries, mCurves[c].get());
-  // sMainUI follows the main window's own static once the window sets it.
   sPageAdvanced = page;
+  sMainUI = CVellumixUI::sMainUI;
+
+  SToneParam& defaults = mDefaultParam.param;
+  UImage::GetDefaultParam(&defaults);
+  for (int c = 0; c < kToneChannels; ++c) {
+    mDefaultParam.pointCount[c] = 2;
+    mDefaultParam.points[c][1] = Point{255, 255};
+  }
+  CCurveEditView::GenerateCurve16(mCurves[kFullRed], mDefaultParam.points[0], 2);
+  for (void*& table : defaults.levelTable) table = mCurves[kFullRed];
+  UImage::MakeToneCurve(defaults, mCurves[kNeutral], nullptr, nullptr, kCurveEntries,
+                        GetToneMainWindow().GetWindingParam());
+  for (void*& table : defaults.levelTable) table = nullptr;
+  // Buffers read before the first computation hold the neutral curves.
+  for (int c = kFullRed; c < kNeutral; ++c)
+    std::copy_n(mCurves[kNeutral], kCurveEntries, mCurves[c]);
+  std::copy_n(defaults.gamma, kToneChannels, mHistGamma);
 }
 
-CAdvTone::~CAdvTone() { sPageAdvanced = nullptr; }
+CAdvTone::~CAdvTone() {
+  for (UInt16* curve : mCurves) kDisposePtr(curve);
+  sPageAdvanced = nullptr;
+  sMainUI = nullptr;
+}
 
 void CAdvTone::Initialize() {
   StDisableCalcTone disable(this);
-  if (!sToneMainWindow) return;
-  if (CImageView* preview = sToneMainWindow->GetImageView()) preview->AddListener(this);
+  if (CImageView* preview = GetToneMainWindow().GetImageView()) preview->AddListener(this);
 }
 
 void CAdvTone::SetTargetImage(CImage* image, CImageView* view) {
@@ -90,53 +163,135 @@ void CAdvTone::SetTargetImage(CImage* image, CImageView* view) {
 }
 
 CImage* CAdvTone::GetTargetImage(CImage** image, CImageView** view) {
+  CToneMainWindow& window = GetToneMainWindow();
   CImage* found = mTargetImage;
   if (!found && mTargetView) found = mTargetView->GetImage();
-  if (!found && sToneMainWindow) found = sToneMainWindow->GetImage();
-  CImageView* foundView = mTargetView;
-  if (!foundView && sToneMainWindow) foundView = sToneMainWindow->GetImageView();
+  if (!found) found = window.GetImage();
+  CImageView* foundView = mTargetView ? mTargetView : window.GetImageView();
   if (image) *image = found;
   if (view) *view = foundView;
   return found;
 }
 
-CImageView* CAdvTone::GetTargetImageView() {
-  return sToneMainWindow ? sToneMainWindow->GetImageView() : nullptr;
-}
+CImageView* CAdvTone::GetTargetImageView() { return GetToneMainWindow().GetImageView(); }
 
-EViewState CAdvTone::GetViewState() {
-  CImageView* view = GetTargetImageView();
-  return view ? view->GetViewState() : viewState_Crop;
-}
+EViewState CAdvTone::GetViewState() { return GetToneMainWindow().GetViewState(); }
 
-void CAdvTone::SetViewState(EViewState state) {
-  if (CImageView* view = GetTargetImageView()) view->SetViewState(state);
+void CAdvTone::SetViewState(EViewState state) { GetToneMainWindow().SetViewState(state); }
+
+void CAdvTone::CollectSettings(SToneSettings& settings, unsigned long size) {
+  SToneInfo info;
+  GetDefaultToneInfo(info);
+  GetToneMainWindow().GetWindowSettings(info);
+  SettingsOfRecord(info, settings);
+  CCurveEditView* editor = GetToneMainWindow().GetCurveEditView();
+  for (short c = 0; c < kToneChannels; ++c) {
+    void* table = nullptr;
+    if (editor)
+      table = size <= 256 ? static_cast<void*>(editor->GetGraphData(c))
+                          : static_cast<void*>(editor->GetGraphData16(c));
+    if (!table)
+      table = size <= 256 ? static_cast<void*>(const_cast<UInt8*>(IdentityBytes()))
+                          : static_cast<void*>(const_cast<UInt16*>(IdentityWords()));
+    settings.param.levelTable[c] = table;
+  }
 }
 
 void CAdvTone::GetToneParam(SToneParam& param, unsigned long size) {
-  param = mDefaultParam;
-  // The curve editor's tables at their defaults are the identity.
-  for (auto& table : param.levelTable)
-    table = size <= 256 ? static_cast<void*>(const_cast<UInt8*>(IdentityBytes()))
-                        : static_cast<void*>(const_cast<UInt16*>(IdentityWords()));
+  SToneSettings settings;
+  CollectSettings(settings, size);
+  param = settings.param;
+}
+
+void CAdvTone::HandOut(UInt16** red, UInt16** green, UInt16** blue, UInt16** histRed,
+                       UInt16** histGreen, UInt16** histBlue) {
+  UInt16** outputs[] = {red, green, blue, histRed, histGreen, histBlue};
+  for (int c = kFullRed; c < kNeutral; ++c)
+    if (outputs[c]) *outputs[c] = mCurves[c];
+}
+
+void CAdvTone::MakeCurves(SToneSettings& settings, bool withHist) {
+  if (!SameSettings(settings, mLastParam)) {
+    if (SameSettings(settings, mDefaultParam)) {
+      for (int c = kFullRed; c < kNeutral; ++c)
+        std::copy_n(mCurves[kNeutral], kCurveEntries, mCurves[c]);
+      std::copy_n(settings.param.gamma, kToneChannels, mHistGamma);
+    } else {
+      UImage::MakeToneCurve(settings.param, mCurves[kFullRed], mCurves[kFullGreen],
+                            mCurves[kFullBlue], kCurveEntries,
+                            GetToneMainWindow().GetWindingParam());
+    }
+    mLastParam = settings;
+    for (void*& table : mLastParam.param.levelTable) table = nullptr;
+  }
+  if (withHist && !std::equal(mHistGamma, mHistGamma + kToneChannels, settings.param.gamma))
+    MakeHistCurves(settings);
+}
+
+void CAdvTone::MakeHistCurves(const SToneSettings& settings) {
+  StCurveBlock identity;
+  // Without the table the gamma-only curves keep what they hold.
+  if (!identity.table) return;
+  std::copy_n(IdentityWords(), kCurveEntries, identity.table);
+  SToneParam gammaOnly = settings.param;
+  for (int c = 0; c < kToneChannels; ++c) {
+    gammaOnly.brightness[c] = 128;
+    gammaOnly.contrast[c] = 128;
+    gammaOnly.black[c] = 0;
+    gammaOnly.middle[c] = 128;
+    gammaOnly.white[c] = 255;
+    gammaOnly.grayBalance[c] = 128;
+    gammaOnly.levelTable[c] = identity.table;
+  }
+  UImage::MakeToneCurve(gammaOnly, mCurves[kHistRed], mCurves[kHistGreen], mCurves[kHistBlue],
+                        kCurveEntries, nullptr);
+  std::copy_n(settings.param.gamma, kToneChannels, mHistGamma);
 }
 
 void CAdvTone::GetToneCurve16(UInt16** red, UInt16** green, UInt16** blue, UInt16** histRed,
                               UInt16** histGreen, UInt16** histBlue) {
-  // At the defaults every buffer holds the neutral curve since construction.
-  UInt16** outputs[] = {red, green, blue, histRed, histGreen, histBlue};
-  for (int c = kFullRed; c < kNeutral; ++c)
-    if (outputs[c]) *outputs[c] = mCurves[c].get();
+  if (!CalcToneDisabled()) {
+    SToneSettings settings;
+    CollectSettings(settings, kCurveEntries);
+    MakeCurves(settings, histRed && histGreen && histBlue);
+  }
+  HandOut(red, green, blue, histRed, histGreen, histBlue);
 }
 
 void CAdvTone::GetToneCurve16(void* record, UInt16** red, UInt16** green, UInt16** blue,
                               UInt16** histRed, UInt16** histGreen, UInt16** histBlue) {
-  if (record && !EqualToneInfo(*static_cast<const SToneInfo*>(record))) ThrowToneToolsUnavailable();
-  GetToneCurve16(red, green, blue, histRed, histGreen, histBlue);
+  if (!record) return GetToneCurve16(red, green, blue, histRed, histGreen, histBlue);
+  if (!CalcToneDisabled()) {
+    const auto& info = *static_cast<const SToneInfo*>(record);
+    SToneSettings settings;
+    SettingsOfRecord(info, settings);
+    // A gamma the curve maths cannot take ends as a failure of the maths.
+    const bool usable = UsableGammas(info);
+    StCurveBlock tables[kToneChannels];
+    const bool made = std::all_of(std::begin(tables), std::end(tables),
+                                  [](const StCurveBlock& t) { return t.table != nullptr; });
+    if (usable && made) {
+      for (int c = 0; c < kToneChannels; ++c) {
+        CCurveEditView::GenerateCurve16(tables[c].table, settings.points[c],
+                                        settings.pointCount[c]);
+        settings.param.levelTable[c] = tables[c].table;
+      }
+      try {
+        MakeCurves(settings, histRed && histGreen && histBlue);
+      } catch (const LException&) {
+        // The buffers and the settings they were made of stay as they were.
+      } catch (const std::bad_alloc&) {
+      }
+    }
+  }
+  HandOut(red, green, blue, histRed, histGreen, histBlue);
 }
 
 void CAdvTone::GetMonitorGamma(double* gamma) {
-  std::copy_n(mDefaultParam.gamma, kToneChannels, gamma);
+  SToneInfo info;
+  GetDefaultToneInfo(info);
+  GetToneMainWindow().GetWindowSettings(info);
+  std::memcpy(gamma, &info.gamma, sizeof info.gamma);
 }
 
 void CAdvTone::SendToneParam() {
@@ -154,6 +309,7 @@ void CAdvTone::OnCalcToneCurve(unsigned char refresh) {
     if (mSetToneDisabled.Get() <= 0) {
       SToneInfo info;
       GetDefaultToneInfo(info);
+      GetToneInfo(info);
       const auto* old = static_cast<const SToneInfo*>(image->GetToneInfo());
       if (old && image->GetToneInfoSize() >= sizeof(SToneInfo)) info.reserved = old->reserved;
       image->SetToneInfo(&info, sizeof info);
@@ -161,7 +317,7 @@ void CAdvTone::OnCalcToneCurve(unsigned char refresh) {
     image->SetHistCurve(histRed, histGreen, histBlue);
     image->SetToneCurve(red, green, blue, refresh);
     if (refresh) {
-      if (sToneMainWindow) sToneMainWindow->RefreshImage(view);
+      GetToneMainWindow().RefreshImage(view);
       UpdateHistogram(0);
     }
   }
@@ -176,12 +332,10 @@ void CAdvTone::UpdateHistogram(unsigned char flag) {
 }
 
 void CAdvTone::GetToneInfo(SToneInfo& info) {
-  const SInt32 reserved = info.reserved;
-  double inverse[kToneChannels];
-  std::copy_n(info.inverseGamma, kToneChannels, inverse);
-  GetDefaultToneInfo(info);
-  info.reserved = reserved;
-  std::copy_n(inverse, kToneChannels, info.inverseGamma);
+  info.tag = IsColorToneMode() ? kToneTagColor : kToneTagGray;
+  info.version = kToneInfoVersion;
+  GetToneMainWindow().GetWindowSettings(info);
+  info.briContChannel = info.gammaChannel = info.levelsChannel = info.curveChannel = 0;
 }
 
 void CAdvTone::GetDefaultToneInfo(SToneInfo& info) {
@@ -191,23 +345,28 @@ void CAdvTone::GetDefaultToneInfo(SToneInfo& info) {
   info.reserved = -1;
   SToneParam defaults;
   UImage::GetDefaultParam(&defaults);
+  std::copy_n(defaults.brightness, kToneChannels, info.brightness);
+  std::copy_n(defaults.contrast, kToneChannels, info.contrast);
+  std::copy_n(defaults.black, kToneChannels, info.black);
+  std::copy_n(defaults.middle, kToneChannels, info.middle);
+  std::copy_n(defaults.white, kToneChannels, info.white);
+  std::copy_n(defaults.grayBalance, kToneChannels, info.gray);
+  double inverse[kToneChannels];
+  std::transform(defaults.gamma, defaults.gamma + kToneChannels, inverse,
+                 [](double gamma) { return 1.0 / gamma; });
+  // The gammas lie on 4-byte boundaries: written as bytes.
+  std::memcpy(&info.gamma, defaults.gamma, sizeof info.gamma);
+  std::memcpy(&info.inverseGamma, inverse, sizeof info.inverseGamma);
   for (int c = 0; c < kToneChannels; ++c) {
-    info.brightness[c] = SInt32(defaults.brightness[c]);
-    info.contrast[c] = SInt32(defaults.contrast[c]);
-    info.gamma[c] = defaults.gamma[c];
-    info.black[c] = defaults.black[c];
-    info.middle[c] = defaults.middle[c];
-    info.white[c] = defaults.white[c];
-    info.gray[c] = defaults.grayBalance[c];
     info.points[c][1] = Point{255, 255};
     info.pointCount[c] = 2;
     info.preset[c] = 1;
-    info.inverseGamma[c] = 1.0 / defaults.gamma[c];
   }
 }
 
 bool CAdvTone::EqualToneInfo(const SToneInfo& info) {
   SToneInfo current;
+  GetDefaultToneInfo(current);
   GetToneInfo(current);
   if (info.version != kToneInfoVersion || info.tag != current.tag) return false;
   for (int c = 0; c < kToneChannels; ++c) {
@@ -216,7 +375,8 @@ bool CAdvTone::EqualToneInfo(const SToneInfo& info) {
         info.middle[c] != current.middle[c] || info.white[c] != current.white[c] ||
         info.pointCount[c] != current.pointCount[c])
       return false;
-    for (int i = 0; i < current.pointCount[c]; ++i)
+    const int used = std::clamp<int>(current.pointCount[c], 0, kToneMaxCurvePoints);
+    for (int i = 0; i < used; ++i)
       if (info.points[c][i].v != current.points[c][i].v ||
           info.points[c][i].h != current.points[c][i].h)
         return false;
@@ -225,12 +385,13 @@ bool CAdvTone::EqualToneInfo(const SToneInfo& info) {
 }
 
 bool CAdvTone::SetToneInfo(const SToneInfo& info, unsigned char noCalc, unsigned char withChannel) {
-  const bool color = IsColorToneMode();
-  if (info.version != kToneInfoVersion || info.tag != (color ? kToneTagColor : kToneTagGray))
-    return false;
-  // Only the windows' defaults can be held without the windows.
-  if (!EqualToneInfo(info)) ThrowToneToolsUnavailable();
+  const OSType tag = IsColorToneMode() ? kToneTagColor : kToneTagGray;
+  if (info.version != kToneInfoVersion || info.tag != tag) return false;
+  // 1/gamma and the slider's integer of a gamma outside the window's range
+  // have no defined value.
+  if (!UsableGammas(info)) return false;
   {
+    StDisableRefresh noRefresh(GetTargetImage(nullptr, nullptr));
     StDisableCalcTone noCalcTone(this);
     StDisableSetTone noSetTone(this);
     CMessageHandler::SendToAll(kMsgSetToneInfo, reinterpret_cast<unsigned long>(&info),
@@ -260,6 +421,7 @@ void CAdvTone::SetToneInfoSwapBigToHost(SToneInfo* info) { CImage::SetToneInfoSw
 
 void CAdvTone::ToneAllReset() {
   StStopListener quiet(this);
+  StDisableRefresh noRefresh(GetTargetImage(nullptr, nullptr));
   {
     StDisableCalcTone noCalcTone(this);
     for (SInt32 message :
@@ -277,24 +439,30 @@ void CAdvTone::OnAllReset() {
   CImage* image = GetTargetImage(nullptr, &view);
   if (image) image->ImageProcessing(0, image->GetHeight(), true, true);
   UpdateHistogram(image ? 0 : 1);
-  if (sToneMainWindow) {
-    sToneMainWindow->RefreshImage(view);
-    sToneMainWindow->UpdateControlsForAutoTone();
-  }
+  GetToneMainWindow().RefreshImage(view);
+  GetToneMainWindow().UpdateControls();
 }
 
 void CAdvTone::OnAutoTone() {
   if (AutoToneDisabled()) return;
-  CImage* image = GetTargetImage(nullptr, nullptr);
+  CImageView* view = nullptr;
+  CImage* image = GetTargetImage(nullptr, &view);
   if (image && CCapMgr::GetCapValue(kCapColorMode, -1) != 0 &&
       CCapMgr::GetCapValue(kCapColorSetting, -1) == 0) {
-    // Without the analysis automatic tone ends as a failed one does: off,
-    // and the image keeps its base curves.
-    CCapMgr::SetCapValue(kCapStadProcessing, 0, -1);
-    image->ApplySTADGamma(false, true);
+    {
+      StDisableRefresh noRefresh(image);
+      ToneAllReset();
+    }
+    CCapMgr::SetCapValue(kCapStadProcessing, 1, -1);
+    SPoly poly;
+    GetStadRect(view, &poly);
+    const bool analysed =
+        image->AdaptiveGammaGenerate(&poly.bounds, 0, view ? view->GetMultiCropMode() : 0);
+    if (!analysed) CCapMgr::SetCapValue(kCapStadProcessing, 0, -1);
+    image->ApplySTADGamma(analysed, true);
     UpdateHistogram(0);
   }
-  if (sToneMainWindow) sToneMainWindow->UpdateControlsForAutoTone();
+  GetToneMainWindow().UpdateControlsForAutoTone();
 }
 
 void CAdvTone::OnAutoToneReset() {
@@ -304,10 +472,10 @@ void CAdvTone::OnAutoToneReset() {
   CCapMgr::SetCapValue(kCapStadProcessing, 0, -1);
   if (view && view->GetImage()) {
     view->GetImage()->ApplySTADGamma(false, true);
-    if (sToneMainWindow) sToneMainWindow->RefreshImage(view);
+    GetToneMainWindow().RefreshImage(view);
     UpdateHistogram(0);
   }
-  if (sToneMainWindow) sToneMainWindow->UpdateControlsForAutoTone();
+  GetToneMainWindow().UpdateControlsForAutoTone();
 }
 
 void CAdvTone::GetStadRect(CImageView* view, SPoly* poly) {

@@ -3,17 +3,12 @@
 // curves the target image and the scan use, stores the tone record in the
 // image, runs automatic tone and answers the advanced page's tone buttons.
 //
-// The tone windows are missing from this build, so the model holds what
-// they would hold at their defaults: the default record, the neutral curves
-// and the monitor gammas 1.8, 1.0, 1.0, 1.0. Automatic tone takes the road of
-// a failed analysis (it stays off). What needs a tone window or a tone file
-// ("ToSa", "ToLo", a record other than the defaults) throws
-// kErrToneToolsUnavailable.
+// The windows are read through the main window; one that does not exist
+// counts as its defaults. Tone files ("ToSa", "ToLo") are not built yet and
+// throw kErrToneToolsUnavailable.
 //
 // Module state: the class statics and the main window hook; main thread only.
 #pragma once
-
-#include <memory>
 
 #include "core/base/Values.h"
 #include "core/image/CropPolygon.h"
@@ -23,17 +18,23 @@
 #include "platform/classlib/LBroadcaster.h"
 #include "platform/files/Files.h"
 
+class CBriContWindow;
+class CCurveEditView;
+class CGammaWindow;
+class CHistWindow;
 class CImage;
 class CPageAdvanced;
+class CToneCurveWindow;
 class CVellumixUI;
 
-// The tone windows and tone files are missing from this build.
+// What of the tone tools is missing from this build.
 constexpr OSErr kErrToneToolsUnavailable = -20086;
 
 [[noreturn]] void ThrowToneToolsUnavailable();
 
 // What the tone model asks of the main window. Without one there is no
-// current image or view, and nothing is refreshed.
+// current image or view, nothing is refreshed and every window counts as
+// its defaults.
 class CToneMainWindow {
  public:
   virtual ~CToneMainWindow() = default;
@@ -44,18 +45,42 @@ class CToneMainWindow {
   virtual void UpdateControlsForAutoTone() = 0;
   // The base-gamma record of the current light path, or null.
   virtual const void* GetWindingParam() = 0;
+
+  // The plain control update.
+  virtual void UpdateControls() {}
+  // The tool state of the current view; setting it sets every view's.
+  virtual EViewState GetViewState();
+  virtual void SetViewState(EViewState state);
+  // The adjusting windows as the main window holds them; null while missing.
+  virtual CBriContWindow* GetBriContWindow() { return nullptr; }
+  virtual CGammaWindow* GetGammaWindow() { return nullptr; }
+  virtual CHistWindow* GetHistWindow() { return nullptr; }
+  virtual CToneCurveWindow* GetToneCurveWindow() { return nullptr; }
+  // The windows' settings in the four blocks of the record (channel words
+  // 0); a missing window gives its block's defaults. The header, the
+  // reserved word and the inverse gammas are left as they are.
+  virtual void GetWindowSettings(SToneInfo& info);
+  // The tone-curve window's editor; null while the window is missing.
+  virtual CCurveEditView* GetCurveEditView();
+};
+
+// The settings of one tone computation: the curve maths' parameters and the
+// curve points their tables come from. The cache key of the curves.
+struct SToneSettings {
+  SToneParam param;
+  SInt16 pointCount[kToneChannels];
+  Point points[kToneChannels][kToneMaxCurvePoints];
 };
 
 class CAdvTone : public LListener {
  public:
-  // The advanced page, set while the model lives; the main window, set by
-  // the main window.
+  // The advanced page and the main window, set while the model lives.
   static CPageAdvanced* sPageAdvanced;
   static CVellumixUI* sMainUI;
 
-  // The main window registers itself while it lives; null unregisters.
+  // A stand-in main window (tests) while set; null returns to the product's.
   static void SetToneMainWindow(CToneMainWindow* window);
-  static CToneMainWindow* GetToneMainWindow();
+  static CToneMainWindow& GetToneMainWindow();
 
   // Builds the neutral curve; throws the memory error when a buffer cannot
   // be had.
@@ -76,15 +101,15 @@ class CAdvTone : public LListener {
   EViewState GetViewState();
   void SetViewState(EViewState state);
 
-  // The collected settings: the defaults, every channel's two points
-  // (0, 0) and (255, 255); tables of 256 bytes up to size 256, else 65,536
-  // 16-bit entries.
+  // The windows' settings; the curve tables are the editor's, 256 bytes up
+  // to size 256, else 65,536 16-bit entries (the identity without editor).
   void GetToneParam(SToneParam& param, unsigned long size);
   // The buffers of the full curves (required) and the gamma-only curves
-  // (each may be null). A record other than the defaults throws
-  // kErrToneToolsUnavailable; null is the first form.
+  // (each may be null), computed again only when the settings changed.
   void GetToneCurve16(UInt16** red, UInt16** green, UInt16** blue, UInt16** histRed,
                       UInt16** histGreen, UInt16** histBlue);
+  // The same from a tone record; null is the first form. A record the
+  // curves cannot be made of leaves the buffers as they were.
   void GetToneCurve16(void* record, UInt16** red, UInt16** green, UInt16** blue, UInt16** histRed,
                       UInt16** histGreen, UInt16** histBlue);
   // Master, red, green, blue.
@@ -96,15 +121,14 @@ class CAdvTone : public LListener {
   // 5903, 5904, 5907 with the target image and the flag.
   void UpdateHistogram(unsigned char flag);
 
-  // The record of the windows: the default record.
+  // The record of the windows; the reserved word and inverse gammas stay.
   void GetToneInfo(SToneInfo& info);
   static void GetDefaultToneInfo(SToneInfo& info);
   // Version 8, the tag of the colour mode, and the windows' settings (the
   // grey point, presets, channel words and inverse gammas not compared).
   bool EqualToneInfo(const SToneInfo& info);
-  // Loads a record into the windows. A wrong version is refused (false,
-  // nothing sent); a record other than the defaults throws
-  // kErrToneToolsUnavailable.
+  // Loads a record into the windows. Refused (false, nothing sent): a
+  // version other than 8, the other mode's tag, a gamma outside 0.1 to 10.0.
   bool SetToneInfo(const SToneInfo& info, unsigned char noCalc, unsigned char withChannel);
   bool SetToneInfo(const SToneInfo* info, bool noCalc, bool withChannel) {
     return SetToneInfo(*info, noCalc, withChannel);
@@ -142,19 +166,33 @@ class CAdvTone : public LListener {
   CRefCount* GetAutoToneLock() { return &mAutoToneDisabled; }
 
  private:
+  enum { kFullRed, kFullGreen, kFullBlue, kHistRed, kHistGreen, kHistBlue, kNeutral, kBuffers };
+
   bool CalcToneDisabled() const { return mCalcToneDisabled.Get() > 0; }
   void SendToneParam();
+  void CollectSettings(SToneSettings& settings, unsigned long size);
+  // The full curves of the settings (neutral ones at the defaults), then
+  // the gamma-only curves when asked for and made of other gammas.
+  void MakeCurves(SToneSettings& settings, bool withHist);
+  void MakeHistCurves(const SToneSettings& settings);
+  void HandOut(UInt16** red, UInt16** green, UInt16** blue, UInt16** histRed, UInt16** histGreen,
+               UInt16** histBlue);
 
   CImage* mTargetImage = nullptr;
   CImageView* mTargetView = nullptr;
   short mActiveChannel = 0;
   // Full red, green, blue; gamma-only red, green, blue; the neutral curve.
-  std::unique_ptr<UInt16[]> mCurves[7];
+  UInt16* mCurves[kBuffers] = {};
   FSSpec mLastAccSpec{};
   CRefCount mCalcToneDisabled;
   CRefCount mSetToneDisabled;
   CRefCount mAutoToneDisabled;
-  SToneParam mDefaultParam{};
+  SToneSettings mDefaultParam{};
+  SToneSettings mLastParam{};
+
+  // The gammas the gamma-only curves were made of: they are kept apart from
+  // the full curves' settings, which a call without them still advances.
+  double mHistGamma[kToneChannels] = {};
 };
 
 // Aims the model at an image and view for its lifetime, then back at what

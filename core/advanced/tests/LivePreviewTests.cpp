@@ -143,7 +143,7 @@ TEST_F(LivePreviewTest, ALivePreviewExposesTheCropOrTheWholeImageAndAFailureIsRe
   CAdvMain* main = BuildWith(film);
   ASSERT_NE(main, nullptr);
   view->SetCropRect(TRect<double>(10, 5, 40, 30), false);
-  // The interim tone model turns automatic tone off whichever way it goes.
+  // The double holds no samples: the analysis fails and automatic tone ends off.
   SetCap(kCapStadProcessing, 1);
   EXPECT_EQ(main->DoLivePreview(nullptr, false, false), noErr);
   ASSERT_EQ(film->areas.size(), 1u);

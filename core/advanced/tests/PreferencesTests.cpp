@@ -416,8 +416,9 @@ TEST_F(PreferencesTest, AutomaticToneIsReappliedOnlyWhenTheColourSettingStaysAtT
     int refreshes, rendered;
   };
   const Case cases[] = {
-      {"tone alone", kColorSettingAutoTone, kColorSettingAutoTone, 1, 0},
-      {"tone and colour setting", kColorSettingAutoTone, kColorSettingUserOnly, 0, 1},
+      // The tone model shows the image again after resetting the tone windows.
+      {"tone alone", kColorSettingAutoTone, kColorSettingAutoTone, 2, 0},
+      {"tone and colour setting", kColorSettingAutoTone, kColorSettingUserOnly, 2, 1},
       {"tone under another setting", kColorSettingUserOnly, kColorSettingUserOnly, 0, 0},
   };
   for (const Case& k : cases) {

@@ -1,12 +1,16 @@
-// The interim tone model: the tone record's bytes, the neutral curves, the
-// guards, automatic tone's failure road and the tone tools' error.
+// The tone model: the tone record's bytes, the curves and their cache, the
+// central update, loading and comparing records, resets, automatic tone, the
+// analysis area, the guards and what is still missing (tone files).
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "core/image/CImage.h"
+#include "core/image/ImageModules.h"
 #include "core/image/UImage.h"
 #include "core/image/tests/ImageTestSupport.h"
 #include "core/tone/CAdvTone.h"
@@ -15,6 +19,7 @@
 #include "core/tone/tests/support/ToneTestSupport.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
+#include "platform/memory/Memory.h"
 #include "platform/testsupport/ThrownCode.h"
 #include "platform/uitest/TestSession.h"
 
@@ -96,30 +101,63 @@ TEST(ToneRecord, ByteOrderRoundTripRestoresEveryByte) {
   EXPECT_EQ(Bytes(info), host);
 }
 
-TEST(ToneModel, InterimCurvesAreTheToneCurveOfTheDefaultSettings) {
-  RecordingMainWindow window;
-  std::vector<UInt16> expected(kEntries);
-  SToneParam defaults;
-  UImage::GetDefaultParam(&defaults);
-  UImage::MakeToneCurve(defaults, expected.data(), nullptr, nullptr, kEntries, nullptr);
-
-  CAdvTone tone(nullptr);
-  UInt16* curves[6] = {};
-  tone.GetToneCurve16(&curves[0], &curves[1], &curves[2], &curves[3], &curves[4], &curves[5]);
-  for (UInt16* curve : curves) {
-    ASSERT_NE(curve, nullptr);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), curve));
+// The main window with the adjusting windows' settings held in a record:
+// other settings than the defaults without the windows.
+class SettingsWindow : public RecordingMainWindow {
+ public:
+  SettingsWindow() { CAdvTone::GetDefaultToneInfo(settings); }
+  void GetWindowSettings(SToneInfo& info) override {
+    const size_t from = offsetof(SToneInfo, briContChannel);
+    const size_t to = offsetof(SToneInfo, inverseGamma);
+    std::memcpy(reinterpret_cast<UInt8*>(&info) + from,
+                reinterpret_cast<const UInt8*>(&settings) + from, to - from);
+    info.briContChannel = info.gammaChannel = info.levelsChannel = info.curveChannel = 0;
   }
-  // The default record gives the same buffers; gamma-only outputs may be left out.
-  SToneInfo info;
-  CAdvTone::GetDefaultToneInfo(info);
-  UInt16* red = nullptr;
-  tone.GetToneCurve16(&info, &red, &curves[1], &curves[2], nullptr, nullptr, nullptr);
-  EXPECT_EQ(red, curves[0]);
+  void UpdateControls() override { ++plainUpdates; }
+  SToneInfo settings;
+  int plainUpdates = 0;
+};
+
+// The six buffers: full red, green, blue, gamma-only red, green, blue.
+struct Six {
+  UInt16* c[6] = {};
+  std::vector<UInt16> Copy(int i) const { return {c[i], c[i] + kEntries}; }
+};
+
+Six All(CAdvTone& tone, SToneInfo* record = nullptr) {
+  Six s;
+  tone.GetToneCurve16(record, &s.c[0], &s.c[1], &s.c[2], &s.c[3], &s.c[4], &s.c[5]);
+  return s;
+}
+
+Six FullOnly(CAdvTone& tone) {
+  Six s;
+  tone.GetToneCurve16(&s.c[0], &s.c[1], &s.c[2], nullptr, nullptr, nullptr);
+  return s;
+}
+
+// A winding record as shipped: two points at (0, 0).
+struct Winding {
+  UInt32 count = 2;
+  UInt32 reserved = 0;
+  UInt32 points[4] = {};
+};
+
+TEST(ToneModel, AtTheDefaultsEveryBufferHoldsTheNeutralCurve) {
+  RecordingMainWindow window;
+  Winding winding;
+  window.winding = &winding;
+  CAdvTone tone(nullptr);
+  std::vector<UInt16> neutral(kEntries);
+  for (long i = 0; i < kEntries; ++i)
+    neutral[size_t(i)] = UInt16(std::trunc(65535.0 * std::pow(i / 65535.0, 1 / 1.8)));
+  const Six six = All(tone);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(six.Copy(i), neutral) << "buffer " << i;
 
   double gamma[4];
   tone.GetMonitorGamma(gamma);
   EXPECT_EQ(std::vector<double>(gamma, gamma + 4), (std::vector<double>{1.8, 1.0, 1.0, 1.0}));
+  // Without a curve editor the tables are the identity.
   SToneParam param;
   tone.GetToneParam(param, 256);
   EXPECT_EQ(static_cast<const UInt8*>(param.levelTable[kToneBlue])[200], 200);
@@ -127,68 +165,243 @@ TEST(ToneModel, InterimCurvesAreTheToneCurveOfTheDefaultSettings) {
   EXPECT_EQ(static_cast<const UInt16*>(param.levelTable[kToneRed])[40000], 40000);
 }
 
-TEST(ToneModel, WhatNeedsToneWindowsOrFilesAnswersTheToneToolsError) {
+TEST(ToneModel, CurvesAreComputedAgainOnlyForChangedSettings) {
+  SettingsWindow window;
+  CAdvTone tone(nullptr);
+  window.settings.brightness[kToneMaster] = 150;
+  Six six = All(tone);
+  const std::vector<UInt16> brighter = six.Copy(0);
+  six.c[0][1000] = six.c[3][1000] = 7;  // marks what a computation would overwrite
+  All(tone);
+  EXPECT_EQ(six.c[0][1000], 7);
+  EXPECT_EQ(six.c[3][1000], 7);
+
+  window.settings.brightness[kToneMaster] = 151;
+  All(tone);
+  EXPECT_NE(six.c[0][1000], 7);
+  EXPECT_NE(six.Copy(0), brighter);
+  EXPECT_EQ(six.c[3][1000], 7);  // the gamma-only curves know no brightness
+
+  // Computing is suspended while the counter is up.
+  window.settings.brightness[kToneMaster] = 128;
+  six.c[0][1000] = 7;
+  {
+    StDisableCalcTone disabled(&tone);
+    All(tone);
+  }
+  EXPECT_EQ(six.c[0][1000], 7);
+}
+
+TEST(ToneModel, GammaOnlyCurvesFollowTheGammasAfterACallForTheFullCurvesAlone) {
+  SettingsWindow window;
+  CAdvTone tone(nullptr);
+  Six six = All(tone);
+  const std::vector<UInt16> neutral = six.Copy(3);
+  window.settings.gamma[kToneMaster] = 2.5;
+  window.settings.gamma[kToneGreen] = 0.7;
+  window.settings.brightness[kToneRed] = 140;
+  FullOnly(tone);
+  six.c[0][1000] = 7;
+
+  // The gamma-only curves cannot be made without their temporary table
+  // (neither temporary memory nor the heap has room).
+  vx::FailNextAllocations(2);
+  All(tone);
+  EXPECT_EQ(six.Copy(3), neutral);
+  EXPECT_EQ(six.c[0][1000], 7);
+
+  All(tone);
+  EXPECT_EQ(six.c[0][1000], 7);  // only the gamma-only curves were made
+  CAdvTone fresh(nullptr);
+  const Six want = All(fresh);
+  for (int i = 3; i < 6; ++i) EXPECT_EQ(six.Copy(i), want.Copy(i)) << "buffer " << i;
+  EXPECT_NE(six.Copy(3), neutral);
+}
+
+TEST(ToneModel, CurvesOfARecordAreThoseOfTheSameWindowSettings) {
+  SettingsWindow window;
+  CAdvTone tone(nullptr);
+  SToneInfo record;
+  CAdvTone::GetDefaultToneInfo(record);
+  record.contrast[kToneBlue] = 170;
+  record.gamma[kToneRed] = 1.4;
+  record.black[kToneMaster] = 12;
+  Six six = All(tone, &record);
+  window.settings = record;
+  CAdvTone fromWindows(nullptr);
+  const Six want = All(fromWindows);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(six.Copy(i), want.Copy(i)) << "buffer " << i;
+
+  // Past 15 points a record's counts are read as 15.
+  record.points[kToneGreen][1] = Point{200, 60};
+  record.points[kToneGreen][2] = Point{255, 255};
+  for (int i = 3; i < 15; ++i) record.points[kToneGreen][i] = Point{255, 255};
+  record.pointCount[kToneGreen] = 15;
+  const std::vector<UInt16> fifteen = All(tone, &record).Copy(1);
+  EXPECT_NE(fifteen, want.Copy(1));
+  record.pointCount[kToneGreen] = 300;
+  record.pointCount[kToneBlue] = SInt16(0x7FFF);
+  SToneInfo counted = record;
+  counted.pointCount[kToneBlue] = 15;
+  All(tone, &counted);
+  EXPECT_EQ(All(tone, &record).Copy(1), fifteen);
+}
+
+TEST(ToneModel, ARecordTheCurvesCannotBeMadeOfLeavesTheBuffers) {
+  RecordingMainWindow window;
+  CAdvTone tone(nullptr);
+  const Six six = All(tone);
+  const std::vector<UInt16> neutral = six.Copy(0);
+  SToneInfo record;
+  CAdvTone::GetDefaultToneInfo(record);
+  record.brightness[kToneMaster] = 90;
+  vx::FailNextAllocations(2);
+  All(tone, &record);
+  EXPECT_EQ(six.Copy(0), neutral);
+  SToneInfo broken = record;
+  broken.gamma[kToneBlue] = std::nan("");
+  All(tone, &broken);
+  EXPECT_EQ(six.Copy(0), neutral);
+  All(tone, &record);  // the settings were not taken for made
+  EXPECT_NE(six.Copy(0), neutral);
+}
+
+TEST(ToneModel, EqualToneInfoComparesTheSettingsTheWindowsHold) {
+  SettingsWindow window;
   Store store(kColorModeColor8);
   CAdvTone tone(nullptr);
-  SToneInfo changed;
-  CAdvTone::GetDefaultToneInfo(changed);
-  changed.brightness[kToneGreen] = 140;
-  MessageLog log;
-  const std::pair<const char*, std::function<void()>> calls[] = {
-      {"ToSa", [&] { tone.ListenToMessage(Fcc("ToSa"), nullptr); }},
-      {"ToLo", [&] { tone.ListenToMessage(Fcc("ToLo"), nullptr); }},
-      {"levels", [] { CHistWindow window(nullptr); }},
-      {"threshold", [] { CHalftoneWindow window(nullptr); }},
-      {"final review", [] { CAfterHistWindow window(nullptr); }},
-      {"load a changed record", [&] { tone.SetToneInfo(changed, 0, 1); }},
-      {"curves of a changed record",
-       [&] {
-         UInt16 *r, *g, *b;
-         tone.GetToneCurve16(&changed, &r, &g, &b, nullptr, nullptr, nullptr);
+  window.settings.points[kToneRed][1] = Point{90, 70};
+  window.settings.points[kToneRed][2] = Point{255, 255};
+  window.settings.pointCount[kToneRed] = 3;
+  SToneInfo current;
+  CAdvTone::GetDefaultToneInfo(current);
+  current.reserved = 0x1234;
+  current.inverseGamma[kToneMaster] = 3.0;
+  tone.GetToneInfo(current);
+  EXPECT_EQ(current.reserved, 0x1234);  // neither is a setting
+  EXPECT_EQ(double(current.inverseGamma[kToneMaster]), 3.0);
+  EXPECT_EQ(current.pointCount[kToneRed], 3);
+  ASSERT_TRUE(tone.EqualToneInfo(current));
+
+  using Change = void (*)(SToneInfo&);
+  const std::pair<const char*, Change> ignored[] = {
+      {"grey point", [](SToneInfo& r) { r.gray[kToneGreen] = 40; }},
+      {"preset", [](SToneInfo& r) { r.preset[kToneBlue] = 4; }},
+      {"channel words", [](SToneInfo& r) { r.briContChannel = r.curveChannel = 2; }},
+      {"inverse gamma", [](SToneInfo& r) { r.inverseGamma[kToneRed] = 0.25; }},
+      {"unused point slot",
+       [](SToneInfo& r) {
+         r.points[kToneRed][3] = Point{9, 9};
        }},
   };
-  for (const auto& [name, call] : calls)
-    EXPECT_EQ(vx::ThrownCode(call), kErrToneToolsUnavailable) << name;
+  const std::pair<const char*, Change> compared[] = {
+      {"tag", [](SToneInfo& r) { r.tag = kToneTagGray; }},
+      {"version", [](SToneInfo& r) { r.version = 7; }},
+      {"brightness", [](SToneInfo& r) { r.brightness[kToneBlue] = 129; }},
+      {"contrast", [](SToneInfo& r) { r.contrast[kToneMaster] = 1; }},
+      {"gamma", [](SToneInfo& r) { r.gamma[kToneGreen] = 1.01; }},
+      {"black", [](SToneInfo& r) { r.black[kToneRed] = 1; }},
+      {"middle", [](SToneInfo& r) { r.middle[kToneMaster] = 127; }},
+      {"white", [](SToneInfo& r) { r.white[kToneBlue] = 254; }},
+      {"point count", [](SToneInfo& r) { r.pointCount[kToneRed] = 2; }},
+      {"used point", [](SToneInfo& r) { r.points[kToneRed][1].h = 71; }},
+  };
+  for (const auto& [name, change] : ignored) {
+    SToneInfo other = current;
+    change(other);
+    EXPECT_TRUE(tone.EqualToneInfo(other)) << name;
+  }
+  for (const auto& [name, change] : compared) {
+    SToneInfo other = current;
+    change(other);
+    EXPECT_FALSE(tone.EqualToneInfo(other)) << name;
+  }
+}
+
+TEST(ToneModel, ToneFilesAnswerTheToneToolsError) {
+  CAdvTone tone(nullptr);
+  MessageLog log;
+  for (MessageT button : {Fcc("ToSa"), Fcc("ToLo")})
+    EXPECT_EQ(vx::ThrownCode([&] { tone.ListenToMessage(button, nullptr); }),
+              kErrToneToolsUnavailable)
+        << button;
   EXPECT_TRUE(log.entries.empty());
 }
 
-TEST(ToneModel, SetToneInfoRefusesByVersionAndTagAndLoadsTheDefaults) {
+TEST(ToneModel, SetToneInfoRefusesWhatTheWindowsCannotTakeAndSendsNothing) {
   Store store(kColorModeColor8);
   CAdvTone tone(nullptr);
-  SToneInfo info;
-  CAdvTone::GetDefaultToneInfo(info);
+  SToneInfo good;
+  CAdvTone::GetDefaultToneInfo(good);
+  using Change = void (*)(SToneInfo&);
+  const std::pair<const char*, Change> refused[] = {
+      {"version 7", [](SToneInfo& r) { r.version = 7; }},
+      {"grey tag", [](SToneInfo& r) { r.tag = kToneTagGray; }},
+      {"gamma 0", [](SToneInfo& r) { r.gamma[kToneRed] = 0; }},
+      {"gamma 20", [](SToneInfo& r) { r.gamma[kToneMaster] = 20.0; }},
+      {"gamma NaN", [](SToneInfo& r) { r.gamma[kToneBlue] = std::nan(""); }},
+      {"gamma infinite", [](SToneInfo& r) { r.gamma[kToneGreen] = HUGE_VAL; }},
+      {"gamma 0.09", [](SToneInfo& r) { r.gamma[kToneGreen] = 0.09; }},
+      {"gamma 10.01", [](SToneInfo& r) { r.gamma[kToneGreen] = 10.01; }},
+  };
   MessageLog log;
-  SToneInfo oldVersion = info;
-  oldVersion.version = 7;
-  SToneInfo grey = info;
-  grey.tag = kToneTagGray;
-  EXPECT_FALSE(tone.SetToneInfo(oldVersion, 0, 0));
-  EXPECT_FALSE(tone.SetToneInfo(grey, 0, 0));
+  for (const auto& [name, change] : refused) {
+    SToneInfo record = good;
+    change(record);
+    EXPECT_FALSE(tone.SetToneInfo(record, 0, 1)) << name;
+  }
   EXPECT_TRUE(log.entries.empty());
-
-  info.reserved = 0x12345678;  // not a setting
-  info.gray[kToneRed] = 10;
-  info.preset[kToneMaster] = 4;
-  EXPECT_TRUE(tone.SetToneInfo(info, 1, 1));
-  EXPECT_EQ(log.Numbers(), (std::vector<SInt32>{kMsgSetToneInfo, kMsgAfterToneParam}));
-  EXPECT_EQ(std::get<1>(log.entries[0]), reinterpret_cast<unsigned long>(&info));
-  EXPECT_EQ(std::get<2>(log.entries[0]), 1u);
-  log.entries.clear();
-  EXPECT_TRUE(tone.SetToneInfo(info, 0, 0));  // then the computation, without an image
-  EXPECT_EQ(log.Numbers(),
-            (std::vector<SInt32>{kMsgSetToneInfo, kMsgAfterToneParam, kMsgAfterToneParam}));
+  // Inverse gammas are derived on loading, never checked.
+  for (double gamma : {0.1, 10.0, 10.004}) {
+    SToneInfo record = good;
+    record.gamma[kToneMaster] = gamma;
+    record.inverseGamma[kToneMaster] = std::nan("");
+    EXPECT_TRUE(tone.SetToneInfo(record, 1, 0)) << gamma;
+  }
+  CCapMgr::SetCapValue(kCapColorMode, kColorModeGray8, -1);
+  EXPECT_FALSE(tone.SetToneInfo(good, 1, 0));  // "ColO" in grey
+  good.tag = kToneTagGray;
+  EXPECT_TRUE(tone.SetToneInfo(good, 1, 0));
 }
 
-class ToneModelImage : public imagetest::ImageCacheTest {
+// An image that counts the renders that are not held back.
+class CountingImage : public CImage {
+ public:
+  CountingImage() : CImage(Rect{0, 0, 8, 8}, 75, 8, 3, 0, kImageReflective, 0) {}
+  OSErr ImageProcessing(long firstRow, long endRow, unsigned char applyFirstGamma,
+                        unsigned char drawPartial) override {
+    if (GetRefreshLock()->Get() == 0) ++renders;
+    return CImage::ImageProcessing(firstRow, endRow, applyFirstGamma, drawPartial);
+  }
+  int renders = 0;
+};
+
+// A preview pane in a kit session of its own.
+struct PreviewPane {
+  static SPaneInfo Size(SInt16 width, SInt16 height) {
+    SPaneInfo info;
+    info.width = width;
+    info.height = height;
+    return info;
+  }
+  PreviewPane(SInt16 width, SInt16 height) : view(Size(width, height), SViewInfo{}) {}
+  kit::TestSession session;
+  CImageView view;
+};
+
+class ToneModelImage : public imagetest::DriverTest {
  protected:
   void SetUp() override {
-    ImageCacheTest::SetUp();
-    image = std::make_unique<CImage>(Rect{0, 0, 8, 8}, 75, 8, 3, 0, kImageReflective, 0);
+    DriverTest::SetUp();
+    UImage::Initialize();
+    image = std::make_unique<CountingImage>();
+    std::vector<UInt8> rows(8 * 8 * 3, 128);
+    image->SetRawData(0, 8, rows.data());
     window.image = image.get();
   }
   void TearDown() override {
     image.reset();
-    ImageCacheTest::TearDown();
+    DriverTest::TearDown();
   }
   SToneInfo StoredRecord() const {
     SToneInfo stored{};
@@ -197,11 +410,19 @@ class ToneModelImage : public imagetest::ImageCacheTest {
   }
 
   Store store{kColorModeColor8};
-  RecordingMainWindow window;
-  std::unique_ptr<CImage> image;
+  SettingsWindow window;
+  std::unique_ptr<CountingImage> image;
 };
 
-TEST_F(ToneModelImage, CalcToneCurveStoresTheDefaultRecordKeepingTheReservedWord) {
+const std::vector<SInt32> kHistogramRequests = {kMsgUpdateHistogramLevels, kMsgUpdateHistogramAfter,
+                                                kMsgUpdateHistogramThreshold};
+
+std::vector<SInt32> Join(std::vector<SInt32> a, const std::vector<SInt32>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(ToneModelImage, CalcToneCurveStoresTheRecordAndBothCurveSetsInTheImage) {
   CAdvTone tone(nullptr);
   MessageLog log;
   SToneInfo old;
@@ -209,12 +430,15 @@ TEST_F(ToneModelImage, CalcToneCurveStoresTheDefaultRecordKeepingTheReservedWord
   old.reserved = 0x12345678;
   old.brightness[kToneMaster] = 90;
   image->SetToneInfo(&old, sizeof old);
+  window.settings.brightness[kToneMaster] = 160;
+  window.settings.gamma[kToneBlue] = 1.3;
   {
     StDisableCalcTone disabled(&tone);
     tone.OnCalcToneCurve(1);
   }
   EXPECT_TRUE(log.entries.empty());
   EXPECT_EQ(StoredRecord().brightness[kToneMaster], 90);
+  EXPECT_EQ(image->renders, 0);
   {
     StDisableSetTone noStore(&tone);
     tone.OnCalcToneCurve(0);
@@ -222,60 +446,143 @@ TEST_F(ToneModelImage, CalcToneCurveStoresTheDefaultRecordKeepingTheReservedWord
   EXPECT_EQ(StoredRecord().brightness[kToneMaster], 90);
 
   tone.OnCalcToneCurve(0);
-  SToneInfo want;
-  CAdvTone::GetDefaultToneInfo(want);
+  SToneInfo want = window.settings;
   want.reserved = 0x12345678;
   EXPECT_EQ(Bytes(StoredRecord()), Bytes(want));
-  UInt16 *red, *green, *blue, *neutral;
+  const Six six = All(tone);
+  UInt16 *red, *green, *blue;
   image->GetToneCurve(&red, &green, &blue);
-  tone.GetToneCurve16(&neutral, &green, &blue, nullptr, nullptr, nullptr);
-  ASSERT_NE(red, nullptr);
-  EXPECT_TRUE(std::equal(neutral, neutral + kEntries, red));
+  for (auto [curve, i] : {std::pair{red, 0}, {green, 1}, {blue, 2}})
+    EXPECT_TRUE(std::equal(curve, curve + kEntries, six.c[i])) << i;
+  const UInt16* hist = CImage::GetSharedHistGamma();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(std::equal(hist + i * kEntries, hist + (i + 1) * kEntries, six.c[3 + i])) << i;
   EXPECT_EQ(log.Numbers(), (std::vector<SInt32>{kMsgAfterToneParam, kMsgAfterToneParam}));
   EXPECT_TRUE(window.refreshes.empty());
+  EXPECT_EQ(image->renders, 0);
+
+  // With refresh: rendered, shown again and the histograms asked for.
+  log.entries.clear();
+  tone.OnCalcToneCurve(1);
+  EXPECT_EQ(log.Numbers(), Join(kHistogramRequests, {kMsgAfterToneParam}));
+  EXPECT_EQ(std::get<1>(log.entries[0]), reinterpret_cast<unsigned long>(image.get()));
+  EXPECT_EQ(image->renders, 1);
+  EXPECT_EQ(window.refreshes.size(), 1u);
 }
 
-TEST_F(ToneModelImage, ResetOfEveryToneSettingRerendersAndRefreshesTheImage) {
+TEST_F(ToneModelImage, AcceptedRecordIsSentToTheWindowsThenRenderedOnceUnlessNoCalc) {
   CAdvTone tone(nullptr);
+  SToneInfo record;
+  CAdvTone::GetDefaultToneInfo(record);
   MessageLog log;
+  EXPECT_TRUE(tone.SetToneInfo(record, 1, 1));
+  EXPECT_EQ(log.Numbers(), (std::vector<SInt32>{kMsgSetToneInfo, kMsgAfterToneParam}));
+  EXPECT_EQ(std::get<1>(log.entries[0]), reinterpret_cast<unsigned long>(&record));
+  EXPECT_EQ(std::get<2>(log.entries[0]), 1u);
+  EXPECT_EQ(image->renders, 0);
+  EXPECT_EQ(image->GetToneInfo(), nullptr);  // storing waits for the computation
+
+  log.entries.clear();
+  EXPECT_TRUE(tone.SetToneInfo(record, 0, 0));
+  EXPECT_EQ(log.Numbers(), Join({kMsgSetToneInfo, kMsgAfterToneParam},
+                                Join(kHistogramRequests, {kMsgAfterToneParam})));
+  EXPECT_EQ(std::get<2>(log.entries[0]), 0u);
+  EXPECT_EQ(image->renders, 1);
+  EXPECT_NE(image->GetToneInfo(), nullptr);
+}
+
+TEST_F(ToneModelImage, ResetsSendTheWindowsResetsAndEndTheEyedroppers) {
+  PreviewPane pane(40, 40);
+  CImageView& view = pane.view;
+  window.view = &view;
+  CAdvTone tone(nullptr);
+  const std::vector<SInt32> resets = {kMsgToneResetBriCont, kMsgToneResetGamma, kMsgToneResetLevels,
+                                      kMsgToneResetCurve};
+  for (EViewState state : {viewState_BlackPoint, viewState_MiddlePoint, viewState_WhitePoint,
+                           viewState_GreyPoint, viewState_Zoom}) {
+    view.SetViewState(state);
+    MessageLog log;
+    tone.ToneAllReset();
+    EXPECT_EQ(log.Numbers(), Join(resets, Join(kHistogramRequests, {kMsgAfterToneParam})));
+    EXPECT_EQ(view.GetViewState(), state == viewState_Zoom ? viewState_Zoom : viewState_Crop);
+  }
+  EXPECT_EQ(image->renders, 0);  // the new curves wait for the caller's render
+
+  // "reSe": the same, then the whole image rendered once and shown again.
+  MessageLog log;
+  const size_t refreshes = window.refreshes.size();
   tone.ListenToMessage(Fcc("reSe"), nullptr);
   EXPECT_EQ(log.Numbers(),
-            (std::vector<SInt32>{kMsgToneResetBriCont, kMsgToneResetGamma, kMsgToneResetLevels,
-                                 kMsgToneResetCurve, kMsgUpdateHistogramLevels,
-                                 kMsgUpdateHistogramAfter, kMsgUpdateHistogramThreshold,
-                                 kMsgAfterToneParam, kMsgUpdateHistogramLevels,
-                                 kMsgUpdateHistogramAfter, kMsgUpdateHistogramThreshold}));
-  EXPECT_EQ(window.refreshes.size(), 2u);  // the new curves, then the whole image
-  EXPECT_EQ(window.controlUpdates, 1);
+            Join(resets, Join(kHistogramRequests, Join({kMsgAfterToneParam}, kHistogramRequests))));
+  EXPECT_EQ(image->renders, 1);
+  EXPECT_EQ(window.refreshes.size(), refreshes + 2);
+  EXPECT_EQ(window.plainUpdates, 1);
   SToneInfo want;
   CAdvTone::GetDefaultToneInfo(want);
   EXPECT_EQ(Bytes(StoredRecord()), Bytes(want));
 }
 
-TEST_F(ToneModelImage, AutomaticToneEndsOffAsAFailedAnalysisDoes) {
+int gAnalyses = 0;
+UInt8 gAnalysisStatus = 0;
+
+UInt8 FakeAnalysis(UInt8*, const char*, tagSTAD_IMAGE_INFO*, Ptr, tagSTAD_GAMMA_INFO* gamma,
+                   UInt16* curves, UInt32, Ptr) {
+  ++gAnalyses;
+  if (gAnalysisStatus) return gAnalysisStatus;
+  for (UInt32 i = 0; i < kGammaCurveEntries; ++i) curves[i] = UInt16(0xFFFF - i);
+  gamma->NumberOfGammaTable = 1;
+  return 0;
+}
+
+TEST_F(ToneModelImage, AutomaticToneRunsTheAnalysisOnlyWhereItApplies) {
+  ImageModules().adaptiveGammaGenerate = &FakeAnalysis;
   CAdvTone tone(nullptr);
   struct Case {
     UInt32 colorMode;
     UInt32 colorSetting;
-    CapValue autoToneAfter;
+    UInt8 status;
+    int analyses;
+    CapValue autoTone;  // 0x801A after
+    bool gammaOn;
   };
-  // Only a colour or grey image without colour matching reaches the analysis.
-  for (const Case& c : {Case{kColorModeColor8, 0, 0}, Case{kColorModeGray8, 0, 0},
-                        Case{kColorModeBlackWhite, 0, 1}, Case{kColorModeColor8, 1, 1}}) {
-    SCOPED_TRACE(c.colorMode * 10 + c.colorSetting);
+  const Case cases[] = {
+      {kColorModeColor8, 0, 0, 1, 1, true},       // analysed
+      {kColorModeGray8, 0, 0, 1, 1, true},        // analysed
+      {kColorModeColor8, 0, 42, 1, 0, false},     // failed: off again
+      {kColorModeBlackWhite, 0, 0, 0, 7, false},  // no analysis in black and white
+      {kColorModeColor8, 1, 0, 0, 7, false},      // nor with colour matching
+      {kColorModeColor8, 2, 0, 0, 7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.colorMode << " " << c.colorSetting << " " << int(c.status));
     CCapMgr::SetCapValue(kCapColorMode, c.colorMode, -1);
     CCapMgr::SetCapValue(kCapColorSetting, c.colorSetting, -1);
-    CCapMgr::SetCapValue(kCapStadProcessing, 1, -1);
-    MessageLog log;
+    CCapMgr::SetCapValue(kCapStadProcessing, 7, -1);
+    image->ApplySTADGamma(false, false);
+    image->ResetLastStadRect();
+    gAnalyses = 0;
+    gAnalysisStatus = c.status;
+    window.settings.brightness[kToneMaster] = 150;
     const int updates = window.controlUpdates;
+    MessageLog log;
     tone.OnAutoTone();
-    EXPECT_EQ(CCapMgr::GetCapValue(kCapStadProcessing, -1), c.autoToneAfter);
+    EXPECT_EQ(gAnalyses, c.analyses);
+    EXPECT_EQ(CCapMgr::GetCapValue(kCapStadProcessing, -1), c.autoTone);
+    EXPECT_EQ(bool(image->IsStadMode()), c.gammaOn);
     EXPECT_EQ(window.controlUpdates, updates + 1);
-    EXPECT_EQ(log.entries.size(), c.autoToneAfter ? 0u : 3u);  // the histogram requests
+    if (c.analyses) {  // from the reset windows, then the histograms
+      ASSERT_FALSE(log.entries.empty());
+      EXPECT_EQ(log.Numbers().front(), kMsgToneResetBriCont);
+      EXPECT_EQ(log.Numbers().back(), kMsgUpdateHistogramThreshold);
+    } else {
+      EXPECT_TRUE(log.entries.empty());
+    }
   }
+
   CCapMgr::SetCapValue(kCapColorMode, kColorModeColor8, -1);
   CCapMgr::SetCapValue(kCapColorSetting, 0, -1);
-  CCapMgr::SetCapValue(kCapStadProcessing, 1, -1);
+  gAnalyses = 0;
   const int updates = window.controlUpdates;
   {
     StDisableAutoTone disabled(&tone);
@@ -283,7 +590,7 @@ TEST_F(ToneModelImage, AutomaticToneEndsOffAsAFailedAnalysisDoes) {
     tone.OnAutoTone();
   }
   EXPECT_FALSE(tone.AutoToneDisabled());
-  EXPECT_EQ(CCapMgr::GetCapValue(kCapStadProcessing, -1), 1);
+  EXPECT_EQ(gAnalyses, 0);
   EXPECT_EQ(window.controlUpdates, updates);
   tone.OnAutoToneReset();  // without a view: only the setting and the controls
   EXPECT_EQ(CCapMgr::GetCapValue(kCapStadProcessing, -1), 0);
@@ -306,13 +613,10 @@ TEST_F(ToneModelImage, TargetFollowsTheMainWindowUnlessSetAndGuardsRestoreIt) {
 }
 
 TEST_F(ToneModelImage, AnalysisAreaIsTheCropInWholePixelsInsideTheRowsPresent) {
-  kit::TestSession session;
+  PreviewPane pane(200, 100);
+  CImageView& view = pane.view;
   CAdvTone tone(nullptr);
   CImage wide(Rect{0, 0, 100, 200}, 75, 8, 3, 0, kImageReflective, 0);
-  SPaneInfo pane;
-  pane.width = 200;
-  pane.height = 100;
-  CImageView view(pane, SViewInfo{});
   EXPECT_TRUE(tone.GetStadRect(&view).IsEmpty());  // no image
   view.SetImage(&wide);
   struct Case {
@@ -343,23 +647,31 @@ TEST(ToneModel, ResetInBlackAndWhiteResetsOnlyTheThresholdWindow) {
   MessageLog log;
   tone.ListenToMessage(Fcc("reSe"), nullptr);
   EXPECT_EQ(log.Numbers(), (std::vector<SInt32>{kMsgToneResetThreshold}));
-  log.entries.clear();
-  CCapMgr::SetCapValue(kCapColorMode, kColorModeGray8, -1);
-  tone.ListenToMessage(Fcc("reSe"), nullptr);
-  EXPECT_EQ(log.Numbers(),
-            (std::vector<SInt32>{kMsgToneResetBriCont, kMsgToneResetGamma, kMsgToneResetLevels,
-                                 kMsgToneResetCurve, kMsgAfterToneParam, kMsgUpdateHistogramLevels,
-                                 kMsgUpdateHistogramAfter, kMsgUpdateHistogramThreshold}));
-  EXPECT_EQ(window.controlUpdates, 1);
 }
 
-TEST(ToneModel, LastToneFileIsKeptInMemory) {
-  CAdvTone tone(nullptr);
-  const FSSpec none{};
-  EXPECT_EQ(std::memcmp(&tone.GetLastAccSpec(), &none, sizeof none), 0);
-  const FSSpec fss{-1, 42, {4, 'W', 'a', 'r', 'm'}};
-  tone.SetLastAccSpec(fss);
-  EXPECT_EQ(std::memcmp(&tone.GetLastAccSpec(), &fss, sizeof fss), 0);
+TEST(ToneModel, AModelWithoutRoomForItsCurvesIsNotMadeAndLeavesNothing) {
+  const size_t live = vx::LiveAllocations();
+  // The third buffer finds neither temporary memory nor the heap.
+  vx::FailAllocationsAfter(2, 2);
+  EXPECT_EQ(vx::ThrownCode([] { CAdvTone tone(nullptr); }), memFullErr);
+  EXPECT_EQ(vx::LiveAllocations(), live);
+  EXPECT_EQ(CAdvTone::sPageAdvanced, nullptr);
+}
+
+TEST(ToneModel, StaticsAndTheLastToneFileLiveWithTheModel) {
+  auto* page = reinterpret_cast<CPageAdvanced*>(0x10);
+  {
+    CAdvTone tone(page);
+    EXPECT_EQ(CAdvTone::sPageAdvanced, page);
+    const FSSpec none{};
+    EXPECT_EQ(std::memcmp(&tone.GetLastAccSpec(), &none, sizeof none), 0);
+    const FSSpec fss{-1, 42, {4, 'W', 'a', 'r', 'm'}};
+    tone.SetLastAccSpec(fss);
+    EXPECT_EQ(std::memcmp(&tone.GetLastAccSpec(), &fss, sizeof fss), 0);
+    EXPECT_EQ(tone.GetActiveChannel(), 0);
+  }
+  EXPECT_EQ(CAdvTone::sPageAdvanced, nullptr);
+  EXPECT_EQ(CAdvTone::sMainUI, nullptr);
 }
 
 }  // namespace

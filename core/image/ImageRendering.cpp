@@ -460,9 +460,9 @@ OSErr CImage::DoSoftGamma(SImageParam* param) {
     UseSTADGamma(true);
     curvesOf(sSTADGamma, before);
   } else {
-    if (!mBaseGamma[0] || !mBaseGamma[1] || !mBaseGamma[2]) {
-      Get2ndBaseGamma(&mBaseGamma[0], &mBaseGamma[1], &mBaseGamma[2]);
-    }
+    // Asked each render: the base curves lie in the parameter database's
+    // file slot, which another light path's lookup may have loaded anew.
+    Get2ndBaseGamma(&mBaseGamma[0], &mBaseGamma[1], &mBaseGamma[2]);
     std::copy(mBaseGamma, mBaseGamma + 3, before);
   }
   if (!before[0]) return noErr;

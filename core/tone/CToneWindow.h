@@ -89,7 +89,7 @@ class CToneWindow : public CVXWindow, public LListener {
   CBalloon* mBalloon = nullptr;
 };
 
-// Each window's constructor throws kErrToneToolsUnavailable.
+// Built: brightness and contrast, gamma, the tone curve; the others' constructors throw.
 class CBriContWindow : public CToneWindow, public CMessageHandler, public CBalloonHandler {
  public:
   static constexpr ClassIDT class_ID = Fcc("BrCn");

@@ -1,6 +1,6 @@
 // The tone windows from the driver's layouts in a kit session: the icons
 // they show registered, a controller with its user interface up, the message
-// queue, the interim tone model and a log of every message sent or
+// queue, the tone model and a log of every message sent or
 // dispatched to all handlers.
 #pragma once
 

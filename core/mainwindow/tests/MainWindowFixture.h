@@ -107,6 +107,7 @@ class MainWindowTest : public ::testing::Test {
   // Builds the window as opening the user interface will; the operations
   // still to come are recorded from here on.
   CVellumixUI* Build() {
+    if (!iop) return nullptr;  // the opening failed: reported by SetUp
     iop->SetState(kStateNoUI);
     w = dynamic_cast<CVellumixUI*>(LWindow::CreateWindow(iop->GetMainUIWindowID(), iop));
     iop->SetState(kStateUIShown);

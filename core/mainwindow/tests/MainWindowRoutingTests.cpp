@@ -216,7 +216,8 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
       // Clear asks first; answered no (below), it does nothing.
       {"Cler", nullptr, {}},
       {"ZomB", nullptr, {"CVellumixUI::OnZoomPreview"}},
-      {"AuCr", nullptr, {"CVellumixUI::OnAutoCropTool"}},
+      // Without a preview the automatic crop has nothing to frame.
+      {"AuCr", nullptr, {}},
       // The preview's tool bar: without a preview the store still follows.
       {"Mirr", nullptr, {}, [&] { return cap(kCapMirror) == 1; }, [] { SetCap(kCapMirror, 0); }},
       {"NePo",

@@ -236,7 +236,8 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
        {},
        [&] { return ui->IsZoomInMode() == 0; },
        [&] { view->SetCropRect(TRect<double>(), false); }},
-      {"AuCr", nullptr, {"CVellumixUI::OnAutoCropTool"}},
+      // Without a preview the automatic crop has nothing to frame.
+      {"AuCr", nullptr, {}},
       // The preview's tool bar: without a preview the store still follows.
       {"Mirr", nullptr, {}, [&] { return cap(kCapMirror) == 1; }, [] { SetCap(kCapMirror, 0); }},
       {"NePo",

@@ -105,11 +105,11 @@ TEST_F(MainWindowTest, AnOperationStillToComeIsADriverErrorInTheProduct) {
   ASSERT_NE(Build(), nullptr);
   ui::SetNotYetBuiltTolerant(false);
   try {
-    w->OnAutoCropTool();
+    w->OnDoubleClick(nullptr);
     FAIL() << "no error";
   } catch (const LException& e) {
     EXPECT_EQ(e.GetErrorCode(), ui::kErrNotYetBuilt);
-    EXPECT_NE(std::string(e.what()).find("CVellumixUI::OnAutoCropTool"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("CVellumixUI::OnDoubleClick"), std::string::npos);
   }
   ui::SetNotYetBuiltTolerant(true);
 }

@@ -62,7 +62,6 @@ void AutoCropTrim(benchmark::State& state) {
       StStopBroadcaster quiet(view);
       view->SetCropRect(inside, false);
     }
-    ui::ClearReachedNotYetBuilt();
     state.ResumeTiming();
     window->OnAutoCropTool();
     state.PauseTiming();

@@ -21,7 +21,6 @@
 #include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CShield.h"
 #include "core/mainwindow/CSimItem.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/tone/CAdvTone.h"
 #include "core/tone/CToneWindow.h"
 #include "core/twain/CIop.h"

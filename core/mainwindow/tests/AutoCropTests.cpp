@@ -445,8 +445,6 @@ TEST_F(GlassAutoCrop, WithTheEngineMissingAPreviewEndsWithTheWholePreviewLessOne
   Rect crop;
   CVellumixUITestAccess::MainView(w)->GetCropRect(crop);
   EXPECT_TRUE(Same(crop, expected)) << Show(crop) << " for " << Show(expected);
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty())
-      << "first: " << (ui::ReachedNotYetBuilt().empty() ? "" : ui::ReachedNotYetBuilt()[0]);
 
   // A crop drawn inside the glass is trimmed to the chart, whose edge lies a
   // few pixels in from the glass's on every side.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/base/BundleResources.h"
@@ -10,7 +11,9 @@
 #include "core/dialogs/AbortDialog.h"
 #include "core/dialogs/CommandKeyAttachment.h"
 #include "core/dialogs/ModalDialogs.h"
+#include "core/mainwindow/CVellumixUI.h"
 #include "core/twain/CIop.h"
+#include "core/uikit/CIconDB.h"
 #include "core/uikit/CPreProgDialog.h"
 #include "core/uikit/UIKitClasses.h"
 #include "platform/classlib/LEventDispatcher.h"
@@ -330,6 +333,9 @@ TEST_F(ModalDialogTest, CommandWTypedClosesTheTargetWindow) {
 // the main window (128) is made with the classes its controller registers.
 TEST_F(ModalDialogTest, EveryDriverWindowHasATitle) {
   RegisterUIKitClasses();  // as the controller does when the source is enabled
+  // The tone windows' panes take the icons the scanning window registers.
+  CVellumixUI::RegisterIcons();
+  const std::unique_ptr<CIconDB> icons(CIconDB::GetIconDB());
   const SInt16 count = Count1Resources(Fcc("PPob"));
   ASSERT_GT(count, 0);
   for (SInt16 k = 1; k <= count; ++k) {

@@ -1,8 +1,7 @@
 // One click on the disclosure of the advanced page's scanner section on one
 // core: the section folds or unfolds, the sections below it move, and the
 // page is redrawn. It must stay within a 60 Hz frame (16.7 ms). The window
-// is the scanning window with its real advanced page and sections; the parts
-// still to come are tolerated, as in its tests.
+// is the scanning window with its real advanced page and sections.
 #include <benchmark/benchmark.h>
 
 #include "bench/FrameworkWindows.h"
@@ -10,7 +9,6 @@
 #include "core/advanced/CPageAdvanced.h"
 #include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/twain/CapabilityStore.h"
 #include "platform/classlib/LMultiPanelView.h"
 #include "platform/classlib/URegistrar.h"
@@ -28,7 +26,6 @@ void SectionClick(benchmark::State& state) {
   CVXWindow::Initialize();
   {
     FrameworkWindows windows(state, VX_CORE_RESOURCES);
-    ui::StNotYetBuiltTolerant tolerant;
     CCapMgr store;
     store.MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
     RegisterClassID_(PanesOnly, CVellumixUI::class_ID);
@@ -47,7 +44,6 @@ void SectionClick(benchmark::State& state) {
       for (auto _ : state) {
         page->ListenToMessage(Fcc("Vie4"), nullptr);
         window->UpdatePort();
-        ui::ClearReachedNotYetBuilt();
       }
     } else if (windows.Ready()) {
       state.SkipWithError("the main window's layout did not build");

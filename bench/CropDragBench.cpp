@@ -2,8 +2,7 @@
 // handler, which runs on every mouse move (the crop size, print size and data
 // size texts drawn, the advanced page redrawn at once). It must stay under
 // 4 ms. The window is built without the controller's set-up, which needs a
-// scanner, so the scan area is empty and only the drawing is full-size; the
-// parts of the window still to come are tolerated, as in its tests.
+// scanner, so the scan area is empty and only the drawing is full-size.
 #include <benchmark/benchmark.h>
 
 #include "bench/FrameworkWindows.h"
@@ -11,7 +10,6 @@
 #include "core/advanced/CAdvMain.h"
 #include "core/advanced/CPageAdvanced.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/twain/Twain.h"
@@ -34,7 +32,6 @@ void CropChangingStep(benchmark::State& state) {
   CVXWindow::Initialize();
   {
     FrameworkWindows windows(state, VX_CORE_RESOURCES);
-    ui::StNotYetBuiltTolerant tolerant;
     CCapMgr store;
     store.MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
     for (auto [id, value] : {std::pair<TW_UINT32, UInt32>{ICAP_XRESOLUTION, 300},
@@ -68,7 +65,6 @@ void CropChangingStep(benchmark::State& state) {
         for (auto _ : state) {
           side = side >= 900 ? 300 : side + 1;  // a new size on every move
           main.OnCropChanging(TRect<double>(40, 30, 40 + side, 30 + side * 1.5));
-          ui::ClearReachedNotYetBuilt();
         }
       }
       CVellumixUICropTestAccess::SetMainView(window, nullptr);

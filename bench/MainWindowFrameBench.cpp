@@ -1,8 +1,7 @@
 // The scanning window's frame on one core: a whole redraw of the window with
 // the advanced page shown, and one step of a live resize (the window one
 // pixel larger or smaller, the preview pane laid out again, the window
-// redrawn). Each must stay within a 60 Hz frame (16.7 ms). The parts of the
-// window still to come are tolerated, as in its tests.
+// redrawn). Each must stay within a 60 Hz frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,7 +13,6 @@
 #include "core/image/CImage.h"
 #include "core/image/UImage.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/twain/CapabilityStore.h"
 #include "platform/classlib/LMultiPanelView.h"
 #include "platform/classlib/URegistrar.h"
@@ -42,7 +40,6 @@ void WithWindow(benchmark::State& state, Step step) {
   CVXWindow::Initialize();
   {
     FrameworkWindows windows(state, VX_CORE_RESOURCES);
-    ui::StNotYetBuiltTolerant tolerant;
     CCapMgr store;
     store.MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
     // The frame and panes alone: what is measured needs no scanner.
@@ -80,7 +77,6 @@ void LiveResizeStep(benchmark::State& state) {
       window->ResizeWindowBy(delta, delta);
       window->UpdatePort();
       delta = SInt16(-delta);
-      ui::ClearReachedNotYetBuilt();
     }
   });
 }
@@ -112,7 +108,6 @@ void ControlPass(benchmark::State& state) {
     CVellumixUIViewToolsTestAccess::SetPreview(window, MegapixelPreview());
     for (auto _ : s) {
       window->UpdateControls();
-      ui::ClearReachedNotYetBuilt();
     }
   });
 }
@@ -124,7 +119,6 @@ void QuarterTurn(benchmark::State& state) {
     for (auto _ : s) {
       window->OnRotateTool(true);
       window->UpdatePort();
-      ui::ClearReachedNotYetBuilt();
     }
   });
 }

@@ -2,8 +2,7 @@
 // process is the host (it exports DSM_Entry), the source is opened and
 // enabled without its window on the emulated scanner (virtual clock), and
 // the window is then built under the model's controller as opening the user
-// interface builds it. Settings go to a scratch home of the run's own. The
-// parts of the window still to come are tolerated, as in its tests.
+// interface builds it. Settings go to a scratch home of the run's own.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -15,7 +14,6 @@
 
 #include "bench/FrameworkWindows.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/mainwindow/tests/HostIdentity.h"
 #include "core/twain/CIop.h"
 #include "core/twain/TpmEntry.h"
@@ -83,7 +81,6 @@ class MainWindowOnScanner {
   }
 
   vx::StBaton mTurn;  // the application's turn, as the host's triplets take it
-  ui::StNotYetBuiltTolerant mTolerant;
   TW_IDENTITY mHost = HostIdentity(1, "Scanning App");
   std::string mHome;
   FrameworkWindows* mWindows = nullptr;

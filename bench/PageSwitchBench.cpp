@@ -51,7 +51,6 @@ void PageSwitch(benchmark::State& state) {
     state.PauseTiming();
     tabs->SetValue(3 - to);
     window->UpdatePort();
-    ui::ClearReachedNotYetBuilt();
     state.ResumeTiming();
     tabs->SetValue(to);
     window->UpdatePort();
@@ -77,7 +76,6 @@ void PaletteUpdateAll(benchmark::State& state) {
   for (auto _ : state) {
     palette->UpdateInfo(kInfoAllTags);
     if (redraw) palette->UpdatePort();
-    ui::ClearReachedNotYetBuilt();
   }
 }
 // 0: the refresh alone (what it draws at once); 1: with the palette's update.

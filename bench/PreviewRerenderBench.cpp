@@ -2,7 +2,7 @@
 // setting changed, on one core: message 1000 as it is queued (every image
 // rendered again from its raw samples, no progress) and the window redrawn.
 // Within 33 ms. The window is made without the controller's set-up (it needs
-// a scanner); the parts of the window still to come are tolerated.
+// a scanner).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -12,7 +12,6 @@
 #include "bench/MainWindowFrameOnly.h"
 #include "core/image/CImage.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/uikit/CImageView.h"
 #include "platform/classlib/URegistrar.h"
@@ -43,7 +42,6 @@ void RerenderAndRedraw(benchmark::State& state) {
   CVXWindow::Initialize();
   {
     FrameworkWindows windows(state, VX_CORE_RESOURCES);
-    ui::StNotYetBuiltTolerant tolerant;
     CCapMgr store;
     store.MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
     auto* window = windows.Ready() ? bench::FrameOnly::Make(windows.Top()) : nullptr;
@@ -57,7 +55,6 @@ void RerenderAndRedraw(benchmark::State& state) {
       for (auto _ : state) {
         window->HandleMessage(1000, 0, 1);
         window->UpdatePort();
-        ui::ClearReachedNotYetBuilt();
       }
       CVellumixUIFilesTestAccess::SetPreview(window, nullptr, nullptr);
       view->SetImage(nullptr);

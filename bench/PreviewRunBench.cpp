@@ -14,7 +14,6 @@
 #include "core/device/CScanner.h"
 #include "core/image/CImage.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/uikit/CImageView.h"
 
@@ -59,7 +58,6 @@ void WindowShareOfABand(benchmark::State& state) {
   CVXWindow::Initialize();
   {
     FrameworkWindows windows(state, VX_CORE_RESOURCES);
-    ui::StNotYetBuiltTolerant tolerant;
     CCapMgr store;
     store.MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
     CVellumixUI* window = windows.Ready() ? bench::FrameOnly::Make(windows.Top()) : nullptr;
@@ -87,7 +85,6 @@ void WindowShareOfABand(benchmark::State& state) {
         window->HandleMessage(10000, UInt32(first), UInt32(end));
         window->UpdatePort();
         first = end;
-        ui::ClearReachedNotYetBuilt();
       }
       if (CVellumixUIPreviewRunTestAccess::RowsShown(window) == 0)
         state.SkipWithError("the rows never reached the window");

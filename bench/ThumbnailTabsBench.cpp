@@ -1,7 +1,6 @@
 // Switching between two tabs of twelve film frames in the scanning window,
 // redraw included, on one core: the frames are 300 x 200 images shown in
 // image views of the grid double. Must stay within a 60 Hz frame (16.7 ms).
-// The parts of the window still to come are tolerated, as in its tests.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -9,7 +8,6 @@
 #include "bench/FrameworkWindows.h"
 #include "core/image/CImage.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/mainwindow/ThumbnailGridMaker.h"
 #include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "core/twain/CapabilityIds.h"
@@ -49,7 +47,6 @@ void SwitchTabs(benchmark::State& state) {
   CVXWindow::Initialize();
   {
     FrameworkWindows windows(state, VX_CORE_RESOURCES);
-    ui::StNotYetBuiltTolerant tolerant;
     CCapMgr store;
     store.MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
     CCapMgr::SetCapValue(ICAP_LIGHTPATH, CapValue(1), -1);
@@ -78,7 +75,6 @@ void SwitchTabs(benchmark::State& state) {
         tab = 3 - tab;
         tabs->SetValue(tab);
         window->UpdatePort();
-        ui::ClearReachedNotYetBuilt();
       }
       window->DeleteThumbnailPanes();
       delete window;

@@ -3,7 +3,7 @@
 // written to the preview file kept for the next start. Within 100 ms. The
 // window is made without the controller's set-up (it needs a scanner), so the
 // controller's capability settings, which the close writes first, are not
-// part of the figure; the parts of the window still to come are tolerated.
+// part of the figure.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -16,7 +16,6 @@
 #include "bench/MainWindowFrameOnly.h"
 #include "core/image/CImage.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "core/uikit/CImageView.h"
@@ -45,7 +44,6 @@ void CloseWithAMegapixelPreview(benchmark::State& state) {
   CVXWindow::Initialize();
   {
     FrameworkWindows windows(state, VX_CORE_RESOURCES);
-    ui::StNotYetBuiltTolerant tolerant;
     CCapMgr store;
     store.MakeCapability(CCapMgr::sCapDesc, CCapMgr::sNumOfCapDesc);
     CCapMgr::SetCapValue(kCapUIOffMode, static_cast<CapValue>(0u), -1);
@@ -61,7 +59,6 @@ void CloseWithAMegapixelPreview(benchmark::State& state) {
       CVellumixUIFilesTestAccess::SetPreview(window, preview, view);
       for (auto _ : state) {
         window->SaveSettingUIFile(true);
-        ui::ClearReachedNotYetBuilt();
       }
       CVellumixUIFilesTestAccess::SetPreview(window, nullptr, nullptr);
       delete preview;

@@ -52,7 +52,6 @@ void UndoZoom(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Access::Zoomed(window, zoomedCrop);
-    ui::ClearReachedNotYetBuilt();
     state.ResumeTiming();
     window->OnZoomPreview();
     window->UpdatePort();

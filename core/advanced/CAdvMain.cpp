@@ -10,7 +10,6 @@
 #include "core/device/CScanner.h"
 #include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/multicrop/CThumbnailListView.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
@@ -198,9 +197,6 @@ long CAdvMain::GetOutPutItemIndex(unsigned long inID) {
   if (!mAdvPurposeItem) return 1;
   return mAdvPurposeItem->GetIndex(long(inID));
 }
-
-// ---- Operations still to come ----
-
 
 CSimItem* CAdvMain::CreateSimItems(const SSimItemDesc* inTable, long inCount) {
   const std::string language = vx::InterfaceLanguage();

@@ -9,7 +9,6 @@
 #include "core/base/ColorModes.h"
 #include "core/device/CScanner.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/tone/CAdvTone.h"
 #include "core/tone/CToneWindow.h"
 #include "core/twain/CapabilityIds.h"

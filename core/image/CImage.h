@@ -445,4 +445,16 @@ class CImage {
   // gives each opening the registrations it started with.
   static TArray<SImageCreator> SaveCreators() { return Creators(); }
   static void RestoreCreators(const TArray<SImageCreator>& inSaved) { Creators() = inSaved; }
+
+  // Each pixel's colour in an area as GetPixel(x, y, 1, 1) answers it, row
+  // after row: one pass of the processing for many pixels (every step works
+  // pixel by pixel). False, nothing written, when the area leaves the image
+  // or there are no pixels.
+  Boolean GetPixels(unsigned long x, unsigned long y, unsigned long width, unsigned long height,
+                    UInt32* outPixels);
+
+ private:
+  // An area's raw samples through the pixel read-outs' processing (curves,
+  // colour matching, black and white); desc describes the result.
+  void ProcessReadOut(Ptr raw, Ptr work, UInt32 width, UInt32 height, SImageParam& desc);
 };

@@ -256,25 +256,7 @@ UInt32 CImage::GetPixel(unsigned long x, unsigned long y, unsigned long width,
   GetRawData(source.get(), x, y, width, height);
 
   SImageParam desc{};
-  desc.bitsPerPixel = UInt32(mSamplesPerPixel == 1 ? mBitsPerSample : 3 * mBitsPerSample);
-  desc.width = UInt32(width);
-  desc.height = UInt32(height);
-  desc.rowBytes = GetRawDataSize(width, 1);
-  desc.data = source.get();
-  {
-    StFlowWord curves(mFlowWords, mHasFlow, kWordSoftGamma,
-                      mColorMode == kColorModeBlackWhite ? 0 : 5);
-    ImageProcessingSelf(&desc, work.get(), UInt32(width) * 6, true);
-  }
-  if (mColorSetting == kColorSettingColorSync && IsColorMode(mColorMode)) {
-    DoColorSync(mColorWorld, &desc);
-  }
-  if (UInt32 method = FlowWord(kWordGrayToBW)) {
-    SImageParam bw = desc;
-    desc.bitsPerPixel = 8;
-    desc.rowBytes = desc.width;
-    UImage::DoConvertToBW(&bw, &desc, mThreshold, ESFConvertBW(method), 0);
-  }
+  ProcessReadOut(source.get(), work.get(), UInt32(width), UInt32(height), desc);
   UInt64 sum[3] = {0, 0, 0};
   for (UInt32 r = 0; r < desc.height; ++r) {
     for (UInt32 c = 0; c < desc.width; ++c) {
@@ -289,6 +271,51 @@ UInt32 CImage::GetPixel(unsigned long x, unsigned long y, unsigned long width,
 }
 
 UInt32 CImage::NextPixel() { return GetPixel(mLastPixel.h + 1, mLastPixel.v, 1, 1); }
+
+void CImage::ProcessReadOut(Ptr raw, Ptr work, UInt32 width, UInt32 height, SImageParam& desc) {
+  desc.bitsPerPixel = UInt32(mSamplesPerPixel == 1 ? mBitsPerSample : 3 * mBitsPerSample);
+  desc.width = width;
+  desc.height = height;
+  desc.rowBytes = GetRawDataSize(width, 1);
+  desc.data = raw;
+  {
+    StFlowWord curves(mFlowWords, mHasFlow, kWordSoftGamma,
+                      mColorMode == kColorModeBlackWhite ? 0 : 5);
+    ImageProcessingSelf(&desc, work, width * 6, true);
+  }
+  if (mColorSetting == kColorSettingColorSync && IsColorMode(mColorMode)) {
+    DoColorSync(mColorWorld, &desc);
+  }
+  if (UInt32 method = FlowWord(kWordGrayToBW)) {
+    SImageParam bw = desc;
+    desc.bitsPerPixel = 8;
+    desc.rowBytes = desc.width;
+    UImage::DoConvertToBW(&bw, &desc, mThreshold, ESFConvertBW(method), 0);
+  }
+}
+
+Boolean CImage::GetPixels(unsigned long x, unsigned long y, unsigned long width,
+                          unsigned long height, UInt32* outPixels) {
+  LoadRawImage();
+  if (!GetRawImage() || width == 0 || height == 0) return false;
+  if (x >= UInt32(GetWidth()) || y >= UInt32(GetHeight()) || width > GetWidth() - x ||
+      height > GetHeight() - y)
+    return false;
+  StBlock source(NewBlock(UInt64(GetRawDataSize(width, height))));
+  StBlock work(NewBlock(UInt64(width) * height * 6));
+  if (!source.get() || !work.get()) return false;
+  GetRawData(source.get(), x, y, width, height);
+  SImageParam desc{};
+  ProcessReadOut(source.get(), work.get(), UInt32(width), UInt32(height), desc);
+  for (UInt32 r = 0; r < desc.height; ++r) {
+    for (UInt32 c = 0; c < desc.width; ++c) {
+      UInt32 s[3];
+      PixelSamples(desc, c, r, s);
+      *outPixels++ = PackPixel(s);
+    }
+  }
+  return true;
+}
 
 // ---- Automatic tone ----
 

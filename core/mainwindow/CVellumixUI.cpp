@@ -21,7 +21,6 @@
 #include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CShield.h"
 #include "core/mainwindow/CSimItem.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/tone/CAdvTone.h"
 #include "core/tone/CToneWindow.h"
 #include "core/twain/CIop.h"
@@ -1457,27 +1456,3 @@ void CVellumixUI::SetSavedSwapMode() {
   if (!item || !IsAvailableCropMode() || item->IsFreeCropItem() || item->GetItemID() == 0) return;
   if ((item->GetSwapMode() != 0) != (mSavedSwapMode.swap != 0)) item->SwapWH();
 }
-
-Boolean IsNearColor(unsigned long, unsigned long) {
-  return ui::NotYetBuilt<Boolean>("IsNearColor");
-}
-
-long CVellumixUI::NumberofNonBorderNeighbors(CImage*, unsigned long, long, long) {
-  return ui::NotYetBuilt<long>("CVellumixUI::NumberofNonBorderNeighbors");
-}
-
-long CVellumixUI::FindBorderColor(CImage*, EnhImageSide, unsigned long*, Rect&) {
-  return ui::NotYetBuilt<long>("CVellumixUI::FindBorderColor");
-}
-
-long CVellumixUI::AutoCrop(CImage*, Rect&) {
-  return ui::NotYetBuilt<long>("CVellumixUI::AutoCrop");
-}
-
-long CVellumixUI::NewAutoCrop(Rect&) { return ui::NotYetBuilt<long>("CVellumixUI::NewAutoCrop"); }
-
-Rect CVellumixUI::DoApplyAutoCrop(Rect) {
-  return ui::NotYetBuilt<Rect>("CVellumixUI::DoApplyAutoCrop");
-}
-
-void CVellumixUI::OnAutoCropTool() { ui::NotYetBuilt("CVellumixUI::OnAutoCropTool"); }

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 
 #include "platform/quickdraw/Png.h"
 
@@ -204,13 +203,6 @@ void TabList(Parser& p, vx::ResourceEntry& e, BodyContext&) {
   e.data = std::move(w.Data());
 }
 
-// Types with layouts of their own that this version does not build yet; they
-// must not silently compile as typed fields.
-const std::set<ResType>& NotYetBuilt() {
-  static const std::set<ResType> types = {};
-  return types;
-}
-
 const std::map<ResType, BodyCompiler>& Layouts() {
   static const std::map<ResType, BodyCompiler> layouts = {
       {Fcc("STR#"), &StringList},
@@ -230,11 +222,9 @@ const std::map<ResType, BodyCompiler>& Layouts() {
 
 }  // namespace
 
-BodyCompiler FindBodyCompiler(ResType type, Parser& parser, const Token& typeToken) {
+BodyCompiler FindBodyCompiler(ResType type) {
   auto it = Layouts().find(type);
   if (it != Layouts().end()) return it->second;
-  if (NotYetBuilt().count(type))
-    parser.Fail(typeToken, "resources of type '" + typeToken.text + "' cannot be compiled yet");
   return &TypedFields;
 }
 

@@ -42,8 +42,7 @@ void CompileLayout(Parser& p, vx::ResourceEntry& e, BodyContext& context);
 void CompileListenerList(Parser& p, vx::ResourceEntry& e, BodyContext& context);
 void CompileTextTraits(Parser& p, vx::ResourceEntry& e, BodyContext& context);
 
-// The compiler for a type. Throws CompileError (at the type's token) for a
-// type whose layout this version does not build.
-BodyCompiler FindBodyCompiler(ResType type, Parser& parser, const Token& typeToken);
+// The compiler for a type: its own layout, or typed fields.
+BodyCompiler FindBodyCompiler(ResType type);
 
 }  // namespace mkres

@@ -75,7 +75,7 @@ bool Compiler::CompileText(const std::string& text, const std::string& fileName)
       e.id = static_cast<ResID>(p.Integer(-32768, 32767, "resource id"));
       if (p.At(TokenKind::String)) e.name = p.String(255, "resource name");
       p.Expect(TokenKind::LeftBrace, "'{' to open the resource body");
-      BodyCompiler body = FindBodyCompiler(e.type, p, typeToken);
+      BodyCompiler body = FindBodyCompiler(e.type);
       context_.file = fileName;
       context_.line = typeToken.line;
       body(p, e, context_);

@@ -48,7 +48,6 @@ class PanelTest : public MainWindowTest {
     main = w->GetPageAdvanced()->GetAdvMain();
     ASSERT_NE(main, nullptr);
     page = w->GetPageAdvanced();
-    ui::ClearReachedNotYetBuilt();
   }
   // The panel's advanced output-size menu on the window's popup, built from
   // the advanced purposes; the panel reads its current size there.
@@ -74,10 +73,6 @@ class PanelTest : public MainWindowTest {
   static UInt32 Value(TW_UINT32 id) { return UInt32(CCapMgr::GetCapValue(id, TWTY_UINT32)); }
   static void SetValue(TW_UINT32 id, UInt32 value) {
     CCapMgr::SetCapValue(id, CapValue(value), TWTY_UINT32);
-  }
-  static bool Reached(const char* operation) {
-    const auto& reached = ui::ReachedNotYetBuilt();
-    return std::find(reached.begin(), reached.end(), operation) != reached.end();
   }
   // The messages shown since the last call, each as its text.
   std::vector<std::string> Shown() {

@@ -40,23 +40,6 @@ namespace {
 
 using kit::PaneID;
 
-bool Reached(const char* inOperation) {
-  const auto& r = ui::ReachedNotYetBuilt();
-  return std::find(r.begin(), r.end(), inOperation) != r.end();
-}
-
-// Whether those operations were reached in this order, others between them.
-bool ReachedInOrder(const std::vector<std::string>& inOperations) {
-  const auto& r = ui::ReachedNotYetBuilt();
-  auto at = r.begin();
-  for (const std::string& op : inOperations) {
-    at = std::find(at, r.end(), op);
-    if (at == r.end()) return false;
-    ++at;
-  }
-  return true;
-}
-
 // A preview file's path; a stale one is written there first.
 std::string StalePreviewFile(SInt16 inNameIndex = ui::kPreviewFile1Name) {
   FSSpec location{};
@@ -385,7 +368,6 @@ class AdvancedInput : public AdvancedPageTest {
   void SetUp() override {
     AdvancedPageTest::SetUp();
     ASSERT_NE(BuildPage(), nullptr);
-    ui::ClearReachedNotYetBuilt();
   }
   // Requests and register accesses the scanner saw since the trace began.
   size_t DeviceTraffic() const { return emu.Events().size(); }
@@ -418,9 +400,7 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
     const char* message;
     void* param;
     bool thumbnails;
-    // A handler still standing in is the one operation reached; a built one
-    // is checked by what it leaves behind.
-    std::vector<std::string> reached;
+    // A handler is checked by what it leaves behind.
     std::function<void()> arrange = {}, check = {};
     int answer = 0;
   };
@@ -433,22 +413,15 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
     resolution->SetMenuID(16012);
   };
   const Broadcast broadcasts[] = {
-      {"CrMd",
-       &value,
-       false,
-       {},
-       nullptr,
+      {"CrMd", &value, false, nullptr,
        [&] {
          EXPECT_EQ(CapOf(kCapColorMode), SInt32(*main->GetColorModeItems()->GetValue(2)));
          EXPECT_EQ(s->Value(w, "aCMd"), 2);
        }},
-      {"Reso", &value, false, {}, nullptr, [&] { EXPECT_EQ(s->Value(w, "aRes"), 2); }},
+      {"Reso", &value, false, nullptr, [&] { EXPECT_EQ(s->Value(w, "aRes"), 2); }},
       // On a preview frame smaller than the chosen output size the size is
       // too big: the alert is answered.
-      {"SOSz",
-       &value,
-       false,
-       {},
+      {"SOSz", &value, false,
        [&] {
          frameBefore = CVellumixUICropTestAccess::PreviewFrame(w);
          CVellumixUICropTestAccess::SetPreviewFrame(w, TRect<double>(0, 0, 10, 10));
@@ -458,64 +431,45 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
          CVellumixUICropTestAccess::SetPreviewFrame(w, frameBefore);
        },
        1},
-      {"ROsm", &dummy, false, {}},  // an unsaved result only tells the page
+      {"ROsm", &dummy, false},  // an unsaved result only tells the page
       // Without a preview there is nothing to search: no alert, no multiple crop.
-      {"MuCp",
-       nullptr,
-       false,
-       {},
-       nullptr,
+      {"MuCp", nullptr, false, nullptr,
        [&] {
          EXPECT_EQ(s->Alerts().size(), alertsBefore);
          EXPECT_FALSE(w->GetImageView(true)->GetMultiCropMode());
        }},
-      {"MuCp",
-       nullptr,
-       true,
-       {},
-       nullptr,
+      {"MuCp", nullptr, true, nullptr,
        [&] { EXPECT_TRUE(CThumbnailListView::IsSelect(1) && CThumbnailListView::IsSelect(2)); }},
-      {"RsMc", nullptr, false, {}, inMultiCrop, multiCropLeft},
-      {"RsMc",
-       nullptr,
-       true,
-       {},
-       nullptr,
+      {"RsMc", nullptr, false, inMultiCrop, multiCropLeft},
+      {"RsMc", nullptr, true, nullptr,
        [&] {
          EXPECT_FALSE(CThumbnailListView::IsSelect(2));
          SThumbnail focused;
          ASSERT_TRUE(CThumbnailListView::GetFocusedThumbnail(focused, nullptr));
          EXPECT_EQ(focused.number, 1);
        }},
-      {"mEMC", nullptr, false, {}, inMultiCrop, multiCropLeft},
-      {"mCCd", &crops[0], false, {}, nullptr, [&] { EXPECT_NE(widthShown(), widthBefore); }},
-      {"mDcs", &crops[1], false, {}, nullptr, [&] { EXPECT_NE(widthShown(), widthBefore); }},
-      {"mCCi", &crops[2], false, {}, nullptr, [&] { EXPECT_NE(widthShown(), widthBefore); }},
+      {"mEMC", nullptr, false, inMultiCrop, multiCropLeft},
+      {"mCCd", &crops[0], false, nullptr, [&] { EXPECT_NE(widthShown(), widthBefore); }},
+      {"mDcs", &crops[1], false, nullptr, [&] { EXPECT_NE(widthShown(), widthBefore); }},
+      {"mCCi", &crops[2], false, nullptr, [&] { EXPECT_NE(widthShown(), widthBefore); }},
       // The crop is turned at its top left with the output size.
-      {"mOSI",
-       nullptr,
-       false,
-       {},
+      {"mOSI", nullptr, false,
        [&] { w->GetImageView(false)->SetCropRect(TRect<double>(10, 10, 60, 80), false); },
        [&] {
          TRect<double> crop;
          w->GetImageView(false)->GetCropRect(crop);
          EXPECT_EQ(crop, TRect<double>(10, 10, 80, 60));
        }},
-      {"Unit",
-       &value,
-       false,
-       {},
-       nullptr,
+      {"Unit", &value, false, nullptr,
        [&] {
          EXPECT_EQ(CapOf(kCapCustomUnits), SInt32(kUnitCentimeters));
          EXPECT_EQ(s->Value(w, "aUnt"), 2);
        }},
-      {"ArrS", &scale, false, {}, nullptr, [&] { EXPECT_EQ(main->GetScaleValue(), 250); }},
-      {"PSiz", &value, false, {}, nullptr, [&] { EXPECT_EQ(s->Value(w, "aPSz"), 2); }},
-      {"Prop", &value, false, {}, nullptr, [&] { EXPECT_EQ(s->Value(w, "KPro"), 1); }},
-      {"CoDc", &confirm, false, {}},
-      {"Xyzw", &value, false, {}},
+      {"ArrS", &scale, false, nullptr, [&] { EXPECT_EQ(main->GetScaleValue(), 250); }},
+      {"PSiz", &value, false, nullptr, [&] { EXPECT_EQ(s->Value(w, "aPSz"), 2); }},
+      {"Prop", &value, false, nullptr, [&] { EXPECT_EQ(s->Value(w, "KPro"), 1); }},
+      {"CoDc", &confirm, false},
+      {"Xyzw", &value, false},
   };
   for (const Broadcast& b : broadcasts) {
     SCOPED_TRACE(std::string(b.message) + (b.thumbnails ? " in film thumbnail mode" : ""));
@@ -524,13 +478,9 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
     if (b.arrange) b.arrange();
     widthBefore = widthShown();
     alertsBefore = s->Alerts().size();
-    ui::ClearReachedNotYetBuilt();
     if (b.answer) s->Answer(b.answer);
     main->ListenToMessage(PaneID(b.message), b.param);
-    if (b.check)
-      b.check();
-    else
-      EXPECT_EQ(ui::ReachedNotYetBuilt(), b.reached);
+    if (b.check) b.check();
   }
   SetCap(ICAP_LIGHTPATH, 0);
   SetCap(kCapThumbnail, 0);
@@ -542,47 +492,28 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
   struct Queued {
     SInt32 id;
     unsigned long p1, p2;
-    std::vector<std::string> reached;
     bool saves = false;  // the stale second preview file is replaced
-    bool built = false;  // checked by the later operations reached, in order
-    std::function<void()> arrange = {}, check = {};  // a built handler, by what it leaves
+    std::function<void()> arrange = {}, check = {};  // a handler, by what it leaves
   };
   const Queued queued[] = {
       // The controls' pass rebuilds the automatic-tone popup: off only, without an image.
-      {2000,
-       MakeUInt32_(0, 1),
-       viewWord,
-       {},
-       false,
-       false,
-       [&] { autoTone->DeleteAllMenuItems(); },
+      {2000, MakeUInt32_(0, 1), viewWord, false, [&] { autoTone->DeleteAllMenuItems(); },
        [&] {
          ASSERT_EQ(autoTone->GetMenuItemCount(), 1);
          EXPECT_EQ(UUI::GetMenuItemRefCon(autoTone, 1), PaneID("miOF"));
        }},
-      {2001,
-       viewWord,
-       0,
-       {},
-       false,
-       false,
-       [&] { view->SetCropRect(TRect<double>(10, 10, 60, 80), false); },
+      {2001, viewWord, 0, false, [&] { view->SetCropRect(TRect<double>(10, 10, 60, 80), false); },
        [&] {
          TRect<double> crop;
          view->GetCropRect(crop);
          EXPECT_TRUE(crop.IsEmpty()) << "the crop is released";
        }},
-      {2010, 0, 0, {}},  // on the glass without a preview there is nothing to restore
-      {2200, 1, MakeUInt32_(1, 1), {}, true},  // the second preview file is saved again
-      {2200, 1, MakeUInt32_(1, 0), {}},
-      {2201, 0, 0, {}},  // on the glass without a preview there is nothing to render
+      {2010, 0, 0},  // on the glass without a preview there is nothing to restore
+      {2200, 1, MakeUInt32_(1, 1), true},  // the second preview file is saved again
+      {2200, 1, MakeUInt32_(1, 0)},
+      {2201, 0, 0},  // on the glass without a preview there is nothing to render
       // The output-size menu is built again after the custom sizes changed.
-      {3105,
-       MakeUInt32_(1, 1),
-       0,
-       {},
-       false,
-       false,
+      {3105, MakeUInt32_(1, 1), 0, false,
        [&] { main->GetAdvOutputSizeMenuPtr()->DeleteAllMenuItems(); },
        [&] {
          LPopupButton* sizes = main->GetAdvOutputSizeMenuPtr();
@@ -592,13 +523,12 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
          GetMenuItemText(sizes->GetMacMenuH(), count, text);
          EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "Custom Size...");
        }},
-      {1000, 0, 0, {}},
-      {4003, 0, 0, {}},
+      {1000, 0, 0},
+      {4003, 0, 0},
   };
   for (const Queued& q : queued) {
     SCOPED_TRACE(q.id);
     if (q.arrange) q.arrange();
-    ui::ClearReachedNotYetBuilt();
     FSSpec saved{};
     const bool located = ui::UserFileLocation(ui::kPreviewFile1Name, &saved) == noErr ||
                          ui::UserFileLocation(ui::kPreviewFile1Name, &saved) == fnfErr;
@@ -611,12 +541,7 @@ TEST_F(AdvancedInput, EachBroadcastAndQueuedMessageReachesItsHandler) {
     std::vector<UInt8> bytes;
     vx::files::ReadWholeFile(vx::PathFromFSSpec(saved), &bytes, 1024);
     EXPECT_EQ(bytes.empty(), q.saves);
-    if (q.check)
-      q.check();
-    else if (q.built)
-      EXPECT_TRUE(ReachedInOrder(q.reached)) << ::testing::PrintToString(ui::ReachedNotYetBuilt());
-    else
-      EXPECT_EQ(ui::ReachedNotYetBuilt(), q.reached);
+    if (q.check) q.check();
   }
 }
 
@@ -704,7 +629,6 @@ TEST_F(AdvancedInput, GlassToFilmWithAPreviewAsksOnceAndCancelKeepsTheGlassAndTh
   EXPECT_EQ(CapOf(ICAP_LIGHTPATH), 0);
   EXPECT_EQ(Source(), 1);
   EXPECT_EQ(w->GetImage(true), preview);
-  EXPECT_FALSE(Reached("CVellumixUI::SetFilmViewMode"));
 
   s->Answer(1);
   Choose(2);
@@ -716,7 +640,6 @@ TEST_F(AdvancedInput, FilmTypesOfOnePolarityKeepTheNegativeFlagAndStillReprocess
   Choose(2);
   SetCap(kCapThumbnail, 0);  // whole strips: the preview is saved on a change
   tonetest::MessageLog log;
-  ui::ClearReachedNotYetBuilt();
   const std::string saved = StalePreviewFile();
   ASSERT_FALSE(saved.empty());
   Choose(4);  // monochrome negative
@@ -762,12 +685,10 @@ TEST_F(AdvancedInput, TheFilmSizeAlreadySetKeepsTheFrameAreaAndAnotherClearsIt) 
   SetCap(kCapFilmSize, 2);
   const TRect<double> area(10, 20, 110, 220);
   w->SetCapsCropArea(area);
-  ui::ClearReachedNotYetBuilt();
   main->ListenToMessage(PaneID("FSiz"), std::make_unique<SInt32>(3).get());
   TRect<double> kept;
   w->GetCapsCropArea(&kept);
   EXPECT_EQ(kept, area) << "the frame area is kept";
-  EXPECT_FALSE(Reached("CVellumixUI::ResetOutputSizeItem"));
   SInt32 other = 5;
   main->ListenToMessage(PaneID("FSiz"), &other);
   EXPECT_EQ(CapOf(kCapFilmSize), 4);
@@ -795,7 +716,6 @@ TEST_F(AdvancedInput, TheFilmViewModeEntersThumbnailsOrRestoresTheWholeFilm) {
   const Str255 stale = {5, 's', 't', 'a', 'l', 'e'};
   UUI::SetDescriptor(w, PaneID("aWiS"), stale, false);
   ASSERT_EQ(s->Caption(w, "aWiS"), "stale");
-  ui::ClearReachedNotYetBuilt();
   main->HandleMessage(2010, 0, 0);
   EXPECT_EQ(view->GetImage(), film);
   const std::string width = s->Caption(w, "aWiS");
@@ -940,7 +860,6 @@ TEST_F(AdvancedStartUp, FilmInBlackAndWhiteStartsOnTheGlassAndFilmTakesItsSize) 
     paperSizes->StartBroadcasting();
     SetCap(ICAP_SUPPORTEDSIZES, 0);
     const SInt32 strayPaper = paperSizes->GetValue();
-    ui::ClearReachedNotYetBuilt();
     main->Initialize();
     EXPECT_EQ(s->Value(w, "aIms"), r.source);
     EXPECT_EQ(SInt32(CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1)), r.lightPathAfter);
@@ -953,7 +872,6 @@ TEST_F(AdvancedStartUp, FilmInBlackAndWhiteStartsOnTheGlassAndFilmTakesItsSize) 
     EXPECT_TRUE(s->Alerts().empty());
   }
   // The palette asks the panel for its rows.
-  ui::ClearReachedNotYetBuilt();
   ASSERT_NE(CInfoWindow::GetInfoWindow(), nullptr);
   CInfoWindow::GetInfoWindow()->UpdateInfo(Fcc("iSrc"));
   Str255 caption{}, value{};

@@ -1,7 +1,6 @@
-// The advanced page and its controllers as far as they stand: the class-wide
-// pointers their lives set and clear, the controllers the page makes and
-// links, the panel's id pairs as the settings file keeps them, the guards,
-// and operations still to come failing as driver errors.
+// The advanced page and its controllers: the class-wide pointers their lives
+// set and clear, the controllers the page makes and links, the panel's id
+// pairs as the settings file keeps them, and the guards.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +11,6 @@
 #include "core/advanced/CAdvScrollView.h"
 #include "core/advanced/CPageAdvanced.h"
 #include "core/mainwindow/CSimItem.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/tone/CAdvTone.h"
 #include "core/uikit/UIKitClasses.h"
 #include "platform/Exception.h"
@@ -77,9 +75,7 @@ TEST_F(AdvancedPanel, ThePageMakesItsThreeControllersLinkedToThePreviewAndTheirL
   CPageAdvanced::sMainUI = mainUI;
   CPageAdvanced* page;
   {
-    ui::StNotYetBuiltTolerant tolerant;
     page = MakePage();
-    EXPECT_TRUE(ui::ReachedNotYetBuilt().empty()) << "without its container it makes no sections";
     // The trees: 22 sizes, the three purposes of this interface, four sources.
     EXPECT_EQ(CSimItem::sSimItems.GetCount(), 22 + 3 + 4);
   }
@@ -118,10 +114,7 @@ TEST_F(AdvancedPanel, AnInputControllerOwnsItsFreeSizeCopiesAndLeavesTheRegister
 }
 
 TEST_F(AdvancedPanel, WithoutItsPurposeItemTheCustomSizeCommandOpensNothing) {
-  ui::StNotYetBuiltTolerant tolerant;
   CAdvMain main(nullptr);
-  ui::ClearReachedNotYetBuilt();
-  ui::SetNotYetBuiltTolerant(false);
   // Asked for directly or through the queue: no dialog, no error.
   EXPECT_NO_THROW(main.HandleMessage(3100, 0, 0));
   EXPECT_NO_THROW(main.OnMakeCustomOutputSizeItem());
@@ -189,11 +182,9 @@ TEST_F(AdvancedIds, WithoutAnImageOnlyNonZeroIdsBecomeThePanelsAndAreReadBack) {
   EXPECT_EQ(main.GetOutPutItemIndex(0x4B000005), 1);
   EXPECT_EQ(main.ReturnAdvOutputSizeItem(), nullptr);
   EXPECT_EQ(main.GetAdvPurposeMenuPtr(), nullptr);
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty()) << "the constructor's trees are built";
 }
 
 TEST(AdvancedGuards, EachGuardRaisesItsOwnCounterForItsLifeAndANullObjectIsAllowed) {
-  ui::StNotYetBuiltTolerant tolerant;
   CAdvMain main(nullptr);
   {
     StDisableLivePreview live(&main);

@@ -215,9 +215,7 @@ TEST_F(ColorModeTest, TheColourSettingIsKeptWhileAGreyModeIsInUseOnTheGlass) {
   EXPECT_EQ(UUI::GetValue(page, Fcc("aCMd")), 3);
 
   // Choosing the mode already set only refreshes its information row.
-  ui::ClearReachedNotYetBuilt();
   main->OnColorMode(3, false, true);
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
 }
 
 TEST_F(ColorModeTest, WithoutTheSixteenBitPreferenceASixteenBitModeBecomesItsEightBitTwin) {

@@ -57,7 +57,6 @@ class CropOperations : public PanelTest {
     CVellumixUICropTestAccess::SetPreviewFrame(w, kFrame);
     view->SetCropRect(TRect<double>(), false);
     view->SetDimensionsRatio(0, 0);
-    ui::ClearReachedNotYetBuilt();
   }
   void TearDown() override {
     // The menu's first entry goes back to the panel's own item before the

@@ -177,7 +177,6 @@ TEST_F(ExposureTest, HoldingTwiceHoldsOnceAndGivesEveryFilmImageTheRecord) {
   SetCap(kCapSavedAutoGain, 0);
   CVellumixUI::DeleteSaveAGFile();
 
-  ui::ClearReachedNotYetBuilt();
   exposure->ListenToMessage(Fcc("GEts"), nullptr);
   EXPECT_EQ(CCapMgr::GetCapValue(kCapSavedAutoGain, -1), 1u);
   ASSERT_EQ(preview->livePreviews.size(), 1u) << "re-exposed over the whole image";
@@ -210,7 +209,6 @@ TEST_F(ExposureTest, ResettingWithoutAPreviewTurnsAutomaticExposureOn) {
   }
   tagsAgParameter stored{};
   ASSERT_EQ(CVellumixUI::LoadAGData(nullptr, &stored, nullptr), noErr);
-  ui::ClearReachedNotYetBuilt();
   exposure->ListenToMessage(Fcc("ReSe"), nullptr);
   EXPECT_EQ(CCapMgr::GetCapValue(kCapSavedAutoGain, -1), 0u);
   EXPECT_EQ(CCapMgr::GetCapValue(kCapAutoGain, -1), 1u);

@@ -41,7 +41,6 @@ class ImageCorrectionTest : public MainWindowTest {
     // The window's own pass re-derives the controls: held, the handlers'
     // own values show.
     heldControls = std::make_unique<StDisableUpdateControls>(w);
-    ui::ClearReachedNotYetBuilt();
     return page->GetAdvImage();
   }
   // The test chart as the preview, in the main view.
@@ -239,8 +238,6 @@ TEST_F(ImageCorrectionTest, CalibrationAsksOverAPreviewAndStopsTheDriverOnAScann
   ASSERT_EQ(s->Alerts().size(), before + 1);
   EXPECT_EQ(s->Alerts().back().message, Text(-20028));
   EXPECT_EQ(emu->TraceCount(), 0u);
-  for (const std::string& step : ui::ReachedNotYetBuilt())
-    EXPECT_NE(step, "CVellumixUI::ResetPreviewArea");
 
   // Without one it starts at once and talks to the scanner.
   CVellumixUITestAccess::SetPreviewPresent(w, false);

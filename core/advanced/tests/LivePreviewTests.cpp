@@ -63,13 +63,7 @@ class LivePreviewTest : public MainWindowTest {
     CVellumixUITestAccess::SetPreview(w, image);
     view->SetImage(image);
     Queue().RemoveMessage(-1, true);
-    ui::ClearReachedNotYetBuilt();
     return w->GetPageAdvanced()->GetAdvMain();
-  }
-  bool Reached(const std::string& name) const {
-    for (const std::string& step : ui::ReachedNotYetBuilt())
-      if (step == name) return true;
-    return false;
   }
   static CMessageSender& Queue() { return *CMessageSender::GetCurrentSender(); }
   static unsigned long Named(CImageView* v) { return reinterpret_cast<unsigned long>(v); }
@@ -155,7 +149,6 @@ TEST_F(LivePreviewTest, ALivePreviewExposesTheCropOrTheWholeImageAndAFailureIsRe
   view->SetCropRect(TRect<double>(), false);
   SetCap(kCapStadProcessing, 1);
   film->answer = -20001;
-  ui::ClearReachedNotYetBuilt();
   EXPECT_EQ(main->DoLivePreview(nullptr, false, true), -20001);
   ASSERT_EQ(film->areas.size(), 2u);
   EXPECT_EQ(film->areas[1].right, 80);
@@ -248,7 +241,6 @@ TEST_F(MultipleCropTest, WithoutTheEngineTheButtonSaysSoAndChangesNothing) {
   ShowMessage(kErrMultiCropUnavailable, text, true);
   EXPECT_EQ(s->Alerts().back().message, std::string(reinterpret_cast<char*>(text + 1), text[0]));
   EXPECT_FALSE(view->GetMultiCropMode());
-  EXPECT_FALSE(Reached("CVellumixUI::DoReset"));
   EXPECT_EQ(CCapMgr::GetCapValue(kCapGercC, -1), 2u);
 }
 

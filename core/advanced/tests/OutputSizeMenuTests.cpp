@@ -24,7 +24,6 @@ class MenuTest : public PanelTest {
     BuildPanel();
     BuildOutputSizeMenu();
     ASSERT_EQ(purpose->GetItemID(), 0xA0000008u);
-    ui::ClearReachedNotYetBuilt();
   }
   long Count() { return CountMenuItems(popup->GetMacMenuH()); }
   CSimItem* At(long position) {

@@ -35,7 +35,6 @@ class PreviewLimits : public PanelTest {
     image.SetPurItemID(purpose->GetItemID());
     view->SetImage(&image);
     CVellumixUITestAccess::SetPreview(w, &image);
-    ui::ClearReachedNotYetBuilt();
   }
   void TearDown() override {
     if (view) view->SetImage(nullptr);

@@ -66,7 +66,6 @@ TEST_F(MainWindowOnDisplay, TheServerShowsTheWindowAndAClickOnTheSecondTabReache
   }
   Heard heard;
   tabs->AddListener(&heard);
-  ui::ClearReachedNotYetBuilt();
   // The second tab's title lies right of the first one's.
   Rect frame{};
   tabs->CalcPortFrameRect(frame);

@@ -2,8 +2,8 @@
 // host, the controller is the model's own, opened and enabled without its
 // window on the emulated scanner (virtual clock), and then layout 128 is
 // built under it as opening the user interface will: program state 0 while
-// the window initialises, 1 after. Operations still to come are tolerated
-// and recorded; the controller's notifications are recorded too.
+// the window initialises, 1 after. The controller's notifications are
+// recorded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +19,6 @@
 #include "core/image/CImage.h"
 #include "core/mainwindow/CSimItem.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/mainwindow/tests/HostIdentity.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityStore.h"
@@ -57,6 +56,10 @@ class CVellumixUITestAccess {
     ui->mLocalizeAdjust = localizeAdjust;
   }
   static void SetPreviewPresent(CVellumixUI* ui, bool present) { ui->mPreviewPresent = present; }
+  // Whether a start step the window settings asked for is still to run.
+  static bool StartFlagsPending(CVellumixUI* ui) {
+    return ui->mResetOutputSize || ui->mLocalizeAdjust;
+  }
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -104,8 +107,7 @@ class MainWindowTest : public ::testing::Test {
     CImage::RestoreCreators(savedCreators_);
   }
 
-  // Builds the window as opening the user interface will; the operations
-  // still to come are recorded from here on.
+  // Builds the window as opening the user interface will.
   CVellumixUI* Build() {
     if (!iop) return nullptr;  // the opening failed: reported by SetUp
     iop->SetState(kStateNoUI);
@@ -163,7 +165,6 @@ class MainWindowTest : public ::testing::Test {
   EmulatorAccess emu;
   std::unique_ptr<vx::StBaton> turn_;
   std::unique_ptr<kit::TestSession> s;
-  ui::StNotYetBuiltTolerant tolerant;
   CIop* iop = nullptr;
   CVellumixUI* w = nullptr;
   SInt16 testResources_ = 0;

@@ -10,7 +10,6 @@
 #include "core/base/MessageQueue.h"
 #include "core/device/CScanner.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/tone/CToneWindow.h"
 #include "core/twain/CIop.h"
 #include "core/twain/CapabilityIds.h"
@@ -86,7 +85,6 @@ class IdleScanner : public CScanner {
 
 struct FrameWindow : ::testing::Test {
   kit::TestSession s{"mainwindow_tests.rsrc"};
-  ui::StNotYetBuiltTolerant tolerant;
   CCapMgr store;
   FrameProbe* ui = nullptr;
 
@@ -101,7 +99,6 @@ struct FrameWindow : ::testing::Test {
     FrameProbe::closes = FrameProbe::grows = FrameProbe::draws = 0;
     FrameProbe::closeFlagAtClose = 0;
     CIop::SetUICloseFlag(false);
-    ui::ClearReachedNotYetBuilt();
   }
   void TearDown() override { delete ui; }
 
@@ -161,7 +158,6 @@ TEST_F(FrameWindow, ThePreviewPaneKeepsTheShapeOfThePreviewFrameInsideTheFrame) 
     EXPECT_EQ(p.left - f.left, r.dx);
     EXPECT_EQ(p.top - f.top, r.dy);
   }
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
 }
 
 TEST_F(FrameWindow, ATallFrameFitsTheHeightAndAGrownWindowLaysThePaneOutAgain) {
@@ -172,12 +168,11 @@ TEST_F(FrameWindow, ATallFrameFitsTheHeightAndAGrownWindowLaysThePaneOutAgain) {
   EXPECT_EQ(p.bottom - p.top, 328);
 
   // Without bindings the frame keeps its size, so the pane keeps its own;
-  // the rulers (none shown) follow with no step still to come.
+  // the rulers (none shown) follow.
   ui->ResizeFrameBy(40, 20, false);
   p = PortFrame("Imge");
   EXPECT_EQ(p.bottom - p.top, 328);
   EXPECT_FALSE(ui->HasAttribute(windAttr_SizeBox)) << "set only for the resize itself";
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
 }
 
 TEST_F(FrameWindow, AMovedWindowStaysOnTheScreenBelowTheMenuAndTitleBars) {
@@ -296,7 +291,6 @@ TEST_F(FrameWindow, TheCloseBoxSetsTheCloseFlagBeforeTheCloseCommandDeletesTheWi
   closing->ClickInGoAway(press);
   EXPECT_EQ(FrameProbe::closes, 1);
   EXPECT_EQ(FrameProbe::closeFlagAtClose, 1);
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
   CIop::SetUICloseFlag(false);
 }
 
@@ -315,7 +309,6 @@ TEST_F(FrameWindow, TheCloseBoxIsIgnoredDuringAPreviewOrAScan) {
     ui->ClickInGoAway(press);
     EXPECT_EQ(FrameProbe::closes, 0);
     EXPECT_EQ(CIop::sUICloseFlag, 0);
-    EXPECT_TRUE(ui::ReachedNotYetBuilt().empty()) << "the settings are not saved either";
     scanner.FinishScan();
   }
   Access::SetScanner(ui, nullptr);
@@ -442,7 +435,6 @@ TEST_F(FrameWindow, ShowingWithARememberedToneWindowPostsItsShowingAndHoldsThePr
     tone->SetLatentVisible(r.remembered);
     if (r.previewPending) sender.PostMessage(ui, 1001, 0, 0, 100);
     ui->Hide();
-    ui::ClearReachedNotYetBuilt();
     ui->Show();
     unsigned long p1 = 99;
     unsigned long p2 = 99;
@@ -457,7 +449,6 @@ TEST_F(FrameWindow, ShowingWithARememberedToneWindowPostsItsShowingAndHoldsThePr
       s.PumpTicks(2);
       EXPECT_FALSE(sender.ContainsMessage(4001, nullptr, nullptr));
       // The window handled it: the remembered window is back on screen.
-      EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
       EXPECT_TRUE(tone->IsVisible());
       tone->Hide();
     }

@@ -11,7 +11,6 @@
 #include "core/base/DriverFiles.h"
 #include "core/base/MessageQueue.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/mainwindow/tests/OnDisplay.h"
 #include "core/mainwindow/tests/PreviewRunTestAccess.h"
@@ -31,10 +30,6 @@ using vx::xtest::XServer;
 
 class MainWindowKeysOnDisplay : public OnDisplay<MainWindowTest> {
  protected:
-  static bool Reached(const char* operation) {
-    const auto& reached = ui::ReachedNotYetBuilt();
-    return std::find(reached.begin(), reached.end(), operation) != reached.end();
-  }
   vx::xtest::XServer& X() { return *server_; }
 
  private:
@@ -46,7 +41,6 @@ TEST_F(MainWindowKeysOnDisplay, ATypedKeyAndAClickReachTheWindow) {
   ui->Show();
   ASSERT_NE(Shown(ui), 0u);
   kit::Recorder heard(*ui);
-  ui::ClearReachedNotYetBuilt();
   previewtest::ScriptedScanner scanner;
   CScanner* const device = CVellumixUIPreviewRunTestAccess::Scanner(ui);
   CVellumixUIPreviewRunTestAccess::Scanner(ui) = &scanner;

@@ -19,8 +19,6 @@
 #include "core/image/CropPolygon.h"
 #include "core/mainwindow/CShield.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
-#include "core/mainwindow/tests/ControlPassMark.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/mainwindow/tests/PlainTrackers.h"
 #include "core/multicrop/CThumbnailListView.h"
@@ -56,7 +54,6 @@ class CVellumixUIRoutingTestAccess {
 namespace {
 
 using Access = CVellumixUIRoutingTestAccess;
-using Reached = std::vector<std::string>;
 
 constexpr SInt32 kMsgToneChanged = 1102;
 
@@ -104,7 +101,6 @@ class RoutingTest : public MainWindowTest {
     // The start queued the film exposure's follow-up (2004), which nothing
     // handles; the next idle time delivers it.
     if (Queue().GetNextMessage() == 2004) Queue().DispatchMessage();
-    ui::ClearReachedNotYetBuilt();
     return ui;
   }
   // Puts the relay between the window and the controller.
@@ -219,58 +215,43 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
   struct Row {
     const char* message;
     void* param;
-    Reached reached;
-    // A built handler shows the route by what it leaves behind, from where
-    // the row starts; the operations still to come it reaches are named in
-    // order.
+    // A handler shows the route by what it leaves behind, from where the
+    // row starts.
     std::function<bool()> done = nullptr;
     std::function<void()> before = nullptr;
   };
   const Row rows[] = {
-      {"Scan", nullptr, {}, scanHandedOver},
+      {"Scan", nullptr, scanHandedOver},
       // Clear asks first; answered no (below), it does nothing.
-      {"Cler", nullptr, {}},
+      {"Cler", nullptr},
       // Without a crop there is nothing to zoom in on.
-      {"ZomB",
-       nullptr,
-       {},
-       [&] { return ui->IsZoomInMode() == 0; },
+      {"ZomB", nullptr, [&] { return ui->IsZoomInMode() == 0; },
        [&] { view->SetCropRect(TRect<double>(), false); }},
-      {"AuCr", nullptr, {"CVellumixUI::OnAutoCropTool"}},
+      // Without a preview the automatic crop has nothing to frame.
+      {"AuCr", nullptr},
       // The preview's tool bar: without a preview the store still follows.
-      {"Mirr", nullptr, {}, [&] { return cap(kCapMirror) == 1; }, [] { SetCap(kCapMirror, 0); }},
-      {"NePo",
-       nullptr,
-       {},
-       [&] { return cap(kCapNegaPosi) == 1; },
-       [] { SetCap(kCapNegaPosi, 0); }},
-      {"t 90",
-       nullptr,
-       {},
-       [&] { return cap(ICAP_ORIENTATION) == 1; },
+      {"Mirr", nullptr, [&] { return cap(kCapMirror) == 1; }, [] { SetCap(kCapMirror, 0); }},
+      {"NePo", nullptr, [&] { return cap(kCapNegaPosi) == 1; }, [] { SetCap(kCapNegaPosi, 0); }},
+      {"t 90", nullptr, [&] { return cap(ICAP_ORIENTATION) == 1; },
        [] { SetCap(ICAP_ORIENTATION, 0); }},
-      {"t270", nullptr, {}, [&] { return cap(ICAP_ORIENTATION) == 0; }},
-      {"tZom", &on, {}, [&] { return state() == viewState_Zoom; }},
-      {"tMvI", &on, {}, [&] { return state() == viewState_MoveImage; }},
-      {"tCrp", &on, {}, [&] { return state() == viewState_Crop; }},
+      {"t270", nullptr, [&] { return cap(ICAP_ORIENTATION) == 0; }},
+      {"tZom", &on, [&] { return state() == viewState_Zoom; }},
+      {"tMvI", &on, [&] { return state() == viewState_MoveImage; }},
+      {"tCrp", &on, [&] { return state() == viewState_Crop; }},
       // Turning a view tool off changes nothing.
-      {"tCrp", &off, {}, [&] { return state() == viewState_Crop; }},
-      {"tMvI", &off, {}, [&] { return state() == viewState_Crop; }},
-      {"tZom", &off, {}, [&] { return state() == viewState_Crop; }},
-      {"tRlr", &on, {}, [&] { return Access::Ruler(ui, 0) && Access::Ruler(ui, 1); }},
-      {"mSIV", scroll, {}},
-      {"mTIV",
-       &inside,
-       {},
+      {"tCrp", &off, [&] { return state() == viewState_Crop; }},
+      {"tMvI", &off, [&] { return state() == viewState_Crop; }},
+      {"tZom", &off, [&] { return state() == viewState_Crop; }},
+      {"tRlr", &on, [&] { return Access::Ruler(ui, 0) && Access::Ruler(ui, 1); }},
+      {"mSIV", scroll},
+      {"mTIV", &inside,
        [&] { return Access::Ruler(ui, 0) && Access::Ruler(ui, 0)->GetMouseMark() != -1; },
        pointInside},
-      {"tRlr", &off, {}, [&] { return !Access::Ruler(ui, 0) && !Access::Ruler(ui, 1); }},
-      {"tIfo", nullptr, {}, [&] { return palette->IsVisible(); }, [&] { palette->Hide(); }},
+      {"tRlr", &off, [&] { return !Access::Ruler(ui, 0) && !Access::Ruler(ui, 1); }},
+      {"tIfo", nullptr, [&] { return palette->IsVisible(); }, [&] { palette->Hide(); }},
       // The tool turns thumbnail mode over, and the film exposure is
       // forgotten on the way.
-      {"ThuB",
-       nullptr,
-       {},
+      {"ThuB", nullptr,
        [&] { return cap(kCapAutoGain) == 1 && cap(kCapMECount) == 100 && controlPass(); },
        [&] {
          enableClearAndZoom();
@@ -279,69 +260,46 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
          SetCap(kCapMECount, 50);
        }},
       // Nothing to move at a zoom of one.
-      {"mZom", nullptr, {}, [&] { return !move->IsEnabled(); }, [&] { move->Enable(); }},
+      {"mZom", nullptr, [&] { return !move->IsEnabled(); }, [&] { move->Enable(); }},
       // The crop handlers: outside film thumbnail mode a drag and a click
       // tick no frame, a change updates the controls, and a click beside
       // the crop asks whether the output size is free.
-      {"mCCi", &crop, {}},
-      {"mCCd", &crop, {}, controlPass, enableClearAndZoom},
-      {"mCVw", nullptr, {}},
-      {"mNRc", &outside, {}},
-      {"mNRc", &onCrop, {}},
+      {"mCCi", &crop},
+      {"mCCd", &crop, controlPass, enableClearAndZoom},
+      {"mCVw", nullptr},
+      {"mNRc", &outside},
+      {"mNRc", &onCrop},
       // A double click acts on film only: the crop stays.
-      {"mDbl", &where, {}, cropKept, keepCrop},
-      {"TFDc", &where, {}, cropKept, keepCrop},
-      {"TFCi", &thumbnail, {}},
-      {"TFCd", &thumbnail, {}},
-      {"ThSz", &frame, {}},  // frames kept as detected
-      {"TmPg", nullptr, {}},
-      {"TmFs",
-       &filmSize,
-       {},
-       [&] { return cap(kCapFilmSize) == 2; },
-       [] { SetCap(kCapFilmSize, 0); }},
-      {"TmIm", record, {}},
+      {"mDbl", &where, cropKept, keepCrop},
+      {"TFDc", &where, cropKept, keepCrop},
+      {"TFCi", &thumbnail},
+      {"TFCd", &thumbnail},
+      {"ThSz", &frame},  // frames kept as detected
+      {"TmPg", nullptr},
+      {"TmFs", &filmSize, [&] { return cap(kCapFilmSize) == 2; }, [] { SetCap(kCapFilmSize, 0); }},
+      {"TmIm", record},
       // The film frames' abort deletes the preview.
-      {"TmAb",
-       nullptr,
-       {},
-       [&] { return CVellumixUITestAccess::Preview(ui) == nullptr; },
+      {"TmAb", nullptr, [&] { return CVellumixUITestAccess::Preview(ui) == nullptr; },
        [&] { CVellumixUITestAccess::SetPreview(ui, PreviewFromPng(PREVIEW_PNG, 150)); }},
-      {"CpFs", record, {}},
-      {"MlWi", record, {}},
+      {"CpFs", record},
+      {"MlWi", record},
       // Without the histogram and final-review windows.
-      {"mPCi", &where, {}},
-      {"mPSL", &crop, {}},
-      {"mSPx", &where, {}},
-      {"mDcs", &crop, {}},
+      {"mPCi", &where},
+      {"mPSL", &crop},
+      {"mSPx", &where},
+      {"mDcs", &crop},
       // A preview starts with the window disabled, and Cancel ends it.
-      {"PrvB", nullptr, {}, [&] { return runImage() != nullptr && !ui->IsEnabled(); }},
-      {"PCaB", nullptr, {}, [&] { return scanner->GetScanError() == userCanceledErr; }},
-      {"none", nullptr, {}},
+      {"PrvB", nullptr, [&] { return runImage() != nullptr && !ui->IsEnabled(); }},
+      {"PCaB", nullptr, [&] { return scanner->GetScanError() == userCanceledErr; }},
+      {"none", nullptr},
   };
   s->Answer(2);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.message);
     const MessageT message = Code(r.message);
     if (r.before) r.before();
-    ui::ClearReachedNotYetBuilt();
     ui->ListenToMessage(message, r.param);
     if (r.done) EXPECT_TRUE(r.done());
-    // A handler built since reaches the later operations it calls: the row
-    // names the ones that show the route, in order; where it names none and
-    // has no mark of its own, none is reached.
-    const Reached reached = WithControlPassMarked(ui::ReachedNotYetBuilt());
-    if (r.reached.empty() && !r.done) {
-      EXPECT_EQ(reached, r.reached);
-    } else {
-      auto at = reached.begin();
-      for (const std::string& name : r.reached) {
-        at = std::find(at, reached.end(), name);
-        EXPECT_NE(at, reached.end()) << name << " not reached in order";
-        if (at == reached.end()) break;
-        ++at;
-      }
-    }
   }
   auto* tabs = dynamic_cast<LControl*>(ui->FindPaneByID(CVellumixUI::kPageTabsID));
   ASSERT_NE(tabs, nullptr);
@@ -349,7 +307,6 @@ TEST_F(RoutingTest, EveryBroadcastReachesItsHandlerAndTheRestDoNothing) {
     StStopListener quiet(ui);
     tabs->SetValue(2);
   }
-  ui::ClearReachedNotYetBuilt();
   enableClearAndZoom();
   ui->ListenToMessage(CVellumixUI::kPageTabsID, nullptr);
   // The page switch turns the window to the chosen page, then updates its
@@ -425,9 +382,7 @@ TEST_F(RoutingTest, EveryQueuedMessageReachesItsHandlerAndTheRestDoNothing) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.message);
     Access::SetRowsAccepted(ui, r.rowsAccepted);
-    ui::ClearReachedNotYetBuilt();
     ui->HandleMessage(r.message, 0, 1);
-    EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
     EXPECT_TRUE(r.done());
     EXPECT_EQ(Queue().GetMsgQCount(), 0u);
   }
@@ -465,11 +420,9 @@ TEST_F(RoutingTest, AMultiCropScanHandsItsRequestOverAndWaitsForTheScanToEnd) {
 
   // While the scan runs the check repeats at the next idle time.
   SetCap(kCapMultiScanMode, 1);
-  ui::ClearReachedNotYetBuilt();
   ui->HandleMessage(3103, 0, 0);
   EXPECT_EQ(Queue().GetMsgQCount(), 1u);
   EXPECT_EQ(Queue().GetNextMessage(), 3103);
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
   Queue().RemoveMessage(-1, true);
   // Then the multiple crops go; the window stays disabled for the scan's end.
   SetCap(kCapMultiScanMode, 0);
@@ -477,9 +430,7 @@ TEST_F(RoutingTest, AMultiCropScanHandsItsRequestOverAndWaitsForTheScanToEnd) {
   EXPECT_EQ(Queue().GetMsgQCount(), 0u);
   EXPECT_FALSE(view->GetMultiCropMode());
   // Outside multi-crop mode nothing is left to release.
-  ui::ClearReachedNotYetBuilt();
   ui->HandleMessage(3103, 0, 0);
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
 
   view->SetImage(nullptr);
   CVellumixUITestAccess::SetPreview(ui, nullptr);
@@ -535,12 +486,10 @@ TEST_F(RoutingTest, RememberedToneWindowsComeBackByColourModeThenThePreviewFollo
   // With p1 the preview follows after 10 ticks.
   s->HoldClock();
   ui->HandleMessage(4001, 1, 0);
-  ui::ClearReachedNotYetBuilt();
   s->PumpTicks(9);
   EXPECT_TRUE(Queue().ContainsMessage(1001, nullptr, nullptr));
   s->PumpTicks(2);
   EXPECT_FALSE(Queue().ContainsMessage(1001, nullptr, nullptr));
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
   // The preview has started: the scanner fills the run's image and the
   // window waits for its rows.
   CImage* run = nullptr;
@@ -684,9 +633,7 @@ TEST_F(RoutingTest, CommandMinusBackToFullViewLeavesTheMoveTool) {
   // A disabled zoom tool zooms nothing.
   zoom->Disable();
   move->SetValue(1);
-  ui::ClearReachedNotYetBuilt();
   ui->HandleKeyPress(KeyEvent('-', cmdKey));
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
 }
 
 TEST_F(RoutingTest, CommandWSavesSetsTheCloseFlagThenCloses) {

@@ -17,7 +17,6 @@
 #include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CShield.h"
 #include "core/mainwindow/CVellumixUI.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/mainwindow/tests/MainWindowFixture.h"
 #include "core/multicrop/tests/support/MultiCropTestSupport.h"
 #include "core/twain/CapabilityIds.h"
@@ -99,19 +98,6 @@ TEST(MainWindow, ImageGuardsHoldTheImagesCountersAndTakeANullImage) {
   }
   EXPECT_EQ(image.GetRefreshLock()->Get(), 0);
   EXPECT_EQ(image.GetStadLock()->Get(), 0);
-}
-
-TEST_F(MainWindowTest, AnOperationStillToComeIsADriverErrorInTheProduct) {
-  ASSERT_NE(Build(), nullptr);
-  ui::SetNotYetBuiltTolerant(false);
-  try {
-    w->OnAutoCropTool();
-    FAIL() << "no error";
-  } catch (const LException& e) {
-    EXPECT_EQ(e.GetErrorCode(), ui::kErrNotYetBuilt);
-    EXPECT_NE(std::string(e.what()).find("CVellumixUI::OnAutoCropTool"), std::string::npos);
-  }
-  ui::SetNotYetBuiltTolerant(true);
 }
 
 TEST(MainWindow, TheShieldWatchesUserEventsAndKeepsItsIgnoredMessages) {
@@ -236,12 +222,6 @@ SourceSwitches StoredSwitches() {
           UInt32(CCapMgr::GetCapValue(kCapFilterDescreen, -1))};
 }
 
-std::string JoinNames(const std::vector<std::string>& names) {
-  std::string all;
-  for (const std::string& name : names) all += name + " ";
-  return all;
-}
-
 // Without a preview the control pass leaves Clear and Zoom disabled.
 bool ControlPassRan(CVellumixUI* ui) {
   LPane* clear = ui->FindPaneByID(kit::PaneID("Cler"));
@@ -267,7 +247,7 @@ TEST_F(MainWindowTest, InitializingTakesThePreviewSettingAndUpdatesTheControls) 
 }
 
 // Initialising again with what the settings may ask for: each asked-for
-// step reaches its later operations in place, the others nothing.
+// step runs once and is spent.
 TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
   ASSERT_NE(Build(), nullptr);
   // The glass source's switches, as the first start applied them.
@@ -302,11 +282,9 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
     SetCap(kCapPreviewType, 0);
     SetCap(kCapNegaPosi, 1);
     EnableClearAndZoom(w);
-    ui::ClearReachedNotYetBuilt();
     // The window initialises before the interface is up (program state 0).
     iop->SetState(kStateNoUI);
     w->Initialize();
-    EXPECT_TRUE(ui::ReachedNotYetBuilt().empty()) << JoinNames(ui::ReachedNotYetBuilt());
     // An at-once preview is queued with the negative turned off, then the
     // controls follow.
     EXPECT_TRUE(Queue().ContainsMessage(1001, nullptr, nullptr));
@@ -320,13 +298,8 @@ TEST_F(MainWindowTest, InitializingFollowsTheSettingsAndTheLightPath) {
     }
     EXPECT_EQ(CCapMgr::GetCapValue(kCapMECount, -1), 100u);
     // Both one-shot flags are spent.
-    ui::ClearReachedNotYetBuilt();
-    CVellumixUITestAccess::SetStartFlags(w, row.advanced, false, false);
-    w->Initialize();
+    EXPECT_FALSE(CVellumixUITestAccess::StartFlagsPending(w));
     iop->SetState(kStateUIShown);
-    EXPECT_EQ(std::count(ui::ReachedNotYetBuilt().begin(), ui::ReachedNotYetBuilt().end(),
-                         "CVellumixUI::ResetOutputSizeItem"),
-              0);
   }
 }
 

@@ -138,7 +138,6 @@ TEST_F(OutputSize, ThePanelsPurposeAnswersForItsImagesEvenInSimpleMode) {
   CVellumixUITestAccess::SetStartFlags(w, false, false, false);
   image.SetPurItemID(0xA0000008);
   EXPECT_EQ(w->GetPurposeItem(&image, false), panel);
-  ui::ClearReachedNotYetBuilt();
   image.SetPurItemID(0xA0000001);
   CPurposeItem* simple = w->GetPurposeItem(&image, false);
   ASSERT_NE(simple, nullptr) << "the simple page's print purpose";
@@ -188,7 +187,6 @@ TEST_F(OutputSize, RebuildingTheResolutionsSetsTheDefaultsAndTypesAnUnlistedOne)
   EXPECT_EQ(Value(kCapPrintResolution), 77u);
 
   popup->SetValue(1);
-  ui::ClearReachedNotYetBuilt();
   w->BuildItemResolution(true, &image);
   EXPECT_EQ(Value(kCapFAUFreeResolution), 1200u);
   EXPECT_EQ(Value(kCapFreeResolution), 300u);
@@ -235,12 +233,10 @@ TEST_F(OutputSize, BeforeAFilmScanEachFrameKeepsItsViewsCropAndItsSize) {
   grid.AddThumbnail(second, false);
   grid.cells[0].view = view;  // the second frame has no view: it is left alone
 
-  ui::ClearReachedNotYetBuilt();
   SThumbnail record;
   w->SetAllImageValue(TRect<double>(), record);
   EXPECT_EQ(first->GetSelectInfo(), cropRead);
   EXPECT_TRUE(second->GetSelectInfo().IsEmpty());
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
   delete first;
   delete second;
 }

@@ -88,7 +88,6 @@ class PreviewData : public PreviewShownTest {
     CImage::Register(kImageClassTag, &CImage::CreateImage);
     CPageAdvanced* page = w->GetPageAdvanced();
     advanced = page ? page->GetAdvMain() : nullptr;
-    ui::ClearReachedNotYetBuilt();
   }
   void TearDown() override {
     for (UInt8 kind : {0, 1}) {

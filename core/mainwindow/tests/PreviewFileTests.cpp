@@ -24,8 +24,6 @@
 
 namespace {
 
-using Reached = std::vector<std::string>;
-
 std::vector<UInt8> FileBytes(SInt16 nameIndex) {
   FSSpec location;
   std::vector<UInt8> bytes;
@@ -99,7 +97,6 @@ class PreviewFiles : public MainWindowTest {
     // stays; the fixture puts them back at the end.
     CImage::Register(kImageClassTag, &CImage::CreateImage);
     CImage::Register(kFilmImageClassTag, &ExposureFilm::Create);
-    ui::ClearReachedNotYetBuilt();
   }
   void TearDown() override {
     if (w) {
@@ -234,7 +231,6 @@ TEST_F(PreviewFiles, FilmThumbnailModeNeverWritesTheWorkingPreview) {
   SetCap(kCapThumbnail, 1);
   w->SavePreviewImage(1);
   EXPECT_FALSE(w->PreviewImageFileExists(1));
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
 }
 
 TEST_F(PreviewFiles, ThePreviewOfTheLastSessionIsUsedOnce) {
@@ -245,10 +241,8 @@ TEST_F(PreviewFiles, ThePreviewOfTheLastSessionIsUsedOnce) {
   SetCap(kCapCustomUnits, 0);
   w->OnRulerTool(true);
   SetCap(kCapCustomUnits, 1);
-  ui::ClearReachedNotYetBuilt();
   w->LoadPreviewImage(0);
   EXPECT_FALSE(w->PreviewImageFileExists(0));
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
   // The window replaced its preview with the file's (and deleted the old).
   preview.release();
   preview.reset(CVellumixUITestAccess::Preview(w));
@@ -257,9 +251,7 @@ TEST_F(PreviewFiles, ThePreviewOfTheLastSessionIsUsedOnce) {
   const std::vector<CRuler*> rulers = RulersInImageArea(w);
   EXPECT_EQ(rulers.size(), 2u);
   for (const CRuler* ruler : rulers) EXPECT_EQ(ruler->GetUnit(), rulerUnit_Centimeters);
-  ui::ClearReachedNotYetBuilt();
   w->LoadPreviewImage(0);
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
   w->DeletePreviewImage(0);  // a missing file is no error
 }
 
@@ -403,9 +395,7 @@ TEST_F(ExposureFile, WithoutAFileNothingIsTakenAndAFinalZoomIsUndone) {
     CVellumixUITestAccess::SetZoom(w, row.zoom);
     w->UpdateControls();  // the Zoom button offers undoing a zoom
     SetCap(kCapSavedAutoGain, row.held);
-    ui::ClearReachedNotYetBuilt();
     w->LoadAGAndApplyImage(&film, false, false);
-    EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
     EXPECT_EQ(w->IsZoomInMode(), 0u);
     EXPECT_EQ(SInt32(CCapMgr::GetCapValue(kCapSavedAutoGain, -1)), 0);
   }

@@ -97,8 +97,6 @@ TEST_F(PreviewRoad, AFirstStartPreviewsTheChartAt75DpiBandByBand) {
   EXPECT_TRUE(w->IsEnabled());
   EXPECT_EQ(LCommander::GetTarget(), target) << "the keyboard target comes back";
   EXPECT_TRUE(w->PreviewImageFileExists(1));
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty())
-      << "first: " << (ui::ReachedNotYetBuilt().empty() ? "" : ui::ReachedNotYetBuilt()[0]);
 
   w->Show();
   w->Activate();

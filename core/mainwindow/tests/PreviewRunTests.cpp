@@ -61,7 +61,6 @@ class PreviewRun : public MainWindowTest {
     deviceScanner_ = Access::Scanner(w);
     Access::Scanner(w) = &scanner;
     SetCap(kCapPreviewCropType, 2);
-    ui::ClearReachedNotYetBuilt();
   }
   void TearDown() override {
     if (w) {

@@ -19,7 +19,6 @@ class SavedWindowState : public MainWindowTest {
     ASSERT_NE(Build(), nullptr);
     // Enabled without its window, the driver would save nothing.
     SetCap(kCapUIOffMode, 0);
-    ui::ClearReachedNotYetBuilt();
   }
   void TearDown() override {
     if (w) CVellumixUITestAccess::SetPreviewPresent(w, false);
@@ -38,8 +37,6 @@ TEST_F(SavedWindowState, APreviewWithoutPixelsIsWrittenAsAPlaceholderTwice) {
   TRect<double> crop;
   view->GetCropRect(crop);
   w->SavePreviewImage(1);
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty())
-      << "first: " << (ui::ReachedNotYetBuilt().empty() ? "" : ui::ReachedNotYetBuilt()[0]);
 
   FSSpec location;
   ASSERT_EQ(ui::UserFileLocation(ui::kPreviewFile1Name, &location), noErr);

@@ -33,7 +33,6 @@ class ScanGamma : public PreviewShownTest {
     SetCap(ICAP_LIGHTPATH, 0);
     SetCap(kCapThumbnail, 0);
     SetCap(kCapColorSetting, 0);
-    ui::ClearReachedNotYetBuilt();
   }
   static UInt16* BaseGamma(SInt16 lightPath, UInt32 value, UInt8 negative, UInt32 mask) {
     SPDBHeader key;
@@ -163,7 +162,11 @@ TEST_F(ScanGamma, WithoutABaseGammaNothingIsHandedOverAndTheErrorIsShown) {
   scanner->SetMonitorGamma(0);
   s->Answer(1);
   EXPECT_EQ(w->SetScanGamma(1), -20084);
-  EXPECT_EQ(s->Alerts().size(), 1u);
+  ASSERT_EQ(s->Alerts().size(), 1u);
+  EXPECT_EQ(s->Alerts()[0].message,
+            "The scanner software's settings files hold no base tone curve for this kind of scan, "
+            "so nothing was previewed or scanned. Install the scanner software again, then try "
+            "again.");
   EXPECT_EQ(scanner->GetMonitorGamma(), 0.0) << "nothing handed over";
 }
 

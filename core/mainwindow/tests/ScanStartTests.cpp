@@ -114,7 +114,6 @@ class ScanStartBase : public Base {
     FSSpec settings;
     ASSERT_EQ(GetPrefFileSpec(&settings, true), noErr);
     ASSERT_TRUE(SetResource(settings, Fcc("uInf"), 0, kSentinel, sizeof kSentinel));
-    ui::ClearReachedNotYetBuilt();
   }
   void TearDown() override {
     if (this->w) this->w->SetSuperCommander(this->iop);

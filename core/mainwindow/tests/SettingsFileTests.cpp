@@ -42,7 +42,6 @@ class FilmUnitSwitch : public CScanner {
     scanner->*flag = enabled ? 1 : 0;
   }
 };
-using Reached = std::vector<std::string>;
 
 constexpr ResType kUiInfo = Fcc("uInf");
 constexpr ResIDT kBareWindowID = 9100;
@@ -71,10 +70,6 @@ void PutSettingResource(ResType type, ResID id, const std::vector<UInt8>& bytes)
   ASSERT_TRUE(SetResource(location, type, id, bytes.data(), Size(bytes.size())));
 }
 
-int Count(const Reached& reached, const std::string& name) {
-  return int(std::count(reached.begin(), reached.end(), name));
-}
-
 class SettingsFile : public MainWindowTest {
  protected:
   void SetUp() override {
@@ -84,7 +79,6 @@ class SettingsFile : public MainWindowTest {
     ASSERT_NE(advMain, nullptr);
     // Enabled without its window, the driver would save nothing.
     SetCap(kCapUIOffMode, 0);
-    ui::ClearReachedNotYetBuilt();
   }
 
   // The window's own record in file order.
@@ -200,7 +194,6 @@ TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {
   for (int i = 0; i < 3; ++i)
     if (LPane* expander = expanderOf(sections[i])) expander->SetUserCon(expanded[i] ? 0 : 1);
   w->MoveWindowTo(400, 300);
-  ui::ClearReachedNotYetBuilt();
   w->LoadSettingFile();
 
   EXPECT_TRUE(w->IsAdvancedMode());
@@ -222,9 +215,6 @@ TEST_F(SettingsFile, ReopeningRestoresWhatWasSaved) {
   for (int i = 0; i < 3; ++i)
     if (LPane* expander = expanderOf(sections[i]))
       EXPECT_EQ(expander->GetUserCon() != 0, expanded[i] != 0) << i;
-  // A record that was read and applied leaves the simple page its own, when
-  // there is one.
-  EXPECT_EQ(Count(ui::ReachedNotYetBuilt(), "CPageSimple::SetUIInfo"), 0);
 }
 
 TEST_F(SettingsFile, TheFrameDetectionAreaIsKeptOnFilmOnly) {
@@ -473,7 +463,6 @@ TEST_F(SettingsFile, TheDefaultRecordOnFilmWithoutTheFilmUnitResetsTheFilmSettin
     SUiInfo record{};
     w->SetDefaultUiInfo(&record);
     record.advancedMode = advanced ? 1 : 0;
-    ui::ClearReachedNotYetBuilt();
     ASSERT_TRUE(w->SetUIInfo(&record));
     EXPECT_EQ(CCapMgr::GetCapValue(ICAP_LIGHTPATH, -1), advanced ? 0 : 1);
     const std::pair<TW_UINT32, SInt32> after[] = {{kCapFilterDescreen, 0},
@@ -500,7 +489,6 @@ TEST_F(SettingsFile, WithoutItsFullInterfaceTheDriverSavesNothing) {
   w->SaveSettingUIFile(true);
   EXPECT_TRUE(SettingResource(kUiInfo, 0).empty());
   EXPECT_FALSE(w->PreviewImageFileExists(0));
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
 }
 
 TEST_F(SettingsFile, TheReserveWordsAreKeptOnFilmOnly) {

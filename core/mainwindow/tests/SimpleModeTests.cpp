@@ -1,6 +1,5 @@
 // The menu items, the simple page and the custom output-size dialog as they
-// are made and destroyed; the dialog's operations still to come must be a
-// driver error in the product.
+// are made and destroyed.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +10,6 @@
 #include "core/mainwindow/CCustomItemWindow.h"
 #include "core/mainwindow/CPageSimple.h"
 #include "core/mainwindow/CSimItem.h"
-#include "core/mainwindow/NotYetBuilt.h"
 #include "core/twain/CapabilityIds.h"
 #include "core/twain/CapabilityStore.h"
 #include "platform/Exception.h"

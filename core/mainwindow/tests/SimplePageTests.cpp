@@ -1,8 +1,6 @@
 // The simple page's choices, its record in the settings file, the window's
 // two pages and its resets, and the information palette's rows, on the
-// window built under the model's controller on the emulated scanner. The
-// advanced panel's handlers come later: where the page reaches one, the
-// test sees its name reached, and sets the panel's controls itself.
+// window built under the model's controller on the emulated scanner.
 
 #include <arpa/inet.h>
 
@@ -52,11 +50,6 @@ EInfoTag Tag(const char* t) {
          EInfoTag(UInt8(t[3]));
 }
 
-bool Reached(const char* name) {
-  const auto& r = ui::ReachedNotYetBuilt();
-  return std::find(r.begin(), r.end(), std::string(name)) != r.end();
-}
-
 std::string Text(const unsigned char* p) {
   return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
 }
@@ -84,7 +77,6 @@ class SimplePageTest : public MainWindowTest {
     main = w->GetPageAdvanced()->GetAdvMain();
     sources = dynamic_cast<LPopupButton*>(page->FindPaneByID(Fcc("sIms")));
     ASSERT_NE(sources, nullptr);
-    ui::ClearReachedNotYetBuilt();
   }
   // Position of a source in the page's popup.
   long At(UInt32 id) { return w->FindItemFromSimID(sources, id); }
@@ -133,7 +125,6 @@ TEST_F(SimplePageTest, ChangingTheLightPathResetsFilmSizeScaleAndCrop) {
   SetCap(kCapFilmSize, 3);
   w->SetSavedScale(MakeUInt32_(50, 200));
   main->SetSavedCrop(TRect<double>(1, 1, 2, 2));
-  ui::ClearReachedNotYetBuilt();
   Choose(0x11000002);
   EXPECT_EQ(CCapMgr::GetCapValue(kCapFilmSize, -1), 0u);
   EXPECT_EQ(w->GetSavedScale(), MakeUInt32_(100, 100));
@@ -151,7 +142,6 @@ TEST_F(SimplePageTest, ChangingTheLightPathResetsFilmSizeScaleAndCrop) {
     SetCap(kCapFilmSize, 3);
     main->SetBeforeItemID(0ul);  // the output size, when refreshed, records the size it left
     w->SetSavedScale(MakeUInt32_(50, 200));
-    ui::ClearReachedNotYetBuilt();
     Choose(r.to);
     EXPECT_EQ(w->GetSavedScale(), MakeUInt32_(50, 200)) << std::hex << r.to;
     EXPECT_EQ(main->GetBeforeItemID(), 0x4B000001u) << std::hex << r.to;
@@ -168,7 +158,6 @@ TEST_F(SimplePageTest, ASourceThePanelRefusesLeavesThePageAsItWas) {
   CVellumixUITestAccess::SetPreview(w, image);
   CVellumixUITestAccess::MainView(w)->SetImage(image);
   main->SetBeforeItemID(0ul);
-  ui::ClearReachedNotYetBuilt();
   s->Answer(2);
   page->OnImageSource(At(0x1A000020), false, true);
   EXPECT_EQ(s->Alerts().size(), 1u);
@@ -194,10 +183,8 @@ TEST_F(SimplePageTest, TheCustomSizeEntryFollowsOnlyAFilledMenu) {
   // Custom sizes changed: the crop is reset, the stored sizes not read.
   Choose(0x11000001);
   main->SetSavedCrop(TRect<double>(1, 1, 2, 2));
-  ui::ClearReachedNotYetBuilt();
   page->HandleMessage(kMsgRebuildSimpleOutputSize, MakeUInt32_(1, 0), 0);
   EXPECT_TRUE(main->GetSavedCrop().IsEmpty());
-  EXPECT_FALSE(Reached("CVellumixUI::AppendCustomOutputSizeItem"));
 }
 
 TEST_F(SimplePageTest, TheRecordHoldsTheSavedSwitchesOnlyInSimpleMode) {
@@ -273,7 +260,6 @@ TEST_F(SimplePageTest, WithoutTheWindowShownModeChangesDoNothing) {
   iop->SetState(kStateNoUI);
   page->EnterSimpleMode(true, 0);
   EXPECT_EQ(page->LeaveSimpleMode(), 1u);
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
   iop->SetState(kStateUIShown);
 }
 
@@ -337,7 +323,6 @@ TEST_F(SimplePageTest, AFilmAdapterThatIsNotThereEndsTheDriver) {
   ASSERT_EQ(s->Alerts().size(), 1u);
   EXPECT_EQ(sources->GetValue(), before);
   EXPECT_EQ(Big16(&Record()[4]), 1) << "nothing saved again";
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
   EXPECT_TRUE(CIop::GetExitDriverFlag());
 }
 
@@ -351,7 +336,6 @@ TEST_F(SimplePageTest, EachPagePutsThePreviewFrameBelowItsToolBar) {
     }
   } tones;
   UUI::SetValue(w, Fcc("tRlr"), 1);
-  ui::ClearReachedNotYetBuilt();
   {
     StStopListener quiet(w);  // as the switch holds it
     w->SimpleModeSelf();
@@ -364,7 +348,6 @@ TEST_F(SimplePageTest, EachPagePutsThePreviewFrameBelowItsToolBar) {
   EXPECT_NE(w->FindPaneByID(Fcc("SToo"))->GetVisibleState(), triState_Off);
   EXPECT_EQ(w->FindPaneByID(Fcc("Tool"))->GetVisibleState(), triState_Off);
   EXPECT_EQ(UUI::GetValue(w, Fcc("tRlr")), 0);
-  EXPECT_FALSE(Reached("CVellumixUI::OnRulerTool"));
   EXPECT_TRUE(w->IsSimpleMode());
 
   w->AdvancedModeSelf();
@@ -393,7 +376,6 @@ TEST_F(SimplePageTest, APageThatRefusesToBeLeftKeepsItsTab) {
   EXPECT_EQ(tabs->GetValue(), 2);
   EXPECT_TRUE(w->IsAdvancedMode());
 
-  ui::ClearReachedNotYetBuilt();
   // The panel takes its units from the size item and its rebuild of the
   // output sizes uses that flag up.
   main->SetUnitsFlag(kSetUnitsOfCapability);
@@ -428,7 +410,6 @@ TEST_F(SimplePageTest, ClearAnsweredNoChangesNothing) {
   s->Answer(2);
   w->OnClear();
   ASSERT_EQ(s->Alerts().size(), 1u);
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
 
   // Answered yes on the glass, keeping the crop: the preview goes and the
   // scale goes back to 100. The button is on the advanced page.

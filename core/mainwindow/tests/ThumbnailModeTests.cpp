@@ -1,7 +1,7 @@
 // Film thumbnail mode of the scanning window: the thumbnail tool, the
 // worker's step with the scripted worker, the frames' progress, sizing a
 // detected frame, the focus moving between frames, the ticks and the
-// film-view housekeeping. Later operations are tolerated and named.
+// film-view housekeeping.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -27,7 +27,6 @@
 
 namespace {
 
-using Reached = std::vector<std::string>;
 using thumbtest::ThumbnailWindowTest;
 
 class ThumbnailModeTest : public ThumbnailWindowTest {
@@ -113,7 +112,6 @@ TEST_F(ThumbnailModeTest, TheToolOverAFilmPreviewEntersTheModeAndTellsThePanelOn
   ASSERT_NE(queue, nullptr);
   queue->RemoveMessage(2010, false);
   queue->PostMessage(w->GetPageAdvanced()->GetAdvMain(), 2010, 0, 0, 0);
-  ui::ClearReachedNotYetBuilt();
 
   w->OnThumbnailTool();
   EXPECT_EQ(CCapMgr::GetCapValue(kCapThumbnail, -1), 1u);
@@ -200,23 +198,10 @@ TEST_F(ThumbnailModeTest, TheWorkersOtherMessagesReachTheirOperations) {
   UInt32 outsideTable = 99;
   SCapsResult detected{};
   detected.frame = TRect<unsigned long>(TRect<double>(12, 34, 56, 78));
-  struct Row {
-    MessageT message;
-    void* param;
-    Reached reached;
-  };
-  const Row rows[] = {
-      {Fcc("TmFs"), &outsideTable, {}},
-      {Fcc("CpFs"), &detected, {}},
-  };
   SetCap(kCapFilmSize, 5);
   WritePreviewFiles();
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.message);
-    ui::ClearReachedNotYetBuilt();
-    w->ListenToMessage(r.message, r.param);
-    EXPECT_EQ(ui::ReachedNotYetBuilt(), r.reached);
-  }
+  w->ListenToMessage(Fcc("TmFs"), &outsideTable);
+  w->ListenToMessage(Fcc("CpFs"), &detected);
   EXPECT_EQ(CCapMgr::GetCapValue(kCapFilmSize, -1), 0u) << "a size outside the table";
   const TRect<long> area = CVellumixUIFilesTestAccess::CapsArea(w);
   const TRect<long> expected(TRect<double>(detected.frame));
@@ -225,9 +210,7 @@ TEST_F(ThumbnailModeTest, TheWorkersOtherMessagesReachTheirOperations) {
       << "the frame-detection area";
 
   // An aborted step throws the preview away with the detected frames.
-  ui::ClearReachedNotYetBuilt();
   w->ListenToMessage(Fcc("TmAb"), nullptr);
-  EXPECT_TRUE(ui::ReachedNotYetBuilt().empty());
   EXPECT_EQ(CVellumixUITestAccess::Preview(w), nullptr);
   const TRect<long> cleared = CVellumixUIFilesTestAccess::CapsArea(w);
   EXPECT_EQ((std::vector<long>{cleared.left, cleared.top, cleared.right, cleared.bottom}),
@@ -292,7 +275,6 @@ TEST_F(ThumbnailModeTest, FocusMovingBringsTheFramesSettings) {
     ASSERT_EQ(width.GetValue(kUnitInches, 2, false), 9.0);
   }
   w->SetViewState(viewState_Zoom);
-  ui::ClearReachedNotYetBuilt();
   CMessageSender::GetCurrentSender()->PostMessage(page->GetAdvMain(), 2004, 0, 0, 0);
   auto* grid =
       dynamic_cast<multicroptest::TestThumbnailGrid*>(CThumbnailListView::GetCurrentListView());

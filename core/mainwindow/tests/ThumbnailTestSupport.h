@@ -35,17 +35,6 @@ class CVellumixUIThumbnailTestAccess {
 
 namespace thumbtest {
 
-// Whether, and how often, a later operation was reached since the record
-// was last cleared.
-inline bool WasReached(const std::string& operation) {
-  const auto& reached = ui::ReachedNotYetBuilt();
-  return std::find(reached.begin(), reached.end(), operation) != reached.end();
-}
-inline long CountReached(const std::string& operation) {
-  const auto& reached = ui::ReachedNotYetBuilt();
-  return long(std::count(reached.begin(), reached.end(), operation));
-}
-
 class ThumbnailWindowTest : public MainWindowTest {
  protected:
   void SetUp() override {

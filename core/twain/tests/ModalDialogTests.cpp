@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "core/base/BundleResources.h"
@@ -11,6 +11,7 @@
 #include "core/dialogs/AbortDialog.h"
 #include "core/dialogs/CommandKeyAttachment.h"
 #include "core/dialogs/ModalDialogs.h"
+#include "core/mainwindow/CVellumixUI.h"
 #include "core/twain/CIop.h"
 #include "core/uikit/CIconDB.h"
 #include "core/uikit/CPreProgDialog.h"
@@ -332,11 +333,9 @@ TEST_F(ModalDialogTest, CommandWTypedClosesTheTargetWindow) {
 // the main window (128) is made with the classes its controller registers.
 TEST_F(ModalDialogTest, EveryDriverWindowHasATitle) {
   RegisterUIKitClasses();  // as the controller does when the source is enabled
-  // The tone windows' panes draw with icons the main window registers before
-  // the advanced page makes them.
-  CIconDB icons(Fcc("Orve"), CurResFile());
-  const long toneIcons[] = {20108, 20114, 30000, 30001, 30002, 30003, 30100, 30200};
-  icons.RegisterIcons(long(std::size(toneIcons)), toneIcons);
+  // The tone windows' panes take the icons the scanning window registers.
+  CVellumixUI::RegisterIcons();
+  const std::unique_ptr<CIconDB> icons(CIconDB::GetIconDB());
   const SInt16 count = Count1Resources(Fcc("PPob"));
   ASSERT_GT(count, 0);
   for (SInt16 k = 1; k <= count; ++k) {

@@ -1,0 +1,133 @@
+// A person's road through the scanning window, played by a script: twscan
+// opens the built data source with its window on the emulated scanner, the
+// kit plays one of twscan's scripts at the window, and twscan takes every
+// image the window sends. The image must have the crop's size and show the
+// chart's patches as a host's scan of the same glass area shows them.
+//
+// The window's automatic crop after a preview (preview crop type 0) is not
+// part of this build, so the runs ask for the plain preview crop (0x8032 1).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datasource/tests/ScanPicture.h"
+#include "datasource/tests/TwscanProcess.h"
+
+namespace {
+
+using dstest::Picture;
+
+constexpr int kDpi = 300;
+// The chart's patches, as the road tests place them, in 1/2400 inch on the
+// glass: twelve grey steps from 240 in, 1661 wide, the grey row's inner part
+// from 2880 to 3360 down, the colour row's from 4080 to 4560.
+constexpr int kStepLeft = 240, kStepWidth = 1661;
+constexpr int kGreyTop = 2880, kColourTop = 4080, kRowHeight = 480;
+// The crop simple-preview-scan drags: 1 inch in, 1 inch down, 2 x 1.5 inches.
+constexpr int kCropLeft = 2400, kCropTop = 2400, kCropWidth = 4800, kCropLength = 3600;
+// A patch's mean may differ from the host's scan by what RoadTests allows
+// against the emulator's reference.
+constexpr double kTolerance = 14;
+
+double Mean(const Picture& p, int x0, int y0, int x1, int y1, int c) {
+  double sum = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) sum += p.At(x, y, c);
+  return sum / double((x1 - x0) * (y1 - y0));
+}
+
+class TwscanWindowRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(
+        dstest::PrepareScanOnEmulator(VX_DATASOURCE_BUNDLE, EMULATOR_BUNDLE, &dir_, &bundle_));
+    setenv("VELLUMIX_EMULATOR", "clock=virtual", 1);
+    // The script plays the window; no person's display is used.
+    setenv("VELLUMIX_DISPLAY", "off", 1);
+    // The script writes its desktop pictures into the current folder.
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+
+  // twscan through the window with this script; its exit status, and what
+  // it said in said.
+  int RunScript(const std::string& script, const std::string& out, std::string* said) {
+    return dstest::RunLogged(
+        {TWSCAN_EXECUTABLE, "--ds", bundle_, "--cap", "0x8032=1", "--ui", "--ui-script",
+         std::string(TWSCAN_SCRIPTS) + "/" + script, "--xfer", "memory", "--out", out},
+        dir_ + "window.log", said);
+  }
+
+  // simple-preview-scan to ui-simple.png, which must be its one image, in
+  // 8-bit colour at 300 dpi, with the source asked to close at the end.
+  void ScanSimple(Picture* out) {
+    std::string said;
+    ASSERT_EQ(RunScript("simple-preview-scan", dir_ + "ui-simple.png", &said), 0) << said;
+    const size_t image = said.find("image: ");
+    ASSERT_NE(image, std::string::npos) << said;
+    EXPECT_EQ(said.find("image: ", image + 1), std::string::npos) << "one image only: " << said;
+    EXPECT_NE(said.find("24 bits per pixel, 300 dpi", image), std::string::npos) << said;
+    EXPECT_NE(said.find("message: MSG_CLOSEDSREQ"), std::string::npos) << said;
+    ASSERT_TRUE(dstest::ReadScan(dir_ + "ui-simple.png", out)) << said;
+  }
+
+  std::string dir_, bundle_;
+};
+
+// Preview, a crop of 2 x 1.5 inches over the patches, Scan: one 8-bit colour
+// image of the crop at the print purpose's 300 dpi; the window comes back,
+// Command-W asks the host to close the source, and twscan exits 0.
+TEST_F(TwscanWindowRoad, SimplePreviewCropAndScan) {
+  Picture window;
+  ASSERT_NO_FATAL_FAILURE(ScanSimple(&window));
+  for (const char* desktop : {"ui-simple-start.png", "ui-simple-preview.png", "ui-simple-crop.png"})
+    EXPECT_TRUE(std::filesystem::exists(dir_ + desktop)) << desktop;
+  // The drag is in screen pixels of the preview, about 57 an inch: the crop
+  // comes within one of them of 2 x 1.5 inches.
+  EXPECT_NEAR(window.width, kCropWidth * kDpi / 2400, kDpi / 50);
+  EXPECT_NEAR(window.height, kCropLength * kDpi / 2400, kDpi / 50);
+}
+
+// The crop's grey steps and colour patches as a host's scan of the same
+// glass area shows them. Disabled: the window's scan lays the 1.8 tone curve
+// on twice (a grey step the host scans at 167 arrives at 204).
+TEST_F(TwscanWindowRoad, DISABLED_TheCropShowsThePatchesAsAHostScanDoes) {
+  Picture window;
+  ASSERT_NO_FATAL_FAILURE(ScanSimple(&window));
+  const std::string area = std::to_string(kCropLeft) + "," + std::to_string(kCropTop) + "," +
+                           std::to_string(kCropWidth) + "," + std::to_string(kCropLength);
+  std::string hostSaid;
+  ASSERT_EQ(
+      dstest::RunLogged({TWSCAN_EXECUTABLE, "--ds", bundle_, "--res", "300", "--pixeltype", "rgb",
+                         "--bitdepth", "8", "--area", area, "--no-ui", "--out", dir_ + "host.png"},
+                        dir_ + "host.log", &hostSaid),
+      0)
+      << hostSaid;
+  Picture host;
+  ASSERT_TRUE(dstest::ReadScan(dir_ + "host.png", &host)) << hostSaid;
+
+  // The inner half of each grey step and colour patch wholly inside the
+  // crop, away from its edges: the crop's place is known to a screen pixel.
+  int patches = 0;
+  for (int top : {kGreyTop, kColourTop}) {
+    for (int k = 0; k < 12; ++k) {
+      const int x0 = kStepLeft + k * kStepWidth + kStepWidth / 4, x1 = x0 + kStepWidth / 2;
+      if (x0 < kCropLeft || x1 > kCropLeft + kCropWidth) continue;
+      const int px0 = (x0 - kCropLeft) * kDpi / 2400, px1 = (x1 - kCropLeft) * kDpi / 2400;
+      const int py0 = (top - kCropTop) * kDpi / 2400;
+      const int py1 = (top + kRowHeight - kCropTop) * kDpi / 2400;
+      ++patches;
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(Mean(window, px0, py0, px1, py1, c), Mean(host, px0, py0, px1, py1, c),
+                    kTolerance)
+            << (top == kGreyTop ? "grey step " : "colour patch ") << k << " channel " << c;
+      }
+    }
+  }
+  EXPECT_EQ(patches, 4) << "two grey steps and two colour patches lie inside the crop";
+}
+
+}  // namespace

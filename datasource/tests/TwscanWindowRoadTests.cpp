@@ -52,12 +52,13 @@ class TwscanWindowRoad : public ::testing::Test {
     ASSERT_EQ(chdir(dir_.c_str()), 0);
   }
 
-  // twscan through the window with this script; its exit status, and what
-  // it said in said.
-  int RunScript(const std::string& script, const std::string& out, std::string* said) {
+  // twscan through the window with this script and transfer; its exit
+  // status, and what it said in said.
+  int RunScript(const std::string& script, const std::string& out, std::string* said,
+                const std::string& xfer = "memory") {
     return dstest::RunLogged(
         {TWSCAN_EXECUTABLE, "--ds", bundle_, "--cap", "0x8032=1", "--ui", "--ui-script",
-         std::string(TWSCAN_SCRIPTS) + "/" + script, "--xfer", "memory", "--out", out},
+         std::string(TWSCAN_SCRIPTS) + "/" + script, "--xfer", xfer, "--out", out},
         dir_ + "window.log", said);
   }
 
@@ -128,6 +129,44 @@ TEST_F(TwscanWindowRoad, DISABLED_TheCropShowsThePatchesAsAHostScanDoes) {
     }
   }
   EXPECT_EQ(patches, 4) << "two grey steps and two colour patches lie inside the crop";
+}
+
+// The advanced page: its tab, a preview, a crop, 8-bit grey in the colour
+// mode popup, 150 dpi in the resolution popup, Scan. Each transfer, made by
+// a user of its own (no settings left by another run), gives an 8-bit grey
+// image of the crop at 150 dpi, and all three the same pixels.
+TEST_F(TwscanWindowRoad, AdvancedGreyScanIsTheSameByEveryTransfer) {
+  std::vector<Picture> scans;
+  for (const char* xfer : {"memory", "native", "file"}) {
+    SCOPED_TRACE(xfer);
+    const std::string home = dir_ + "home-" + xfer;
+    std::filesystem::create_directories(home + "/.config");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    std::string said;
+    const std::string out = dir_ + "ui-advanced-" + xfer + ".png";
+    ASSERT_EQ(RunScript("advanced-scan", out, &said, xfer), 0) << said;
+    EXPECT_NE(said.find("image: "), std::string::npos) << said;
+    EXPECT_NE(said.find(", 8 bits per pixel, 150 dpi"), std::string::npos) << said;
+    EXPECT_NE(said.find("message: MSG_CLOSEDSREQ"), std::string::npos) << said;
+    scans.emplace_back();
+    ASSERT_TRUE(dstest::ReadScan(out, &scans.back())) << said;
+    const Picture& p = scans.back();
+    // The advanced page's view draws the glass a little smaller: the same
+    // drag makes a crop within a tenth of 2 x 1.5 inches.
+    EXPECT_NEAR(p.width, 300, 30);
+    EXPECT_NEAR(p.height, 225, 23);
+    size_t coloured = 0;
+    for (size_t i = 0; i < p.rgb.size(); i += 3)
+      coloured += p.rgb[i] != p.rgb[i + 1] || p.rgb[i] != p.rgb[i + 2];
+    EXPECT_EQ(coloured, 0u) << "grey";
+  }
+  ASSERT_EQ(scans.size(), 3u);
+  for (size_t k = 1; k < scans.size(); ++k) {
+    EXPECT_EQ(scans[k].width, scans[0].width);
+    EXPECT_EQ(scans[k].height, scans[0].height);
+    EXPECT_TRUE(scans[k].rgb == scans[0].rgb) << "transfer " << k << " differs from memory";
+  }
 }
 
 }  // namespace

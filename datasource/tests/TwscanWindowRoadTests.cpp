@@ -48,8 +48,18 @@ class TwscanWindowRoad : public ::testing::Test {
     setenv("VELLUMIX_EMULATOR", "clock=virtual", 1);
     // The script plays the window; no person's display is used.
     setenv("VELLUMIX_DISPLAY", "off", 1);
+    // A user of the test's own: no settings left by another test's window.
+    UseHome(::testing::UnitTest::GetInstance()->current_test_info()->name());
     // The script writes its desktop pictures into the current folder.
     ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+
+  // The user's home (and settings) from now on: a folder of the test's.
+  void UseHome(const std::string& name) {
+    const std::string home = dir_ + "home-" + name;
+    std::filesystem::create_directories(home + "/.config");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
   }
 
   // twscan through the window with this script and transfer; its exit
@@ -90,6 +100,22 @@ TEST_F(TwscanWindowRoad, SimplePreviewCropAndScan) {
   // comes within one of them of 2 x 1.5 inches.
   EXPECT_NEAR(window.width, kCropWidth * kDpi / 2400, kDpi / 50);
   EXPECT_NEAR(window.height, kCropLength * kDpi / 2400, kDpi / 50);
+}
+
+// Opened again by the same user, the window comes back with the last
+// preview and crop: Scan alone, without a preview, scans the same crop to
+// the same pixels.
+TEST_F(TwscanWindowRoad, OpenedAgainTheWindowKeepsThePreviewAndCrop) {
+  Picture first;
+  ASSERT_NO_FATAL_FAILURE(ScanSimple(&first));
+  std::string said;
+  ASSERT_EQ(RunScript("reopen-scan", dir_ + "ui-reopen.png", &said), 0) << said;
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "ui-reopen-start.png"));
+  Picture again;
+  ASSERT_TRUE(dstest::ReadScan(dir_ + "ui-reopen.png", &again)) << said;
+  EXPECT_EQ(again.width, first.width);
+  EXPECT_EQ(again.height, first.height);
+  EXPECT_TRUE(again.rgb == first.rgb) << "the crop's pixels differ from the first scan's";
 }
 
 // The crop's grey steps and colour patches as a host's scan of the same
@@ -139,10 +165,7 @@ TEST_F(TwscanWindowRoad, AdvancedGreyScanIsTheSameByEveryTransfer) {
   std::vector<Picture> scans;
   for (const char* xfer : {"memory", "native", "file"}) {
     SCOPED_TRACE(xfer);
-    const std::string home = dir_ + "home-" + xfer;
-    std::filesystem::create_directories(home + "/.config");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    UseHome(xfer);
     std::string said;
     const std::string out = dir_ + "ui-advanced-" + xfer + ".png";
     ASSERT_EQ(RunScript("advanced-scan", out, &said, xfer), 0) << said;

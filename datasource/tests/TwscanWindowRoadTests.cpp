@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,6 +33,35 @@ constexpr int kCropLeft = 2400, kCropTop = 2400, kCropWidth = 4800, kCropLength 
 // A patch's mean may differ from the host's scan by what RoadTests allows
 // against the emulator's reference.
 constexpr double kTolerance = 14;
+
+// The desktop picture a script wrote against its golden in
+// datasource/tests/golden/ (rewritten with VELLUMIX_UPDATE_GOLDEN=1): the
+// same size and every pixel the same.
+::testing::AssertionResult MatchesGolden(const std::string& written, const std::string& name) {
+  const std::string golden = std::string(GOLDEN_DIR) + "/" + name;
+  const char* update = std::getenv("VELLUMIX_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    std::filesystem::create_directories(GOLDEN_DIR);
+    std::filesystem::copy_file(written, golden, std::filesystem::copy_options::overwrite_existing);
+  }
+  Picture actual, expected;
+  if (!dstest::ReadScan(written, &actual)) return ::testing::AssertionFailure() << written;
+  if (!dstest::ReadScan(golden, &expected))
+    return ::testing::AssertionFailure() << "no readable golden " << golden;
+  if (actual.width != expected.width || actual.height != expected.height)
+    return ::testing::AssertionFailure()
+           << name << ": " << actual.width << " x " << actual.height << ", the golden "
+           << expected.width << " x " << expected.height;
+  size_t differing = 0, first = 0;
+  for (size_t i = 0; i < actual.rgb.size(); i += 3) {
+    if (std::equal(&actual.rgb[i], &actual.rgb[i + 3], &expected.rgb[i])) continue;
+    if (differing++ == 0) first = i / 3;
+  }
+  if (differing == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << name << ": " << differing << " pixels differ, the first at "
+         << first % size_t(actual.width) << "," << first / size_t(actual.width);
+}
 
 double Mean(const Picture& p, int x0, int y0, int x1, int y1, int c) {
   double sum = 0;
@@ -94,8 +124,9 @@ class TwscanWindowRoad : public ::testing::Test {
 TEST_F(TwscanWindowRoad, SimplePreviewCropAndScan) {
   Picture window;
   ASSERT_NO_FATAL_FAILURE(ScanSimple(&window));
+  // The desktop at the start, after the preview and after the crop.
   for (const char* desktop : {"ui-simple-start.png", "ui-simple-preview.png", "ui-simple-crop.png"})
-    EXPECT_TRUE(std::filesystem::exists(dir_ + desktop)) << desktop;
+    EXPECT_TRUE(MatchesGolden(dir_ + desktop, desktop));
   // The drag is in screen pixels of the preview, about 57 an inch: the crop
   // comes within one of them of 2 x 1.5 inches.
   EXPECT_NEAR(window.width, kCropWidth * kDpi / 2400, kDpi / 50);
@@ -119,8 +150,10 @@ TEST_F(TwscanWindowRoad, OpenedAgainTheWindowKeepsThePreviewAndCrop) {
 }
 
 // The crop's grey steps and colour patches as a host's scan of the same
-// glass area shows them. Disabled: the window's scan lays the 1.8 tone curve
-// on twice (a grey step the host scans at 167 arrives at 204).
+// glass area shows them. Disabled: the window's scan comes out lighter than
+// the host's (a grey step the host scans at 167 arrives at 204, one at 193 at
+// 220, as a second 1.8 curve would give), and its preview's tones change once
+// the crop is set.
 TEST_F(TwscanWindowRoad, DISABLED_TheCropShowsThePatchesAsAHostScanDoes) {
   Picture window;
   ASSERT_NO_FATAL_FAILURE(ScanSimple(&window));

@@ -253,7 +253,7 @@ bool HasQueuedWork(TArray<LPeriodical*>& periodicals) {
 // Nothing left that a person would wait for.
 bool IsIdle() {
   Session& s = TheSession();
-  if (!s.queue.empty() || vx::LiveThreadCount() > 0) return false;
+  if (!s.queue.empty() || vx::ReadyThreadCount() > 0) return false;
   if (HasQueuedWork(s.idlers) || HasQueuedWork(s.repeaters)) return false;
   for (WindowRef ref : WindowsInOrder()) {
     LWindow* w = WindowObject(ref);

@@ -21,7 +21,8 @@
 //   pump 3                    # three pump passes
 //   ticks 60                  # pump passes until 60 ticks have gone by
 //   idle                      # until nothing is left to do: no queued event or message,
-//                             # no worker thread, no progress dialog (at most 10,000 passes)
+//                             # no worker but suspended ones, no progress dialog
+//                             # (at most 10,000 passes)
 //   desktop "start.png"       # the desktop as a PNG file
 //
 // Clicks, moves and keys take the modifier words cmd, shift, option and

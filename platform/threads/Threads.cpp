@@ -284,4 +284,12 @@ int LiveThreadCount() {
   return int(s.threads.size());
 }
 
+int ReadyThreadCount() {
+  Scheduler& s = S();
+  std::lock_guard<std::mutex> g(s.m);
+  return int(std::count_if(s.threads.begin(), s.threads.end(), [](const auto& t) {
+    return t.second->state != kStoppedThreadState && !t.second->disposedByOther;
+  }));
+}
+
 }  // namespace vx

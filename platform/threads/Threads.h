@@ -87,4 +87,8 @@ struct ThreadDisposed {};
 // Number of cooperative threads other than the application thread.
 int LiveThreadCount();
 
+// Of those, the threads that are not suspended: a worker kept suspended
+// until its next job (a window's sound or scan worker) has nothing to do.
+int ReadyThreadCount();
+
 }  // namespace vx

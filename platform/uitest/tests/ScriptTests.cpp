@@ -19,6 +19,7 @@
 #include "platform/events/KitErrors.h"
 #include "platform/events/Pump.h"
 #include "platform/quickdraw/Png.h"
+#include "platform/threads/Threads.h"
 #include "platform/time/Ticks.h"
 #include "platform/uitest/TestSession.h"
 #include "platform/uitest/tests/KitTestSupport.h"
@@ -281,6 +282,20 @@ TEST(Script, WaitsForWindowsAndForIdle) {
   progress->Hide();
   EXPECT_EQ(Played("idle 50\n", nullptr), "");
   EXPECT_THROW(Played("wait 1003 20\n", nullptr), kit::Starved);
+}
+
+// A window keeps workers suspended until their next job: they leave idle
+// met; a worker that may run keeps it from being met until it is gone.
+TEST(Script, IdleWaitsForWorkersThatMayRunOnly) {
+  kit::TestSession s{"kit_tests.rsrc"};
+  ThreadID worker = kNoThreadID;
+  auto body = [](void*) -> void* { return nullptr; };
+  ASSERT_EQ(NewThread(kCooperativeThread, body, nullptr, 0, kNewSuspend, nullptr, &worker), noErr);
+  EXPECT_EQ(Played("idle 50\n", nullptr), "") << "a suspended worker";
+  ASSERT_EQ(SetThreadState(worker, kReadyThreadState, kNoThreadID), noErr);
+  EXPECT_THROW(Played("idle 50\n", nullptr), kit::Starved) << "a worker that may run";
+  ASSERT_EQ(DisposeThread(worker, nullptr, false), noErr);
+  EXPECT_EQ(Played("idle 50\n", nullptr), "");
 }
 
 // Scripted answers go to the next alert and popup; what the script does not

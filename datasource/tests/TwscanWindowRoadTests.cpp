@@ -4,8 +4,8 @@
 // image the window sends. The image must have the crop's size and show the
 // chart's patches as a host's scan of the same glass area shows them.
 //
-// The window's automatic crop after a preview (preview crop type 0) is not
-// part of this build, so the runs ask for the plain preview crop (0x8032 1).
+// The runs keep the stored preview crop type (0x8032 0): after a preview the
+// automatic crop frames the whole preview, and the script's drag replaces it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -97,7 +97,7 @@ class TwscanWindowRoad : public ::testing::Test {
   int RunScript(const std::string& script, const std::string& out, std::string* said,
                 const std::string& xfer = "memory") {
     return dstest::RunLogged(
-        {TWSCAN_EXECUTABLE, "--ds", bundle_, "--cap", "0x8032=1", "--ui", "--ui-script",
+        {TWSCAN_EXECUTABLE, "--ds", bundle_, "--ui", "--ui-script",
          std::string(TWSCAN_SCRIPTS) + "/" + script, "--xfer", xfer, "--out", out},
         dir_ + "window.log", said);
   }
